@@ -1,0 +1,25 @@
+# The two commands of the README, plus a release build.
+#   make test   installs what is missing, builds with the sanitizers and runs every test
+#   make build  installs what is missing and makes a release build in build/release
+JOBS ?= $(shell nproc)
+# CI treats warnings as errors.
+WERROR := $(if $(filter true,$(CI)),ON,OFF)
+
+.PHONY: deps test build run
+
+deps:
+	@tools/install-deps
+
+test: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)
+	cmake --build build/release -j $(JOBS)
+
+run:
+	@echo "The game's program does not exist yet: 'make run' arrives with it. Use 'make test'."
+	@exit 1
