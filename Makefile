@@ -14,7 +14,8 @@ test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS)
-	cd build/test && ctest --output-on-failure -j $(JOBS)
+	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless.
+	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
 
 build: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)

@@ -38,7 +38,8 @@ endfunction()
 
 # ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...])
 # One test executable per layer. Each sub-folder of the tests folder is one CTest entry whose label is the
-# sub-folder's name; files directly in the tests folder take the folder's own name as label.
+# sub-folder's name; files directly in the tests folder take the folder's own name as label. Entries of one
+# executable share the files it writes beside itself (its log), so they never run at the same time.
 function(ox_add_tests layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
@@ -65,10 +66,10 @@ function(ox_add_tests layer)
   foreach(label ${labels})
     if(label STREQUAL ".")
       add_test(NAME ${layer}.${own_label} COMMAND ${exe} --ox-only-dir=${A_DIR}/ --ox-skip-subdirs)
-      set_tests_properties(${layer}.${own_label} PROPERTIES LABELS ${own_label})
+      set_tests_properties(${layer}.${own_label} PROPERTIES LABELS ${own_label} RESOURCE_LOCK ${exe})
     else()
       add_test(NAME ${layer}.${label} COMMAND ${exe} --ox-only-dir=${A_DIR}/${label}/)
-      set_tests_properties(${layer}.${label} PROPERTIES LABELS ${label})
+      set_tests_properties(${layer}.${label} PROPERTIES LABELS ${label} RESOURCE_LOCK ${exe})
     endif()
   endforeach()
 endfunction()

@@ -35,3 +35,18 @@
 #if __has_include("platform/win32/ui.h")
 #include "platform/win32/ui.h"
 #endif
+#if __has_include("platform/win32/geometry.h")
+#include "platform/win32/geometry.h"
+#endif
+#if __has_include("platform/win32/window.h")
+#include "platform/win32/window.h"
+#endif
+#if __has_include("platform/win32/input.h")
+#include "platform/win32/input.h"
+#endif
+#if __has_include("platform/win32/cursor.h")
+#include "platform/win32/cursor.h"
+#endif
+#if __has_include("platform/win32/clipboard.h")
+#include "platform/win32/clipboard.h"
+#endif

@@ -58,7 +58,8 @@ using HWND = HWND__*;
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
-using FARPROC = INT_PTR (*)();
+// Any function pointer converts from this one without a cast warning.
+using FARPROC = void (*)();
 using REGSAM = DWORD;
 
 #ifndef TRUE

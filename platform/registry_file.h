@@ -1,0 +1,20 @@
+#pragma once
+// The registry of this system is one XML file per user: $XDG_CONFIG_HOME/Oxlinworks/registry.xml (or
+// ~/.config/...). Keys are nested <key name="..."> elements under one <hive name="HKEY_CURRENT_USER"> (or
+// another root key) element, values are <value name="..." type="dword|sz|expand_sz|binary|qword">. Names
+// are compared without regard to case and kept as first written. Every change writes the whole file to a
+// temporary file that is then renamed over it; a file that cannot be read or parsed is moved aside to
+// "registry.xml.bad" (or "registry.xml.bad.N") and the registry starts empty.
+#include <string>
+
+namespace platform {
+
+// The file's path, from the environment at the moment of the call.
+std::string registry_file_path();
+
+namespace testing {
+// Forgets the tree read earlier: the next registry call reads the file again (from the path of that moment).
+void reload_registry();
+} // namespace testing
+
+} // namespace platform

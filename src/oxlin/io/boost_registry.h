@@ -1,0 +1,99 @@
+#pragma once
+// The per-stream registry that lets boost::shared_ptr members travel through the counted-holder records: every
+// shared pointer to one object, saved in one stream, loads as one ownership group.
+#include <boost/shared_ptr.hpp>
+#include <cstddef>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+#include "oxlin/io/stream.h"
+#include "oxlin/ref_ptr.h"
+
+namespace oxlin::io::stream {
+
+class BoostRegistry {
+public:
+    BoostRegistry() = default;
+    BoostRegistry(const BoostRegistry&) = delete;
+    BoostRegistry& operator=(const BoostRegistry&) = delete;
+    // Releases the shared pointers and gives up each count block without disposing its object (the shared
+    // pointers own the objects).
+    virtual ~BoostRegistry();
+
+    // The holder made for an object while the stream ran; empty when none.
+    template <class T> RefPtr<T> find_refs(const T* object) const
+    {
+        const Entry* entry = find(object, typeid(T));
+        return entry ? RefPtr<T>(static_cast<T*>(entry->object), entry->refs) : RefPtr<T>();
+    }
+    // The shared pointer made for an object while the stream ran; empty when none.
+    template <class T> boost::shared_ptr<T> find_shared(const T* object) const
+    {
+        const Entry* entry = find(object, typeid(T));
+        return entry ? boost::static_pointer_cast<T>(entry->shared) : boost::shared_ptr<T>();
+    }
+    // Records the pair made for an object.
+    template <class T> void insert(const boost::shared_ptr<T>& shared, const RefPtr<T>& refs)
+    {
+        if (!shared || !refs.refs())
+            return;
+        add(Key{shared.get(), std::type_index(typeid(T))}, Entry{shared, shared.get(), refs.refs()});
+    }
+
+private:
+    using Key = std::pair<const void*, std::type_index>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<const void*>()(key.first) ^ key.second.hash_code();
+        }
+    };
+    struct Entry {
+        boost::shared_ptr<void> shared;
+        void* object;
+        PtrRefs* refs;
+    };
+
+    const Entry* find(const void* object, const std::type_info& type) const;
+    void add(const Key& key, Entry entry);
+
+    std::unordered_map<Key, Entry, KeyHash> table_;
+};
+
+} // namespace oxlin::io::stream
+
+namespace oxlin::io {
+
+// Writes a shared pointer as a counted holder made for its object once per stream.
+template <class T> void write_shared_ptr(OStream& stream, const boost::shared_ptr<T>& pointer)
+{
+    RefPtr<T> refs;
+    if (pointer) {
+        refs = stream.boost_registry().find_refs(pointer.get());
+        if (!refs) {
+            refs = RefPtr<T>(pointer.get());
+            stream.boost_registry().insert(pointer, refs);
+        }
+    }
+    refs.save(stream);
+}
+
+// Reads what write_shared_ptr wrote; pointers to one object share one ownership group.
+template <class T> void read_shared_ptr(IStream& stream, boost::shared_ptr<T>& pointer)
+{
+    RefPtr<T> refs;
+    refs.load(stream);
+    if (!refs) {
+        pointer.reset();
+        return;
+    }
+    boost::shared_ptr<T> shared = stream.boost_registry().find_shared(refs.get());
+    if (!shared) {
+        shared.reset(refs.get());
+        stream.boost_registry().insert(shared, refs);
+    }
+    pointer = shared;
+}
+
+} // namespace oxlin::io

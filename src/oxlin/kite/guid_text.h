@@ -1,0 +1,8 @@
+#pragma once
+#include <ostream>
+
+#include "platform/win32.h"
+
+// Writes the GUID's registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case; nothing when it
+// cannot be formed.
+std::ostream& write_guid_text(std::ostream& out, const GUID& guid);

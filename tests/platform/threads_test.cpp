@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long ms_since(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+struct Gate {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> seen_id{0};
+    std::atomic<int> runs{0};
+    ~Gate() { CloseHandle(go); }
+};
+
+DWORD gated(LPVOID p)
+{
+    auto* gate = static_cast<Gate*>(p);
+    gate->seen_id = GetCurrentThreadId();
+    ++gate->runs;
+    WaitForSingleObject(gate->go, INFINITE);
+    return 42;
+}
+
+TEST(Threads, RunWaitAndExitCode)
+{
+    Gate gate;
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, gated, &gate, 0, &id);
+    ASSERT_NE(thread, nullptr);
+
+    const auto t0 = Clock::now();
+    EXPECT_EQ(WaitForSingleObject(thread, 50), WAIT_TIMEOUT);
+    EXPECT_GE(ms_since(t0), 45);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+
+    SetEvent(gate.go);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(gate.seen_id.load(), id);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_TRUE(CloseHandle(thread));
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Threads, SuspendedThreadsRunOnlyWhenResumed)
+{
+    Gate gate;
+    SetEvent(gate.go);
+    HANDLE thread = CreateThread(nullptr, 0, gated, &gate, CREATE_SUSPENDED, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 30), WAIT_TIMEOUT);
+    EXPECT_EQ(gate.runs.load(), 0);
+    EXPECT_EQ(SetThreadAffinityMask(thread, 1) != 0, true);
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_TIME_CRITICAL);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(gate.runs.load(), 1);
+    CloseHandle(thread);
+
+    // Closed before it was ever resumed: the routine never runs.
+    Gate never;
+    HANDLE dropped = CreateThread(nullptr, 0, gated, &never, CREATE_SUSPENDED, nullptr);
+    CloseHandle(dropped);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(never.runs.load(), 0);
+}
+
+DWORD exits_early(LPVOID)
+{
+    ExitThread(7);
+}
+
+TEST(Threads, ExitThreadSetsTheExitCode)
+{
+    HANDLE thread = CreateThread(nullptr, 0, exits_early, nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 7u);
+    CloseHandle(thread);
+}
+
+TEST(Threads, PrioritiesAreKeptPerThreadAndCheckedForRange)
+{
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL));
+    int other = -99;
+    std::thread([&] { other = GetThreadPriority(GetCurrentThread()); }).join();
+    EXPECT_EQ(other, THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 5));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+
+    const DWORD old_class = GetPriorityClass(GetCurrentProcess());
+    EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), REALTIME_PRIORITY_CLASS);
+    SetPriorityClass(GetCurrentProcess(), old_class);
+}
+
+TEST(Events, AutoResetReleasesOneWaiterManualResetStaysSignaled)
+{
+    HANDLE automatic = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+
+    HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SetEvent(manual);
+    });
+    EXPECT_EQ(WaitForSingleObject(manual, 5000), WAIT_OBJECT_0);
+    setter.join();
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    ResetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+
+    // Any: the index of the first signaled one. All: only when every one is signaled.
+    HANDLE both[2] = {automatic, manual};
+    SetEvent(manual);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT); // consumed by the wait for all
+
+    EXPECT_EQ(WaitForMultipleObjects(0, both, FALSE, 0), WAIT_FAILED);
+    CloseHandle(automatic);
+    CloseHandle(manual);
+}
+
+TEST(Events, NamedEventsAreSharedInTheProcess)
+{
+    HANDLE a = CreateEventA(nullptr, TRUE, FALSE, "OxlinTestEvent");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE b = CreateEventA(nullptr, TRUE, FALSE, "OxlinTestEvent");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    SetEvent(a);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    CloseHandle(a);
+    CloseHandle(b);
+}
+
+TEST(Mutexes, OwnedReentrantlyByOneThread)
+{
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // the owner enters again
+    DWORD other = 0;
+    std::thread([&] {
+        other = WaitForSingleObject(mutex, 20);
+        EXPECT_FALSE(ReleaseMutex(mutex));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+    }).join();
+    EXPECT_EQ(other, WAIT_TIMEOUT);
+
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    std::thread([&] { other = WaitForSingleObject(mutex, 20); }).join();
+    EXPECT_EQ(other, WAIT_TIMEOUT); // still held once
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    std::thread([&] {
+        other = WaitForSingleObject(mutex, 1000);
+        ReleaseMutex(mutex);
+    }).join();
+    EXPECT_EQ(other, WAIT_OBJECT_0);
+    CloseHandle(mutex);
+}
+
+TEST(Mutexes, ANamedMutexHeldByAnotherProcessIsReported)
+{
+    const char* name = "Local\\Brackenfold single instance test";
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The other instance: takes the name, says so, and holds it until told to end.
+        HANDLE theirs = CreateMutexA(nullptr, FALSE, name);
+        const char ok = theirs && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+        if (write(ready[1], &ok, 1) != 1)
+            _exit(2);
+        char byte;
+        _exit(read(done[0], &byte, 1) == 1 ? 0 : 3);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+
+    HANDLE mine = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(mine);
+
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+
+    // Once the other instance has gone, the name is free; a second create in this process shares it.
+    mine = CreateMutexA(nullptr, FALSE, name);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE again = CreateMutexW(nullptr, FALSE, L"Local\\Brackenfold single instance test");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(again);
+    CloseHandle(mine);
+}
+
+TEST(CriticalSections, AreReentrantAndExcludeOtherThreads)
+{
+    CRITICAL_SECTION section;
+    InitializeCriticalSectionAndSpinCount(&section, 4000);
+    EnterCriticalSection(&section);
+    EXPECT_TRUE(TryEnterCriticalSection(&section));
+    BOOL other = TRUE;
+    std::thread([&] { other = TryEnterCriticalSection(&section); }).join();
+    EXPECT_FALSE(other);
+    LeaveCriticalSection(&section);
+    std::thread([&] { other = TryEnterCriticalSection(&section); }).join();
+    EXPECT_FALSE(other); // entered twice, left once
+    LeaveCriticalSection(&section);
+    std::thread([&] {
+        other = TryEnterCriticalSection(&section);
+        if (other)
+            LeaveCriticalSection(&section);
+    }).join();
+    EXPECT_TRUE(other);
+
+    // Counting under the lock from several threads loses nothing.
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                EnterCriticalSection(&section);
+                EnterCriticalSection(&section);
+                ++counter;
+                LeaveCriticalSection(&section);
+                LeaveCriticalSection(&section);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 40000);
+    DeleteCriticalSection(&section);
+}
+
+TEST(Interlocked, ReturnValuesAndAtomicity)
+{
+    volatile LONG v = 5;
+    EXPECT_EQ(InterlockedIncrement(&v), 6);
+    EXPECT_EQ(InterlockedDecrement(&v), 5);
+    EXPECT_EQ(InterlockedExchange(&v, 9), 5);
+    EXPECT_EQ(InterlockedExchangeAdd(&v, 3), 9);
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(InterlockedCompareExchange(&v, 1, 0), 12); // no match: unchanged
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(InterlockedCompareExchange(&v, 1, 12), 12);
+    EXPECT_EQ(v, 1);
+
+    int a = 0, b = 0;
+    PVOID volatile p = &a;
+    EXPECT_EQ(InterlockedExchangePointer(&p, &b), &a);
+    EXPECT_EQ(InterlockedCompareExchangePointer(&p, &a, &a), &b);
+    EXPECT_EQ(p, &b);
+    EXPECT_EQ(InterlockedCompareExchangePointer(&p, &a, &b), &b);
+    EXPECT_EQ(p, &a);
+
+    volatile LONG shared = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i)
+                InterlockedIncrement(&shared);
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(shared, 80000);
+}
+
+TEST(ThreadLocalStorage, ValuesArePerThreadAndFreshSlotsReadZero)
+{
+    const DWORD index = TlsAlloc();
+    ASSERT_NE(index, TLS_OUT_OF_INDEXES);
+    int mine = 0, theirs = 0;
+    EXPECT_EQ(TlsGetValue(index), nullptr);
+    ASSERT_TRUE(TlsSetValue(index, &mine));
+    LPVOID seen_before = &mine, seen_after = nullptr;
+    std::thread([&] {
+        seen_before = TlsGetValue(index);
+        TlsSetValue(index, &theirs);
+        seen_after = TlsGetValue(index);
+    }).join();
+    EXPECT_EQ(seen_before, nullptr);
+    EXPECT_EQ(seen_after, &theirs);
+    EXPECT_EQ(TlsGetValue(index), &mine);
+
+    // The same index handed out again starts empty, in this thread too.
+    ASSERT_TRUE(TlsFree(index));
+    EXPECT_FALSE(TlsSetValue(index, &mine));
+    const DWORD again = TlsAlloc();
+    ASSERT_EQ(again, index);
+    EXPECT_EQ(TlsGetValue(again), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    TlsFree(again);
+    EXPECT_FALSE(TlsFree(again));
+}
+
+} // namespace

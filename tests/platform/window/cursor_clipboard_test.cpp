@@ -1,0 +1,162 @@
+// Cursors, the clipboard and message boxes on the headless backend.
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "tests/platform/window/window_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace window_test;
+namespace headless = platform::windows::headless;
+
+class WindowCursor : public WindowTest {};
+class WindowClipboard : public WindowTest {};
+
+TEST_F(WindowCursor, ShowCursorKeepsADisplayCounter)
+{
+    EXPECT_TRUE(headless::cursor_visible());
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_FALSE(headless::cursor_visible());
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_FALSE(headless::cursor_visible());
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(headless::cursor_visible());
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    EXPECT_TRUE(headless::cursor_visible());
+}
+
+TEST_F(WindowCursor, SystemCursorsAreSharedAndSetCursorSwapsThem)
+{
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR beam = LoadCursorW(nullptr, IDC_IBEAM);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), arrow);
+    EXPECT_NE(beam, arrow);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+    EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(0x400000), "FINGER"), nullptr);
+
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(SetCursor(beam), arrow);
+    ASSERT_NE(headless::shown_cursor(), nullptr);
+    EXPECT_EQ(headless::shown_cursor()->system, 32513);
+    EXPECT_EQ(SetCursor(nullptr), beam); // no cursor at all
+    EXPECT_FALSE(headless::cursor_visible());
+    SetCursor(arrow);
+    EXPECT_TRUE(DestroyCursor(arrow)); // shared ones stay
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
+}
+
+TEST_F(WindowCursor, CreateCursorFromMasks)
+{
+    // 32 x 32, rows of 4 bytes. Row 0: transparent, black, white, inverted in the first four pixels.
+    unsigned char and_mask[128], xor_mask[128];
+    std::memset(and_mask, 0xFF, sizeof and_mask);
+    std::memset(xor_mask, 0x00, sizeof xor_mask);
+    and_mask[0] = 0b10011111; // pixels 1 and 2 opaque
+    xor_mask[0] = 0b00110000; // pixel 2 white, pixel 3 inverted
+    HCURSOR c = CreateCursor(nullptr, 11, 4, 32, 32, and_mask, xor_mask);
+    ASSERT_NE(c, nullptr);
+    SetCursor(c);
+    const auto* shape = headless::shown_cursor();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->width, 32);
+    EXPECT_EQ(shape->hot_x, 11);
+    EXPECT_EQ(shape->hot_y, 4);
+    EXPECT_EQ(shape->argb[0], 0x00000000u);
+    EXPECT_EQ(shape->argb[1], 0xFF000000u);
+    EXPECT_EQ(shape->argb[2], 0xFFFFFFFFu);
+    EXPECT_EQ(shape->argb[3], 0xFF000000u);
+    EXPECT_EQ(shape->argb[32], 0x00000000u);
+    EXPECT_TRUE(DestroyCursor(c));
+    EXPECT_FALSE(DestroyCursor(c));
+    EXPECT_EQ(CreateCursor(nullptr, 0, 0, 0, 32, and_mask, xor_mask), nullptr);
+    EXPECT_EQ(CreateCursor(nullptr, 0, 0, 32, 32, nullptr, xor_mask), nullptr);
+}
+
+TEST_F(WindowCursor, DefaultProcedureShowsTheClassCursorOverTheClientArea)
+{
+    HWND hwnd = make_window();
+    ShowWindow(hwnd, SW_SHOW);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    push(motion_event(hwnd, 5, 5));
+    pump();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// What the application puts on the clipboard: the text as CF_TEXT and as CF_UNICODETEXT.
+void put_text(HWND owner, const std::string& utf8)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL narrow = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, utf8.size() + 1);
+    std::memcpy(GlobalLock(narrow), utf8.c_str(), utf8.size() + 1);
+    GlobalUnlock(narrow);
+    ASSERT_EQ(SetClipboardData(CF_TEXT, narrow), narrow);
+    std::wstring wide = platform::utf8_to_wide(utf8);
+    HGLOBAL unicode = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(unicode), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(unicode);
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, unicode), unicode);
+    ASSERT_TRUE(CloseClipboard());
+}
+
+TEST_F(WindowClipboard, TextGoesToTheDesktopAndComesBackInBothFormats)
+{
+    HWND hwnd = make_window();
+    put_text(hwnd, "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(headless::clipboard_text(), "Gr\xC3\xBC\xC3\x9F" "e");
+
+    headless::set_clipboard_text("\xD0\xBF\xD1\x80\xD0\xB8 42"); // from another program
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(hwnd));
+    HANDLE narrow = GetClipboardData(CF_TEXT);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(narrow)), "\xD0\xBF\xD1\x80\xD0\xB8 42");
+    GlobalUnlock(narrow);
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(wide))), L"\x043F\x0440\x0438 42");
+    GlobalUnlock(wide);
+    EXPECT_EQ(GetClipboardData(0x1234), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+}
+
+TEST_F(WindowClipboard, OnlyAnOpenClipboardCanBeUsed)
+{
+    HWND hwnd = make_window();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, block), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLIPBOARD_NOT_OPEN));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+    EXPECT_FALSE(EmptyClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    GlobalFree(block);
+
+    ASSERT_TRUE(OpenClipboard(hwnd));
+    EXPECT_FALSE(OpenClipboard(hwnd)); // already open
+    // Emptied and closed without new data: the desktop's clipboard is emptied too.
+    headless::set_clipboard_text("old");
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(headless::clipboard_text(), "");
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST_F(WindowClipboard, MessageBoxesAreScriptedHeadless)
+{
+    HWND hwnd = make_window();
+    platform::testing::clear_shown_message_boxes();
+    platform::testing::script_message_box_answers({IDNO});
+    EXPECT_EQ(MessageBoxW(hwnd, L"Quit?", L"Brackenfold", MB_YESNO), IDNO);
+    // Without a script the default button answers, and nothing blocks.
+    EXPECT_EQ(MessageBoxA(hwnd, "Sure?", "Brackenfold", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(MessageBoxA(hwnd, "Done", "Brackenfold", MB_OK), IDOK);
+    auto shown = platform::testing::shown_message_boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "Quit?");
+    platform::testing::clear_shown_message_boxes();
+}
+
+} // namespace
