@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/win32/ui.h"
 #include "platform/window_backend.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 int show_sdl_box(HWND owner, const std::string& text, const std::string& caption, UINT type)
 {
+    if (platform::headless())
+        return 0; // no desktop: the box is answered without one
     std::vector<int> ids;
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: ids = {IDOK, IDCANCEL}; break;
@@ -70,8 +73,10 @@ int show_sdl_box(HWND owner, const std::string& text, const std::string& caption
     return pressed;
 }
 
-} // namespace
+// Installed before main, so that a box shown before the first window (a second instance, a failed start)
+// is a dialog on the desktop too.
+const bool installed = (platform::set_message_box_backend(&show_sdl_box), true);
 
-void install_sdl_message_boxes() { platform::set_message_box_backend(&show_sdl_box); }
+} // namespace
 
 } // namespace platform::windows

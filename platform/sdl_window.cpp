@@ -57,8 +57,20 @@ public:
         while (SDL_PollEvent(&e)) {
             if (e.type == wake_event_ || e.type == SDL_QUIT)
                 continue; // the windows' own close requests say what SDL_QUIT would
-            std::vector<Input> items = translator_.translate(e);
-            out.insert(out.end(), items.begin(), items.end());
+            for (Input& in : translator_.translate(e)) {
+                // A move or resize event may be older than a change the program made since; the window's
+                // place now is what counts.
+                if (in.kind == Input::Kind::moved || in.kind == Input::Kind::resized) {
+                    auto it = natives_.find(in.hwnd);
+                    if (it == natives_.end() || !it->second.window)
+                        continue;
+                    if (in.kind == Input::Kind::moved)
+                        SDL_GetWindowPosition(it->second.window, &in.x, &in.y);
+                    else
+                        SDL_GetWindowSize(it->second.window, &in.x, &in.y);
+                }
+                out.push_back(in);
+            }
         }
     }
 
@@ -90,25 +102,9 @@ public:
             return;
         }
         if (!n.window) {
-            std::string title = platform::wide_to_utf8(view.title);
-            Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-            if (!view.framed)
-                flags |= SDL_WINDOW_BORDERLESS;
-            int w = std::max<int>(1, view.client.right - view.client.left);
-            int h = std::max<int>(1, view.client.bottom - view.client.top);
-            n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h, flags);
-            if (!n.window) // a display without OpenGL still shows the window
-                n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h,
-                                            flags & ~static_cast<Uint32>(SDL_WINDOW_OPENGL));
-            if (!n.window) {
-                std::fprintf(stderr, "window: SDL cannot make a window: %s\n", SDL_GetError());
-                return;
-            }
-            translator_.bind(SDL_GetWindowID(n.window), view.hwnd, view.double_clicks);
             n.view = view;
-            n.view.visible = false;
-            n.view.fullscreen = false;
-            n.view.minimized = n.view.maximized = false;
+            if (!make_window(n))
+                return;
         }
         WindowView& was = n.view;
         if (view.title != was.title) {
@@ -173,10 +169,15 @@ public:
             SDL_RaiseWindow(it->second.window);
     }
 
+    // The renderer may ask before the window is shown: it gets a hidden one.
     void* native(HWND hwnd) override
     {
         auto it = natives_.find(hwnd);
-        return it == natives_.end() ? nullptr : it->second.window;
+        if (it == natives_.end())
+            return nullptr;
+        if (!it->second.window)
+            make_window(it->second);
+        return it->second.window;
     }
 
     SIZE screen_size() override
@@ -249,8 +250,35 @@ public:
 private:
     struct Native {
         SDL_Window* window = nullptr;
-        WindowView view;
+        WindowView view; // what the SDL window shows now
     };
+
+    // A hidden SDL window at the place of the view; the view then describes it as hidden and windowed, so that
+    // the next update applies the rest.
+    bool make_window(Native& n)
+    {
+        const WindowView& view = n.view;
+        std::string title = platform::wide_to_utf8(view.title);
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (!view.framed)
+            flags |= SDL_WINDOW_BORDERLESS;
+        int w = std::max<int>(1, view.client.right - view.client.left);
+        int h = std::max<int>(1, view.client.bottom - view.client.top);
+        n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h, flags);
+        if (!n.window) // a display without OpenGL still shows the window
+            n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h,
+                                        flags & ~static_cast<Uint32>(SDL_WINDOW_OPENGL));
+        if (!n.window) {
+            std::fprintf(stderr, "window: SDL cannot make a window: %s\n", SDL_GetError());
+            return false;
+        }
+        translator_.bind(SDL_GetWindowID(n.window), view.hwnd, view.double_clicks);
+        n.view.visible = false;
+        n.view.fullscreen = false;
+        n.view.mode_width = n.view.mode_height = 0;
+        n.view.minimized = n.view.maximized = false;
+        return true;
+    }
     std::map<HWND, Native> natives_;
     EventTranslator translator_;
     Uint32 wake_event_ = static_cast<Uint32>(-1);

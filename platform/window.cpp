@@ -5,14 +5,11 @@
 #include <cwctype>
 
 #include "platform/clock.h"
-#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/window_core.h"
 
 namespace platform::windows {
-
-void install_sdl_message_boxes(); // sdl_message_box.cpp
 
 namespace core {
 
@@ -538,9 +535,7 @@ Backend& backend()
         Backend* b = nullptr;
         if (!platform::headless())
             b = make_sdl_backend();
-        if (b)
-            install_sdl_message_boxes();
-        else
+        if (!b)
             b = make_headless_backend();
         s.backend_.reset(b);
     }
@@ -637,7 +632,6 @@ void reset()
     s.clipboard_owner = nullptr;
     s.clipboard_changed = false;
     s.backend_.reset();
-    platform::set_message_box_backend(nullptr);
 }
 
 } // namespace platform::windows

@@ -285,16 +285,19 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
                                    (event.key.keysym.mod & KMOD_NUM) != 0);
         if (!key.vk)
             break;
+        // AltGr picks characters of the layout; it is no Alt for menus and system keys (Windows makes it
+        // Ctrl+Alt, which is neither).
+        bool altgr = event.key.keysym.scancode == SDL_SCANCODE_RALT && event.key.keysym.sym == SDLK_MODE;
         bool alt_before = alt_;
         if (key.vk == VK_SHIFT)
             shift_ = down;
         else if (key.vk == VK_CONTROL)
             ctrl_ = down;
-        else if (key.vk == VK_MENU)
+        else if (key.vk == VK_MENU && !altgr)
             alt_ = down;
         if (!b)
             break;
-        bool alt = key.vk == VK_MENU ? (down || alt_before) : alt_;
+        bool alt = key.vk == VK_MENU && !altgr ? (down || alt_before) : alt_;
         bool sys = (alt && !ctrl_) || key.vk == VK_F10;
         DWORD data = 1u | (static_cast<DWORD>(key.scan) << 16);
         if (key.extended)

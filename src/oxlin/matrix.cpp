@@ -3,21 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace oxlin::math {
-
-float fast_inv_sqrt(float x)
-{
-    std::int32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits = 0x5F3759DF - (bits >> 1);
-    float y;
-    std::memcpy(&y, &bits, sizeof y);
-    const float half = x * 0.4999f;
-    return y * (1.5f - (half * y) * y);
-}
-
-} // namespace oxlin::math
-
 namespace Kite {
 
 void Matrix3x3::SetIdentity()

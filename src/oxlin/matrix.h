@@ -3,41 +3,8 @@
 // small numeric helpers of the vector and colour types: the fast normalisation and the ARGB packing.
 #include <cstdint>
 
-namespace oxlin::math {
-
-// An approximate 1/sqrt(x) without a square root or a division: one Newton step from the bit-level estimate.
-float fast_inv_sqrt(float x);
-
-template <typename T>
-struct Vector2 {
-    T x{};
-    T y{};
-
-    Vector2() = default;
-    Vector2(T x_, T y_) : x(x_), y(y_) {}
-
-    // Scales the vector in place to about unit length (between about 0.9983 and 1.0001); (0, 0) stays (0, 0).
-    Vector2& normalize()
-    {
-        const float s = static_cast<float>(x * x + y * y);
-        const float r = fast_inv_sqrt(s);
-        x = static_cast<T>(x * r);
-        y = static_cast<T>(y * r);
-        return *this;
-    }
-};
-
-template <typename T>
-struct Vector3 {
-    T x{};
-    T y{};
-    T z{};
-
-    Vector3() = default;
-    Vector3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
-};
-
-} // namespace oxlin::math
+// The vector types and fast_inv_sqrt live with the other geometry types.
+#include "oxlin/math.h"
 
 namespace Kite {
 

@@ -215,8 +215,19 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
     io::Object* object = stream.load_object();
     const bool made = stream.last_object_new();
     T* typed = object ? dynamic_cast<T*>(object) : nullptr;
-    if (object && !typed)
-        refs_detail::refuse_holder(stream, "the saved object is not of the holder's class");
+    if (object && !typed) {
+        // A new object of the wrong class has no owner: it goes at once.
+        try {
+            refs_detail::refuse_holder(stream, "the saved object is not of the holder's class");
+        } catch (...) {
+            if (made)
+                stream.discard_last_object();
+            throw;
+        }
+        if (made)
+            stream.discard_last_object();
+        object = nullptr;
+    }
     RefsIoFactory<T> factory(typed);
     PtrRefs* refs = nullptr;
     try {
@@ -232,8 +243,11 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         return;
     }
     if (refs && refs->object_address() != dynamic_cast<const void*>(typed)) {
+        if (made)
+            reset(typed);
+        else
+            reset();
         refs_detail::refuse_holder(stream, "the saved count block belongs to another object");
-        reset();
         return;
     }
     if (object_ == typed)
@@ -244,9 +258,9 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         if (made) {
             reset(typed);
         } else {
+            reset();
             if (stream.good())
                 refs_detail::refuse_holder(stream, "an object met before comes without its count block");
-            reset();
         }
         return;
     }

@@ -316,8 +316,12 @@ Object* IStream::load_object(AbstractFactory* factory)
 
     AbstractFactory* maker = factory ? factory : record.factory;
     if (maker) {
-        Object* object = load_body(*maker, &key);
+        void* made = nullptr;
+        Object* object = load_body(*maker, &key, made);
         last_object_new_ = object != nullptr;
+        last_key_ = key.key;
+        last_factory_ = maker;
+        last_made_ = made;
         return object;
     }
 
@@ -329,7 +333,16 @@ Object* IStream::load_object(AbstractFactory* factory)
     return nullptr;
 }
 
-Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch)
+void IStream::discard_last_object()
+{
+    if (!last_object_new_ || !failed())
+        return;
+    last_object_new_ = false;
+    registry_or_default().forget_object(RecordKey{last_key_});
+    last_factory_->dispose_obj(last_made_);
+}
+
+Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch, void*& made_out)
 {
     const RecordKey& key = *static_cast<const RecordKey*>(key_scratch);
     const bool lengths = (flags() & flag_lengths) != 0;
@@ -354,6 +367,7 @@ Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch)
         return nullptr;
     }
     registry.register_object(object, object_kind(), key);
+    made_out = made;
     ++depth_;
     try {
         object->load(*this);

@@ -182,13 +182,19 @@ public:
     bool skip_object();
     // Whether the last load_object made a new object (rather than answering null or a back-reference).
     bool last_object_new() const { return last_object_new_; }
+    // Forgets and disposes the object the last load_object made, when nobody can own it (a reader that finds it
+    // of the wrong class). The stream must already have failed, so that nothing refers to it any more.
+    void discard_last_object();
 
 private:
-    Object* load_body(AbstractFactory& factory, const void* key_scratch);
+    Object* load_body(AbstractFactory& factory, const void* key_scratch, void*& made);
 
     std::unique_ptr<Registry> legacy_registry_;
     int depth_ = 0;
     bool last_object_new_ = false;
+    std::uint32_t last_key_ = 0;
+    AbstractFactory* last_factory_ = nullptr;
+    void* last_made_ = nullptr;
 };
 
 class OStream : public virtual Stream {

@@ -111,6 +111,22 @@ TEST(FactoryRegistry, ReferenceToAnEntryOfAnotherKindIsRefused)
     EXPECT_FALSE(holder->second);
 }
 
+TEST(FactoryRegistry, CountBlockOfAnotherObjectIsRefused)
+{
+    // The second holder's new object names the first object's count block (key 4).
+    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long")
+                             + u32(4) + u32(0) + pointer(5) + u32(2) + u32(4) + u32(2) + pointer(4);
+    Input in(header(2) + pointer(2) + new_name(holder_name) + u32(body.size()) + body);
+    in.stream.read_header();
+    std::unique_ptr<Object> loaded(in.stream.load_object());
+    EXPECT_TRUE(in.stream.failed());
+    auto* holder = dynamic_cast<Holder*>(loaded.get());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(holder->first && holder->second);
+    EXPECT_NE(holder->first.refs(), holder->second.refs()) << "each object keeps a block of its own";
+    EXPECT_EQ(holder->second->value, 2);
+}
+
 // Damaged and hostile input: every case fails the stream cleanly with the mask 0, and throws oxlin::io::Failure
 // with the files' mask.
 TEST(DamagedInput, EveryCaseFailsCleanly)
@@ -141,6 +157,9 @@ TEST(DamagedInput, EveryCaseFailsCleanly)
         {"body longer than recorded",
          header(2) + pointer(2) + new_name(holder_name) + u32(10) + holder_body},
         {"nesting without end", deep},
+        {"holder naming an object of another class",
+         header(2) + pointer(2) + new_name(holder_name) + u32(84) + pointer(3) + u32(1) + u32(48) + pointer(0)
+             + pointer(0) + pointer(0) + pointer(0) + pointer(0)},
     };
     for (const auto& c : cases) {
         Arena arena;

@@ -128,6 +128,12 @@ TEST(WindowTranslate, TextBecomesUtf16Characters)
     run(t, {key(SDL_SCANCODE_LALT, SDLK_LALT, true)});
     SDL_strlcpy(e.text.text, "r", sizeof e.text.text);
     EXPECT_EQ(run(t, {e}), (std::vector<Triple>{{WM_SYSCHAR, 'r', 1}}));
+    // AltGr only chooses the character.
+    run(t, {key(SDL_SCANCODE_LALT, SDLK_LALT, false)});
+    EXPECT_EQ(run(t, {key(SDL_SCANCODE_RALT, SDLK_MODE, true)}),
+              (std::vector<Triple>{{WM_KEYDOWN, VK_MENU, data(0x01380001)}}));
+    SDL_strlcpy(e.text.text, "@", sizeof e.text.text);
+    EXPECT_EQ(run(t, {e}), (std::vector<Triple>{{WM_CHAR, '@', 1}}));
 }
 
 TEST(WindowTranslate, ControlCharactersOfKeysWithoutText)

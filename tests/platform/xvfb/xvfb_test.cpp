@@ -14,6 +14,10 @@
 #include "platform/win32.h"
 #include "platform/window_backend.h"
 
+// The desktop bus library that SDL's X11 driver opens keeps a buffer for the life of the process, and SDL 2.26
+// offers no way to shut the library down.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 struct Seen {
@@ -120,9 +124,12 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     HWND hwnd = CreateWindowExW(0, L"MainWindow", L"Brackenfold", style, r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
-    ShowWindow(hwnd, SW_SHOW);
+    // The renderer takes the window before it is shown.
     auto* window = static_cast<SDL_Window*>(platform::windows::native_window(hwnd));
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
+    ShowWindow(hwnd, SW_SHOW);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     EXPECT_EQ(w, 800);
