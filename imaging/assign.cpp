@@ -1,5 +1,8 @@
 #include "imaging/assign.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "imaging/copy_loop.h"
 #include "imaging/image_context.h"
 
@@ -51,8 +54,8 @@ void Image::assign(int x, int y, Image& src, const Rect* src_rect)
 {
     const Rect q = src_rect != nullptr ? *src_rect : src.bounds();
     // 64-bit first: a corner near the end of the int range must not wrap the rectangle around.
-    const auto right = static_cast<long long>(x) + q.width();
-    const auto bottom = static_cast<long long>(y) + q.height();
+    const long long right = static_cast<long long>(x) + q.right - q.left;
+    const long long bottom = static_cast<long long>(y) + q.bottom - q.top;
     const Rect d{x, y, static_cast<std::int32_t>(std::clamp<long long>(right, INT32_MIN, INT32_MAX)),
                  static_cast<std::int32_t>(std::clamp<long long>(bottom, INT32_MIN, INT32_MAX))};
     std::unique_ptr<OpAssignStd> op = context()->assign();

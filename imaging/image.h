@@ -108,6 +108,15 @@ public:
     void apply_with_source(const Rect& dst_rect, Image& src, const Rect* src_rect, BOp& op);
     // Calls the operation's slot for this image's format, without touching its rectangle.
     void dispatch(Op& op);
+    // Copies `src_rect` of `src` (null: the whole source) with its top-left pixel at (x, y), converting every pixel
+    // to this image's layout and skipping the source's key-coloured pixels when it has a colour key.
+    void assign(int x, int y, Image& src, const Rect* src_rect = nullptr);
+    // Makes this image a copy of `source` (which may be this image) at new_width x new_height, by the resampling
+    // filter `filter` (see resample.h), in the source's format and palette. At the source's own size the copy is
+    // exact and takes the source's colour key too. Throws oxlin::Exception, before this image changes, for a
+    // missing source, for a size outside 1 to 32767 on either side when the size changes, and ("NOT IMPLEMENTED")
+    // for an exact copy of a keyed image outside the RGB layouts (same size, or in place).
+    void resize(Image* source, int new_width, int new_height, int filter);
 
     std::int32_t width = 0;
     std::int32_t height = 0;

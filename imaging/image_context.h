@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/alpha.h"
+#include "imaging/assign.h"
+#include "imaging/draw.h"
 #include "imaging/fill.h"
 #include "imaging/lines.h"
 
@@ -22,6 +25,10 @@ public:
                                                std::int32_t length, std::uint32_t stipple) const;
     virtual std::unique_ptr<UOpLineStd> line(std::uint32_t colour, float x0, float y0, float x1, float y1,
                                              std::uint32_t stipple) const;
+    // Copies with a source; the caller sets the rectangles and images, usually through Image::apply_with_source.
+    virtual std::unique_ptr<OpAssignStd> assign() const;
+    virtual std::unique_ptr<OpDrawStd> draw() const;
+    virtual std::unique_ptr<BOpAlphaK> alpha_k(std::uint32_t k) const;
 };
 
 } // namespace oxlin::g

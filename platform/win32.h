@@ -50,3 +50,6 @@
 #if __has_include("platform/win32/clipboard.h")
 #include "platform/win32/clipboard.h"
 #endif
+#if __has_include("platform/win32/gdi.h")
+#include "platform/win32/gdi.h"
+#endif

@@ -1,6 +1,6 @@
 #pragma once
-// The 3x3 float matrices of 2D drawing, the 2D transform that keeps simple sequences as a few numbers, and two
-// small numeric helpers of the vector and colour types: the fast normalisation and the ARGB packing.
+// The 3x3 float matrices of 2D drawing, the 2D transform that keeps simple sequences as a few numbers, and the
+// ARGB packing of float colours.
 #include <cstdint>
 
 // The vector types and fast_inv_sqrt live with the other geometry types.

@@ -14,10 +14,6 @@
 #include "platform/win32.h"
 #include "platform/window_backend.h"
 
-// The desktop bus library that SDL's X11 driver opens keeps a buffer for the life of the process, and SDL 2.26
-// offers no way to shut the library down.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 struct Seen {

@@ -1,0 +1,90 @@
+#include "imaging/draw.h"
+
+#include "imaging/copy_loop.h"
+#include "imaging/image_context.h"
+
+namespace oxlin::g {
+
+namespace {
+
+// The source alpha on 8 bits: a 1-bit alpha is 0 or 255, a nibble n is 17 n.
+template <class S>
+constexpr unsigned alpha8(std::uint32_t s)
+{
+    if constexpr (S::a_bits == 8)
+        return (s >> S::a_shift) & 0xFFu;
+    else if constexpr (S::a_bits == 1)
+        return ((s >> S::a_shift) & 1u) != 0 ? 255u : 0u;
+    else
+        return ((s >> S::a_shift) & 0xFu) * 17u;
+}
+
+// Source pixel s over the destination pixel at d: untouched at alpha 0, the plain store at 255, else each colour
+// field mixed by the alpha while the destination's alpha and X bits stay.
+template <class D, class S>
+void blend_pixel(std::uint8_t* d, std::uint32_t s)
+{
+    const unsigned a = alpha8<S>(s);
+    if (a == 0)
+        return;
+    if (a == 255) {
+        detail::store_converted<D, S>(d, s);
+        return;
+    }
+    const std::uint32_t converted = detail::convert_channels<D, S>(s);
+    store_pixel<D::bytes>(d, detail::mix<D>(load_pixel<D::bytes>(d), converted, a));
+}
+
+} // namespace
+
+// One per destination layout; the source's format picks the loop.
+template <class Fmt>
+class OpDrawStdImplementation : public RgbSlots<OpDrawStdImplementation<Fmt>, RejectNonRgb<OpDrawStd>> {
+public:
+    explicit OpDrawStdImplementation(const OpDrawStd& op)
+        : RgbSlots<OpDrawStdImplementation<Fmt>, RejectNonRgb<OpDrawStd>>(RejectNonRgb<OpDrawStd>(op))
+    {
+    }
+
+    void on_palette() override { detail::assign_from_palette<Fmt>(*this); }
+
+    template <class Src>
+    void on_rgb()
+    {
+        if constexpr (Src::a_bits == 0) {
+            detail::assign_rgb<Fmt, Src>(*this);
+        } else {
+            // The key compares every stored bit, alpha included.
+            detail::copy_rect<Fmt::bytes, Src::bytes>(*this, detail::LayoutKey<Src>{this->src->color_key},
+                                                      [](std::uint8_t* d, std::uint32_t s) {
+                                                          blend_pixel<Fmt, Src>(d, s);
+                                                      });
+        }
+    }
+};
+
+void OpDrawStd::on_palette()
+{
+    detail::assign_indices(*this);
+}
+
+void OpDrawStd::on_p8()
+{
+    detail::assign_indices(*this);
+}
+
+template <class Fmt>
+void OpDrawStd::on_rgb()
+{
+    OpDrawStdImplementation<Fmt> implementation(*this);
+    detail::source_of(*this).dispatch(implementation);
+}
+
+OX_INSTANTIATE_RGB_SLOTS(OpDrawStd)
+
+std::unique_ptr<OpDrawStd> ImageContext::draw() const
+{
+    return std::make_unique<OpDrawStd>();
+}
+
+} // namespace oxlin::g

@@ -1,0 +1,281 @@
+#pragma once
+// Resampling of locked pixel buffers of one format into another size: a nearest-neighbour copy and an
+// area-averaging filter with four edge treatments (clamped, or wrapping around as a tiling texture does).
+//
+// Integer arithmetic throughout: positions, steps and fractions in 16.16 fixed point, channel sums in 64 bits, every
+// division truncating. Channels are averaged in their own field widths; nothing is widened or converted. A keyed
+// resampling leaves key-coloured pixels out of every average and writes the key where nothing else is left.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/image.h"
+#include "imaging/pixel_format.h"
+
+namespace oxlin::g {
+
+// Filter codes. Any other code makes the resampler write nothing.
+enum ResampleFilter : int {
+    nearest = 0,
+    area_clamp = 1,  // both axes clamped
+    area_wrap_x = 2, // horizontal axis wraps, vertical clamped
+    area_wrap_y = 3, // horizontal clamped, vertical wraps
+    area_wrap = 4,   // both axes wrap
+};
+
+// Sides the resampler accepts: a source length times 65536 must fit a signed 32-bit value.
+inline constexpr int resample_max_side = 32767;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Accumulators: the samples of one destination pixel, each channel summed in 16.16 form.
+
+namespace detail {
+
+template <class Fmt, bool WithAlpha, bool Keyed>
+class Collector {
+public:
+    explicit Collector(std::uint32_t key = 0) : key_(key & Fmt::value_mask) {}
+
+    // A keyed collector's key pixel: equal to the key in every bit except the layout's X bits.
+    bool is_void(std::uint32_t p) const
+    {
+        if constexpr (Keyed)
+            return ((p ^ key_) & Fmt::value_mask & ~Fmt::x_mask) == 0;
+        else
+            return false;
+    }
+
+    std::uint32_t key() const { return key_; }
+
+    // The whole pixel.
+    void add_pixel(std::uint32_t p)
+    {
+        if (is_void(p))
+            return;
+        for (int c = 0; c < channels; ++c)
+            sum_[c] += std::int64_t(value(p, c)) << 16;
+        ++count_;
+    }
+
+    // p0 and p1 at fraction f (0 to 65536) between them. A void pixel passes its whole weight to its partner.
+    void add_linear(std::uint32_t p0, std::uint32_t p1, std::int32_t f)
+    {
+        if constexpr (Keyed) {
+            const bool v0 = is_void(p0);
+            const bool v1 = is_void(p1);
+            if (v0 && v1)
+                return;
+            if (v0)
+                f = 65536;
+            else if (v1)
+                f = 0;
+        }
+        for (int c = 0; c < channels; ++c)
+            sum_[c] += std::int64_t(value(p0, c)) * (65536 - f) + std::int64_t(value(p1, c)) * f;
+        ++count_;
+    }
+
+    // p00 top left, p10 top right, p01 bottom left, p11 bottom right at fractions fx, fy. Keyed, each row's void
+    // pixel passes its weight to its partner in the row, and a void row passes its weight to the other row.
+    void add_bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11, std::int32_t fx,
+                      std::int32_t fy)
+    {
+        std::int32_t top_fx = fx;
+        std::int32_t bottom_fx = fx;
+        if constexpr (Keyed) {
+            const bool v00 = is_void(p00);
+            const bool v10 = is_void(p10);
+            const bool v01 = is_void(p01);
+            const bool v11 = is_void(p11);
+            if (v00 && v10)
+                fy = 65536;
+            else if (v00)
+                top_fx = 65536;
+            else if (v10)
+                top_fx = 0;
+            if (v01 && v11) {
+                if (fy == 65536)
+                    return;
+                fy = 0;
+            } else if (v01) {
+                bottom_fx = 65536;
+            } else if (v11) {
+                bottom_fx = 0;
+            }
+        }
+        for (int c = 0; c < channels; ++c) {
+            const std::int64_t top =
+                std::int64_t(value(p00, c)) * (65536 - top_fx) + std::int64_t(value(p10, c)) * top_fx;
+            const std::int64_t bottom =
+                std::int64_t(value(p01, c)) * (65536 - bottom_fx) + std::int64_t(value(p11, c)) * bottom_fx;
+            sum_[c] += (top * (65536 - fy) + bottom * fy) >> 16;
+        }
+        ++count_;
+    }
+
+    // The mean pixel (every division truncating), the key when a keyed collector has no sample; then starts over.
+    // The X bits of a mean pixel are 0.
+    std::uint32_t average()
+    {
+        if (count_ == 0)
+            return Keyed ? key_ : 0u;
+        std::uint32_t p = 0;
+        for (int c = 0; c < channels; ++c) {
+            const std::uint32_t v = static_cast<std::uint32_t>((sum_[c] / count_) >> 16) & ((1u << bits[c]) - 1);
+            p |= v << shifts[c];
+            sum_[c] = 0;
+        }
+        count_ = 0;
+        return p;
+    }
+
+    std::int32_t count() const { return count_; }
+
+private:
+    static constexpr int channels = WithAlpha ? 4 : 3;
+    static constexpr int bits[4] = {Fmt::r_bits, Fmt::g_bits, Fmt::b_bits, Fmt::a_bits};
+    static constexpr int shifts[4] = {Fmt::r_shift, Fmt::g_shift, Fmt::b_shift, Fmt::a_shift};
+
+    static std::uint32_t value(std::uint32_t p, int c) { return (p >> shifts[c]) & ((1u << bits[c]) - 1); }
+
+    std::int64_t sum_[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+    std::int32_t count_ = 0;
+    std::uint32_t key_;
+};
+
+} // namespace detail
+
+// Colour channels; the alpha channel too; keyed forms of both.
+template <class Fmt>
+using RGBCollector = detail::Collector<Fmt, false, false>;
+template <class Fmt>
+using RGBACollector = detail::Collector<Fmt, true, false>;
+template <class Fmt>
+using RGBCollectorVoid = detail::Collector<Fmt, false, true>;
+template <class Fmt>
+using RGBACollectorVoid = detail::Collector<Fmt, true, true>;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The resampling loops. Sizes lie in 1 to resample_max_side and the buffers cover their sizes and pitches.
+
+// Nearest neighbour: destination (j, i) takes the source pixel at the centre of its footprint, bytes unchanged.
+template <int Bytes>
+void copy_nearest(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+                  int src_pitch, int src_width, int src_height)
+{
+    const std::int32_t step_x = (src_width * 65536) / dst_width;
+    const std::int32_t step_y = (src_height * 65536) / dst_height;
+    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+        const std::int64_t sy = (std::int64_t(i) * step_y + step_y / 2) >> 16;
+        const std::uint8_t* row = src + std::ptrdiff_t(sy) * src_pitch;
+        std::int64_t position = step_x / 2;
+        std::uint8_t* d = dst;
+        for (int j = 0; j < dst_width; ++j, d += Bytes, position += step_x)
+            std::memcpy(d, row + std::ptrdiff_t(position >> 16) * Bytes, Bytes);
+    }
+}
+
+namespace detail {
+
+// Boundary k of `count` equal spans over `extent` source pixels, in 16.16.
+inline std::int64_t span_boundary(int k, int extent, int count)
+{
+    return static_cast<std::int64_t>(std::uint64_t(k) * std::uint64_t(extent) * 65536u / std::uint64_t(count));
+}
+
+// The interpolation neighbour after index i, or -1 when a clamped axis has none.
+template <bool Wrap>
+inline int next_index(int i, int length)
+{
+    const int n = i + 1;
+    if (n < length)
+        return n;
+    return Wrap ? n - length : -1;
+}
+
+} // namespace detail
+
+// Area average of one filter, format and key mode.
+template <int Filter, class Fmt, bool Keyed>
+void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+                   int src_pitch, int src_width, int src_height, std::uint32_t key)
+{
+    constexpr bool wrap_x = Filter == area_wrap_x || Filter == area_wrap;
+    constexpr bool wrap_y = Filter == area_wrap_y || Filter == area_wrap;
+    constexpr int bytes = Fmt::bytes;
+    detail::Collector<Fmt, Fmt::a_bits != 0, Keyed> collector(key);
+    // A neighbour a clamped side of one pixel lacks has no weight: the key stands in for it when keyed, so that it
+    // counts as void, and 0 otherwise.
+    const std::uint32_t missing = Keyed ? collector.key() : 0u;
+    auto pixel = [&](int x, int y) -> std::uint32_t {
+        if (x < 0 || y < 0)
+            return missing;
+        return load_pixel<bytes>(src + std::ptrdiff_t(y) * src_pitch + std::ptrdiff_t(x) * bytes);
+    };
+
+    const std::int32_t step_x = (src_width * 65536) / dst_width;
+    const std::int32_t step_y = (src_height * 65536) / dst_height;
+
+    if ((step_x & 0xFFFF) == 0 && (step_y & 0xFFFF) == 0 && src_width >= 2 && src_height >= 2) {
+        // Whole ratio: box means of whole source pixels.
+        for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+            const int y_begin = static_cast<int>(detail::span_boundary(i, src_height, dst_height) >> 16);
+            const int y_end = static_cast<int>(detail::span_boundary(i + 1, src_height, dst_height) >> 16);
+            std::uint8_t* d = dst;
+            for (int j = 0; j < dst_width; ++j, d += bytes) {
+                const int x_begin = static_cast<int>(detail::span_boundary(j, src_width, dst_width) >> 16);
+                const int x_end = static_cast<int>(detail::span_boundary(j + 1, src_width, dst_width) >> 16);
+                for (int y = y_begin; y < y_end; ++y)
+                    for (int x = x_begin; x < x_end; ++x)
+                        collector.add_pixel(pixel(x, y));
+                store_pixel<bytes>(d, collector.average());
+            }
+        }
+        return;
+    }
+
+    // On a clamped axis that does not shrink, the spans cover one pixel less than the source, so that the last
+    // interpolation neighbour is the last pixel.
+    const int extent_x = !wrap_x && step_x <= 65536 ? src_width - 1 : src_width;
+    const int extent_y = !wrap_y && step_y <= 65536 ? src_height - 1 : src_height;
+    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+        const std::int64_t y0 = detail::span_boundary(i, extent_y, dst_height);
+        const std::int64_t y1 = detail::span_boundary(i + 1, extent_y, dst_height);
+        const int ya = static_cast<int>(y0 >> 16);
+        const int yb = detail::next_index<wrap_y>(ya, src_height);
+        const auto fy = static_cast<std::int32_t>(y0 & 0xFFFF);
+        const int row_first = static_cast<int>((y0 + 65536) >> 16);
+        const int row_last = static_cast<int>((y1 - 1) >> 16);
+        std::uint8_t* d = dst;
+        for (int j = 0; j < dst_width; ++j, d += bytes) {
+            const std::int64_t x0 = detail::span_boundary(j, extent_x, dst_width);
+            const std::int64_t x1 = detail::span_boundary(j + 1, extent_x, dst_width);
+            const int xa = static_cast<int>(x0 >> 16);
+            const int xb = detail::next_index<wrap_x>(xa, src_width);
+            const auto fx = static_cast<std::int32_t>(x0 & 0xFFFF);
+            const int column_first = static_cast<int>((x0 + 65536) >> 16);
+            const int column_last = static_cast<int>((x1 - 1) >> 16);
+
+            collector.add_bilinear(pixel(xa, ya), pixel(xb, ya), pixel(xa, yb), pixel(xb, yb), fx, fy);
+            for (int c = column_first; c <= column_last; ++c)
+                collector.add_linear(pixel(c, ya), pixel(c, yb), fy);
+            for (int r = row_first; r <= row_last; ++r) {
+                collector.add_linear(pixel(xa, r), pixel(xb, r), fx);
+                for (int c = column_first; c <= column_last; ++c)
+                    collector.add_pixel(pixel(c, r));
+            }
+            store_pixel<bytes>(d, collector.average());
+        }
+    }
+}
+
+// Resamples the source lock into the destination lock at dst_width x dst_height, both in `format` (whose type code
+// picks the routine; P8 is always copied by nearest neighbour), the source `source.width` x `source.height`. The
+// keyed form leaves pixels equal to `key` (the source's native colour key) out of the averages. Throws
+// oxlin::Exception for a side outside 1 to resample_max_side; writes nothing for an unknown filter or format code.
+void resample_keyed(int dst_width, int dst_height, int filter, const Image::Lock& dst, const Image::Lock& src,
+                    std::uint32_t key, const PelFmt& format, const Image& source);
+void resample_plain(int dst_width, int dst_height, int filter, const Image::Lock& dst, const Image::Lock& src,
+                    std::uint32_t key, const PelFmt& format, const Image& source);
+
+} // namespace oxlin::g

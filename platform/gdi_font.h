@@ -1,0 +1,67 @@
+#pragma once
+// The rasteriser behind the GDI fonts: one FreeType face per font, sized from its LOGFONTW. Private to the
+// platform layer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win32/gdi.h"
+
+namespace platform::gdi {
+
+// Horizontal measures of one character, in pixels: the advance and the inked columns (left bearing and width).
+struct GlyphMetrics {
+    int advance = 0;
+    int left = 0;
+    int width = 0;
+};
+
+// The coverage of one character (0..255 per pixel, rows top to bottom), placed relative to the pen on the
+// baseline: its top-left pixel is at (pen + left, baseline - top).
+struct GlyphBitmap {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
+class FontFace {
+public:
+    // Null when no face can be opened at all (no fonts installed).
+    static std::shared_ptr<FontFace> open(const LOGFONTW& description);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    const std::string& file() const { return m_file; }
+    const TEXTMETRICW& metrics() const { return m_metrics; }
+    // Below the baseline (positive down) and thickness of the underline; the strike-out lies above the baseline.
+    int underline_offset() const { return m_underline_offset; }
+    int underline_thickness() const { return m_underline_thickness; }
+    int strike_offset() const { return m_strike_offset; }
+
+    GlyphMetrics measure(char32_t c);
+    // False (and an empty bitmap) for a character with no ink.
+    bool render(char32_t c, GlyphBitmap& out);
+
+private:
+    FontFace() = default;
+    bool load(char32_t c, bool render);
+    GlyphMetrics measure_locked(char32_t c);
+
+    struct FaceHandle;
+    std::unique_ptr<FaceHandle> m_face;
+    std::string m_file;
+    TEXTMETRICW m_metrics{};
+    bool m_embolden = false;
+    bool m_oblique = false;
+    int m_underline_offset = 0;
+    int m_underline_thickness = 1;
+    int m_strike_offset = 0;
+    std::unordered_map<char32_t, GlyphMetrics> m_widths;
+};
+
+} // namespace platform::gdi

@@ -1,0 +1,30 @@
+#pragma once
+// The layout editor's registry of rectangle holders. The editor itself (drawing, mouse and keys, undo) joins this
+// class later; the holders already register and unregister here.
+#include <list>
+
+namespace oxlin::kite {
+
+class RectanglePropertyHolderBase;
+
+class KiteVisualHoldersManager {
+public:
+    // The active editor, or null when the layout editor is not in use.
+    static void set_instance(KiteVisualHoldersManager* manager);
+    static KiteVisualHoldersManager* instance();
+    // False when there is no instance.
+    static bool is_editing();
+
+    // Registers the holder at the top of the stacking order (moving it there when already registered).
+    void add_holder(RectanglePropertyHolderBase* holder);
+    // Does nothing for a holder that is not registered.
+    void remove_holder(RectanglePropertyHolderBase* holder);
+    // Bottom first.
+    const std::list<RectanglePropertyHolderBase*>& holders() const { return holders_; }
+
+private:
+    std::list<RectanglePropertyHolderBase*> holders_;
+    bool editing_ = false;
+};
+
+} // namespace oxlin::kite
