@@ -1,7 +1,6 @@
 #include "appframework/image_font.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "appframework/crit_sect_lock.h"
@@ -22,76 +21,6 @@ int trunc_int(double value)
     if (value >= 2147483647.0)
         return INT32_MAX;
     return static_cast<int>(value);
-}
-
-// A view is drawn from the image that holds its pixels, the source rectangle moved by the view's origin.
-Image* resolve(Image* image, Rect& source)
-{
-    for (int depth = 0; image != nullptr && image->GetParent() && depth < 64; ++depth) {
-        source.x += image->GetParentRect().x;
-        source.y += image->GetParentRect().y;
-        image = image->GetParent().get();
-    }
-    return image;
-}
-
-// The drawing calls of Graphics, by the rules of its drawing operations: DrawImage (image, x, y, source) and the
-// stretching DrawImage (image, destination, source). Graphics gives them once it has them.
-template <typename G> void draw_image(G& g, Image* image, int x, int y, const Rect& source)
-{
-    if constexpr (requires { g.DrawImage(image, x, y, source); }) {
-        g.DrawImage(image, x, y, source);
-    } else {
-        if (static_cast<long long>(source.x) + source.width > image->GetWidth() ||
-            static_cast<long long>(source.y) + source.height > image->GetHeight())
-            return;
-        Rect src = source;
-        Image* holder = resolve(image, src);
-        Image* dest = g.GetDestImage();
-        if (holder == nullptr || dest == nullptr)
-            return;
-        const Color color = g.GetColorizeImages() ? g.GetColor() : Color::White;
-        const int X = x + static_cast<int>(g.GetTransX());
-        const int Y = y + static_cast<int>(g.GetTransY());
-        dest->SetCurrentGraphics(&g);
-        if (g.mScaleX == 1.0f && g.mScaleY == 1.0f) {
-            const Rect d = Rect(X, Y, source.width, source.height).Intersection(g.GetClipRect());
-            if (d.width > 0 && d.height > 0)
-                dest->Blt(holder, d.x, d.y, Rect(src.x + d.x - X, src.y + d.y - Y, d.width, d.height), color,
-                          g.GetDrawMode());
-        } else {
-            const float sx = g.mScaleX;
-            const float sy = g.mScaleY;
-            const float ox = g.mScaleOrigX;
-            const float oy = g.mScaleOrigY;
-            const float w = static_cast<float>(source.width) * sx;
-            const float h = static_cast<float>(source.height) * sy;
-            const float px = (static_cast<float>(X) - ox) * sx;
-            const float py = (static_cast<float>(Y) - oy) * sy;
-            const Rect d(static_cast<int>(std::floor(px) + ox), static_cast<int>(std::floor(py) + oy),
-                         static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
-            dest->StretchBlt(holder, d, src, g.GetClipRect(), color, g.GetDrawMode(), g.GetFastStretch());
-        }
-    }
-}
-
-template <typename G> void stretch_image(G& g, Image* image, const Rect& dest_rect, const Rect& source)
-{
-    if constexpr (requires { g.DrawImage(image, dest_rect, source); }) {
-        g.DrawImage(image, dest_rect, source);
-    } else {
-        Rect src = source;
-        Image* holder = resolve(image, src);
-        Image* dest = g.GetDestImage();
-        if (holder == nullptr || dest == nullptr)
-            return;
-        const Color color = g.GetColorizeImages() ? g.GetColor() : Color::White;
-        const Rect d(static_cast<int>(g.GetTransX() + static_cast<float>(dest_rect.x)),
-                     static_cast<int>(g.GetTransY() + static_cast<float>(dest_rect.y)), dest_rect.width,
-                     dest_rect.height);
-        dest->SetCurrentGraphics(&g);
-        dest->StretchBlt(holder, d, src, g.GetClipRect(), color, g.GetDrawMode(), g.GetFastStretch());
-    }
 }
 
 // The glyph queue shared by every image font: a fixed pool of commands chained into 256 order buckets.
@@ -343,7 +272,7 @@ void ImageFont::GenerateActiveFontLayers()
                     for (int e = 0; e < FontLayer::PageSize; ++e) {
                         const Rect& dest = (*active.mScaledCharImageRects[p])[e];
                         if (dest.width > 0 && dest.height > 0)
-                            stretch_image(g, layer.mImage.get(), dest, (*layer.mCharData[p])[e].mImageRect);
+                            g.DrawImage(layer.mImage.get(), dest, (*layer.mCharData[p])[e].mImageRect);
                     }
                 }
             }
@@ -611,7 +540,7 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
                 g->SetDrawMode(command.draw_mode);
             g->SetColor(command.color);
             if (command.image != nullptr)
-                draw_image(*g, command.image, command.x, command.y, command.source);
+                g->DrawImage(command.image, command.x, command.y, command.source);
             g->SetDrawMode(saved_mode);
             index = command.next;
         }

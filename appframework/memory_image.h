@@ -125,6 +125,24 @@ public:
     // Frees the bits and sets the size; the bits are made (cleared) on the next GetBits.
     void Create(int width, int height) override;
 
+    // Software drawing. Lines and plain blits take positions already clipped by Graphics, but every operation
+    // also keeps its reads inside the source image and its writes inside this one. Draw mode 0 blends over, 1
+    // adds with saturation; the smooth stretch also knows 3 (replace).
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+    void DrawLineAA(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+    void Blt(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode) override;
+    void BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+              int drawMode) override;
+    void BltMirror(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode) override;
+    void BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                    int drawMode, double angle, float centerX, float centerY) override;
+    void StretchBlt(Image* src, const Rect& dest, const Rect& srcRect, const Rect& clip, const Color& color,
+                    int drawMode, bool fastStretch) override;
+    void BltMatrix(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip, const Color& color,
+                   int drawMode, const Rect& srcRect, bool blend) override;
+    void BltTrianglesTex(Image* texture, const TriangleVertex* triangles, int count, const Rect& clip,
+                         const Color& color, int drawMode, float tx, float ty, bool blend) override;
+
     virtual const std::uint32_t* GetNativeAlphaData(const NativePixelFormat& format);
     virtual const std::uint8_t* GetRLAlphaData();
     virtual const std::uint8_t* GetRLAdditiveData(const NativePixelFormat& format);
@@ -194,6 +212,16 @@ private:
     // Restores or makes the bits; the caller holds mLock.
     void make_bits_locked();
     void blend_pixel(std::uint32_t* pixel, std::uint32_t rgb, int sa);
+    // The bodies of the blits (memory_image_blits.cpp, memory_image_transform.cpp).
+    void draw_line_walk(double x1, double y1, double x2, double y2, const Color& color, bool additive);
+    void blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode, bool mirror);
+    void normal_blit(MemoryImage* src, int x, int y, const Rect& s, const Color& color, bool mirror);
+    void additive_blit(MemoryImage* src, int x, int y, const Rect& s, const Color& color, bool mirror);
+    void fast_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh,
+                      const Color& color);
+    void smooth_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh, int drawMode);
+    // The rasteriser's destination format code for this image.
+    int raster_format() const;
     void build_run_lengths(std::uint8_t* out, const std::uint32_t* source, const std::uint8_t* indices,
                            bool alpha_classes);
 };

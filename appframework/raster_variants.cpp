@@ -328,7 +328,7 @@ constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> make_table(std::in
     return {variant_for<static_cast<int>(I)>()...};
 }
 
-const std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> variant_table =
+constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> variant_table =
     make_table(std::make_index_sequence<TRIANGLE_VARIANT_COUNT>{});
 
 } // namespace

@@ -12,9 +12,9 @@ const std::uint32_t* texture_texels(void* context)
     return static_cast<MemoryImage*>(context)->GetBits();
 }
 
-// Memory images register the rasteriser when the layer is loaded, so that textured triangles on memory images
-// work wherever the table has been filled.
-const bool registered = (SetPolygonRasteriser(&rasterise_polygon), true);
+// The table is built at compile time, so filling it and registering with the memory images before main is safe:
+// textured triangles on memory images work from the start, without a start-up call.
+const bool registered = (install_software_rasteriser(), true);
 
 } // namespace
 

@@ -77,12 +77,18 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
 
     std::uint8_t* d_row = to.buffer;
     for (int row = 0; row < h; ++row, d_row += to.pitch, s_row += s_pitch) {
-        std::uint8_t* dp = d_row;
-        const std::uint8_t* sp = s_row;
-        for (int col = 0; col < w; ++col, dp += DB, sp += SB) {
-            const std::uint32_t s = load_pixel<SB>(sp);
-            if (!skip(s))
-                pixel(dp, s);
+        if constexpr (std::is_same_v<Skip, NoKey>) {
+            // Indexed and without a test, so that the compiler can run several pixels at a time.
+            for (int col = 0; col < w; ++col)
+                pixel(d_row + std::ptrdiff_t(col) * DB, load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB));
+        } else {
+            std::uint8_t* dp = d_row;
+            const std::uint8_t* sp = s_row;
+            for (int col = 0; col < w; ++col, dp += DB, sp += SB) {
+                const std::uint32_t s = load_pixel<SB>(sp);
+                if (!skip(s))
+                    pixel(dp, s);
+            }
         }
     }
 }

@@ -4,7 +4,9 @@
 // A pixel value travels in the low bytes of a 32-bit unsigned integer; multi-byte pixels are stored little-endian.
 // Channels are rescaled to the nearest representable value (never by bit replication), one table lookup each.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -60,14 +62,68 @@ struct ChannelTable {
 
 } // namespace detail
 
-// One channel value of From bits rescaled to To bits.
+namespace detail {
+
+// The same rescaling as one multiply, add and shift, (v * mul + add) >> shift, which conversion loops can run
+// several pixels at a time where a table lookup cannot. Constants for the sixteen width pairs the layouts use;
+// the static_assert below proves them equal to the rounding formula for every input.
+template <int From, int To>
+struct RescaleArithmetic;
+
+#define OX_RESCALE_ARITHMETIC(f, t, m, a, s)                                                                           \
+    template <>                                                                                                        \
+    struct RescaleArithmetic<f, t> {                                                                                   \
+        static constexpr unsigned mul = m, add = a, shift = s;                                                         \
+    };
+OX_RESCALE_ARITHMETIC(1, 4, 15, 0, 0)
+OX_RESCALE_ARITHMETIC(1, 8, 255, 0, 0)
+OX_RESCALE_ARITHMETIC(4, 1, 1, 0, 3)
+OX_RESCALE_ARITHMETIC(4, 5, 17, 0, 3)
+OX_RESCALE_ARITHMETIC(4, 6, 67, 9, 4)
+OX_RESCALE_ARITHMETIC(4, 8, 17, 0, 0)
+OX_RESCALE_ARITHMETIC(5, 4, 1, 0, 1)
+OX_RESCALE_ARITHMETIC(5, 6, 33, 0, 4)
+OX_RESCALE_ARITHMETIC(5, 8, 527, 23, 6)
+OX_RESCALE_ARITHMETIC(6, 4, 61, 121, 8)
+OX_RESCALE_ARITHMETIC(6, 5, 1, 0, 1)
+OX_RESCALE_ARITHMETIC(6, 8, 259, 33, 6)
+OX_RESCALE_ARITHMETIC(8, 1, 1, 0, 7)
+OX_RESCALE_ARITHMETIC(8, 4, 15, 135, 8)
+OX_RESCALE_ARITHMETIC(8, 5, 249, 1014, 11)
+OX_RESCALE_ARITHMETIC(8, 6, 253, 505, 10)
+#undef OX_RESCALE_ARITHMETIC
+
+template <int From, int To>
+constexpr bool arithmetic_matches_table()
+{
+    using A = RescaleArithmetic<From, To>;
+    for (unsigned v = 0; v < (1u << From); ++v)
+        if (((v * A::mul + A::add) >> A::shift) != rescale_channel(v, From, To))
+            return false;
+    return true;
+}
+
+static_assert(arithmetic_matches_table<1, 4>() && arithmetic_matches_table<1, 8>() &&
+              arithmetic_matches_table<4, 1>() && arithmetic_matches_table<4, 5>() &&
+              arithmetic_matches_table<4, 6>() && arithmetic_matches_table<4, 8>() &&
+              arithmetic_matches_table<5, 4>() && arithmetic_matches_table<5, 6>() &&
+              arithmetic_matches_table<5, 8>() && arithmetic_matches_table<6, 4>() &&
+              arithmetic_matches_table<6, 5>() && arithmetic_matches_table<6, 8>() &&
+              arithmetic_matches_table<8, 1>() && arithmetic_matches_table<8, 4>() &&
+              arithmetic_matches_table<8, 5>() && arithmetic_matches_table<8, 6>());
+
+} // namespace detail
+
+// One channel value of From bits rescaled to To bits (v below 2^From).
 template <int From, int To>
 constexpr unsigned rescale(unsigned v)
 {
-    if constexpr (From == To)
+    if constexpr (From == To) {
         return v;
-    else
-        return detail::ChannelTable<From, To>::values[v];
+    } else {
+        using A = detail::RescaleArithmetic<From, To>;
+        return (v * A::mul + A::add) >> A::shift;
+    }
 }
 
 // The constant table of one of the sixteen width pairs the layouts use (1->4, 1->8, 4->1, 4->5, 4->6, 4->8, 5->4,
@@ -131,10 +187,16 @@ bool with_rgb_format(int code, F&& f)
 // ---------------------------------------------------------------------------------------------------------------
 // Pixels in memory (little-endian)
 
+// On a little-endian machine a 2- or 4-byte pixel is one unaligned load or store; written so, loops over pixels can
+// be vectorised.
 template <int Bytes>
 inline std::uint32_t load_pixel(const std::uint8_t* p)
 {
-    if constexpr (Bytes == 1)
+    if constexpr (std::endian::native == std::endian::little && (Bytes == 2 || Bytes == 4)) {
+        std::conditional_t<Bytes == 2, std::uint16_t, std::uint32_t> v;
+        std::memcpy(&v, p, Bytes);
+        return v;
+    } else if constexpr (Bytes == 1)
         return p[0];
     else if constexpr (Bytes == 2)
         return p[0] | (std::uint32_t(p[1]) << 8);
@@ -147,6 +209,11 @@ inline std::uint32_t load_pixel(const std::uint8_t* p)
 template <int Bytes>
 inline void store_pixel(std::uint8_t* p, std::uint32_t v)
 {
+    if constexpr (std::endian::native == std::endian::little && (Bytes == 2 || Bytes == 4)) {
+        const auto w = static_cast<std::conditional_t<Bytes == 2, std::uint16_t, std::uint32_t>>(v);
+        std::memcpy(p, &w, Bytes);
+        return;
+    }
     p[0] = static_cast<std::uint8_t>(v);
     if constexpr (Bytes >= 2)
         p[1] = static_cast<std::uint8_t>(v >> 8);

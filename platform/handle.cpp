@@ -17,7 +17,9 @@ struct HandleTable {
 
 HandleTable& table()
 {
-    static HandleTable instance;
+    // Never destroyed: objects with static storage elsewhere (a published pak archive, say) release their
+    // handles and views from their own destructors, which may run after this file's.
+    static HandleTable& instance = *new HandleTable;
     return instance;
 }
 

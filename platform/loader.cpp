@@ -26,7 +26,9 @@ struct Loader {
 // Made on first use, so that registrations from static initialisers of any object file find it.
 Loader& loader()
 {
-    static Loader instance;
+    // Never destroyed: objects with static storage elsewhere (a published pak archive, say) release their
+    // handles and views from their own destructors, which may run after this file's.
+    static Loader& instance = *new Loader;
     return instance;
 }
 

@@ -50,7 +50,9 @@ struct Mappings {
 
 Mappings& mappings()
 {
-    static Mappings instance;
+    // Never destroyed: objects with static storage elsewhere (a published pak archive, say) release their
+    // handles and views from their own destructors, which may run after this file's.
+    static Mappings& instance = *new Mappings;
     return instance;
 }
 

@@ -115,6 +115,7 @@ TEST(ImageFont, OtherPointSizesBuildAScaledImage)
     EXPECT_EQ(active.mScaledImage->GetWidth(), 24);
     EXPECT_EQ(active.mScaledImage->GetHeight(), 20);
     EXPECT_NE(active.mScaledImage, font->mFontData->mFontLayerList.front().mImage);
+    EXPECT_TRUE(static_cast<Kite::MemoryImage*>(active.mScaledImage.get())->IsPalettized());
 
     // Scale 0.5 truncates: 7 becomes 3.
     font->SetPointSize(12);
