@@ -329,16 +329,26 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         std::uint32_t* bits = GetBits();
         const double step_x = sw / c.width;
         const double step_y = sh / c.height;
+        // The source column of each destination column is the same on every row.
+        std::vector<int> columns(static_cast<std::size_t>(c.width));
+        for (int j = 0; j < c.width; ++j)
+            columns[j] = std::clamp(trunc_int(sx + j * step_x), 0, sp.width - 1);
         for (int i = 0; i < c.height; ++i) {
             const int ty = std::clamp(trunc_int(sy + i * step_y), 0, sp.height - 1);
-            std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth);
+            std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
+            const std::size_t source_row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(sp.width);
             for (int j = 0; j < c.width; ++j) {
-                const int tx = std::clamp(trunc_int(sx + j * step_x), 0, sp.width - 1);
-                const std::uint32_t p = sp.at(tx, ty);
+                const std::uint32_t p = sp.at(source_row + static_cast<std::size_t>(columns[j]));
                 const int sa = static_cast<int>(p >> 24);
                 if (sa == 0)
                     continue;
-                std::uint32_t& d = row[c.x + j];
+                std::uint32_t& d = row[j];
+                if (sa == 255) {
+                    // An opaque pixel always gives alpha 255 and weight 255: no divisions needed.
+                    d = pack(255, (ch_of(d, 16) + ch_of(p, 16) * 255) >> 8, (ch_of(d, 8) + ch_of(p, 8) * 255) >> 8,
+                             (ch_of(d, 0) + ch_of(p, 0) * 255) >> 8);
+                    continue;
+                }
                 const int da = static_cast<int>(d >> 24);
                 const int out = da + (255 - da) * sa / 255;
                 const int k = 255 * sa / out;

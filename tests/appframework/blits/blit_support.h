@@ -95,8 +95,14 @@ public:
         mWidth = w;
         mHeight = h;
     }
-    void FillRect(const Rect& r, const Color& c, int m) override { add(call_of("FillRect", nullptr, r, {}, {}, 0, 0, c, m)); }
-    void DrawRect(const Rect& r, const Color& c, int m) override { add(call_of("DrawRect", nullptr, r, {}, {}, 0, 0, c, m)); }
+    void FillRect(const Rect& r, const Color& c, int m) override
+    {
+        add(call_of("FillRect", nullptr, r, {}, {}, 0, 0, c, m));
+    }
+    void DrawRect(const Rect& r, const Color& c, int m) override
+    {
+        add(call_of("DrawRect", nullptr, r, {}, {}, 0, 0, c, m));
+    }
     void DrawLine(double x1, double y1, double x2, double y2, const Color& c, int m) override
     {
         Call call = call_of("DrawLine", nullptr, {}, {}, {}, x1, y1, c, m);
