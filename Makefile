@@ -1,11 +1,13 @@
 # The two commands of the README, plus a release build.
 #   make test   installs what is missing, builds with the sanitizers and runs every test
 #   make build  installs what is missing and makes a release build in build/release
+#   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
+#               our throughput against the best peer's
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build run
+.PHONY: deps test build bench run
 
 deps:
 	@tools/install-deps
@@ -20,6 +22,17 @@ test: deps
 build: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)
 	cmake --build build/release -j $(JOBS)
+
+# The test build compiles the benchmark program (without peers) but never runs it.
+BENCH_JSON := build/bench/pixel_bench.json
+bench:
+	@tools/install-deps --bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
+	      -DOX_WERROR=$(WERROR)
+	cmake --build build/bench -j $(JOBS) --target pixel_bench
+	build/bench/bench/pixel_bench --benchmark_min_time=0.2 --benchmark_out=$(BENCH_JSON) \
+	      --benchmark_out_format=json $(BENCH_ARGS)
+	@tools/bench-table $(BENCH_JSON)
 
 run:
 	@echo "The game's program does not exist yet: 'make run' arrives with it. Use 'make test'."

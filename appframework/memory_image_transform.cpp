@@ -278,6 +278,34 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
 
 // ---- stretching --------------------------------------------------------------------------------------------------
 
+namespace {
+
+// An opaque source pixel p over d: alpha 255 and weight 255, so (d + p * 255) >> 8 per channel. Each channel's sum
+// is below 65536, so red and blue are worked in the two 16-bit halves of one word.
+inline std::uint32_t stretch_opaque(std::uint32_t d, std::uint32_t p)
+{
+    const std::uint32_t rb = (((d & 0x00FF00FFu) + (p & 0x00FF00FFu) * 255u) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = (((d >> 8) & 0xFFu) + ((p >> 8) & 0xFFu) * 255u) >> 8;
+    return 0xFF000000u | rb | (g << 8);
+}
+
+// One source pixel p of the nearest stretch over the destination pixel d.
+inline std::uint32_t stretch_over(std::uint32_t d, std::uint32_t p)
+{
+    const int sa = static_cast<int>(p >> 24);
+    if (sa == 0)
+        return d;
+    if (sa == 255)
+        return stretch_opaque(d, p);
+    const int da = static_cast<int>(d >> 24);
+    const int out = da + (255 - da) * sa / 255;
+    const int k = 255 * sa / out;
+    return pack(out, (ch_of(d, 16) * (256 - k) + ch_of(p, 16) * k) / 256,
+                (ch_of(d, 8) * (256 - k) + ch_of(p, 8) * k) / 256, (ch_of(d, 0) * (256 - k) + ch_of(p, 0) * k) / 256);
+}
+
+} // namespace
+
 void MemoryImage::StretchBlt(Image* src, const Rect& dest, const Rect& srcRect, const Rect& clip, const Color& color,
                              int drawMode, bool fastStretch)
 {
@@ -333,28 +361,47 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         std::vector<int> columns(static_cast<std::size_t>(c.width));
         for (int j = 0; j < c.width; ++j)
             columns[j] = std::clamp(trunc_int(sx + j * step_x), 0, sp.width - 1);
+        if (src == this) {
+            // Reading what this stretch has just written: pixel by pixel, in order.
+            for (int i = 0; i < c.height; ++i) {
+                const int ty = std::clamp(trunc_int(sy + i * step_y), 0, sp.height - 1);
+                std::uint32_t* row =
+                    bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
+                for (int j = 0; j < c.width; ++j)
+                    row[j] = stretch_over(row[j], sp.at(columns[j], ty));
+            }
+            BitsChanged();
+            return;
+        }
+        // The source row is gathered once into the destination's columns and reused while the destination rows
+        // map to it; a row that is wholly opaque then blends without any per-pixel test.
+        // Locals, not the rectangle's fields: pixel stores may alias an int, which would keep the loops from being
+        // vectorised.
+        const int width = c.width;
+        std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
+        std::uint32_t* const cached = line.data();
+        int line_row = -1;
+        bool line_opaque = false;
         for (int i = 0; i < c.height; ++i) {
             const int ty = std::clamp(trunc_int(sy + i * step_y), 0, sp.height - 1);
-            std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
-            const std::size_t source_row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(sp.width);
-            for (int j = 0; j < c.width; ++j) {
-                const std::uint32_t p = sp.at(source_row + static_cast<std::size_t>(columns[j]));
-                const int sa = static_cast<int>(p >> 24);
-                if (sa == 0)
-                    continue;
-                std::uint32_t& d = row[j];
-                if (sa == 255) {
-                    // An opaque pixel always gives alpha 255 and weight 255: no divisions needed.
-                    d = pack(255, (ch_of(d, 16) + ch_of(p, 16) * 255) >> 8, (ch_of(d, 8) + ch_of(p, 8) * 255) >> 8,
-                             (ch_of(d, 0) + ch_of(p, 0) * 255) >> 8);
-                    continue;
+            if (ty != line_row) {
+                const std::size_t source_row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(sp.width);
+                std::uint32_t all = 0xFFFFFFFFu;
+                for (int j = 0; j < width; ++j) {
+                    const std::size_t at = source_row + static_cast<std::size_t>(columns[j]);
+                    cached[j] = sp.palettized() ? sp.palette[sp.indices[at]] : sp.bits[at];
+                    all &= cached[j];
                 }
-                const int da = static_cast<int>(d >> 24);
-                const int out = da + (255 - da) * sa / 255;
-                const int k = 255 * sa / out;
-                d = pack(out, (ch_of(d, 16) * (256 - k) + ch_of(p, 16) * k) / 256,
-                         (ch_of(d, 8) * (256 - k) + ch_of(p, 8) * k) / 256,
-                         (ch_of(d, 0) * (256 - k) + ch_of(p, 0) * k) / 256);
+                line_row = ty;
+                line_opaque = (all >> 24) == 0xFFu;
+            }
+            std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
+            if (line_opaque) {
+                for (int j = 0; j < width; ++j)
+                    row[j] = stretch_opaque(row[j], cached[j]);
+            } else {
+                for (int j = 0; j < width; ++j)
+                    row[j] = stretch_over(row[j], cached[j]);
             }
         }
     }

@@ -117,6 +117,16 @@ template <class D, class S>
 inline constexpr bool whole_copy =
     std::is_same_v<D, S> || (std::is_same_v<D, Rgbx8888> && std::is_same_v<S, Rgba8888>);
 
+// The value store_converted writes over a destination pixel whose old value is d_old.
+template <class D, class S>
+constexpr std::uint32_t converted_over(std::uint32_t s, std::uint32_t d_old)
+{
+    if constexpr (whole_copy<D, S>)
+        return s & D::value_mask;
+    else
+        return convert_into<D, S>(s, d_old);
+}
+
 // Writes source pixel s of layout S over the destination pixel at d: the whole value for the whole-copy pairs, else
 // the in-place conversion (the destination's X bits kept).
 template <class D, class S>
@@ -151,13 +161,43 @@ constexpr std::uint32_t mix_field(std::uint32_t d, std::uint32_t s, unsigned w)
     return (((sf * w) >> 8) + ((df * (256 - w)) >> 8)) << Shift;
 }
 
+// True for the layouts whose colour is three bytes: red 16-23, green 8-15, blue 0-7.
+template <class D>
+inline constexpr bool byte_colour = D::r_bits == 8 && D::g_bits == 8 && D::b_bits == 8 && D::r_shift == 16 &&
+                                    D::g_shift == 8 && D::b_shift == 0;
+
+// floor(c x w / 256) of the three colour bytes of v at once: red and blue share one product, each in a 16-bit lane
+// (255 x 256 stays below 65536, so no lane reaches the next), green takes another.
+constexpr std::uint32_t scale_bytes(std::uint32_t v, unsigned w)
+{
+    return ((((v & 0xFF00FFu) * w) >> 8) & 0xFF00FFu) | ((((v & 0xFF00u) * w) >> 8) & 0xFF00u);
+}
+
+// Every weight and byte value, each byte alone and beside others: no lane ever reaches its neighbour.
+constexpr bool scale_bytes_is_exact()
+{
+    for (unsigned w = 0; w <= 256; ++w)
+        for (unsigned v = 0; v < 256; ++v) {
+            const unsigned q = v * w / 256;
+            const unsigned p = (255 - v) * w / 256;
+            if (scale_bytes(v * 0x010101u, w) != q * 0x010101u || scale_bytes(v << 16, w) != q << 16 ||
+                scale_bytes(v, w) != q || scale_bytes(0xFF000000u | v << 8 | (255 - v), w) != (q << 8 | p))
+                return false;
+        }
+    return true;
+}
+static_assert(scale_bytes_is_exact());
+
 // Each colour field of D becomes floor(s x w / 256) + floor(d x (256 - w) / 256), w from 0 to 256; the other bits of
-// d (alpha, X) keep their value.
+// d (alpha, X) keep their value. The two terms of a field add up to at most its maximum, so fields never carry.
 template <class D>
 constexpr std::uint32_t mix(std::uint32_t d, std::uint32_t s, unsigned w)
 {
-    return (d & ~rgb_mask<D>) | mix_field<D::r_bits, D::r_shift>(d, s, w) |
-           mix_field<D::g_bits, D::g_shift>(d, s, w) | mix_field<D::b_bits, D::b_shift>(d, s, w);
+    if constexpr (byte_colour<D>)
+        return (d & ~rgb_mask<D>) | (scale_bytes(s, w) + scale_bytes(d, 256 - w));
+    else
+        return (d & ~rgb_mask<D>) | mix_field<D::r_bits, D::r_shift>(d, s, w) |
+               mix_field<D::g_bits, D::g_shift>(d, s, w) | mix_field<D::b_bits, D::b_shift>(d, s, w);
 }
 
 template <int Bits, int Shift>

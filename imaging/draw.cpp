@@ -21,18 +21,15 @@ constexpr unsigned alpha8(std::uint32_t s)
 
 // Source pixel s over the destination pixel at d: untouched at alpha 0, the plain store at 255, else each colour
 // field mixed by the alpha while the destination's alpha and X bits stay.
+// Written without branches: the mix at alpha 0 gives the old pixel back, so every pixel can be stored and the
+// loop can run several pixels at a time.
 template <class D, class S>
 void blend_pixel(std::uint8_t* d, std::uint32_t s)
 {
     const unsigned a = alpha8<S>(s);
-    if (a == 0)
-        return;
-    if (a == 255) {
-        detail::store_converted<D, S>(d, s);
-        return;
-    }
-    const std::uint32_t converted = detail::convert_channels<D, S>(s);
-    store_pixel<D::bytes>(d, detail::mix<D>(load_pixel<D::bytes>(d), converted, a));
+    const std::uint32_t old = load_pixel<D::bytes>(d);
+    const std::uint32_t mixed = detail::mix<D>(old, detail::convert_channels<D, S>(s), a);
+    store_pixel<D::bytes>(d, a == 255 ? detail::converted_over<D, S>(s, old) : mixed);
 }
 
 } // namespace

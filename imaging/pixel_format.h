@@ -98,7 +98,7 @@ constexpr bool arithmetic_matches_table()
 {
     using A = RescaleArithmetic<From, To>;
     for (unsigned v = 0; v < (1u << From); ++v)
-        if (((v * A::mul + A::add) >> A::shift) != rescale_channel(v, From, To))
+        if (v * A::mul + A::add > 0xFFFFu || ((v * A::mul + A::add) >> A::shift) != rescale_channel(v, From, To))
             return false;
     return true;
 }
@@ -121,8 +121,9 @@ constexpr unsigned rescale(unsigned v)
     if constexpr (From == To) {
         return v;
     } else {
+        // Every product and sum stays below 65536, which lets vector code work on 16-bit lanes.
         using A = detail::RescaleArithmetic<From, To>;
-        return (v * A::mul + A::add) >> A::shift;
+        return static_cast<std::uint16_t>(v * A::mul + A::add) >> A::shift;
     }
 }
 

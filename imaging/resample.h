@@ -193,6 +193,42 @@ inline int next_index(int i, int length)
     return Wrap ? n - length : -1;
 }
 
+// Box means of an unkeyed reduction by whole ratios: each source side is exactly kx (ky) times the destination's,
+// so every box is kx x ky whole pixels and a channel's mean is its sum divided by that count, the same truncated
+// quotient the collector's 16.16 sums give. KX and KY fix the box at compile time when not 0.
+template <class Fmt, int KX, int KY>
+void box_means(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+               int src_pitch, int kx, int ky)
+{
+    constexpr int bytes = Fmt::bytes;
+    if constexpr (KX != 0)
+        kx = KX;
+    if constexpr (KY != 0)
+        ky = KY;
+    const std::uint64_t count = std::uint64_t(kx) * std::uint64_t(ky);
+    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+        const std::uint8_t* box_row = src + std::ptrdiff_t(i) * ky * src_pitch;
+        for (int j = 0; j < dst_width; ++j) {
+            const std::uint8_t* box = box_row + std::ptrdiff_t(j) * kx * bytes;
+            std::uint64_t r = 0, g = 0, b = 0, a = 0;
+            for (int y = 0; y < ky; ++y)
+                for (int x = 0; x < kx; ++x) {
+                    const std::uint32_t p = load_pixel<bytes>(box + std::ptrdiff_t(y) * src_pitch + x * bytes);
+                    r += field<Fmt::r_bits, Fmt::r_shift>(p);
+                    g += field<Fmt::g_bits, Fmt::g_shift>(p);
+                    b += field<Fmt::b_bits, Fmt::b_shift>(p);
+                    if constexpr (Fmt::a_bits != 0)
+                        a += field<Fmt::a_bits, Fmt::a_shift>(p);
+                }
+            std::uint32_t mean = std::uint32_t(r / count) << Fmt::r_shift | std::uint32_t(g / count) << Fmt::g_shift |
+                                 std::uint32_t(b / count) << Fmt::b_shift;
+            if constexpr (Fmt::a_bits != 0)
+                mean |= std::uint32_t(a / count) << Fmt::a_shift;
+            store_pixel<bytes>(dst + std::ptrdiff_t(j) * bytes, mean);
+        }
+    }
+}
+
 } // namespace detail
 
 // Area average of one filter, format and key mode.
@@ -217,6 +253,16 @@ void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_heig
     const std::int32_t step_y = (src_height * 65536) / dst_height;
 
     if ((step_x & 0xFFFF) == 0 && (step_y & 0xFFFF) == 0 && src_width >= 2 && src_height >= 2) {
+        if constexpr (!Keyed) {
+            // Without a key every box holds all its pixels; the common 2:1 reduction gets its own loop.
+            const int kx = step_x >> 16;
+            const int ky = step_y >> 16;
+            if (kx == 2 && ky == 2)
+                detail::box_means<Fmt, 2, 2>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, kx, ky);
+            else
+                detail::box_means<Fmt, 0, 0>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, kx, ky);
+            return;
+        }
         // Whole ratio: box means of whole source pixels.
         for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
             const int y_begin = static_cast<int>(detail::span_boundary(i, src_height, dst_height) >> 16);
