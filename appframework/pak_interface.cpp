@@ -251,7 +251,7 @@ PakFile* p_fopen(const char* name, const char* mode)
         return pak->FOpen(name, mode);
     if (name == nullptr || mode == nullptr)
         return nullptr;
-    std::FILE* file = std::fopen(platform::native_path(name).c_str(), mode);
+    std::FILE* file = platform::open_file(name, mode);
     if (file == nullptr)
         return nullptr;
     PakFile* handle = new PakFile;
@@ -407,7 +407,7 @@ PakFile* PakInterface::FOpen(const char* name, const char* mode)
         if (blocked_by_startup_list(key))
             return nullptr;
     }
-    std::FILE* disk = std::fopen(platform::native_path(name).c_str(), mode);
+    std::FILE* disk = platform::open_file(name, mode);
     if (disk == nullptr)
         return nullptr;
     PakFile* file = new PakFile;

@@ -630,3 +630,20 @@ DWORD GetFullPathNameW(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* file_par
         set_file_part(buffer, length, file_part);
     return length;
 }
+
+namespace platform {
+
+std::FILE* open_file(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr)
+        return nullptr;
+    const std::string native = native_path(path);
+    FileStatus status;
+    if (file_status(native, status) && (status.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return std::fopen(native.c_str(), mode);
+}
+
+} // namespace platform

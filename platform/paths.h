@@ -1,6 +1,7 @@
 #pragma once
 // Our own helpers under the Windows names: how a Windows path becomes a path of this machine, where the
 // per-user files go, whether a desktop is there, and hooks that let tests reach paths a normal run cannot.
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ struct FileStatus {
 // (it decides the hidden attribute). False with errno set when the status cannot be read.
 bool file_status(const std::string& native, FileStatus& out);
 bool file_status(int fd, const std::string& name, FileStatus& out);
+
+// fopen of a Windows-style path; a folder is refused (ERROR_ACCESS_DENIED), as it is on Windows, instead of
+// opening as an empty file.
+std::FILE* open_file(const char* path, const char* mode);
 
 // Unix times and FILETIME. Times before 1601 become 0.
 FILETIME to_filetime(long long seconds, long long nanoseconds);

@@ -102,7 +102,6 @@ unsigned char Buffer::ReadByte()
 int Buffer::ReadBits(int count, bool sign_extend)
 {
     unsigned result = 0;
-    int read = 0;
     bool last = false;
     for (int i = 0; i < count; ++i) {
         if (m_read_pos < 0 || static_cast<std::size_t>(m_read_pos / 8) >= m_data.size())
@@ -111,10 +110,9 @@ int Buffer::ReadBits(int count, bool sign_extend)
         if (last && i < 32)
             result |= 1u << i;
         ++m_read_pos;
-        ++read;
     }
-    // Only a field read whole has a sign bit.
-    if (sign_extend && read == count && last && count < 32)
+    // The last bit read is the sign, also when the data ran out before count bits.
+    if (sign_extend && last && count < 32)
         result |= ~0u << count;
     return static_cast<int>(result);
 }

@@ -140,7 +140,6 @@ struct Token {
 };
 
 bool is_space(int c) { return c >= 0 && std::isspace(c); }
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_alpha(int c) { return c >= 0 && std::isalpha(c); }
 
@@ -242,10 +241,11 @@ Token next_token(IniReader& r)
         }
         break;
     case '#':
+        // The directive's word, then its argument: the rest of the line after the whitespace that follows the
+        // word, line ends included (a directive without an argument takes the next line as its argument).
         while (is_alpha(r.peek()))
             r.get();
-        while (is_blank(r.peek()))
-            r.get();
+        skip_spaces(r);
         skip_line(r);
         token.kind = TokenKind::directive;
         break;

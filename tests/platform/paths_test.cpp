@@ -98,6 +98,17 @@ TEST_F(CaseLookup, FindsEachElementWithoutRegardToCase)
         EXPECT_EQ(platform::native_path(c.in), c.out) << c.in;
 }
 
+TEST_F(CaseLookup, OpenFileFindsFilesAndRefusesFolders)
+{
+    std::FILE* file = platform::open_file((root + "\\DATA\\sub\\file.txt").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    SetLastError(0);
+    EXPECT_EQ(platform::open_file((root + "\\data\\SUB").c_str(), "rb"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(platform::open_file((root + "/missing.txt").c_str(), "rb"), nullptr);
+}
+
 TEST_F(CaseLookup, RelativePathsStayRelative)
 {
     CwdGuard cwd;

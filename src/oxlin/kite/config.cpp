@@ -38,6 +38,9 @@ bool parse_digits(const std::string& text, std::size_t from, unsigned long long 
     return true;
 }
 
+// Where conversion failures are reported from.
+const char attribute_source_file[] = "src/oxlin/kite/ConfigAttribute";
+
 void warn_invalid(const std::string& key, const std::string& text, const std::string& fallback)
 {
     warning_log << "Invalid value \"" << text << "\" of \"" << key << "\" in the configuration; the default "
@@ -173,7 +176,7 @@ ConfigAttribute::operator int() const
 {
     int value = 0;
     if (!to_int(value))
-        throw_domain_error({__FILE__, __LINE__, "oxlin::kite::ConfigAttribute::operator int"},
+        throw_domain_error({attribute_source_file, 0, "oxlin::kite::ConfigAttribute::operator int"},
                            "Cannot convert value to Int");
     return value;
 }
@@ -182,7 +185,7 @@ ConfigAttribute::operator unsigned int() const
 {
     unsigned int value = 0;
     if (!to_uint(value))
-        throw_domain_error({__FILE__, __LINE__, "oxlin::kite::ConfigAttribute::operator unsigned int"},
+        throw_domain_error({attribute_source_file, 0, "oxlin::kite::ConfigAttribute::operator unsigned int"},
                            "Cannot convert value to UInt");
     return value;
 }
@@ -191,7 +194,7 @@ ConfigAttribute::operator float() const
 {
     float value = 0;
     if (!to_float(value))
-        throw_domain_error({__FILE__, __LINE__, "oxlin::kite::ConfigAttribute::operator float"},
+        throw_domain_error({attribute_source_file, 0, "oxlin::kite::ConfigAttribute::operator float"},
                            "Cannot convert value to float");
     return value;
 }

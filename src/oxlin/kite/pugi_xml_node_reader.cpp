@@ -18,6 +18,9 @@ namespace {
 
 const char prev_value_marker[] = "#prev_value#";
 
+const SourceLocation load_error_location{"..\\src\\oxlin\\kite\\PugiXmlNodeReader", 171,
+                                         "oxlin::kite::xml::PugiXmlNodeReader::load"};
+
 // Overlays nested deeper than this are not merged further.
 constexpr int max_merge_depth = 512;
 
@@ -181,7 +184,7 @@ bool PugiXmlNodeReader::load(const std::string& path)
     } else if (result.status != pugi::status_ok) {
         const std::string message = "Error loading " + path + " error offset: " + std::to_string(result.offset) +
                                     " error description: " + result.description();
-        throw_runtime_error({__FILE__, __LINE__, "oxlin::kite::xml::PugiXmlNodeReader::load"}, message.c_str());
+        throw_runtime_error(load_error_location, message.c_str());
     } else {
         encoding_ = result.encoding;
     }

@@ -136,7 +136,9 @@ bool XmlNodeReader::load(const std::string& path)
     Kite::XMLParser parser;
     if (!parser.OpenDocument(name))
         return false;
-    utf8_ = parser.GetEncoding() == Kite::XMLParser::ENCODING_UTF8;
+    // Only a file that began with the UTF-8 byte-order mark is written back as UTF-8; one that merely declares it
+    // goes back as windows-1251 (or as UTF-8 with the mark when that cannot hold its text).
+    utf8_ = parser.GetEncoding() == Kite::XMLParser::ENCODING_UTF8 && parser.HasByteOrderMark();
 
     // A failed read ends the innermost open node as its end tag would; reading then goes on where the parser
     // stopped, so everything that can be read is kept.

@@ -75,6 +75,7 @@ TEST_F(LogIni, GrammarAndValues)
         {"level word binds the next value", "[a]\nw=-3\n", "a", {MAX, 2, MAX}},
         {"comment keeps the link", "[a]\nwarnings ; note\n=-3\n", "a", {MAX, 2, MAX}},
         {"directive breaks the link", "[a]\nw\n#pragma once\n=-3\n", "a", {2, 2, 2}},
+        {"directive without argument takes the next line", "[a]\n#endif\n=-5\n=-7\n", "a", {6, 6, 6}},
         {"link covers one value only", "[a]\nerror=-3\n=-5\n", "a", {2, 4, 4}},
         {"capital word is no level word", "[a]\nWarn=-3\n", "a", {2, 2, 2}},
         {"digits at end of file dropped", "[a]\n=-5", "a", {MAX, MAX, MAX}},

@@ -70,6 +70,14 @@ TEST(BitBuffer, SignExtension)
     EXPECT_EQ(b.ReadBits(4, true), 5);
     b.Rewind();
     EXPECT_EQ(b.ReadBits(4, false), 0xD);
+
+    // The data runs out after bits 1, 1: the last bit read still carries the sign.
+    const unsigned char last_byte = 0xC0;
+    Kite::Buffer short_field;
+    short_field.AssignData(&last_byte, 1);
+    EXPECT_EQ(short_field.ReadBits(6, false), 0);
+    EXPECT_EQ(short_field.ReadBits(4, true), -13); // bits 0-1 read, 2-3 missing, 4 up set
+    EXPECT_TRUE(short_field.IsAtEnd());
 }
 
 TEST(BitBuffer, ReadsNeverPassTheData)

@@ -8,6 +8,7 @@
 
 #include "oxlin/kite/config.h"
 #include "oxlin/kite/demo_config.h"
+#include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -57,6 +58,25 @@ TEST(ConfigAttributeTest, Conversions)
     EXPECT_TRUE(std::isinf(static_cast<float>(ConfigAttribute("-inf"))));
     for (const char* bad : {"1.5x", " 1", "", "abc", "1e99"})
         EXPECT_EQ(conversion_error(bad, 2), "Cannot convert value to float") << bad;
+}
+
+TEST(ConfigAttributeTest, ConversionFailuresAreReportedFromTheAttribute)
+{
+    struct Case {
+        int kind;
+        const char* function;
+    };
+    const Case cases[] = {{0, "oxlin::kite::ConfigAttribute::operator int"},
+                          {1, "oxlin::kite::ConfigAttribute::operator unsigned int"},
+                          {2, "oxlin::kite::ConfigAttribute::operator float"}};
+    for (const Case& c : cases) {
+        ox_test::DefaultLogTail log;
+        conversion_error("x", c.kind);
+        const std::string text = log.text();
+        const std::size_t at = text.find("src/oxlin/kite/ConfigAttribute(");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(") : ") + c.function + " : ", at), std::string::npos) << text;
+    }
 }
 
 TEST(ConfigAttributeTest, TextForms)

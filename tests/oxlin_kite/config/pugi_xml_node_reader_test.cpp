@@ -7,6 +7,7 @@
 #include "appframework/pak_interface.h"
 #include "appframework/pak_writer.h"
 #include "oxlin/kite/pugi_xml_node_reader.h"
+#include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -75,6 +76,7 @@ TEST_F(PugiXmlNodeReaderTest, MissingFileIsNoErrorMalformedFileThrows)
     EXPECT_EQ(reader.encoding(), pugi::encoding_auto);
 
     const std::string bad = dir.write("bad.xml", "<root><open></root>");
+    ox_test::DefaultLogTail log;
     try {
         reader.load(bad);
         FAIL() << "no exception";
@@ -83,6 +85,11 @@ TEST_F(PugiXmlNodeReaderTest, MissingFileIsNoErrorMalformedFileThrows)
         EXPECT_EQ(text.rfind("Error loading " + bad + " error offset: ", 0), 0u) << text;
         EXPECT_NE(text.find(" error description: "), std::string::npos) << text;
     }
+    // The throw is reported from the reader's own place, whatever the source tree looks like.
+    EXPECT_NE(log.text().find("..\\src\\oxlin\\kite\\PugiXmlNodeReader(171) : "
+                              "oxlin::kite::xml::PugiXmlNodeReader::load"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST_F(PugiXmlNodeReaderTest, MakeAndSelectOrCreateNodes)

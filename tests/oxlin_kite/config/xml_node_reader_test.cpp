@@ -87,6 +87,10 @@ TEST_F(XmlNodeReaderTest, EncodingFollowsTheLoadedFile)
 {
     EXPECT_EQ(save(load("\xEF\xBB\xBF<a/>")), declaration_utf8 + "<a/>");
     EXPECT_EQ(save(load("<a/>")), declaration_1251 + "<a/>");
+    // Only the byte-order mark makes a UTF-8 document: a declaration alone does not.
+    EXPECT_EQ(save(load("<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>")), declaration_1251 + "<a/>");
+    EXPECT_EQ(save(load("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>")),
+              declaration_utf8 + "<a/>");
     // Text windows-1251 cannot hold is not lost: the document is written as UTF-8 instead.
     XmlNodeReader wide = load("<a/>");
     wide.find_node("a")->text = L"\x65E5\x0436";
