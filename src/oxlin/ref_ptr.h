@@ -250,6 +250,20 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         refs_detail::refuse_holder(stream, "the saved count block belongs to another object");
         return;
     }
+    if (refs && !made && refs->total_count == 0) {
+        // An object met before already belongs to the holders of its own block: a second block would dispose it
+        // a second time.
+        if (object_ != typed)
+            reset();
+        try {
+            refs_detail::refuse_holder(stream, "an object met before comes with a new count block");
+        } catch (...) {
+            stream.discard_last_block();
+            throw;
+        }
+        stream.discard_last_block();
+        return;
+    }
     if (object_ == typed)
         return;
     if (!refs) {

@@ -342,6 +342,15 @@ void IStream::discard_last_object()
     last_factory_->dispose_obj(last_made_);
 }
 
+void IStream::discard_last_block()
+{
+    if (!last_block_new_ || !failed())
+        return;
+    last_block_new_ = false;
+    registry_or_default().forget_object(RecordKey{last_block_key_});
+    last_block_factory_->dispose_obj(last_block_);
+}
+
 Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch, void*& made_out)
 {
     const RecordKey& key = *static_cast<const RecordKey*>(key_scratch);
@@ -371,7 +380,14 @@ Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch, vo
     ++depth_;
     try {
         object->load(*this);
+    } catch (...) {
         --depth_;
+        registry.forget_object(key);
+        factory.dispose_obj(made);
+        throw;
+    }
+    --depth_;
+    try {
         if (lengths && start != -1) {
             const std::int64_t end = buffer_position(rdbuf(), std::ios_base::in);
             const std::int64_t expected = start + static_cast<std::int64_t>(length);
@@ -382,8 +398,6 @@ Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch, vo
             }
         }
     } catch (...) {
-        if (depth_ > 0)
-            --depth_;
         registry.forget_object(key);
         factory.dispose_obj(made);
         throw;
@@ -393,6 +407,7 @@ Object* IStream::load_body(AbstractFactory& factory, const void* key_scratch, vo
 
 void* IStream::read_raw_ptr(AbstractFactory* factory)
 {
+    last_block_new_ = false;
     Registry& registry = registry_or_default();
     ObjectRecord record;
     record.factory = factory;
@@ -409,7 +424,12 @@ void* IStream::read_raw_ptr(AbstractFactory* factory)
     if (factory) {
         void* block = factory->create_obj();
         if (!block) {
-            add_state(state_failed);
+            // Nothing wants these bytes (the holder of a block whose object was skipped): step over them and
+            // let later references to the block read null, as for a skipped object.
+            std::string unused;
+            if (!read_chunked(*this, size, unused))
+                return nullptr;
+            registry.register_object(nullptr, record.kind, key);
             return nullptr;
         }
         void* data = factory->raw_data(block, size);
@@ -431,6 +451,10 @@ void* IStream::read_raw_ptr(AbstractFactory* factory)
             return nullptr;
         }
         registry.register_object(block, record.kind, key);
+        last_block_new_ = true;
+        last_block_key_ = key.key;
+        last_block_factory_ = factory;
+        last_block_ = block;
         return block;
     }
     std::string bytes;

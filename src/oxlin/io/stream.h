@@ -176,7 +176,8 @@ public:
     // the given one).
     Object* load_object(AbstractFactory* factory = nullptr);
     // Reads one raw block record; a new block comes from the factory, or from oxlin::Allocator (and is freed by
-    // the caller with Allocator::deallocate) when there is none.
+    // the caller with Allocator::deallocate) when there is none. When the factory makes no block, the bytes are
+    // stepped over and the block reads as null, now and in later references.
     void* read_raw_ptr(AbstractFactory* factory);
     // Skips an object body after its u32 length; needs object lengths.
     bool skip_object();
@@ -185,6 +186,8 @@ public:
     // Forgets and disposes the object the last load_object made, when nobody can own it (a reader that finds it
     // of the wrong class). The stream must already have failed, so that nothing refers to it any more.
     void discard_last_object();
+    // The same for the block the last read_raw_ptr made through a factory (which must still live).
+    void discard_last_block();
 
 private:
     Object* load_body(AbstractFactory& factory, const void* key_scratch, void*& made);
@@ -195,6 +198,10 @@ private:
     std::uint32_t last_key_ = 0;
     AbstractFactory* last_factory_ = nullptr;
     void* last_made_ = nullptr;
+    bool last_block_new_ = false;
+    std::uint32_t last_block_key_ = 0;
+    AbstractFactory* last_block_factory_ = nullptr;
+    void* last_block_ = nullptr;
 };
 
 class OStream : public virtual Stream {

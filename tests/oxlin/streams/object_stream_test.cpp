@@ -107,6 +107,25 @@ TEST(ObjectStreamFormat, SecondObjectOfAClassWritesItsIdAndLaterPointersAreBackR
     EXPECT_EQ(in.stream.state(), 0u);
 }
 
+TEST(ObjectStreamFormat, OtherMarkersHaveNoReservedWordAndBareKeysLoseNoBytes)
+{
+    Arena arena;
+    const std::string body = counted("x") + pointer(0);
+    for (const std::string& marker : {u32(0xFFFFFF00u), u32(0xFFFFFF02u), std::string()}) {
+        Input in(header(2) + marker + u32(2) + new_name(node_name) + u32(body.size()) + body + marker + u32(2)
+                 + counted("after"));
+        in.stream.read_header();
+        Node* node = dynamic_cast<Node*>(in.stream.load_object());
+        ASSERT_NE(node, nullptr) << hex(marker);
+        EXPECT_EQ(node->name, "x");
+        EXPECT_EQ(in.stream.load_object(), node);
+        std::string after;
+        read_string(in.stream, after);
+        EXPECT_EQ(after, "after") << hex(marker);
+        EXPECT_EQ(in.stream.state(), 0u);
+    }
+}
+
 TEST(ObjectStreamFormat, CyclicGraphSurvivesSaveAndLoad)
 {
     Arena arena;
@@ -190,6 +209,27 @@ TEST(ObjectStreamFormat, EmptyHolderWritesTwoNullRecordsAndLoadsEmpty)
     loaded.load(in.stream);
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(in.stream.good());
+}
+
+TEST(ObjectStreamFormat, HoldersOfAnObjectWithoutFactoryLoadEmptyAndReadingGoesOn)
+{
+    // Two holders of one object whose class has no factory: the first names the object and its count block, the
+    // second refers back to both.
+    const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Nobody") + u32(4) + u32(42)
+                              + pointer(3) + new_name("long") + u32(4) + u32(0) + pointer(2) + pointer(3)
+                              + counted("after");
+    Input in(bytes);
+    in.stream.read_header();
+    RefPtr<Leaf> first(new Leaf(1));
+    RefPtr<Leaf> second(new Leaf(2));
+    first.load(in.stream);
+    second.load(in.stream);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(in.stream.state(), state_incomplete);
+    std::string after;
+    read_string(in.stream, after);
+    EXPECT_EQ(after, "after");
 }
 
 TEST(ObjectStreamFormat, ObjectWithoutCountBlockGetsABlockOfItsOwn)
@@ -414,15 +454,20 @@ TEST(ObjectStreamState, UnknownFactoryIsSkippedWithLengthsAndFailsWithout)
 TEST(ObjectStreamState, BodyReadingLessOrMoreThanRecordedFailsTheStream)
 {
     LogTail log;
-    for (int extra : {-4, 4}) {
-        Skewed::extra = extra;
-        const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Skewed") + u32(8) + u32(7)
-                                  + u32(8) + u32(9);
+    // The last row is the length a writer leaves when it cannot patch it.
+    const struct {
+        int extra;
+        std::uint32_t length;
+    } cases[] = {{-4, 8}, {4, 8}, {0, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        Skewed::extra = c.extra;
+        const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Skewed") + u32(c.length)
+                                  + u32(7) + u32(8) + u32(9);
         Input in(bytes);
         in.stream.read_header();
         std::unique_ptr<Object> object(in.stream.load_object());
         EXPECT_NE(object, nullptr) << "the object is still returned";
-        EXPECT_EQ(in.stream.state(), state_no_buffer | state_failed) << extra;
+        EXPECT_EQ(in.stream.state(), state_no_buffer | state_failed) << c.extra << " " << c.length;
     }
     Skewed::extra = 0;
     const std::string text = log.text();

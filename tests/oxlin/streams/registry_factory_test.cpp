@@ -127,12 +127,33 @@ TEST(FactoryRegistry, CountBlockOfAnotherObjectIsRefused)
     EXPECT_EQ(holder->second->value, 2);
 }
 
+TEST(FactoryRegistry, ObjectMetBeforeWithANewCountBlockIsRefused)
+{
+    // The second holder refers back to the object but brings a count block of its own (key 5): two blocks would
+    // each dispose the one object.
+    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long")
+                             + u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4) + u32(0);
+    Input in(header(2) + pointer(2) + new_name(holder_name) + u32(body.size()) + body);
+    in.stream.read_header();
+    std::unique_ptr<Object> loaded(in.stream.load_object());
+    EXPECT_TRUE(in.stream.failed());
+    auto* holder = dynamic_cast<Holder*>(loaded.get());
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(holder->first);
+    EXPECT_EQ(holder->first->value, 1);
+    EXPECT_EQ(holder->first.use_count(), 1);
+    EXPECT_FALSE(holder->second);
+}
+
 // Damaged and hostile input: every case fails the stream cleanly with the mask 0, and throws oxlin::io::Failure
 // with the files' mask.
 TEST(DamagedInput, EveryCaseFailsCleanly)
 {
     const std::string holder_body = pointer(3) + new_name(leaf_name) + u32(4) + u32(42) + pointer(4)
                                     + new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(4);
+    const std::string second_block = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4)
+                                     + new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4)
+                                     + u32(0);
     std::string deep = header(0);
     for (int i = 0; i < 2000; ++i)
         deep += pointer(2 + i) + (i == 0 ? new_name(node_name) : u32(1)) + counted("d");
@@ -157,6 +178,8 @@ TEST(DamagedInput, EveryCaseFailsCleanly)
         {"body longer than recorded",
          header(2) + pointer(2) + new_name(holder_name) + u32(10) + holder_body},
         {"nesting without end", deep},
+        {"object met before with a new count block",
+         header(2) + pointer(2) + new_name(holder_name) + u32(second_block.size()) + second_block},
         {"holder naming an object of another class",
          header(2) + pointer(2) + new_name(holder_name) + u32(84) + pointer(3) + u32(1) + u32(48) + pointer(0)
              + pointer(0) + pointer(0) + pointer(0) + pointer(0)},
