@@ -19,7 +19,7 @@ namespace codec_test {
 using Pixels = std::vector<std::uint32_t>;
 
 // ---- PNG (libpng) -----------------------------------------------------------------------------------------
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colour_type = 6; // PNG_COLOR_TYPE_*
@@ -29,7 +29,7 @@ struct PngSpec {
     std::vector<std::uint8_t> palette; // red, green, blue per entry
     std::vector<std::uint8_t> transparency;
 };
-std::string encode_png(const PngSpec& spec);
+std::string encode_png(const PngLayout& layout);
 
 // ---- JPEG (libjpeg): components 1 (grey), 3 (RGB) or 4 (CMYK) -----------------------------------------------
 std::string encode_jpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,

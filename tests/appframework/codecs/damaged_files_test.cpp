@@ -31,10 +31,10 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height)
 
 std::string noisy_png()
 {
-    PngSpec spec{32, 32, 2 /* RGB */, 8, false, {}, {}, {}};
+    PngLayout layout{32, 32, 2 /* RGB */, 8, false, {}, {}, {}};
     for (int i = 0; i < 32 * 32 * 3; ++i)
-        spec.rows.push_back(static_cast<std::uint8_t>(i * 7919 % 251));
-    return encode_png(spec);
+        layout.rows.push_back(static_cast<std::uint8_t>(i * 7919 % 251));
+    return encode_png(layout);
 }
 
 std::string jpeg_sample()

@@ -71,8 +71,8 @@ TEST(GetImage, AlphaComesFromTheBlueOfACompanionPicture)
     std::vector<std::uint8_t> colour_rgb;
     for (int x = 0; x < w; ++x)
         colour_rgb.insert(colour_rgb.end(), {200, 100, 50});
-    PngSpec alpha_png{w, 1, PNG_COLOR_TYPE_RGB, 8, false, {9, 9, 0x10, 9, 9, 0x20, 9, 9, 0x30, 9, 9, 0x40}, {}, {}};
-    PngSpec colour_png{w, 1, PNG_COLOR_TYPE_RGB, 8, false, colour_rgb, {}, {}};
+    PngLayout alpha_png{w, 1, PNG_COLOR_TYPE_RGB, 8, false, {9, 9, 0x10, 9, 9, 0x20, 9, 9, 0x30, 9, 9, 0x40}, {}, {}};
+    PngLayout colour_png{w, 1, PNG_COLOR_TYPE_RGB, 8, false, colour_rgb, {}, {}};
     const Pixels want = {0x10C86432, 0x20C86432, 0x30C86432, 0x40C86432};
 
     {

@@ -61,14 +61,14 @@ TEST(PngReader, EveryLayoutBecomesBgraWords)
 {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         Pixels want;
     };
     std::vector<std::uint8_t> rgba16;
     for (std::uint8_t v : {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0})
         rgba16.insert(rgba16.end(), {v, 0x55});
     // A 9 x 9 interlaced picture exercises every pass.
-    PngSpec interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
+    PngLayout interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
     Pixels interlaced_want;
     for (int i = 0; i < 81; ++i) {
         auto r = static_cast<std::uint8_t>(i), g = static_cast<std::uint8_t>(i * 3), b = static_cast<std::uint8_t>(255 - i);
@@ -90,9 +90,9 @@ TEST(PngReader, EveryLayoutBecomesBgraWords)
         {"interlaced", interlaced, interlaced_want},
     };
     for (const Case& c : cases) {
-        Decoded d = read_file("a.png", encode_png(c.spec), &ImageLib::GetPNGImage);
+        Decoded d = read_file("a.png", encode_png(c.layout), &ImageLib::GetPNGImage);
         ASSERT_FALSE(d.null) << c.name;
-        EXPECT_EQ(d.width, c.spec.width) << c.name;
+        EXPECT_EQ(d.width, c.layout.width) << c.name;
         EXPECT_EQ(d.pixels, c.want) << c.name;
     }
 }
