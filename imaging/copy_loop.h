@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "imaging/convert_row.h"
 #include "imaging/operation.h"
 #include "imaging/pixel_format.h"
 
@@ -77,7 +78,10 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
 
     std::uint8_t* d_row = to.buffer;
     for (int row = 0; row < h; ++row, d_row += to.pitch, s_row += s_pitch) {
-        if constexpr (std::is_same_v<Skip, NoKey>) {
+        if constexpr (std::is_same_v<Skip, NoKey> && requires { pixel.row(d_row, s_row, w); }) {
+            // The pixel rule has a whole-row form of its own.
+            pixel.row(d_row, s_row, w);
+        } else if constexpr (std::is_same_v<Skip, NoKey>) {
             // Indexed and without a test, so that the compiler can run several pixels at a time.
             for (int col = 0; col < w; ++col)
                 pixel(d_row + std::ptrdiff_t(col) * DB, load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB));
@@ -240,12 +244,22 @@ void assign_from_palette(const BOp& op)
                            [entries](std::uint8_t* d, std::uint32_t s) { store_entry<D::bytes>(d, entries, s); });
 }
 
+// The converting store of Rgb565 from an 8888 layout, with the row form the plain loop runs.
+template <class S>
+struct StoreRgb565From8888 {
+    void operator()(std::uint8_t* d, std::uint32_t s) const { store_converted<Rgb565, S>(d, s); }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const { rgb565_from_8888_row(d, s, w); }
+};
+
 // RGB destination D from RGB source S.
 template <class D, class S>
 void assign_rgb(const BOp& op)
 {
-    copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key},
-                                  [](std::uint8_t* d, std::uint32_t s) { store_converted<D, S>(d, s); });
+    if constexpr (std::is_same_v<D, Rgb565> && rgb565_row_source<S>)
+        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key}, StoreRgb565From8888<S>{});
+    else
+        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key},
+                                      [](std::uint8_t* d, std::uint32_t s) { store_converted<D, S>(d, s); });
 }
 
 // The source of an operation, which must be there once a destination slot runs.

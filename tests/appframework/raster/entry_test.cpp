@@ -141,6 +141,23 @@ TEST(RasterEntry, StripTrianglesKeepTheFirstWinding)
     EXPECT_TRUE(Recorder::calls.empty());
 }
 
+TEST(RasterEntry, FourVertexStripCoversItsQuadExactlyOnce)
+{
+    // Top-left, top-right, bottom-left, bottom-right: the shared diagonal runs through pixel centres, and a pixel
+    // drawn twice by the half-transparent colour would come out lighter than one drawn once.
+    raster_test::ensure_table();
+    Frame<std::uint32_t> frame(12, 12, 0xFF000000u);
+    const std::uint32_t c = 0x80FFFFFFu;
+    const std::vector<PolygonVertex> quad = {pv(1, 1, c), pv(9, 1, c), pv(1, 9, c), pv(9, 9, c)};
+    rasterise_strip(quad.data(), 4, nullptr, RasterColor{}, RasterRect{0, 0, 12, 12}, frame.target(0x8888), false,
+                    true);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool inside = x >= 1 && x < 9 && y >= 1 && y < 9;
+            EXPECT_EQ(frame.at(x, y), inside ? argb(255, 127, 127, 127) : 0xFF000000u) << x << "," << y;
+        }
+}
+
 TEST(RasterEntry, FixedPointConversion)
 {
     Recorder rec;

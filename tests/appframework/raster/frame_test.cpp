@@ -135,6 +135,18 @@ TEST(ScanFrame, FlatTopFlatBottomAndDegenerateTriangles)
     EXPECT_EQ(degenerate.total(), 0);
 }
 
+TEST(ScanFrame, OfTwoTopRecordsAtOneHeightTheFirstStartsTheLongEdge)
+{
+    // (0, 0) and (8, 0) share the top. Taken in this order, the long edge runs from (0, 0) to (0, 8), where a is
+    // 0 all along, and the span gradient 1 / 8 in 16.16 truncates to 0: every pixel sees 0. Had (8, 0) started
+    // the long edge, its a of 1/65536 would step down by one unit per row and the rows would differ.
+    Coverage cov(10, 10);
+    cov.draw(0, 0, 8, 0, 0, 8, 0, 1, 0);
+    EXPECT_EQ(cov.total(), 36);
+    for (std::size_t i = 0; i < cov.values.size(); ++i)
+        if (cov.frame.pixels[i] != 0) { EXPECT_EQ(cov.values[i], 0) << i; }
+}
+
 TEST(ScanFrame, InterpolantsStayExactWhereTheyAreConstantAndFollowLinearValues)
 {
     Coverage flat(16, 16);

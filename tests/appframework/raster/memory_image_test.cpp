@@ -23,6 +23,13 @@ void fill_texture(MemoryImage& tex)
     tex.SetBits(texels, 2, 2, false);
 }
 
+// Comes first in this folder: nothing here has installed the rasteriser by hand yet, so this sees what the
+// registration before main left.
+TEST(MemoryImageRasteriser, RegisteredBeforeMain)
+{
+    EXPECT_EQ(GetPolygonRasteriser(), &rasterise_polygon);
+}
+
 TEST(MemoryImageRasteriser, DrawModeAndVertexCountChecksAroundCommitBits)
 {
     install_software_rasteriser();

@@ -71,6 +71,9 @@ TEST(UntexturedPixels, SixteenBitStoresAndBlends)
         {0x64, channels(8, 255, 255, 255), 0xFFFF, white, 0xFFFF},
         {0x46, channels(255, 255, 255, 255), 0, RasterColor{255, 128, 255, 255}, rgb565(15, 63, 31)},
         {0x4F, channels(255, 255, 255, 255), 0, RasterColor{255, 128, 255, 255}, rgb565(15, 63, 31)},
+        // Uncoloured untextured entries write nothing here either.
+        {0x41, channels(255, 255, 255, 255), 0x1234, white, 0x1234},
+        {0x6A, channels(255, 255, 255, 255), 0x9234, white, 0x9234},
     };
     for (const Plain& c : cases)
         EXPECT_EQ(one_pixel<std::uint16_t>(c.index, c.values, static_cast<std::uint16_t>(c.dest), {}, c.color),
@@ -259,6 +262,8 @@ TEST(VertexColouredTexturedPixels, SixteenBitDestinations)
     check16({
         {0x54, texel, W, W, white_color, 0x1234, 0xFFFF},
         {0x74, texel, 0x00FFFFFFu, W, white_color, 0xFFFF, 0x7FFF},
+        {0x54, texel, W, argb(241, 255, 255, 255), white_color, 0x1234, 0xFFFF},
+        {0x74, texel, W, argb(241, 255, 255, 255), white_color, 0xFFFF, 0x7FFF},
         {0x54, texel, W, argb(240, 255, 255, 255), white_color, 0xFFFF, rgb565(30, 62, 30)},
         {0x74, texel, W, argb(240, 255, 255, 255), white_color, 0xFFFF, rgb555(30, 30, 30)},
         {0x54, texel, W, argb(0, 255, 255, 255), white_color, 0xFFFF, rgb565(30, 61, 30)},
@@ -295,6 +300,10 @@ TEST(VertexAlphaTexturedPixels, ThirtyTwoBitDestinations)
     std::vector<Case> cases = {
         {0x1C, texel, argb(8, 255, 255, 255), W, white_color, 0x12345678u, 0x12345678u},
         {0x1C, outside, 0, W, white_color, 0x12345678u, 0x12345678u},
+        {0x1C, texel, argb(9, 255, 255, 255), W, white_color, 0xFF000000u, argb(255, 7, 7, 7)},
+        {0x3C, texel, argb(9, 255, 255, 255), W, white_color, 0xFF000000u, argb(255, 7, 7, 7)},
+        {0x1C, texel, argb(9, 255, 255, 255), W, white_color, W, argb(255, 253, 253, 253)},
+        {0x3C, texel, argb(9, 255, 255, 255), W, white_color, W, argb(255, 253, 253, 253)},
         {0x1C, texel, W, W, white_color, 0x12345678u, argb(255, 254, 254, 254)},
         {0x1C, texel, W, argb(255, 128, 255, 0), white_color, 0x12345678u, argb(255, 127, 254, 0)},
         {0x1C, texel, W, argb(0, 255, 255, 255), white_color, W, argb(254, 254, 254, 254)},
@@ -309,7 +318,9 @@ TEST(VertexAlphaTexturedPixels, ThirtyTwoBitDestinations)
         {0x1C, texel, argb(128, 255, 0, 0), W, white_color, argb(128, 0, 0, 255), argb(191, 168, 0, 85)},
         {0x1C, texel, argb(128, 255, 0, 0), W, white_color, argb(18, 0, 0, 255), argb(136, 235, 0, 16)},
         {0x1C, texel, argb(128, 255, 0, 0), W, white_color, 0, argb(126, 253, 0, 0)},
+        {0x3C, texel, argb(128, 255, 0, 0), W, white_color, argb(0, 0, 0, 255), argb(255, 126, 0, 127)},
         {0x3C, texel, argb(128, 255, 0, 0), W, white_color, argb(128, 0, 0, 255), argb(255, 126, 0, 127)},
+        {0x3C, texel, argb(128, 255, 0, 0), W, white_color, argb(18, 0, 0, 255), argb(255, 126, 0, 127)},
         {0x3C, texel, argb(128, 255, 0, 0), W, white_color, 0, argb(255, 126, 0, 0)},
         {0x1C, texel, argb(128, 128, 128, 128), W, white_color, W, argb(255, 190, 190, 190)},
         {0x3C, texel, argb(128, 128, 128, 128), W, white_color, W, argb(255, 190, 190, 190)},
@@ -335,6 +346,11 @@ TEST(VertexAlphaTexturedPixels, SixteenBitDestinations)
         {0x7C, texel, W, W, white_color, 0xFFFF, rgb555(31, 31, 31)},
         {0x5C, texel, W, argb(255, 128, 255, 0), white_color, 0, rgb565(15, 63, 0)},
         {0x7C, texel, W, argb(255, 128, 255, 0), white_color, 0, rgb555(15, 31, 0)},
+        // Texel 255 under vertex alpha 240 and texel 240 under 255 give A = 239 and blend; texel 241 stores.
+        {0x5C, texel, W, argb(240, 255, 255, 255), white_color, 0, rgb565(29, 59, 29)},
+        {0x5C, texel, argb(240, 255, 255, 255), W, white_color, 0, rgb565(29, 59, 29)},
+        {0x5C, texel, argb(241, 255, 255, 255), W, white_color, 0x1234, rgb565(31, 63, 31)},
+        {0x7C, texel, argb(241, 255, 255, 255), W, white_color, 0xFFFF, rgb555(31, 31, 31)},
         {0x5C, texel, argb(128, 128, 128, 128), W, white_color, 0xFFFF, rgb565(22, 46, 22)},
         {0x7C, texel, argb(128, 128, 128, 128), W, white_color, 0xFFFF, rgb555(22, 22, 22)},
         {0x5E, texel, W, W, RasterColor{255, 128, 255, 255}, 0, rgb565(15, 63, 31)},
@@ -342,6 +358,27 @@ TEST(VertexAlphaTexturedPixels, SixteenBitDestinations)
         {0x5D, centre, 0, W, white_color, 0, rgb565(31, 62, 31)},
         {0x7D, centre, 0, W, white_color, 0xFFFF, rgb555(31, 31, 31)},
     });
+}
+
+// The alpha an ARGB8888 blend stores: over an opaque destination 255 for every A of 1 or more and 254 for A = 0;
+// over a transparent one A - 1, 0 for A = 0, and 255 once A reaches 240. A is swept through the drawing alpha
+// (texel alpha 255, A = ca - 1) and through the vertex alpha (A = va - 1).
+TEST(AlphaRules, StoredAlphaOverOpaqueAndTransparentDestinations)
+{
+    const std::vector<std::uint32_t> one{W};
+    const RasterTexture tex{one.data(), 1, 1};
+    for (int alpha = 1; alpha <= 255; ++alpha) {
+        const std::uint32_t A = static_cast<std::uint32_t>(alpha - 1);
+        const std::uint32_t over_clear = A == 0 ? 0u : (A >= 240 ? 255u : A - 1);
+        const std::uint32_t over_opaque = A == 0 ? 254u : 255u;
+        const RasterColor color{alpha, 255, 255, 255};
+        const Values plain = channels(255, 255, 255, 255, 0x8000, 0x8000);
+        const Values vertex = channels(alpha, 255, 255, 255, 0x8000, 0x8000);
+        EXPECT_EQ(one_pixel<std::uint32_t>(0x1A, plain, W, tex, color) >> 24, over_opaque) << "A " << A;
+        EXPECT_EQ(one_pixel<std::uint32_t>(0x1A, plain, 0x00FFFFFFu, tex, color) >> 24, over_clear) << "A " << A;
+        EXPECT_EQ(one_pixel<std::uint32_t>(0x1C, vertex, W, tex) >> 24, over_opaque) << "A " << A;
+        EXPECT_EQ(one_pixel<std::uint32_t>(0x1C, vertex, 0x00FFFFFFu, tex) >> 24, over_clear) << "A " << A;
+    }
 }
 
 } // namespace
