@@ -1,4 +1,5 @@
 #include "platform/paths.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,20 +99,7 @@ void encode(char32_t cp, std::string& out)
     }
 }
 
-char32_t fold(char32_t c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c + 0x20;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return c + 0x20;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-        return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 0x50;
-    return c;
-}
+char32_t fold(char32_t c) { return static_cast<char32_t>(fold_case(static_cast<wchar_t>(c))); }
 
 std::u32string folded(std::string_view s)
 {

@@ -25,19 +25,7 @@ namespace {
 
 // ---- names ----
 
-bool same_name(const char* stored, const std::string& wanted)
-{
-    if (std::strcmp(stored, wanted.c_str()) == 0)
-        return true;
-    const std::wstring a = utf8_to_wide(stored);
-    const std::wstring b = utf8_to_wide(wanted);
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (fold_case(a[i]) != fold_case(b[i]))
-            return false;
-    return true;
-}
+bool same_name(const char* stored, const std::string& wanted) { return same_name_ignoring_case(stored, wanted); }
 
 std::vector<std::string> split_path(const std::string& path)
 {
