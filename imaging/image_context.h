@@ -29,6 +29,9 @@ public:
     virtual std::unique_ptr<OpAssignStd> assign() const;
     virtual std::unique_ptr<OpDrawStd> draw() const;
     virtual std::unique_ptr<BOpAlphaK> alpha_k(std::uint32_t k) const;
+
+    // Ends an operation made by this factory; null is allowed.
+    void release(std::unique_ptr<Op> op) const;
 };
 
 } // namespace oxlin::g

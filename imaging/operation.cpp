@@ -72,12 +72,15 @@ void Image::apply_with_source(const Rect& dst_rect, Image& src, const Rect* src_
     const Rect area = has_clip ? clip_rect(clip, bounds()) : bounds();
 
     // Source pixel (u, v) lands on (u - ox, v - oy). The copy is the source rectangle (within the source) placed at
-    // the destination corner, cut to the destination rectangle and to this image's clip and bounds.
+    // the destination corner and cut to this image's bounds. Only a clip makes the destination rectangle's size
+    // count: the copy is then cut to that rectangle within the clip; without one, the source rectangle alone sets
+    // the size of the copy.
     const long long ox = static_cast<long long>(q.left) - dst_rect.left;
     const long long oy = static_cast<long long>(q.top) - dst_rect.top;
     const Rect64 src_part = intersect(widen(q), widen(src.bounds()));
     Rect64 copy{src_part.left - ox, src_part.top - oy, src_part.right - ox, src_part.bottom - oy};
-    copy = intersect(copy, widen(dst_rect));
+    if (has_clip)
+        copy = intersect(copy, widen(dst_rect));
     copy = intersect(copy, widen(area));
 
     Rect d;
@@ -142,6 +145,11 @@ ImageContext& ImageContext::instance()
 {
     static ImageContext context;
     return context;
+}
+
+void ImageContext::release(std::unique_ptr<Op> op) const
+{
+    op.reset();
 }
 
 std::unique_ptr<UOpFillStd> ImageContext::fill(std::uint32_t colour) const

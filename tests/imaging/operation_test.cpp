@@ -94,6 +94,12 @@ TEST(ApplyWithSource, ClipMovesTheSourceRectangleInStep)
     const Rect q{1, 0, 4, 3};
     copy(dst, Rect{2, 1, 5, 4}, *src, &q);
     EXPECT_EQ(written(dst, *src, -1, -1), (std::vector<std::pair<int, int>>{{3, 2}, {4, 2}, {3, 3}, {4, 3}}));
+
+    // With a clip, the source rectangle takes the size of the destination rectangle cut to the clip.
+    ImageRow smaller(8, 7, PelFmt(format_rgb565));
+    smaller.set_clip(&clip);
+    copy(smaller, Rect{2, 1, 4, 3}, *src, &q);
+    EXPECT_EQ(written(smaller, *src, -1, -1), (std::vector<std::pair<int, int>>{{3, 2}}));
 }
 
 TEST(ApplyWithSource, CopiesStayInsideBothImagesWithoutAClip)
@@ -111,6 +117,8 @@ TEST(ApplyWithSource, CopiesStayInsideBothImagesWithoutAClip)
         {"source rectangle beyond the source", {0, 0, 4, 4}, {3, 2, 7, 6}, 3, 2, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
         {"source rectangle before the source", {1, 1, 4, 4}, {-2, -1, 1, 2}, -3, -2, {{3, 2}, {3, 3}}},
         {"wholly outside", {10, 10, 13, 13}, {0, 0, 3, 3}, 0, 0, {}},
+        {"destination rectangle smaller than the source rectangle: the source sets the size",
+         {1, 1, 2, 2}, {0, 0, 2, 2}, -1, -1, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
     };
     auto src = numbered_source();
     for (const Case& c : cases) {
@@ -242,6 +250,18 @@ TEST(Apply, NoFormatDoesNothing)
     line->dst = &image;
     image.apply(*line);
     EXPECT_EQ(image.locks, 0);
+}
+
+TEST(ImageContext, MakeApplyRelease)
+{
+    ImageRow image(2, 1, PelFmt(format_rgb565));
+    ImageContext* context = image.context();
+    std::unique_ptr<UOpFillStd> op = context->fill(0x1234);
+    op->dst = &image;
+    image.apply(*op);
+    context->release(std::move(op));
+    context->release(nullptr);
+    EXPECT_EQ(image.get_pixel(1, 0), 0x1234u);
 }
 
 } // namespace
