@@ -1,5 +1,6 @@
 #include "appframework/image.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "oxlin/profiler.h"
@@ -46,7 +47,10 @@ int Image::GetMemorySize()
     const int own = static_cast<int>(sizeof(Image));
     if (mParent)
         return own;
-    return own + static_cast<int>(mPath.size()) + 1 + 4 * mWidth * mHeight;
+    // Summed in 64 bits: a large picture must not wrap into a small or negative size.
+    const long long size = own + static_cast<long long>(mPath.size()) + 1 +
+                           4 * static_cast<long long>(mWidth) * static_cast<long long>(mHeight);
+    return static_cast<int>(std::min<long long>(size, 0x7FFFFFFF));
 }
 
 bool Image::FillPolygon3D(const Point3D*, int, const Rect&, const Color&, int, int, int, int)

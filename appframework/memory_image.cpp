@@ -151,7 +151,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
         std::memcpy(mColorIndices.get(), source.mColorIndices.get(), n);
     }
     if (source.mNativeAlphaData) {
-        const std::size_t words = source.mPalette ? 256 : n;
+        const std::size_t words = source.palette_is_picture() ? 256 : n;
         mNativeAlphaData = std::make_unique<std::uint32_t[]>(words);
         std::memcpy(mNativeAlphaData.get(), source.mNativeAlphaData.get(), words * 4);
     }
@@ -224,10 +224,21 @@ void MemoryImage::Create(int width, int height)
     BitsChanged();
 }
 
+void MemoryImage::drop_derived_buffers()
+{
+    mNativeAlphaData.reset();
+    mRLAlphaData.reset();
+    mRLAdditiveData.reset();
+}
+
 void MemoryImage::make_bits_locked()
 {
     if (mBits)
         return;
+    // Bits appearing beside a palette become what the blitters read; buffers derived from the palette (256 native
+    // entries) no longer match them.
+    if (palette_is_picture())
+        drop_derived_buffers();
     if (mCompressedBits) {
         oxlin::ProfileScope zone("MemoryImage::GetBits::qlz_decompressed", false, false);
         std::unique_ptr<std::uint32_t[]> bits = new_pixel_array(false);
@@ -288,6 +299,9 @@ void MemoryImage::PurgeBits()
         mColorIndices.reset();
         mPalette.reset();
     }
+    // With the bits gone a remaining palette is the picture again; buffers derived from the bits do not fit it.
+    if (palette_is_picture())
+        drop_derived_buffers();
 }
 
 void MemoryImage::SetBits(const std::uint32_t* pixels, int width, int height, bool commit)
@@ -496,7 +510,7 @@ const std::uint32_t* MemoryImage::GetNativeAlphaData(const NativePixelFormat& fo
     if (mNativeAlphaData)
         return mNativeAlphaData.get();
     CommitBits();
-    const bool palettized = mPalette && mColorIndices && !mBits;
+    const bool palettized = palette_is_picture();
     const std::uint32_t* source = palettized ? mPalette.get() : GetBits();
     const std::size_t n = palettized ? 256 : pixel_count();
     auto native = std::make_unique<std::uint32_t[]>(n ? n : 1);
@@ -552,7 +566,7 @@ const std::uint8_t* MemoryImage::GetRLAlphaData()
         return mRLAlphaData.get();
     const std::size_t n = pixel_count();
     auto data = std::make_unique<std::uint8_t[]>(n ? n : 1);
-    const bool palettized = mPalette && mColorIndices && !mBits;
+    const bool palettized = palette_is_picture();
     if (palettized)
         build_run_lengths(data.get(), mNativeAlphaData ? mNativeAlphaData.get() : mPalette.get(),
                           mColorIndices.get(), true);
@@ -569,7 +583,7 @@ const std::uint8_t* MemoryImage::GetRLAdditiveData(const NativePixelFormat& form
     const std::uint32_t* native = GetNativeAlphaData(format);
     const std::size_t n = pixel_count();
     auto data = std::make_unique<std::uint8_t[]>(n ? n : 1);
-    const bool palettized = mPalette && mColorIndices && !mBits;
+    const bool palettized = palette_is_picture();
     build_run_lengths(data.get(), native, palettized ? mColorIndices.get() : nullptr, false);
     mRLAdditiveData = std::move(data);
     return mRLAdditiveData.get();

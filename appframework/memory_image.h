@@ -208,6 +208,10 @@ public:
 
 private:
     std::size_t pixel_count() const;
+    // The blitters read a palettized picture through its palette only while no bits exist; the native data is
+    // then 256 entries, else one per pixel.
+    bool palette_is_picture() const { return mPalette && mColorIndices && !mBits; }
+    void drop_derived_buffers();
     std::unique_ptr<std::uint32_t[]> new_pixel_array(bool clear) const;
     // Restores or makes the bits; the caller holds mLock.
     void make_bits_locked();

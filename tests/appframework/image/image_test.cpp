@@ -233,6 +233,9 @@ TEST(Image, MemorySizeAndDefaults)
     image.mHeight = 2;
     image.mPath = "abc";
     EXPECT_EQ(image.GetMemorySize(), static_cast<int>(sizeof(Image)) + 4 + 24);
+    image.mWidth = 40000; // 6.4 GB of pixels: held at the largest size rather than wrapped
+    image.mHeight = 40000;
+    EXPECT_EQ(image.GetMemorySize(), 0x7FFFFFFF);
     image.SetParentRect(std::make_shared<Image>(), Rect(0, 0, 3, 2));
     EXPECT_EQ(image.GetMemorySize(), static_cast<int>(sizeof(Image)));
 }

@@ -283,6 +283,45 @@ TEST(MemoryImage, Palletize)
     EXPECT_EQ(pixels_of(too_many), colours);
 }
 
+// A palettized picture is read through its palette until bits appear beside it; the native data (256 entries for
+// the palette, one per pixel for bits) and the runs must follow whichever the blitters read.
+TEST(MemoryImage, DerivedBuffersFollowThePaletteOrTheBits)
+{
+    const Kite::NativePixelFormat argb;
+    std::vector<std::uint32_t> two(512);
+    for (std::size_t i = 0; i < two.size(); ++i)
+        two[i] = i % 2 ? 0xFF0000FFu : 0x80FF0000u;
+
+    // Bits appear after the palette's native data was built: 512 pixels must not be read from 256 entries.
+    MemoryImage wide;
+    wide.SetBits(two.data(), 32, 16, true);
+    ASSERT_TRUE(wide.Palletize());
+    wide.GetNativeAlphaData(argb);
+    wide.GetRLAlphaData();
+    wide.GetBits(); // a fresh, cleared array
+    const std::uint8_t* additive = wide.GetRLAdditiveData(argb);
+    EXPECT_EQ(additive[0], 32);              // all black now
+    EXPECT_EQ(wide.GetRLAlphaData()[0], 32); // one transparent run per row, not the palette's alternation
+
+    // Purging those bits makes the palette the picture again.
+    wide.PurgeBits();
+    ASSERT_FALSE(wide.HasBits());
+    EXPECT_EQ(wide.GetNativeAlphaData(argb)[1], 0xFF0000FFu);
+    const std::uint8_t* runs = wide.GetRLAlphaData();
+    EXPECT_EQ(std::vector<int>(runs, runs + 3), (std::vector<int>{1, 1, 1})); // half-transparent, opaque, ...
+    EXPECT_EQ(wide.GetRLAdditiveData(argb)[0], 32);
+
+    // A copy takes as many native words as the source's native data holds.
+    MemoryImage small;
+    small.SetBits(two.data(), 4, 2, true);
+    ASSERT_TRUE(small.Palletize());
+    small.GetBits();
+    small.GetNativeAlphaData(argb); // 8 words, from the bits
+    MemoryImage copy(small);
+    EXPECT_EQ(std::vector<std::uint32_t>(copy.mNativeAlphaData.get(), copy.mNativeAlphaData.get() + 8),
+              std::vector<std::uint32_t>(8, 0));
+}
+
 TEST(MemoryImage, PaletteTailKeepsTheFlagsOfThePicture)
 {
     const std::uint32_t two[] = {0xFF112233, 0xFF445566, 0xFF112233, 0xFF445566};
