@@ -14,6 +14,7 @@ namespace {
 struct Library {
     std::string name; // as the key, the form every lookup uses
     std::map<std::string, void*> entries;
+    bool registered = false; // switching a name on or off does not make it loadable
     bool enabled = true;
     int loads = 0;
 };
@@ -74,6 +75,7 @@ bool register_library(const std::string& name, const LibraryEntries& entries)
     Loader& l = loader();
     std::lock_guard<std::mutex> guard(l.lock);
     Library& library = library_of(l, name);
+    library.registered = true;
     for (const auto& [entry, address] : entries)
         library.entries[entry] = address;
     return true;
@@ -130,7 +132,7 @@ HMODULE LoadLibraryA(LPCSTR name)
     platform::Loader& l = platform::loader();
     std::lock_guard<std::mutex> guard(l.lock);
     auto it = l.libraries.find(platform::key_of(name));
-    if (it == l.libraries.end() || !it->second->enabled) {
+    if (it == l.libraries.end() || !it->second->registered || !it->second->enabled) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

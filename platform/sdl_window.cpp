@@ -231,6 +231,13 @@ public:
 
     void warp_cursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
 
+    std::optional<POINT> cursor_position() override
+    {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return POINT{x, y};
+    }
+
     void capture_mouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
     std::optional<std::string> clipboard_text() override

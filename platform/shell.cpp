@@ -183,6 +183,13 @@ HINSTANCE shell_execute(const char* verb, const char* file)
                 target = url;
         }
     }
+    // The opener would take a leading "-" for an option of its own: a file is named from the current folder
+    // instead, and an address that begins so is not one.
+    if (target[0] == '-') {
+        if (target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0)
+            return result(SE_ERR_FNF);
+        target = "./" + target;
+    }
 
     std::string program;
     {

@@ -557,6 +557,7 @@ BOOL set_fullscreen(HWND hwnd, bool fullscreen, int width, int height)
 {
     auto& s = core::state();
     RECT target;
+    SIZE screen_before;
     {
         core::Lock lock(s.mutex);
         core::Window* w = core::find(hwnd);
@@ -566,6 +567,7 @@ BOOL set_fullscreen(HWND hwnd, bool fullscreen, int width, int height)
         }
         if (w->fullscreen == fullscreen && (!fullscreen || (w->mode_width == width && w->mode_height == height)))
             return TRUE;
+        screen_before = backend().screen_size();
         if (fullscreen) {
             if (!w->fullscreen)
                 w->windowed_client = w->client;
@@ -583,6 +585,11 @@ BOOL set_fullscreen(HWND hwnd, bool fullscreen, int width, int height)
     }
     // Back in a window, the backend learns the windowed place together with the end of full screen.
     core::place(hwnd, target, !fullscreen);
+    // A new display mode is news to every top-level window, as it is on Windows: the game redraws on it.
+    SIZE screen = backend().screen_size();
+    if (screen.cx != screen_before.cx || screen.cy != screen_before.cy)
+        for (HWND h : core::top_level_windows())
+            core::send(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(screen.cx, screen.cy));
     return TRUE;
 }
 

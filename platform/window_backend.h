@@ -128,6 +128,9 @@ public:
     virtual RECT work_area() = 0;
     virtual void set_cursor(const CursorShape* shape, bool visible) = 0;
     virtual void warp_cursor(int x, int y) = 0;
+    // Where the pointer is on the screen now, when the desktop can tell; it moves on outside our windows, where
+    // no input reports it. Asked on the thread that polls.
+    virtual std::optional<POINT> cursor_position() { return std::nullopt; }
     virtual void capture_mouse(bool on) = 0;
     virtual std::optional<std::string> clipboard_text() = 0;
     virtual void set_clipboard_text(const std::string& utf8) = 0;

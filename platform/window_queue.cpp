@@ -336,12 +336,17 @@ void pump()
     std::vector<Input> items;
     Backend& b = backend();
     b.poll(items);
+    // Input tells where the pointer was over our windows; once it has left them only the desktop knows. Asked
+    // here, on the thread that reads the desktop's events, and after them, so that it is the newest place.
+    std::optional<POINT> pointer = b.cursor_position();
     auto& s = state();
     Lock lock(s.mutex);
     for (auto& in : items) {
         arrived(s, in);
         s.input.push_back(in);
     }
+    if (pointer)
+        s.cursor = *pointer;
     check_hover(s);
 }
 

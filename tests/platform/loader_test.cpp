@@ -77,6 +77,12 @@ TEST(Loader, MissingAndSwitchedOffLibrariesDoNotLoad)
 {
     EXPECT_EQ(LoadLibraryA("nowhere.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    // Switching a name that nothing registered does not make a library of it: the code's "missing library"
+    // paths (the property window, say) must still run.
+    platform::set_library_enabled("property_wnd", false);
+    platform::set_library_enabled("property_wnd", true);
+    EXPECT_EQ(LoadLibraryA("property_wnd"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 
     platform::register_library("switched.dll", {{"F", reinterpret_cast<void*>(&entry_one)}});
     HMODULE held = LoadLibraryA("switched.dll");

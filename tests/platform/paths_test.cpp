@@ -341,6 +341,21 @@ TEST_F(ShellOpen, ReportsWhatCannotBeOpened)
     EXPECT_EQ(code(ShellExecuteA(nullptr, nullptr, "https://example.org", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
 }
 
+TEST_F(ShellOpen, ALeadingDashNeverReachesTheOpenerAsAnOption)
+{
+    platform::testing::set_headless(false);
+    const std::string link = dir.write("odd.url", "[InternetShortcut]\r\nURL=-x://example.org\r\n");
+    EXPECT_EQ(code(ShellExecuteA(nullptr, nullptr, link.c_str(), nullptr, nullptr, 1)), SE_ERR_FNF);
+
+    dir.write("-notes.txt", "x");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const INT_PTR started = code(ShellExecuteA(nullptr, "open", "-notes.txt", nullptr, nullptr, 1));
+    fs::current_path(before);
+    EXPECT_GT(started, 32);
+    EXPECT_EQ(opened(), "./-notes.txt");
+}
+
 TEST_F(ShellOpen, HeadlessStartsNothingAndSucceeds)
 {
     platform::testing::set_headless(true);

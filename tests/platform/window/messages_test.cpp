@@ -249,12 +249,17 @@ TEST_F(WindowMessages, FullScreenAt800x600AndBack)
 {
     HWND hwnd = make_window();
     ShowWindow(hwnd, SW_SHOW);
+    HWND hidden = make_window();
     log().clear();
     ASSERT_TRUE(platform::windows::set_fullscreen(hwnd, true, 800, 600));
     EXPECT_TRUE(platform::windows::is_fullscreen(hwnd));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
     EXPECT_EQ(only(log(), {WM_MOVE}), (std::vector<Msg>{{hwnd, WM_MOVE, 0, 0}}));
+    // The mode change reaches every top-level window, shown or not (the game redraws on it).
+    EXPECT_EQ(only(log(), {WM_DISPLAYCHANGE}),
+              (std::vector<Msg>{{hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600)},
+                                {hidden, WM_DISPLAYCHANGE, 32, MAKELPARAM(800, 600)}}));
     POINT p{0, 0};
     ClientToScreen(hwnd, &p);
     EXPECT_EQ(p.x, 0);
@@ -264,6 +269,8 @@ TEST_F(WindowMessages, FullScreenAt800x600AndBack)
     EXPECT_FALSE(platform::windows::is_fullscreen(hwnd));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(only(log(), {WM_MOVE}), (std::vector<Msg>{{hwnd, WM_MOVE, 0, MAKELPARAM(100, 100)}}));
+    EXPECT_EQ(only(log(), {WM_DISPLAYCHANGE}).size(), 2u);
+    EXPECT_EQ(only(log(), {WM_DISPLAYCHANGE})[0].lparam, MAKELPARAM(1920, 1080));
     RECT client;
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, 800);

@@ -202,3 +202,40 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
 }
 
 } // namespace
+
+namespace {
+
+// The game asks every frame whether the pointer is still over its window; once the pointer has left, input no
+// longer says where it is, so the answer has to come from the desktop.
+TEST(WindowOnDisplay, CursorPositionFollowsThePointerOutsideTheWindow)
+{
+    RealDisplay display;
+    if (!std::getenv("DISPLAY") || platform::windows::running_headless())
+        GTEST_SKIP() << "no X display to open";
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = record;
+    wc.lpszClassName = L"MainWindow";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND hwnd = CreateWindowExW(0, L"MainWindow", L"Brackenfold", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    pump_until([] { return false; });
+
+    // Over the window: input and the desktop agree.
+    SDL_WarpMouseGlobal(150, 160);
+    POINT p{};
+    pump_until([&] { return GetCursorPos(&p) && p.x == 150 && p.y == 160; });
+    EXPECT_EQ(p.x, 150);
+    EXPECT_EQ(p.y, 160);
+    EXPECT_EQ(WindowFromPoint(p), hwnd);
+
+    SDL_WarpMouseGlobal(20, 30);
+    pump_until([&] { return GetCursorPos(&p) && p.x == 20 && p.y == 30; });
+    EXPECT_EQ(p.x, 20);
+    EXPECT_EQ(p.y, 30);
+    EXPECT_NE(WindowFromPoint(p), hwnd);
+    DestroyWindow(hwnd);
+}
+
+} // namespace
