@@ -455,19 +455,27 @@ LSTATUS open_or_create(HKEY parent, const char* sub_key, REGSAM access, bool cre
     return ERROR_SUCCESS;
 }
 
+// Checks that an open key allows the access asked for and finds its node (null when the key is not in the tree).
+// The caller holds the registry's lock.
+LSTATUS open_key_node(Registry& r, HKEY key_handle, REGSAM access, std::optional<OpenKey>& key, pugi::xml_node& node)
+{
+    ensure_loaded(r);
+    key = key_of(key_handle);
+    if (!key)
+        return ERROR_INVALID_HANDLE;
+    if (!(key->access & access))
+        return ERROR_ACCESS_DENIED;
+    return resolve(r, *key, node);
+}
+
 // Finds a value of an open key for reading.
 LSTATUS find_value(HKEY key_handle, const char* name, Value& out)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
-    ensure_loaded(r);
-    std::optional<OpenKey> key = key_of(key_handle);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+    std::optional<OpenKey> key;
     pugi::xml_node node;
-    if (LSTATUS status = resolve(r, *key, node); status != ERROR_SUCCESS)
+    if (LSTATUS status = open_key_node(r, key_handle, KEY_QUERY_VALUE, key, node); status != ERROR_SUCCESS)
         return status;
     pugi::xml_node value = node ? find_child(node, "value", name ? name : "") : pugi::xml_node();
     if (!value)
@@ -483,14 +491,9 @@ LSTATUS set_value(HKEY key_handle, const char* name, const Value& v)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
-    ensure_loaded(r);
-    std::optional<OpenKey> key = key_of(key_handle);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    std::optional<OpenKey> key;
     pugi::xml_node node;
-    if (LSTATUS status = resolve(r, *key, node); status != ERROR_SUCCESS)
+    if (LSTATUS status = open_key_node(r, key_handle, KEY_SET_VALUE, key, node); status != ERROR_SUCCESS)
         return status;
     const std::string value_name = name ? name : "";
     return change_tree(r, [&] {
@@ -509,14 +512,9 @@ LSTATUS delete_value(HKEY key_handle, const char* name)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
-    ensure_loaded(r);
-    std::optional<OpenKey> key = key_of(key_handle);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    std::optional<OpenKey> key;
     pugi::xml_node node;
-    if (LSTATUS status = resolve(r, *key, node); status != ERROR_SUCCESS)
+    if (LSTATUS status = open_key_node(r, key_handle, KEY_SET_VALUE, key, node); status != ERROR_SUCCESS)
         return status;
     pugi::xml_node value = node ? find_child(node, "value", name ? name : "") : pugi::xml_node();
     if (!value)
