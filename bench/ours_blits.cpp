@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "appframework/memory_image.h"
-#include "appframework/rasterizer.h"
+#include "appframework/image/memory_image.h"
+#include "appframework/raster/rasterizer.h"
 #include "bench/bench_support.h"
 
 namespace {

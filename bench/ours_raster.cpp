@@ -2,7 +2,7 @@
 // triangles, into 32-bit ARGB frame buffers.
 #include <memory>
 
-#include "appframework/raster_entry.h"
+#include "appframework/raster/raster_entry.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -1,32 +1,59 @@
 # Helpers shared by every layer.
 #
-# Layers are static libraries. Objects that only register themselves before main (log channels, settings,
-# factories) are referenced by nobody, so every layer is linked whole wherever it is linked.
+# A layer is one static library made of rooms: each room is a folder with its own CMakeLists.txt that lists its
+# files through ox_room(). Objects that only register themselves before main (log channels, settings, factories)
+# are referenced by nobody, so every layer is linked whole wherever it is linked.
+#
+# Include paths are rooted ("platform/files/paths.h", "oxlin/core/log.h", "appframework/image/image.h"), but no
+# layer sees the whole source tree: each layer exposes its own folders through a small tree of links in the build
+# folder, and a target sees only the trees of the layers it links. A lower layer that includes a higher layer's
+# header fails to compile.
 
-# ox_add_library(<name> DIRS <dir>... [RECURSE] [EXCLUDE <regex>...] [DEPS <layer>...] [LIBS <other>...])
-function(ox_add_library name)
-  cmake_parse_arguments(A "RECURSE" "" "DIRS;EXCLUDE;DEPS;LIBS" ${ARGN})
-  set(sources)
-  foreach(dir ${A_DIRS})
-    if(A_RECURSE)
-      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-    else()
-      file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-    endif()
-    list(APPEND sources ${found})
-  endforeach()
-  foreach(rx ${A_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "${rx}")
-  endforeach()
-  if(NOT sources)
-    return() # a layer joins the build with its first source file
-  endif()
-  list(SORT sources)
-  add_library(${name} STATIC ${sources})
+set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
+
+# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
+# Makes the layer's library; its rooms add their files to it afterwards.
+function(ox_add_layer name)
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC)
   foreach(dep ${A_DEPS})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
   endforeach()
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS})
+  target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
+  target_include_directories(${name} PUBLIC ${OX_INCLUDE_ROOT}/${name})
+endfunction()
+
+# ox_expose(<target> <include prefix> <folder>): "#include "<include prefix>/x.h"" finds <folder>/x.h for the target
+# and for everything that links it.
+function(ox_expose target prefix folder)
+  set(link ${OX_INCLUDE_ROOT}/${target}/${prefix})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${link})
+    file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${OX_INCLUDE_ROOT}/${target})
+endfunction()
+
+# ox_room(<layer> <file>...): the files of the room in the current folder. Every source and header lying in the
+# folder must be listed, so that a file is never built, or left out, by accident.
+function(ox_room layer)
+  set(listed)
+  foreach(f ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: listed file '${f}' does not exist")
+    endif()
+    list(APPEND listed ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  file(GLOB present CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(f ${present})
+    if(NOT f IN_LIST listed)
+      message(FATAL_ERROR "${f} lies in a room but is not listed in its CMakeLists.txt")
+    endif()
+  endforeach()
+  target_sources(${layer} PRIVATE ${listed})
 endfunction()
 
 # ox_link_layers(<target> <layer>...): links layers whole into an executable.
@@ -37,9 +64,10 @@ function(ox_link_layers target)
 endfunction()
 
 # ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...])
-# One test executable per layer. Each sub-folder of the tests folder is one CTest entry whose label is the
-# sub-folder's name; files directly in the tests folder take the folder's own name as label. Entries of one
-# executable share the files it writes beside itself (its log), so they never run at the same time.
+# One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
+# "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
+# "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
+# so they never run at the same time.
 function(ox_add_tests layer)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
@@ -52,24 +80,23 @@ function(ox_add_tests layer)
   ox_link_layers(${exe} ${layer})
   target_link_libraries(${exe} PRIVATE ox_test_support ${A_LIBS})
 
-  get_filename_component(own_label ${A_DIR} NAME)
-  set(labels)
+  set(areas)
   foreach(src ${sources})
     file(RELATIVE_PATH rel ${A_DIR} ${src})
     if(rel MATCHES "^([^/]+)/")
-      list(APPEND labels ${CMAKE_MATCH_1})
+      list(APPEND areas ${CMAKE_MATCH_1})
     else()
-      list(APPEND labels .)
+      list(APPEND areas .)
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES labels)
-  foreach(label ${labels})
-    if(label STREQUAL ".")
-      add_test(NAME ${layer}.${own_label} COMMAND ${exe} --ox-only-dir=${A_DIR}/ --ox-skip-subdirs)
-      set_tests_properties(${layer}.${own_label} PROPERTIES LABELS ${own_label} RESOURCE_LOCK ${exe})
+  list(REMOVE_DUPLICATES areas)
+  foreach(area ${areas})
+    if(area STREQUAL ".")
+      add_test(NAME ${layer} COMMAND ${exe} --ox-only-dir=${A_DIR}/ --ox-skip-subdirs)
+      set_tests_properties(${layer} PROPERTIES LABELS "${layer}" RESOURCE_LOCK ${exe})
     else()
-      add_test(NAME ${layer}.${label} COMMAND ${exe} --ox-only-dir=${A_DIR}/${label}/)
-      set_tests_properties(${layer}.${label} PROPERTIES LABELS ${label} RESOURCE_LOCK ${exe})
+      add_test(NAME ${layer}.${area} COMMAND ${exe} --ox-only-dir=${A_DIR}/${area}/)
+      set_tests_properties(${layer}.${area} PROPERTIES LABELS "${layer};${layer}.${area}" RESOURCE_LOCK ${exe})
     endif()
   endforeach()
 endfunction()

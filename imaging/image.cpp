@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "imaging/image_context.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 
 namespace oxlin::g {
 

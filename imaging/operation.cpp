@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "imaging/image_context.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 
 namespace oxlin::g {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Files, folders, searches, attributes, file times and file mappings under their Windows names. Paths may use
-// "\" or "/", may carry a drive prefix and may differ in case from the names on disk (see platform/paths.h).
+// "\" or "/", may carry a drive prefix and may differ in case from the names on disk (see platform/files/paths.h).
 // Narrow paths are UTF-8; the W forms take wide paths and do the same.
 #include "platform/win32/types.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The part of the Windows GDI that text needs: fonts by face, height, weight, italic and underline; their text
 // metrics and character widths; device contexts for windows and for memory; 32-bit DIB sections; and white
-// anti-aliased text drawn into such a bitmap. Fonts come from FreeType through fontconfig (see platform/gdi.h for
+// anti-aliased text drawn into such a bitmap. Fonts come from FreeType through fontconfig (see platform/gdi/font_faces.h for
 // how face names map to installed fonts); every device context has 96 dots per inch.
 //
 // Handles are checked: a handle this layer did not make (or has deleted) fails the call, never crashes it. A font

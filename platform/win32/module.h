@@ -1,6 +1,6 @@
 #pragma once
 // The executable's module and the libraries of the loader. There are no dynamic libraries here: LoadLibrary
-// finds tables of entry points registered in the process (platform/loader.h) under a library's file name.
+// finds tables of entry points registered in the process (platform/module/loader.h) under a library's file name.
 #include "platform/win32/types.h"
 
 // Null gives the executable's module. Any other name gives a library that LoadLibrary has loaded, else null

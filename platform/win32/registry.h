@@ -1,5 +1,5 @@
 #pragma once
-// The registry, kept in a file of this user (see platform/registry_file.h). Functions return their error code
+// The registry, kept in a file of this user (see platform/registry/registry_file.h). Functions return their error code
 // (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when a key or value is absent, ERROR_MORE_DATA with the size needed when
 // a buffer is short). Sub-key paths use "\". String data of the A functions is UTF-8 with one byte per unit,
 // of the W functions wchar_t units; sizes are in bytes and include the terminating zero that reads always add.

@@ -1,6 +1,6 @@
 
 #include "ox/crypt/hash.h"
-#include "oxlin/file.h"
+#include "oxlin/files/file.h"
 #include "platform/win32.h"
 
 namespace oxlin::crypt {

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "imaging/image.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 #include "tests/imaging/imaging_support.h"
 
 namespace {

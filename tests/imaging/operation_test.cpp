@@ -5,7 +5,7 @@
 
 #include "imaging/image_context.h"
 #include "imaging/operation.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 #include "tests/imaging/imaging_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "imaging/resample.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 #include "tests/imaging/copy_support.h"
 
 namespace {

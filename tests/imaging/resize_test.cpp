@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/resample.h"
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 #include "tests/imaging/copy_support.h"
 #include "tests/imaging/imaging_support.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "appframework/pak_writer.h"
+#include "appframework/pak/pak_writer.h"
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 
 namespace oxlin::crypt {
 

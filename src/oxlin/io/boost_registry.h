@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "oxlin/io/stream.h"
-#include "oxlin/ref_ptr.h"
+#include "oxlin/io/ref_ptr.h"
 
 namespace oxlin::io::stream {
 

@@ -1,6 +1,6 @@
 #include "oxlin/io/fstream.h"
 
-#include "oxlin/io/registry.h"
+#include "oxlin/io/type_registry.h"
 
 namespace oxlin::io {
 

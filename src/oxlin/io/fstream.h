@@ -1,6 +1,6 @@
 #pragma once
 // Object streams over files.
-#include "oxlin/file.h"
+#include "oxlin/files/file.h"
 #include "oxlin/io/stream.h"
 
 namespace oxlin::io {

@@ -1,6 +1,6 @@
 #pragma once
 // The log channels of the object streams and registries (internal to src/oxlin/io).
-#include "oxlin/log.h"
+#include "oxlin/core/log.h"
 
 namespace oxlin::io::detail {
 

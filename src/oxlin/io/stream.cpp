@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <ios>
 
-#include "oxlin/allocator.h"
-#include "oxlin/factory.h"
-#include "oxlin/file.h"
+#include "oxlin/core/allocator.h"
+#include "oxlin/io/factory.h"
+#include "oxlin/files/file.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/io_log.h"
-#include "oxlin/io/registry.h"
+#include "oxlin/io/type_registry.h"
 
 namespace oxlin::io {
 

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "oxlin/exception.h"
+#include "oxlin/core/exception.h"
 #include "oxlin/io/object.h"
 
 namespace oxlin {

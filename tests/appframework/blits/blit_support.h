@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "appframework/graphics.h"
-#include "appframework/image.h"
-#include "appframework/memory_image.h"
+#include "appframework/image/graphics.h"
+#include "appframework/image/image.h"
+#include "appframework/image/memory_image.h"
 
 namespace blit_test {
 

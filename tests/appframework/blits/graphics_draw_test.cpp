@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "appframework/graphics.h"
+#include "appframework/image/graphics.h"
 #include "blit_support.h"
 
 using namespace blit_test;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "appframework/rasterizer.h"
+#include "appframework/raster/rasterizer.h"
 #include "blit_support.h"
 
 using namespace blit_test;

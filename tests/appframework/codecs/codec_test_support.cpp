@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "appframework/pak_writer.h"
+#include "appframework/pak/pak_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace codec_test {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "appframework/image_files.h"
-#include "appframework/pak_interface.h"
+#include "appframework/codecs/image_files.h"
+#include "appframework/pak/pak_interface.h"
 
 namespace codec_test {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/loader.h"
+#include "platform/module/loader.h"
 #include "tests/appframework/codecs/codec_test_support.h"
 
 using namespace codec_test;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "appframework/font_data.h"
+#include "appframework/fonts/font_data.h"
 #include "tests/appframework/fonts/font_support.h"
 
 using font_test::Descriptor;

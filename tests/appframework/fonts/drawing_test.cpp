@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "appframework/graphics.h"
-#include "appframework/image_font.h"
+#include "appframework/image/graphics.h"
+#include "appframework/fonts/image_font.h"
 #include "tests/appframework/fonts/font_support.h"
 
 using font_test::Draw;

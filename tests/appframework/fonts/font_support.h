@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "appframework/font_data.h"
-#include "appframework/font_host.h"
-#include "appframework/image.h"
-#include "appframework/memory_image.h"
+#include "appframework/fonts/font_data.h"
+#include "appframework/fonts/font_host.h"
+#include "appframework/image/image.h"
+#include "appframework/image/memory_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace font_test {

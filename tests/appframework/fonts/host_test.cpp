@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "appframework/font_host.h"
-#include "appframework/image_files.h"
-#include "appframework/image_font.h"
-#include "appframework/pak_interface.h"
-#include "appframework/pak_writer.h"
-#include "platform/message_box.h"
+#include "appframework/fonts/font_host.h"
+#include "appframework/codecs/image_files.h"
+#include "appframework/fonts/image_font.h"
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_writer.h"
+#include "platform/ui/message_box.h"
 #include "tests/appframework/fonts/font_support.h"
 
 namespace {

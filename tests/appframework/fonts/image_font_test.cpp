@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "appframework/image_font.h"
+#include "appframework/fonts/image_font.h"
 #include "tests/appframework/fonts/font_support.h"
 
 using font_test::Descriptor;

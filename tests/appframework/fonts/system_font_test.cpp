@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "appframework/graphics.h"
-#include "appframework/image_font.h"
-#include "appframework/system_font.h"
+#include "appframework/image/graphics.h"
+#include "appframework/fonts/image_font.h"
+#include "appframework/fonts/system_font.h"
 #include "tests/appframework/fonts/font_support.h"
 
 using Kite::Color;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "appframework/font.h"
-#include "appframework/graphics.h"
-#include "appframework/image.h"
+#include "appframework/fonts/font.h"
+#include "appframework/image/graphics.h"
+#include "appframework/image/image.h"
 
 using Kite::Color;
 using Kite::Graphics;

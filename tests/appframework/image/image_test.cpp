@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "appframework/color.h"
-#include "appframework/image.h"
-#include "appframework/rect.h"
+#include "appframework/base/color.h"
+#include "appframework/image/image.h"
+#include "appframework/base/rect.h"
 
 using Kite::Color;
 using Kite::DRect;

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "appframework/memory_image.h"
-#include "oxlin/exception.h"
+#include "appframework/image/memory_image.h"
+#include "oxlin/core/exception.h"
 
 using Kite::Color;
 using Kite::Image;

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "tests/appframework/pak/pak_test_support.h"
 
 using pak_test::read_file;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "appframework/pak_interface.h"
-#include "appframework/pak_writer.h"
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_writer.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
 

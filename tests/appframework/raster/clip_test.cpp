@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "appframework/raster_core.h"
+#include "appframework/raster/raster_core.h"
 
 using Kite::ClipScratch;
 using Kite::PolygonVertex;

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "appframework/raster_frame.h"
+#include "appframework/raster/raster_frame.h"
 #include "tests/appframework/raster/raster_support.h"
 
 using Kite::RasterVertex;

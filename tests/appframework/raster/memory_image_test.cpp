@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "appframework/memory_image.h"
-#include "appframework/rasterizer.h"
+#include "appframework/image/memory_image.h"
+#include "appframework/raster/rasterizer.h"
 
 using namespace Kite;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "appframework/raster_core.h"
+#include "appframework/raster/raster_core.h"
 
 namespace raster_test {
 

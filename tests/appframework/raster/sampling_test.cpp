@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "appframework/raster_frame.h"
+#include "appframework/raster/raster_frame.h"
 #include "tests/appframework/raster/raster_support.h"
 
 using Kite::RasterTexture;

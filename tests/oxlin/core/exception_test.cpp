@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "oxlin/allocator.h"
-#include "oxlin/exception.h"
-#include "oxlin/log.h"
-#include "platform/message_box.h"
+#include "oxlin/core/allocator.h"
+#include "oxlin/core/exception.h"
+#include "oxlin/core/log.h"
+#include "platform/ui/message_box.h"
 #include "platform/win32.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "oxlin/log.h"
+#include "oxlin/core/log.h"
 
 namespace ox_test {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "oxlin/log.h"
+#include "oxlin/core/log.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

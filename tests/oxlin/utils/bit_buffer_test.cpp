@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/bit_buffer.h"
+#include "oxlin/utils/bit_buffer.h"
 
 namespace {
 

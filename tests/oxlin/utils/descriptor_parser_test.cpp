@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/descriptor_parser.h"
+#include "oxlin/utils/descriptor_parser.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

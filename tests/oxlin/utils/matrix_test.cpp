@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "oxlin/matrix.h"
+#include "oxlin/utils/matrix.h"
 
 namespace {
 

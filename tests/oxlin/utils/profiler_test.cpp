@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "oxlin/profiler.h"
-#include "platform/clock.h"
+#include "oxlin/core/profiler.h"
+#include "platform/core/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "oxlin/quicklz.h"
+#include "oxlin/utils/quicklz.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "oxlin/random.h"
+#include "oxlin/utils/random.h"
 
 namespace {
 

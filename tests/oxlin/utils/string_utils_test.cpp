@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/path_utils.h"
-#include "oxlin/string_utils.h"
-#include "oxlin/system_utils.h"
-#include "platform/clock.h"
+#include "oxlin/utils/path_utils.h"
+#include "oxlin/utils/string_utils.h"
+#include "oxlin/core/system_utils.h"
+#include "platform/core/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

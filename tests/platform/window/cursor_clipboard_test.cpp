@@ -1,6 +1,6 @@
 // Cursors, the clipboard and message boxes on the headless backend.
-#include "platform/message_box.h"
-#include "platform/text.h"
+#include "platform/ui/message_box.h"
+#include "platform/core/encoding.h"
 #include "tests/platform/window/window_fixture.h"
 
 #include <cstring>

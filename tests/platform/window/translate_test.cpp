@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/window_backend.h"
+#include "platform/window/backend.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "platform/core/clock.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
-#include "platform/window_backend.h"
+#include "platform/window/backend.h"
 
 namespace window_test {
 

@@ -1,0 +1,348 @@
+// The scan converters of the triangle table. Every variant is one instantiation of the frame of raster_frame.h
+// with a span policy that names the interpolants it carries and does the per-pixel work, so that each combination
+// of destination format and features gets a loop without feature tests.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "appframework/raster/raster_core.h"
+#include "appframework/raster/raster_frame.h"
+
+namespace Kite {
+
+TriangleVariant triangle_rasterisers[TRIANGLE_VARIANT_COUNT] = {};
+
+namespace {
+
+using namespace raster_detail;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Destination formats: the opaque store of an 8-bit colour and the blend of a weighted source over a pixel that
+// the textured variants share.
+
+struct Argb8888 {
+    using Pixel = u32;
+    static Pixel store(u32 r, u32 g, u32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
+    // Porter-Duff over on alpha-weighted values, divided back by the new alpha, which is stored minus one.
+    static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        const u32 da = d >> 24;
+        const u32 ia = 256 - a;
+        const u32 h = 256 - (((256 - da) * ia) >> 8);
+        if (h == 0) return 0;
+        auto channel = [&](u32 dc, u32 s) {
+            const u32 q = (((dc * da) >> 8) * ia + s * 256) / h;
+            return q > 255 ? 255u : q;
+        };
+        return (h - 1) << 24 | channel((d >> 16) & 0xFF, sr) << 16 | channel((d >> 8) & 0xFF, sg) << 8 |
+               channel(d & 0xFF, sb);
+    }
+};
+
+// Same pixels as ARGB8888, but the top byte carries nothing: it is never read and always written as 0xFF.
+struct Rgb888 {
+    using Pixel = u32;
+    static Pixel store(u32 r, u32 g, u32 b) { return Argb8888::store(r, g, b); }
+    static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        const u32 k = 255 - a;
+        const u32 dest = ((((d & 0xFF00FF) * k) >> 8) & 0xFF00FF) | ((((d & 0xFF00) * k) >> 8) & 0xFF00);
+        return 0xFF000000u | (dest + (sr << 16 | sg << 8 | sb));
+    }
+};
+
+template <u32 RedShift, u32 GreenMask, u32 RedBlueMask, int GreenBits>
+struct Packed16 {
+    using Pixel = std::uint16_t;
+    // Truncating pack: each field keeps the top bits of its channel.
+    static Pixel store(u32 r, u32 g, u32 b)
+    {
+        return static_cast<Pixel>((r >> 3) << RedShift | (g >> (8 - GreenBits)) << 5 | b >> 3);
+    }
+    // The destination's fields scaled by a 5-bit weight plus the packed source; no field can reach its maximum,
+    // so the sum never carries. Bit 15 of RGB555 is dropped.
+    static Pixel scale(Pixel d, u32 k)
+    {
+        return static_cast<Pixel>(((((d & GreenMask) * k) >> 5) & GreenMask) |
+                                  ((((d & RedBlueMask) * k) >> 5) & RedBlueMask));
+    }
+    static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        return static_cast<Pixel>(scale(d, (255 - a) >> 3) + store(sr, sg, sb));
+    }
+};
+using Rgb565 = Packed16<11, 0x7E0, 0xF81F, 6>;
+using Rgb555 = Packed16<10, 0x3E0, 0x7C1F, 5>;
+
+template <int Bits>
+struct FormatOf;
+template <>
+struct FormatOf<TRI_FORMAT_ARGB8888> {
+    using type = Argb8888;
+};
+template <>
+struct FormatOf<TRI_FORMAT_RGB888> {
+    using type = Rgb888;
+};
+template <>
+struct FormatOf<TRI_FORMAT_RGB565> {
+    using type = Rgb565;
+};
+template <>
+struct FormatOf<TRI_FORMAT_RGB555> {
+    using type = Rgb555;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Untextured vertex-coloured pixels. Their own blends keep fraction bits of the interpolated channels, so they do
+// not share the textured blends above.
+
+// Interpolated channels are clamped to 0 .. 255.99: a value that the fixed-point stepping pushed a hair below zero
+// would otherwise read as an opaque, saturated pixel.
+u32 clamp_value(i32 v) { return v < 0 ? 0u : (v > 0xFFFFFF ? 0xFFFFFFu : static_cast<u32>(v)); }
+
+template <class Fmt>
+struct UntexturedPixel;
+
+template <>
+struct UntexturedPixel<Argb8888> {
+    static u32 store(u32 r, u32 g, u32 b) { return 0xFF000000u | (r & 0xFF0000) | ((g >> 8) & 0xFF00) | (b >> 16); }
+    static u32 blend(u32 as, u32 r, u32 g, u32 b, u32 d)
+    {
+        const u32 ad = d >> 24;
+        const u32 ia = 256 - as;
+        const u32 ao = 256 - (((256 - ad) * ia) >> 8);
+        const u32 nr = ((((((d >> 16) & 0xFF) * ad) >> 8) * ia) << 16) + ((as * r) & 0xFF000000u);
+        const u32 ng = ((((((d >> 8) & 0xFF) * ad) >> 8) * ia) << 8) + ((as * (g >> 8)) & 0xFF0000u);
+        const u32 nb = ((((d & 0xFF) * ad) >> 8) * ia) + ((as * (b >> 16)) & 0xFF00u);
+        return (ao - 1) << 24 | ((nr / ao) & 0xFF0000) | ((ng / ao) & 0xFF00) | ((nb / ao) & 0xFF);
+    }
+};
+
+template <>
+struct UntexturedPixel<Rgb888> {
+    static u32 store(u32 r, u32 g, u32 b) { return UntexturedPixel<Argb8888>::store(r, g, b); }
+    static u32 blend(u32 as, u32 r, u32 g, u32 b, u32 d)
+    {
+        const u32 w = 255 - as;
+        const u32 dest = ((((d & 0xFF00FF) * w) >> 8) & 0xFF00FF) | ((((d & 0xFF00) * w) >> 8) & 0xFF00);
+        const u32 src =
+            (((((r & 0xFF0000) | (b >> 16)) * as) >> 8) & 0xFF00FF) | ((((g & 0xFF0000) * as) >> 16) & 0xFF00);
+        return 0xFF000000u | (dest + src);
+    }
+};
+
+template <u32 RedShift, u32 GreenMask, u32 RedBlueMask, int GreenBits>
+struct UntexturedPixel<Packed16<RedShift, GreenMask, RedBlueMask, GreenBits>> {
+    using Fmt = Packed16<RedShift, GreenMask, RedBlueMask, GreenBits>;
+    static std::uint16_t store(u32 r, u32 g, u32 b) { return Fmt::store(r >> 16, g >> 16, b >> 16); }
+    static std::uint16_t blend(u32 as, u32 r, u32 g, u32 b, std::uint16_t d)
+    {
+        const u32 t = ((((r & 0xFF0000) | (b >> 16)) * as) >> 8) & 0xFF00FF;
+        const u32 q = (g & 0xFF0000) * as;
+        // The weighted red sits in bits 16-23 of t and its top five bits move to the red field; green is
+        // weighted and packed at once.
+        const u32 src = ((t >> (19 - RedShift)) & (0x1Fu << RedShift)) | ((q >> (27 - GreenBits)) & GreenMask) |
+                        ((t >> 3) & 0x1F);
+        return static_cast<std::uint16_t>(Fmt::scale(d, (255 - as) >> 3) + src);
+    }
+};
+
+template <class Fmt, bool Modulate>
+struct UntexturedSpan {
+    using Pixel = typename Fmt::Pixel;
+    static constexpr int first = F_A;
+    static constexpr int count = 4;
+    static constexpr bool modulate_vertices = Modulate;
+    const RasterTexture* texture;
+    const RasterColor* color;
+
+    void operator()(Pixel* p, const i32* value) const
+    {
+        const u32 a = clamp_value(value[0]);
+        const u32 r = clamp_value(value[1]);
+        const u32 g = clamp_value(value[2]);
+        const u32 b = clamp_value(value[3]);
+        if (a > 0xF00000) {
+            *p = UntexturedPixel<Fmt>::store(r, g, b);
+        } else if (a > 0x80000) {
+            *p = UntexturedPixel<Fmt>::blend(a >> 16, r, g, b, *p);
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Textured pixels. The four families differ in where the blend alpha comes from and whether a low sample alpha
+// leaves the pixel alone:
+//   plain    - no alpha; without the drawing colour the sample is stored, with it the drawing alpha blends;
+//   alpha    - the sample's alpha blends, and a sample alpha of 8 or less leaves the pixel alone;
+//   vertex   - the interpolated vertex alpha blends and every pixel is written;
+//   vertex_alpha - sample alpha times vertex alpha blends, with the coverage test of `alpha`.
+// After that they share one path: opaque store from 240 up, otherwise the source (weighted by the alpha unless
+// bilinear sampling weighted it already) is blended by the destination format.
+
+enum class Family { plain, alpha, vertex, vertex_alpha };
+
+// Whole part of an interpolated vertex channel, clamped to 0 .. 255 (see clamp_value).
+u32 vertex_factor(i32 v) { return v < 0 ? 0u : (v > 0xFFFFFF ? 255u : static_cast<u32>(v) >> 16); }
+
+template <class Fmt, Family F, bool Modulate, bool Bilinear>
+struct TexturedSpan {
+    using Pixel = typename Fmt::Pixel;
+    static constexpr bool vertex = F == Family::vertex || F == Family::vertex_alpha;
+    static constexpr int first = vertex ? F_A : F_U;
+    static constexpr int count = vertex ? 6 : 2;
+    // The vertex-coloured families take the drawing colour once per triangle, through their vertex colours.
+    static constexpr bool modulate_vertices = vertex && Modulate;
+    const RasterTexture* texture;
+    const RasterColor* color;
+
+    void operator()(Pixel* p, const i32* value) const
+    {
+        const i32 u = value[count - 2];
+        const i32 v = value[count - 1];
+        const u32 s = Bilinear ? sample_bilinear(*texture, u, v) : sample_nearest(*texture, u, v);
+        const u32 sa = s >> 24;
+        u32 r = (s >> 16) & 0xFF;
+        u32 g = (s >> 8) & 0xFF;
+        u32 b = s & 0xFF;
+        u32 a = 0;
+
+        if constexpr (F == Family::alpha || F == Family::vertex_alpha) {
+            if (sa <= 8) return;
+        }
+        if constexpr (F == Family::plain) {
+            if constexpr (!Modulate) {
+                *p = Fmt::store(r, g, b);
+                return;
+            } else {
+                r = (r * static_cast<u32>(color->r)) >> 8;
+                g = (g * static_cast<u32>(color->g)) >> 8;
+                b = (b * static_cast<u32>(color->b)) >> 8;
+                const u32 ca = static_cast<u32>(color->a);
+                if constexpr (Bilinear) {
+                    r = (r * ca) >> 8;
+                    g = (g * ca) >> 8;
+                    b = (b * ca) >> 8;
+                }
+                a = (ca * 255) >> 8;
+            }
+        } else if constexpr (F == Family::alpha) {
+            if constexpr (Modulate) {
+                const u32 ca = static_cast<u32>(color->a);
+                a = (sa * ca) >> 8;
+                r = (r * static_cast<u32>(color->r)) >> 8;
+                g = (g * static_cast<u32>(color->g)) >> 8;
+                b = (b * static_cast<u32>(color->b)) >> 8;
+                if constexpr (Bilinear) {
+                    r = (r * ca) >> 8;
+                    g = (g * ca) >> 8;
+                    b = (b * ca) >> 8;
+                }
+            } else {
+                a = sa;
+            }
+        } else {
+            const u32 va = vertex_factor(value[0]);
+            r = ((r * vertex_factor(value[1])) >> 8) & 0xFF;
+            g = ((g * vertex_factor(value[2])) >> 8) & 0xFF;
+            b = ((b * vertex_factor(value[3])) >> 8) & 0xFF;
+            if constexpr (Bilinear) {
+                r = ((r * va) >> 8) & 0xFF;
+                g = ((g * va) >> 8) & 0xFF;
+                b = ((b * va) >> 8) & 0xFF;
+            }
+            if constexpr (F == Family::vertex)
+                a = (va * 255) >> 8;
+            else
+                a = (sa * va) >> 8;
+        }
+
+        if (a >= 240) {
+            *p = Fmt::store(r, g, b);
+            return;
+        }
+        if constexpr (!Bilinear) {
+            r = (r * a) >> 8;
+            g = (g * a) >> 8;
+            b = (b * a) >> 8;
+        }
+        *p = Fmt::blend(a, r, g, b, *p);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// A variant: the drawing colour applied to copies of the vertex colours where the span asks for it, then the frame.
+
+template <class Span>
+void run_variant(const RasterVertex* vertices, void* destination, i32 pitch, const RasterTexture* texture,
+                 const RasterColor* color, const RasterClip* clip)
+{
+    const Span span{texture, color};
+    if constexpr (Span::modulate_vertices) {
+        RasterVertex own[3] = {vertices[0], vertices[1], vertices[2]};
+        const u32 ca = static_cast<u32>(color->a), cr = static_cast<u32>(color->r);
+        const u32 cg = static_cast<u32>(color->g), cb = static_cast<u32>(color->b);
+        for (RasterVertex& w : own) {
+            w.a = static_cast<i32>((static_cast<u32>(w.a) * ca) >> 8);
+            w.r = static_cast<i32>((static_cast<u32>(w.r) * cr) >> 8);
+            w.g = static_cast<i32>((static_cast<u32>(w.g) * cg) >> 8);
+            w.b = static_cast<i32>((static_cast<u32>(w.b) * cb) >> 8);
+        }
+        scan_triangle(own, destination, pitch, clip, span);
+    } else {
+        scan_triangle(vertices, destination, pitch, clip, span);
+    }
+}
+
+void empty_variant(const RasterVertex*, void*, i32, const RasterTexture*, const RasterColor*, const RasterClip*) {}
+
+template <int Index>
+constexpr TriangleVariant variant_for()
+{
+    constexpr int format = Index & 0x60;
+    constexpr int i = Index & 0x1F;
+    constexpr bool modulate = (i & TRI_MODULATE) != 0;
+    constexpr bool bilinear = (i & TRI_BILINEAR) != 0;
+    if constexpr ((i & TRI_TEXTURED) == 0) {
+        if constexpr ((i & TRI_VERTEX_COLORS) == 0)
+            return &empty_variant;
+        else
+            return &run_variant<UntexturedSpan<typename FormatOf<format>::type, modulate>>;
+    } else {
+        constexpr bool alpha = (i & TRI_ALPHA) != 0;
+        constexpr bool vertex = (i & TRI_VERTEX_COLORS) != 0;
+        constexpr Family family = alpha ? (vertex ? Family::vertex_alpha : Family::alpha)
+                                         : (vertex ? Family::vertex : Family::plain);
+        // The plain stores write the same 32-bit pixels for both formats: one variant serves both.
+        constexpr bool shared = format == TRI_FORMAT_RGB888 && family == Family::plain && !modulate;
+        using Fmt = typename FormatOf<shared ? TRI_FORMAT_ARGB8888 : format>::type;
+        return &run_variant<TexturedSpan<Fmt, family, modulate, bilinear>>;
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> make_table(std::index_sequence<I...>)
+{
+    return {variant_for<static_cast<int>(I)>()...};
+}
+
+constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> variant_table =
+    make_table(std::make_index_sequence<TRIANGLE_VARIANT_COUNT>{});
+
+} // namespace
+
+void init_triangle_rasterisers()
+{
+    for (int i = 0; i < TRIANGLE_VARIANT_COUNT; ++i)
+        triangle_rasterisers[i] = variant_table[static_cast<std::size_t>(i)];
+}
+
+TriangleVariant triangle_variant(int index)
+{
+    if (index < 0 || index >= TRIANGLE_VARIANT_COUNT) return nullptr;
+    return variant_table[static_cast<std::size_t>(index)];
+}
+
+} // namespace Kite

@@ -1,0 +1,757 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/files/paths.h"
+#include "platform/core/encoding.h"
+#include "platform/win32/threads.h"
+
+namespace platform {
+
+namespace {
+
+// One lock and one condition for every waitable object: waits on several objects at once stay simple, and
+// signals are rare enough that waking every waiter costs nothing that matters.
+// Never destroyed: detached threads may still signal while the process exits.
+std::mutex& g_wait_lock = *new std::mutex;
+std::condition_variable& g_wait_changed = *new std::condition_variable;
+
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+
+DWORD current_tid()
+{
+    thread_local DWORD tid = static_cast<DWORD>(gettid());
+    return tid;
+}
+
+DWORD_PTR process_cpu_mask()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    DWORD_PTR mask = 0;
+    for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i)
+        if (CPU_ISSET(i, &set))
+            mask |= DWORD_PTR{1} << i;
+    return mask ? mask : 1;
+}
+
+// Applies an affinity mask to a thread of this process (0: the calling thread); refusals are ignored.
+void apply_affinity(pid_t tid, DWORD_PTR mask)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i)
+        if (mask & (DWORD_PTR{1} << i))
+            CPU_SET(i, &set);
+    (void)sched_setaffinity(tid, sizeof set, &set);
+}
+
+// Everything a wait can wait for. ready and acquire are called with g_wait_lock held.
+class Waitable : public HandleObject {
+public:
+    virtual bool ready(DWORD tid) const = 0;
+    virtual void acquire(DWORD tid) { (void)tid; }
+};
+
+struct ThreadState {
+    LPTHREAD_START_ROUTINE routine = nullptr;
+    LPVOID parameter = nullptr;
+    // Guarded by g_wait_lock:
+    DWORD id = 0;
+    bool id_known = false;
+    DWORD suspend_count = 0;
+    bool abandoned = false; // closed while still suspended: never run
+    bool finished = false;
+    DWORD exit_code = STILL_ACTIVE;
+    DWORD_PTR affinity = 0;
+    bool affinity_set = false;
+    // Read and written from any thread:
+    std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+};
+
+thread_local ThreadState* t_self = nullptr;
+thread_local std::atomic<int> t_foreign_priority{THREAD_PRIORITY_NORMAL};
+thread_local DWORD_PTR t_foreign_affinity = 0;
+
+class ThreadObject final : public Waitable {
+public:
+    explicit ThreadObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
+    ~ThreadObject() override
+    {
+        std::lock_guard<std::mutex> lock(g_wait_lock);
+        if (state_->suspend_count > 0) {
+            state_->abandoned = true;
+            g_wait_changed.notify_all();
+        }
+    }
+    bool ready(DWORD) const override { return state_->finished; }
+    ThreadState& state() { return *state_; }
+
+private:
+    std::shared_ptr<ThreadState> state_;
+};
+
+struct ThreadExit {
+    DWORD code;
+};
+
+void* thread_main(void* raw)
+{
+    std::shared_ptr<ThreadState> st = std::move(*static_cast<std::shared_ptr<ThreadState>*>(raw));
+    delete static_cast<std::shared_ptr<ThreadState>*>(raw);
+    bool run = true;
+    {
+        std::unique_lock<std::mutex> lock(g_wait_lock);
+        st->id = current_tid();
+        st->id_known = true;
+        g_wait_changed.notify_all();
+        g_wait_changed.wait(lock, [&] { return st->suspend_count == 0 || st->abandoned; });
+        run = !st->abandoned;
+        if (run && st->affinity_set)
+            apply_affinity(0, st->affinity);
+    }
+    DWORD code = 0;
+    if (run) {
+        t_self = st.get();
+        try {
+            code = st->routine(st->parameter);
+        } catch (const ThreadExit& exit) {
+            code = exit.code;
+        }
+        t_self = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    st->exit_code = code;
+    st->finished = true;
+    g_wait_changed.notify_all();
+    return nullptr;
+}
+
+class EventState {
+public:
+    bool manual_reset = false;
+    bool signaled = false; // guarded by g_wait_lock
+};
+
+class EventObject final : public Waitable {
+public:
+    explicit EventObject(std::shared_ptr<EventState> state) : state_(std::move(state)) {}
+    bool ready(DWORD) const override { return state_->signaled; }
+    void acquire(DWORD) override
+    {
+        if (!state_->manual_reset)
+            state_->signaled = false;
+    }
+    EventState& state() { return *state_; }
+
+private:
+    std::shared_ptr<EventState> state_;
+};
+
+// An advisory lock file that marks a mutex name as taken by this process for other processes of the user.
+class NameLock {
+public:
+    explicit NameLock(const std::string& name)
+    {
+        std::string safe;
+        for (char c : name) {
+            const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            safe += plain ? c : '_';
+            if (safe.size() >= 64)
+                break;
+        }
+        std::uint64_t hash = 1469598103934665603ull; // FNV-1a keeps names that differ only in odd characters apart
+        for (unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ull;
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, "-%u-%016llx.lock", static_cast<unsigned>(getuid()),
+                      static_cast<unsigned long long>(hash));
+        const std::string path = temp_folder() + "/oxlin-mutex-" + safe + suffix;
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            return; // best effort: without the file no other process is detected
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            held_elsewhere_ = errno == EWOULDBLOCK;
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~NameLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    NameLock(const NameLock&) = delete;
+    NameLock& operator=(const NameLock&) = delete;
+    bool held_elsewhere() const { return held_elsewhere_; }
+
+private:
+    int fd_ = -1;
+    bool held_elsewhere_ = false;
+};
+
+class MutexState {
+public:
+    DWORD owner = 0;     // guarded by g_wait_lock; 0 when free
+    DWORD count = 0;
+    std::unique_ptr<NameLock> name_lock;
+};
+
+class MutexObject final : public Waitable {
+public:
+    explicit MutexObject(std::shared_ptr<MutexState> state) : state_(std::move(state)) {}
+    bool ready(DWORD tid) const override { return state_->owner == 0 || state_->owner == tid; }
+    void acquire(DWORD tid) override
+    {
+        state_->owner = tid;
+        ++state_->count;
+    }
+    MutexState& state() { return *state_; }
+
+private:
+    std::shared_ptr<MutexState> state_;
+};
+
+// Named objects of this process, by name. Events and mutexes have separate names here.
+template <class State>
+struct NameTable {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<State>> states;
+
+    // Finds the live state of a name or makes one; existed tells which.
+    template <class Make>
+    std::shared_ptr<State> get(const std::string& name, bool& existed, Make make)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = states.find(name);
+        if (it != states.end()) {
+            if (std::shared_ptr<State> alive = it->second.lock()) {
+                existed = true;
+                return alive;
+            }
+        }
+        existed = false;
+        std::shared_ptr<State> made = make();
+        states[name] = made;
+        // Forget names whose objects are gone, so the table does not grow without end.
+        for (auto i = states.begin(); i != states.end();)
+            i = i->second.expired() ? states.erase(i) : std::next(i);
+        return made;
+    }
+};
+
+NameTable<EventState>& event_names()
+{
+    static NameTable<EventState> table;
+    return table;
+}
+
+NameTable<MutexState>& mutex_names()
+{
+    static NameTable<MutexState> table;
+    return table;
+}
+
+HANDLE create_event(BOOL manual_reset, BOOL initial_state, const char* name)
+{
+    auto make = [&] {
+        auto state = std::make_shared<EventState>();
+        state->manual_reset = manual_reset != FALSE;
+        state->signaled = initial_state != FALSE;
+        return state;
+    };
+    bool existed = false;
+    std::shared_ptr<EventState> state = name && *name ? event_names().get(name, existed, make) : make();
+    HANDLE handle = add_handle(std::make_shared<EventObject>(state));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+HANDLE create_mutex(BOOL initial_owner, const char* name)
+{
+    bool existed = false;
+    bool elsewhere = false;
+    auto make = [&] {
+        auto state = std::make_shared<MutexState>();
+        if (name && *name) {
+            state->name_lock = std::make_unique<NameLock>(name);
+            elsewhere = state->name_lock->held_elsewhere();
+        }
+        return state;
+    };
+    std::shared_ptr<MutexState> state = name && *name ? mutex_names().get(name, existed, make) : make();
+    if (initial_owner && !existed) {
+        std::lock_guard<std::mutex> lock(g_wait_lock);
+        state->owner = current_tid();
+        state->count = 1;
+    }
+    HANDLE handle = add_handle(std::make_shared<MutexObject>(state));
+    SetLastError(existed || elsewhere ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+std::atomic<DWORD> g_priority_class{NORMAL_PRIORITY_CLASS};
+
+bool valid_priority(int p)
+{
+    return p == THREAD_PRIORITY_IDLE || p == THREAD_PRIORITY_TIME_CRITICAL ||
+           (p >= THREAD_PRIORITY_LOWEST && p <= THREAD_PRIORITY_HIGHEST);
+}
+
+// ---- Thread-local storage ----
+constexpr DWORD kTlsSlots = 1088;
+
+// A slot's generation is odd while it is allocated; a thread's value counts only for the generation it was
+// stored under, so a freed and reallocated slot reads 0 everywhere.
+std::atomic<std::uint32_t> g_tls_generation[kTlsSlots];
+std::mutex g_tls_lock;
+
+struct TlsEntry {
+    std::uint32_t generation = 0;
+    LPVOID value = nullptr;
+};
+thread_local std::vector<TlsEntry> t_tls;
+
+} // namespace
+
+} // namespace platform
+
+using namespace platform;
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack_size, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                    DWORD flags, LPDWORD thread_id)
+{
+    if (!routine) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto state = std::make_shared<ThreadState>();
+    state->routine = routine;
+    state->parameter = parameter;
+    state->suspend_count = (flags & CREATE_SUSPENDED) ? 1 : 0;
+    auto object = std::make_shared<ThreadObject>(state);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // Only requests above the system's default are honoured: Windows code often asks for less than it uses.
+    size_t default_size = 0;
+    pthread_attr_getstacksize(&attr, &default_size);
+    if (stack_size > default_size) {
+        const size_t page = 65536;
+        pthread_attr_setstacksize(&attr, (stack_size + page - 1) / page * page);
+    }
+    auto* arg = new std::shared_ptr<ThreadState>(state);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, thread_main, arg);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete arg;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    DWORD id = 0;
+    {
+        std::unique_lock<std::mutex> lock(g_wait_lock);
+        g_wait_changed.wait(lock, [&] { return state->id_known; });
+        id = state->id;
+    }
+    if (thread_id)
+        *thread_id = id;
+    return add_handle(object);
+}
+
+void ExitThread(DWORD exit_code)
+{
+    if (t_self)
+        throw ThreadExit{exit_code};
+    pthread_exit(nullptr);
+}
+
+DWORD ResumeThread(HANDLE thread)
+{
+    auto object = find_handle_as<ThreadObject>(thread);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<DWORD>(-1);
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    ThreadState& st = object->state();
+    const DWORD before = st.suspend_count;
+    if (st.suspend_count > 0 && --st.suspend_count == 0)
+        g_wait_changed.notify_all();
+    return before;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exit_code)
+{
+    if (!exit_code) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (thread == kCurrentThread) {
+        *exit_code = STILL_ACTIVE;
+        return TRUE;
+    }
+    auto object = find_handle_as<ThreadObject>(thread);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    *exit_code = object->state().finished ? object->state().exit_code : STILL_ACTIVE;
+    return TRUE;
+}
+
+HANDLE GetCurrentThread() { return kCurrentThread; }
+HANDLE GetCurrentProcess() { return kCurrentProcess; }
+DWORD GetCurrentThreadId() { return current_tid(); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+namespace {
+
+std::atomic<int>* priority_slot(HANDLE thread)
+{
+    if (thread == kCurrentThread)
+        return t_self ? &t_self->priority : &t_foreign_priority;
+    auto object = find_handle_as<ThreadObject>(thread);
+    // The state outlives the handle while the thread runs; a pointer into it is used only right away.
+    return object ? &object->state().priority : nullptr;
+}
+
+} // namespace
+
+BOOL SetThreadPriority(HANDLE thread, int priority)
+{
+    if (!valid_priority(priority)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<ThreadObject> keep = thread == kCurrentThread ? nullptr : find_handle_as<ThreadObject>(thread);
+    std::atomic<int>* slot = priority_slot(thread);
+    if (!slot) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // Scheduling priorities of ordinary users cannot be raised on Linux; the value is kept and reported back.
+    slot->store(priority);
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread)
+{
+    std::shared_ptr<ThreadObject> keep = thread == kCurrentThread ? nullptr : find_handle_as<ThreadObject>(thread);
+    std::atomic<int>* slot = priority_slot(thread);
+    if (!slot) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    return slot->load();
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priority_class)
+{
+    if (process != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    switch (priority_class) {
+    case IDLE_PRIORITY_CLASS:
+    case BELOW_NORMAL_PRIORITY_CLASS:
+    case NORMAL_PRIORITY_CLASS:
+    case ABOVE_NORMAL_PRIORITY_CLASS:
+    case HIGH_PRIORITY_CLASS:
+    case REALTIME_PRIORITY_CLASS:
+        g_priority_class.store(priority_class);
+        return TRUE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+}
+
+DWORD GetPriorityClass(HANDLE process)
+{
+    if (process != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return g_priority_class.load();
+}
+
+DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask)
+{
+    // Best effort: any mask but 0 is accepted and reported back, also where the system refuses to bind (a
+    // processor outside this process's set); callers such as the clock calibration only go on when it "works".
+    const DWORD_PTR available = process_cpu_mask();
+    if (mask == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (thread == kCurrentThread) {
+        DWORD_PTR before = available;
+        if (t_self) {
+            std::lock_guard<std::mutex> lock(g_wait_lock);
+            if (t_self->affinity_set)
+                before = t_self->affinity;
+            t_self->affinity = mask;
+            t_self->affinity_set = true;
+        } else {
+            if (t_foreign_affinity)
+                before = t_foreign_affinity;
+            t_foreign_affinity = mask;
+        }
+        apply_affinity(0, mask);
+        return before;
+    }
+    auto object = find_handle_as<ThreadObject>(thread);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    ThreadState& st = object->state();
+    const DWORD_PTR before = st.affinity_set ? st.affinity : available;
+    st.affinity = mask;
+    st.affinity_set = true;
+    // A thread that has not started applies it itself; a finished one is left alone. While the lock is held
+    // a running thread cannot finish, so its id still names it.
+    if (!st.finished && st.suspend_count == 0 && !st.abandoned)
+        apply_affinity(static_cast<pid_t>(st.id), mask);
+    return before;
+}
+
+BOOL SetProcessAffinityMask(HANDLE process, DWORD_PTR mask)
+{
+    if (process != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (mask == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Linux binds threads, not processes: the calling thread is bound, and threads it starts inherit it.
+    apply_affinity(0, mask);
+    return TRUE;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR process_mask, PDWORD_PTR system_mask)
+{
+    if (process != kCurrentProcess || !process_mask || !system_mask) {
+        SetLastError(process != kCurrentProcess ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *process_mask = process_cpu_mask();
+    *system_mask = *process_mask;
+    return TRUE;
+}
+
+BOOL SwitchToThread() { return sched_yield() == 0 ? TRUE : FALSE; }
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<Waitable>> objects;
+    objects.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        auto object = find_handle_as<Waitable>(handles[i]);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(object));
+    }
+    const DWORD tid = current_tid();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> lock(g_wait_lock);
+    for (;;) {
+        if (wait_all) {
+            const bool all = std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->ready(tid); });
+            if (all) {
+                for (auto& o : objects)
+                    o->acquire(tid);
+                return WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < count; ++i) {
+                if (objects[i]->ready(tid)) {
+                    objects[i]->acquire(tid);
+                    return WAIT_OBJECT_0 + i;
+                }
+            }
+        }
+        if (milliseconds == 0)
+            return WAIT_TIMEOUT;
+        if (milliseconds == INFINITE)
+            g_wait_changed.wait(lock);
+        else if (g_wait_changed.wait_until(lock, deadline) == std::cv_status::timeout &&
+                 std::chrono::steady_clock::now() >= deadline)
+            milliseconds = 0; // one last look, then time out
+    }
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCSTR name)
+{
+    return create_event(manual_reset, initial_state, name);
+}
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCWSTR name)
+{
+    const std::string narrow = name ? wide_to_utf8(name) : std::string();
+    return create_event(manual_reset, initial_state, name ? narrow.c_str() : nullptr);
+}
+
+namespace {
+
+BOOL change_event(HANDLE event, bool signaled)
+{
+    auto object = find_handle_as<EventObject>(event);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    object->state().signaled = signaled;
+    if (signaled)
+        g_wait_changed.notify_all();
+    return TRUE;
+}
+
+} // namespace
+
+BOOL SetEvent(HANDLE event) { return change_event(event, true); }
+BOOL ResetEvent(HANDLE event) { return change_event(event, false); }
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) { return create_mutex(initial_owner, name); }
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name)
+{
+    const std::string narrow = name ? wide_to_utf8(name) : std::string();
+    return create_mutex(initial_owner, name ? narrow.c_str() : nullptr);
+}
+
+BOOL ReleaseMutex(HANDLE mutex)
+{
+    auto object = find_handle_as<MutexObject>(mutex);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_wait_lock);
+    MutexState& st = object->state();
+    if (st.owner != current_tid() || st.count == 0) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    if (--st.count == 0) {
+        st.owner = 0;
+        g_wait_changed.notify_all();
+    }
+    return TRUE;
+}
+
+// ---- Critical sections ----
+
+namespace {
+std::recursive_mutex& lock_of(LPCRITICAL_SECTION section)
+{
+    return *std::launder(reinterpret_cast<std::recursive_mutex*>(section->Lock));
+}
+} // namespace
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section)
+{
+    new (section->Lock) std::recursive_mutex();
+    section->SpinCount = 0;
+}
+
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spin_count)
+{
+    InitializeCriticalSection(section);
+    section->SpinCount = spin_count;
+    return TRUE;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section) { lock_of(section).~recursive_mutex(); }
+void EnterCriticalSection(LPCRITICAL_SECTION section) { lock_of(section).lock(); }
+void LeaveCriticalSection(LPCRITICAL_SECTION section) { lock_of(section).unlock(); }
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return lock_of(section).try_lock() ? TRUE : FALSE; }
+
+// ---- Thread-local storage ----
+
+DWORD TlsAlloc()
+{
+    std::lock_guard<std::mutex> lock(g_tls_lock);
+    for (DWORD i = 0; i < kTlsSlots; ++i) {
+        if ((g_tls_generation[i].load() & 1u) == 0) {
+            g_tls_generation[i].fetch_add(1);
+            return i;
+        }
+    }
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return TLS_OUT_OF_INDEXES;
+}
+
+BOOL TlsFree(DWORD index)
+{
+    std::lock_guard<std::mutex> lock(g_tls_lock);
+    if (index >= kTlsSlots || (g_tls_generation[index].load() & 1u) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    g_tls_generation[index].fetch_add(1);
+    return TRUE;
+}
+
+LPVOID TlsGetValue(DWORD index)
+{
+    const std::uint32_t generation = index < kTlsSlots ? g_tls_generation[index].load() : 0;
+    if ((generation & 1u) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (index >= t_tls.size() || t_tls[index].generation != generation)
+        return nullptr;
+    return t_tls[index].value;
+}
+
+BOOL TlsSetValue(DWORD index, LPVOID value)
+{
+    const std::uint32_t generation = index < kTlsSlots ? g_tls_generation[index].load() : 0;
+    if ((generation & 1u) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (index >= t_tls.size())
+        t_tls.resize(index + 1);
+    t_tls[index] = {generation, value};
+    return TRUE;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The state shared by the window functions (window*.cpp). Internal to the platform layer.
+//
+// One recursive lock guards it; it is never held while a window procedure runs, so a procedure may call any
+// window function, and other threads (PostMessage) never wait for one.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win32/clipboard.h"
+#include "platform/win32/cursor.h"
+#include "platform/win32/input.h"
+#include "platform/win32/window.h"
+#include "platform/window/backend.h"
+
+namespace platform::windows {
+// Keyboard scan codes (set 1) and virtual keys, both ways (window_translate.cpp).
+UINT vk_to_scan(UINT vk);
+UINT scan_to_vk(UINT scan);
+} // namespace platform::windows
+
+namespace platform::windows::core {
+
+struct WindowClass {
+    std::wstring name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int window_extra = 0;
+    HINSTANCE instance = nullptr;
+    HCURSOR cursor = nullptr;
+    HICON icon = nullptr;
+    ATOM atom = 0;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::wstring class_name;
+    UINT class_style = 0;
+    HCURSOR class_cursor = nullptr;
+    WNDPROC proc = nullptr;
+    LONG_PTR user_data = 0;
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<unsigned char> extra;
+    std::wstring title;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = nullptr;
+    RECT client{};        // client area on the screen
+    RECT normal_client{}; // the restored place while minimised or maximised
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool enabled = true;
+    bool destroying = false;
+    bool fullscreen = false;
+    int mode_width = 0, mode_height = 0;
+    RECT windowed_client{}; // the place before full screen
+    bool update_pending = false;
+    RECT update{};
+    bool erase_pending = false;
+    // TrackMouseEvent
+    DWORD track = 0;
+    DWORD hover_time = 400;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    std::uint64_t due_ns = 0;
+};
+
+struct Cursor {
+    CursorShape shape;
+    bool shared = false; // a system cursor: never destroyed
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    std::unique_ptr<Backend> backend_;
+
+    std::map<std::wstring, WindowClass> classes; // by upper-cased name
+    ATOM next_atom = 0xC000;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<HWND> order; // creation order
+    std::uintptr_t next_handle = 0x10010;
+
+    std::mutex queue_mutex; // posted messages may come from other threads
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quit_code = 0;
+    std::deque<Input> input;
+    std::map<std::wstring, UINT> registered;
+    UINT next_registered = 0xC000;
+    std::vector<Timer> timers;
+    DWORD message_time = 0;
+    POINT message_pos{};
+
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    bool app_active = false;
+
+    POINT cursor{};
+    HWND mouse_window = nullptr; // the window whose client area holds the cursor
+    std::uint64_t rest_since_ns = 0; // when the cursor last moved out of the hover rectangle
+    POINT hover_origin{};
+    DWORD last_input_tick = 0;
+
+    BYTE key_state[256] = {};   // as of the last message read
+    BYTE async_state[256] = {}; // now; bit 0 pressed since the last GetAsyncKeyState
+    DWORD buttons = 0;          // MK_* held, as of the last message read
+
+    std::map<HCURSOR, std::unique_ptr<Cursor>> cursors;
+    std::map<int, HCURSOR> system_cursors;
+    HCURSOR current_cursor = nullptr;
+    bool cursor_initialised = false;
+    int cursor_counter = 0;
+
+    bool clipboard_open = false;
+    HWND clipboard_owner = nullptr;
+    bool clipboard_changed = false;
+    std::map<UINT, HGLOBAL> clipboard; // blocks set while open, or made on demand from the desktop's text
+};
+
+State& state();
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+Window* find(HWND hwnd); // caller holds the lock
+std::uint64_t now_ns();
+DWORD now_ms();
+// Frame sizes around the client area for a style (what AdjustWindowRectEx adds).
+RECT frame_insets(DWORD style, DWORD ex_style, bool menu);
+RECT window_rect(const Window& w);
+WindowView view_of(const Window& w);
+// Tells the backend about a changed top-level window.
+void sync(HWND hwnd);
+
+LRESULT send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void activate(HWND hwnd);   // makes hwnd the active window, sending what Windows sends
+void deactivate(HWND hwnd); // hwnd loses the activation (to another application)
+// Moves and sizes a window's client area, sending WM_MOVE and WM_SIZE for what changed.
+void place(HWND hwnd, const RECT& client, bool tell_backend);
+// The cursor shown for the cursor state; called after any change of it.
+void refresh_cursor();
+void release_clipboard_blocks();
+void forget_window_input(HWND hwnd);
+
+} // namespace platform::windows::core

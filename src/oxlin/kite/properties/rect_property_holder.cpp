@@ -1,0 +1,195 @@
+#include "oxlin/kite/properties/rect_property_holder.h"
+
+#include "oxlin/kite/properties/basic_spot.h"
+#include "oxlin/kite/properties/control.h"
+#include "oxlin/kite/properties/visual_holders_manager.h"
+
+namespace oxlin::kite {
+
+namespace {
+
+const math::Point2<int> default_position(0, 0);
+const math::Dimensions2<int> default_dimensions(50, 50);
+
+math::Dimensions2<int> at_least_one(const math::Dimensions2<int>& d)
+{
+    return math::Dimensions2<int>(d.width < 1 ? 50 : d.width, d.height < 1 ? 50 : d.height);
+}
+
+// The first two numbers of the property's run; zeros when the node has no such property or it holds fewer.
+template <class T> T read_pair(properties::Properties* node, const char* name)
+{
+    properties::Property* property = node ? node->property(name) : nullptr;
+    if (!property)
+        return T();
+    const std::vector<int> n = properties::read_number_run(property->value());
+    return n.size() < 2 ? T() : T(n[0], n[1]);
+}
+
+} // namespace
+
+RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, bool common)
+    : RectanglePropertyHolderBase(path, common)
+{
+    register_rectangle(default_position, default_dimensions);
+}
+
+RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, const math::Point2<int>& position,
+                                                 const math::Dimensions2<int>& dimensions, bool common)
+    : RectanglePropertyHolderBase(path, common)
+{
+    register_rectangle(position, at_least_one(dimensions));
+}
+
+RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, const std::string& manager_id)
+    : RectanglePropertyHolderBase(path, manager_id)
+{
+    register_rectangle(default_position, default_dimensions);
+}
+
+RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, const math::Point2<int>& position,
+                                                 const math::Dimensions2<int>& dimensions,
+                                                 const std::string& manager_id)
+    : RectanglePropertyHolderBase(path, manager_id)
+{
+    register_rectangle(position, at_least_one(dimensions));
+}
+
+RectanglePropertyHolder::~RectanglePropertyHolder()
+{
+    if (KiteVisualHoldersManager* editor = KiteVisualHoldersManager::instance())
+        editor->remove_holder(this);
+}
+
+void RectanglePropertyHolder::register_rectangle(const math::Point2<int>& position,
+                                                 const math::Dimensions2<int>& dimensions)
+{
+    if (KiteVisualHoldersManager* editor = KiteVisualHoldersManager::instance())
+        editor->add_holder(this);
+    get_position("position", position);
+    get_dimensions("dimensions", dimensions);
+}
+
+math::Point2<int> RectanglePropertyHolder::position() { return read_pair<math::Point2<int>>(properties(), "position"); }
+
+math::Dimensions2<int> RectanglePropertyHolder::dimensions()
+{
+    return read_pair<math::Dimensions2<int>>(properties(), "dimensions");
+}
+
+void RectanglePropertyHolder::write_pair(const char* name, int a, int b)
+{
+    properties::Properties* node = properties();
+    if (!node)
+        return;
+    const std::string text = properties::pair_to_text(a, b);
+    if (properties::Property* property = node->property(name))
+        property->set_value(text);
+    else
+        get_string(name, text); // removed meanwhile: made again with the new value
+}
+
+void RectanglePropertyHolder::set_position(const math::Point2<int>& position)
+{
+    write_pair("position", position.x, position.y);
+}
+
+void RectanglePropertyHolder::set_dimensions(const math::Dimensions2<int>& dimensions)
+{
+    write_pair("dimensions", dimensions.width, dimensions.height);
+}
+
+PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path, bool common)
+    : RectanglePropertyHolder(path, control->position(), control->dimensions(), common), control_(control)
+{
+    bind_control();
+}
+
+PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
+                                             const std::string& manager_id)
+    : RectanglePropertyHolder(path, control->position(), control->dimensions(), manager_id), control_(control)
+{
+    bind_control();
+}
+
+PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
+                                             const math::Point2<int>& position,
+                                             const math::Dimensions2<int>& dimensions, bool common)
+    : RectanglePropertyHolder(path, position, dimensions, common), control_(control)
+{
+    bind_control();
+}
+
+PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
+                                             const math::Point2<int>& position,
+                                             const math::Dimensions2<int>& dimensions,
+                                             const std::string& manager_id)
+    : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control)
+{
+    bind_control();
+}
+
+void PropertyControlHolder::bind_control()
+{
+    Control* control = control_;
+    get_position("position", control->position(),
+                 properties::make_property_value_updater<const math::Point2<int>&>(
+                     [control](const math::Point2<int>& p) { control->set_position(p); }));
+    get_dimensions("dimensions", control->dimensions(),
+                   properties::make_property_value_updater<const math::Dimensions2<int>&>(
+                       [control](const math::Dimensions2<int>& d) { control->set_dimensions(d); }));
+}
+
+math::Point2<int> PropertyControlHolder::screen_position() { return control_->absolute_position(); }
+
+bool PropertyControlHolder::is_editable() { return control_->is_visible() && control_->is_on_top_screen(); }
+
+PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
+                                       bool position_only, bool common)
+    : RectanglePropertyHolder(path, common), spot_(spot), control_(control)
+{
+    bind_spot(position_only);
+}
+
+PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
+                                       bool position_only, const std::string& manager_id)
+    : RectanglePropertyHolder(path, manager_id), spot_(spot), control_(control)
+{
+    bind_spot(position_only);
+}
+
+PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
+                                       const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
+                                       bool position_only, const std::string& manager_id)
+    : RectanglePropertyHolder(path, position, dimensions, manager_id), spot_(spot), control_(control)
+{
+    bind_spot(position_only);
+}
+
+void PropertySpotHolder::bind_spot(bool position_only)
+{
+    BasicSpot* spot = spot_;
+    const math::Point2<int> corner(spot->rect().left, spot->rect().top);
+    get_position("position", corner,
+                 properties::make_property_value_updater<const math::Point2<int>&>(
+                     [spot](const math::Point2<int>& p) { spot->set_position(p); }));
+    if (!position_only)
+        get_dimensions("dimensions", spot->dimensions(),
+                       properties::make_property_value_updater<const math::Dimensions2<int>&>(
+                           [spot](const math::Dimensions2<int>& d) { spot->set_dimensions(d); }));
+}
+
+math::Point2<int> PropertySpotHolder::screen_position()
+{
+    math::Point2<int> p(spot_->rect().left, spot_->rect().top);
+    if (control_) {
+        const math::Point2<int> origin = control_->absolute_position();
+        p.x += origin.x;
+        p.y += origin.y;
+    }
+    return p;
+}
+
+bool PropertySpotHolder::is_editable() { return control_ && control_->is_on_top_screen(); }
+
+} // namespace oxlin::kite

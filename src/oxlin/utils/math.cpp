@@ -1,0 +1,182 @@
+#include "oxlin/utils/math.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace oxlin::math {
+
+float fast_inv_sqrt(float x)
+{
+    std::int32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = 0x5F3759DF - (bits >> 1);
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    const float half = x * 0.4999f;
+    return y * (1.5f - (half * y) * y);
+}
+
+Matrix4::Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+                 float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+    : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
+{
+}
+
+void Matrix4::set_identity()
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = r == c ? 1.0f : 0.0f;
+}
+
+void Matrix4::multiply(Matrix4& out, const Matrix4& a, const Matrix4& b)
+{
+    // Work from copies so that out may alias either operand.
+    const Matrix4 x = a;
+    const Matrix4 y = b;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += x.m[r][k] * y.m[k][c];
+            out.m[r][c] = sum;
+        }
+}
+
+Matrix4& Matrix4::operator*=(const Matrix4& other)
+{
+    multiply(*this, *this, other);
+    return *this;
+}
+
+void Matrix4::inverse(const Matrix4& in, Matrix4* out)
+{
+    float a[4][4];
+    std::memcpy(a, in.m, sizeof a);
+    float scale[4];
+    int index[4];
+
+    for (int i = 0; i < 4; ++i) {
+        float big = 0;
+        for (int j = 0; j < 4; ++j)
+            big = std::fabs(a[i][j]) > big ? std::fabs(a[i][j]) : big;
+        // A row of zeros would give an infinite scale and NaN comparisons below; any finite scale serves, the
+        // zero pivot it leads to is replaced like any other.
+        scale[i] = big == 0 ? 1.0f : 1.0f / big;
+    }
+
+    // Crout's method, column by column.
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < j; ++i) {
+            float sum = a[i][j];
+            for (int k = 0; k < i; ++k)
+                sum -= a[i][k] * a[k][j];
+            a[i][j] = sum;
+        }
+        float big = 0;
+        int pivot = j;
+        for (int i = j; i < 4; ++i) {
+            float sum = a[i][j];
+            for (int k = 0; k < j; ++k)
+                sum -= a[i][k] * a[k][j];
+            a[i][j] = sum;
+            const float weight = scale[i] * std::fabs(sum);
+            if (weight >= big) { // on a tie the later row wins
+                big = weight;
+                pivot = i;
+            }
+        }
+        if (pivot != j) {
+            for (int k = 0; k < 4; ++k) {
+                const float t = a[pivot][k];
+                a[pivot][k] = a[j][k];
+                a[j][k] = t;
+            }
+            scale[pivot] = scale[j];
+        }
+        index[j] = pivot;
+        if (a[j][j] == 0)
+            a[j][j] = 1e-20f;
+        if (j != 3)
+            for (int i = j + 1; i < 4; ++i)
+                a[i][j] /= a[j][j];
+    }
+
+    Matrix4 result;
+    for (int col = 0; col < 4; ++col) {
+        float b[4] = {0, 0, 0, 0};
+        b[col] = 1;
+        int first = -1; // the first non-zero entry; forward substitution skips the leading zeros
+        for (int i = 0; i < 4; ++i) {
+            const int ip = index[i];
+            float sum = b[ip];
+            b[ip] = b[i];
+            if (first >= 0) {
+                for (int k = first; k < i; ++k)
+                    sum -= a[i][k] * b[k];
+            } else if (sum != 0) {
+                first = i;
+            }
+            b[i] = sum;
+        }
+        for (int i = 3; i >= 0; --i) {
+            float sum = b[i];
+            for (int k = i + 1; k < 4; ++k)
+                sum -= a[i][k] * b[k];
+            b[i] = sum / a[i][i];
+        }
+        for (int r = 0; r < 4; ++r)
+            result.m[r][col] = b[r];
+    }
+    *out = result;
+}
+
+void Matrix4::translate(float x, float y, float z)
+{
+    for (int r = 0; r < 4; ++r) {
+        const float w = m[r][3];
+        m[r][0] += x * w;
+        m[r][1] += y * w;
+        m[r][2] += z * w;
+    }
+}
+
+void Matrix4::scale(const Vector4& v)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] *= v[c];
+}
+
+void Matrix4::rotate(const float (&rot)[3][3])
+{
+    for (int r = 0; r < 4; ++r) {
+        const float row[3] = {m[r][0], m[r][1], m[r][2]};
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = row[0] * rot[0][c] + row[1] * rot[1][c] + row[2] * rot[2][c];
+    }
+}
+
+bool operator==(const Matrix4& a, const Matrix4& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.m[r][c] != b.m[r][c])
+                return false;
+    return true;
+}
+
+Vector4& Vector4::transform(const Matrix4& mat)
+{
+    const float v[4] = {x, y, z, w};
+    float o[4];
+    for (int c = 0; c < 4; ++c)
+        o[c] = v[0] * mat.m[0][c] + v[1] * mat.m[1][c] + v[2] * mat.m[2][c] + v[3] * mat.m[3][c];
+    x = o[0];
+    y = o[1];
+    z = o[2];
+    w = o[3];
+    return *this;
+}
+
+} // namespace oxlin::math
