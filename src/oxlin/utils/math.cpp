@@ -16,6 +16,23 @@ float fast_inv_sqrt(float x)
     return y * (1.5f - (half * y) * y);
 }
 
+void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3])
+{
+    const float x = q.x;
+    const float y = q.y;
+    const float z = q.z;
+    const float w = q.w;
+    out[0][0] = 1.0f - 2.0f * (y * y + z * z);
+    out[0][1] = 2.0f * (x * y - z * w);
+    out[0][2] = 2.0f * (x * z + y * w);
+    out[1][0] = 2.0f * (x * y + z * w);
+    out[1][1] = 1.0f - 2.0f * (x * x + z * z);
+    out[1][2] = 2.0f * (y * z - x * w);
+    out[2][0] = 2.0f * (x * z - y * w);
+    out[2][1] = 2.0f * (y * z + x * w);
+    out[2][2] = 1.0f - 2.0f * (x * x + y * y);
+}
+
 Matrix4::Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
                  float m21, float m22, float m23, float m30, float m31, float m32, float m33)
     : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}

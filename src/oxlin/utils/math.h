@@ -159,7 +159,28 @@ public:
 
     T dot(const Quaternion& o) const { return x * o.x + y * o.y + z * o.z + w * o.w; }
     friend bool operator==(const Quaternion&, const Quaternion&) = default;
+
+    // Divides each component by the length sqrt(x^2 + y^2 + z^2 + w^2). A quaternion of length 0 stays all zeros
+    // (which rotation_matrix maps to the identity) rather than becoming NaNs.
+    Quaternion& normalize()
+    {
+        const T length = std::sqrt(x * x + y * y + z * z + w * w);
+        if (length > T(0)) {
+            x = x / length;
+            y = y / length;
+            z = z / length;
+            w = w / length;
+        }
+        return *this;
+    }
 };
+
+// The 3x3 rotation of q = (x, y, z, w) for row vectors, rows
+//   (1 - 2(y^2 + z^2), 2(xy - zw), 2(xz + yw)),
+//   (2(xy + zw), 1 - 2(x^2 + z^2), 2(yz - xw)),
+//   (2(xz - yw), 2(yz + xw), 1 - 2(x^2 + y^2)),
+// the usual rule applied to the conjugate. q is used as given, not normalised; all zeros give the identity.
+void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3]);
 
 class Vector4;
 
