@@ -19,17 +19,18 @@ std::wstring wide_attribute(const xml::Node& node, const std::string& name)
     return attribute ? attribute->value() : std::wstring();
 }
 
+// The attribute's value as narrow text, empty when absent.
+std::string narrow_attribute(const xml::Node& node, const std::string& name)
+{
+    return wstring_to_ansi(wide_attribute(node, name));
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
 }
 
 } // namespace
-
-std::string narrow_attribute(const xml::Node& node, const std::string& name)
-{
-    return wstring_to_ansi(wide_attribute(node, name));
-}
 
 void QuestFileReader::report(int line, const std::string& text)
 {

@@ -42,7 +42,4 @@ private:
     std::vector<std::string> reports_;
 };
 
-// The attribute's value as narrow text, empty when absent.
-std::string narrow_attribute(const xml::Node& node, const std::string& name);
-
 } // namespace oxlin::kite::quests
