@@ -168,6 +168,7 @@ bool XMLParser::OpenDocument(const std::string& file)
     file_name_ = file;
     section_.clear();
     line_number_ = 1;
+    element_line_ = 0;
     failed_ = false;
     error_text_.clear();
     first_char_ = true;
@@ -396,6 +397,7 @@ bool XMLParser::NextElement(XMLElement* element)
                     finished = true;
                 } else if (type == XMLElement::TYPE_NONE) {
                     element->type = XMLElement::TYPE_START;
+                    element_line_ = line_number_;
                 } else {
                     return fail(L"Unexpected '<'");
                 }
@@ -466,8 +468,10 @@ bool XMLParser::NextElement(XMLElement* element)
 
             if (!ordinary)
                 continue;
-            if (element->type == XMLElement::TYPE_NONE)
+            if (element->type == XMLElement::TYPE_NONE) {
                 element->type = XMLElement::TYPE_TEXT;
+                element_line_ = line_number_;
+            }
             if (element->type == XMLElement::TYPE_END || element->type == XMLElement::TYPE_TEXT) {
                 if (pending_space) {
                     element->value += L' ';

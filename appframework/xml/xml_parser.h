@@ -67,6 +67,8 @@ public:
     std::wstring ErrorText() const { return error_text_; }
     std::string DocumentName() const { return file_name_; }
     int GetLineNumber() const { return line_number_; }
+    // The line on which the element last returned began (the "<" of a tag, the first character of a text).
+    int GetElementLineNumber() const { return element_line_; }
 
     Encoding GetEncoding() const { return encoding_; }
     bool HasByteOrderMark() const { return byte_order_mark_; }
@@ -86,6 +88,7 @@ private:
     std::string file_name_;
     std::wstring error_text_;
     int line_number_ = 0;
+    int element_line_ = 0;
     bool open_ = false;
     bool failed_ = false;
     std::wstring section_;

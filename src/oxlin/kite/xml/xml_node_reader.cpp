@@ -129,6 +129,7 @@ XmlNodeReader::XmlNodeReader(const std::string& path)
 bool XmlNodeReader::load(const std::string& path)
 {
     nodes_.clear();
+    failure_ = ParseFailure();
     std::string name = path;
     std::replace(name.begin(), name.end(), '/', '\\');
     if (name.empty())
@@ -147,6 +148,19 @@ bool XmlNodeReader::load(const std::string& path)
     Kite::XMLElement element;
     for (;;) {
         const bool got = parser.NextElement(&element);
+        if (!got && !failure_) {
+            // The parser's failure flag stays set once raised, so the first time it is seen is its first failure.
+            if (parser.IsFailed()) {
+                failure_.text = platform::wide_to_utf8(parser.ErrorText());
+                failure_.line = parser.GetLineNumber();
+            } else if (!open.empty() && skipped == 0) {
+                failure_.text = "Element '" + open.back()->name + "' Is Not Closed";
+                failure_.line = open.back()->line;
+            } else if (skipped > 0) {
+                failure_.text = "Unexpected End of File";
+                failure_.line = parser.GetLineNumber();
+            }
+        }
         if (!got || element.type == Kite::XMLElement::TYPE_END) {
             if (skipped > 0)
                 --skipped;
@@ -169,6 +183,7 @@ bool XmlNodeReader::load(const std::string& path)
         }
         NodePtr node = boost::make_shared<Node>();
         node->name = platform::wide_to_utf8(element.value);
+        node->line = parser.GetElementLineNumber();
         for (const auto& [key, value] : element.attributes) {
             const std::string attribute_name = platform::wide_to_utf8(key);
             node->attributes.emplace(attribute_name, Attribute(attribute_name, value));

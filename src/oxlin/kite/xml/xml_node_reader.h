@@ -33,6 +33,8 @@ struct Node {
     using AttributeMap = std::map<std::string, Attribute>;
 
     std::string name;
+    // The line of the element's start tag in the file it was read from; 0 for a node made in memory.
+    int line = 0;
     // The last run of text read directly inside the element.
     std::wstring text;
     AttributeMap attributes;
@@ -45,6 +47,14 @@ struct Node {
     void set_attribute(const std::string& attribute_name, const std::wstring& value);
 };
 
+// Where and why a document stopped being well-formed: the parser's message and the line it was on.
+struct ParseFailure {
+    std::string text; // empty when the document read cleanly
+    int line = 0;
+
+    explicit operator bool() const { return !text.empty(); }
+};
+
 class XmlNodeReader {
 public:
     // Loads the file when the path is not empty (the result is not reported).
@@ -53,6 +63,10 @@ public:
     // Replaces the tree by the file's content. Malformed XML never fails: what was read is kept. False for an
     // empty path or a file that cannot be opened.
     bool load(const std::string& path);
+    // The first failure met by the last load: the parser's own, or a document that ended inside an element (the
+    // line of that element's start tag). Readers that must not act on half a document test it; load's answer
+    // stays true for such a document.
+    const ParseFailure& last_failure() const { return failure_; }
     // Writes the tree (making the folders of the path). False when the file cannot be written.
     bool save(const std::string& path) const;
 
@@ -72,6 +86,7 @@ public:
 
 private:
     NodeList nodes_;
+    ParseFailure failure_;
     bool utf8_ = false;
 };
 
