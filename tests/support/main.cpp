@@ -7,6 +7,7 @@
 // those directly in it. CTest uses this to give each sub-folder of a layer's tests its own label.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,11 +16,27 @@
 
 namespace {
 
+// The folder part that identifies an area whatever form the compiler gave the file name: "tests/<layer>/<area>/".
+// A compiler cache with a base folder writes relative names ("../../tests/..."), others absolute ones.
+std::string area_key(const std::string& dir)
+{
+    const std::size_t at = dir.rfind("/tests/");
+    return at == std::string::npos ? dir : dir.substr(at + 1);
+}
+
 bool selected(const std::string& file, const std::string& dir, bool skip_subdirs)
 {
-    if (file.compare(0, dir.size(), dir) != 0)
-        return false;
-    return !skip_subdirs || file.find('/', dir.size()) == std::string::npos;
+    const std::string key = area_key(dir);
+    std::size_t at = 0;
+    if (file.compare(0, dir.size(), dir) == 0) {
+        at = dir.size();
+    } else {
+        const std::size_t found = file.rfind(key);
+        if (found == std::string::npos || (found != 0 && file[found - 1] != '/'))
+            return false;
+        at = found + key.size();
+    }
+    return !skip_subdirs || file.find('/', at) == std::string::npos;
 }
 
 std::string build_filter(const std::string& dir, bool skip_subdirs)
@@ -37,8 +54,7 @@ std::string build_filter(const std::string& dir, bool skip_subdirs)
             filter += std::string(suite.name()) + "." + info.name();
         }
     }
-    // A filter that matches nothing must not fall back to "run everything".
-    return filter.empty() ? std::string("-*") : filter;
+    return filter;
 }
 
 } // namespace
@@ -63,7 +79,13 @@ int main(int argc, char** argv)
             skip_subdirs = true;
     }
     if (!only_dir.empty()) {
-        std::string filter = build_filter(only_dir, skip_subdirs);
+        const std::string filter = build_filter(only_dir, skip_subdirs);
+        // An area always has tests: finding none means the selection itself is broken, which must not pass.
+        if (filter.empty()) {
+            std::fprintf(stderr, "no test of this executable lies in %s\n", only_dir.c_str());
+            ox_test::remove_run_folders();
+            return 1;
+        }
         GTEST_FLAG_SET(filter, filter);
     }
     int rc = RUN_ALL_TESTS();
