@@ -5,51 +5,26 @@
 #include <vector>
 
 #include "blit_support.h"
+#include "tests/support/test_font.h"
 
 using namespace blit_test;
 using Kite::Graphics;
 
 namespace {
 
-struct Drawn {
-    int x;
-    int y;
-    std::wstring text;
-    Color color;
-};
-
 // Every character is 10 pixels wide; ascent 12 with padding 2, descent 4, line spacing 20.
-class FixedFont : public Kite::Font {
-public:
-    FixedFont()
-    {
-        mAscent = 12;
-        mAscentPadding = 2;
-        mHeight = 16;
-        mLineSpacingOffset = 4;
-    }
-    int StringWidth(const std::wstring& text) override { return 10 * static_cast<int>(text.size()); }
-    int CharWidthKern(wchar_t, wchar_t) override { return 10; }
-    void DrawString(Graphics*, int x, int y, const std::wstring& text, const Color& color, const Rect&) override
-    {
-        if (!text.empty())
-            drawn.push_back({x, y, text, color});
-    }
-    Font* Duplicate() override { return new FixedFont(*this); }
-
-    std::vector<Drawn> drawn;
-};
+using FixedFont = test_support::TestFont;
 
 struct Fixture {
     RecordingImage image{400, 400};
     Graphics g{&image};
-    std::shared_ptr<FixedFont> font = std::make_shared<FixedFont>();
+    std::shared_ptr<FixedFont> font = std::make_shared<FixedFont>(10, 16, 12, 2, 4);
     Fixture()
     {
         g.SetFont(font);
         g.SetColor(Color(1, 2, 3, 200));
     }
-    std::vector<Drawn>& drawn() { return font->drawn; }
+    std::vector<test_support::DrawnText>& drawn() { return font->drawn; }
 };
 
 } // namespace
@@ -85,7 +60,7 @@ TEST(ColorCodedText, SpecialSequences)
         Fixture f;
         EXPECT_EQ(f.g.DrawColorCodedText(c.text, 0, 0, 0, -1), c.width) << c.text;
         std::vector<std::wstring> got;
-        for (const Drawn& d : f.drawn())
+        for (const test_support::DrawnText& d : f.drawn())
             got.push_back(d.text);
         EXPECT_EQ(got, c.segments) << c.text;
     }
@@ -217,7 +192,7 @@ TEST(WrappedText, LimitAndVisibility)
     clip.g.ClipRect(0, 35, 400, 10);
     clip.g.DrawWrappedText(Rect(0, 0, 40, 0), L"aaa bbb ccc ddd eee");
     std::vector<std::wstring> got;
-    for (const Drawn& d : clip.drawn())
+    for (const test_support::DrawnText& d : clip.drawn())
         got.push_back(d.text);
     // Baselines 10, 30, 50 and 70 are tested against [35, 35 + 10 + spacing 20); the last line is always drawn.
     EXPECT_EQ(got, (std::vector<std::wstring>{L"ccc", L"eee"}));

@@ -5,6 +5,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
+#include "tests/support/test_font.h"
 
 using Kite::Color;
 using Kite::Graphics;
@@ -37,16 +38,9 @@ public:
     Graphics* current_at_end = nullptr;
 };
 
-class FixedFont : public Kite::Font {
-public:
-    FixedFont(int ascent, int height, int offset)
-    {
-        mAscent = ascent;
-        mHeight = height;
-        mLineSpacingOffset = offset;
-    }
-    int StringWidth(const std::wstring& text) override { return 7 * static_cast<int>(text.size()) + 1; }
-    Font* Duplicate() override { return new FixedFont(*this); }
+// Strings are 7 pixels a character plus 1.
+struct FixedFont : test_support::TestFont {
+    FixedFont(int ascent, int height, int offset) : TestFont(7, height, ascent, 0, offset, 1) {}
 };
 
 } // namespace
