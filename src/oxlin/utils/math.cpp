@@ -12,8 +12,9 @@ float fast_inv_sqrt(float x)
     bits = 0x5F3759DF - (bits >> 1);
     float y;
     std::memcpy(&y, &bits, sizeof y);
-    const float half = x * 0.4999f;
-    return y * (1.5f - (half * y) * y);
+    // One Newton step with the factor 0.4999 (the float widened), in double, rounded to float once at the end.
+    const double yd = y;
+    return static_cast<float>(yd * (1.5 - (static_cast<double>(x) * static_cast<double>(0.4999f)) * yd * yd));
 }
 
 void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3])

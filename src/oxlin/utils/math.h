@@ -48,6 +48,28 @@ public:
     friend Vector2 operator-(const Vector2& a) { return Vector2(-a.x, -a.y); }
     friend Vector2 operator*(const Vector2& a, T s) { return Vector2(a.x * s, a.y * s); }
     friend bool operator==(const Vector2&, const Vector2&) = default;
+
+    // With no other vector, the direction of this one (atan2); otherwise the angle between the two, both
+    // normalised on copies. Radians.
+    float angle(const Vector2* other = nullptr) const
+    {
+        if (!other)
+            return std::atan2(static_cast<float>(y), static_cast<float>(x));
+        Vector2 a = *this;
+        Vector2 b = *other;
+        a.normalize();
+        b.normalize();
+        return std::acos(static_cast<float>(a.x * b.x + a.y * b.y));
+    }
+    // Turns the vector by the angle (radians), counter-clockwise for a y axis pointing up.
+    void rotate(float angle)
+    {
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        const T old_x = x;
+        x = static_cast<T>(c * old_x - s * y);
+        y = static_cast<T>(s * old_x + c * y);
+    }
 };
 
 // A position in the plane. Moving a point by a vector gives a point; two points differ by a vector.
