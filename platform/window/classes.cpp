@@ -59,7 +59,11 @@ using namespace platform::windows;
 using core::Lock;
 using core::state;
 
-ATOM RegisterClassW(const WNDCLASSW* wc)
+namespace {
+
+// The W structures name the class in wide text, the A ones in UTF-8; the fields are the same.
+template <class WideClass>
+ATOM register_wide(const WideClass* wc)
 {
     if (!wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -69,17 +73,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc)
                                 wc->lpszClassName);
 }
 
-ATOM RegisterClassExW(const WNDCLASSEXW* wc)
-{
-    if (!wc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    return core::register_class(wc->style, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, wc->hIcon, wc->hCursor,
-                                wc->lpszClassName);
-}
-
-ATOM RegisterClassA(const WNDCLASSA* wc)
+template <class NarrowClass>
+ATOM register_narrow(const NarrowClass* wc)
 {
     if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -90,16 +85,12 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
                                 name.c_str());
 }
 
-ATOM RegisterClassExA(const WNDCLASSEXA* wc)
-{
-    if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    std::wstring name = core::widen(wc->lpszClassName);
-    return core::register_class(wc->style, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, wc->hIcon, wc->hCursor,
-                                name.c_str());
-}
+} // namespace
+
+ATOM RegisterClassW(const WNDCLASSW* wc) { return register_wide(wc); }
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) { return register_wide(wc); }
+ATOM RegisterClassA(const WNDCLASSA* wc) { return register_narrow(wc); }
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) { return register_narrow(wc); }
 
 BOOL UnregisterClassW(LPCWSTR name, HINSTANCE)
 {

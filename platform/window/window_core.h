@@ -146,7 +146,6 @@ public:
     explicit operator bool() const { return window_ != nullptr; }
     Window* operator->() const { return window_; }
     Window& operator*() const { return *window_; }
-    Window* get() const { return window_; }
 
 private:
     Lock lock_;
@@ -212,8 +211,8 @@ void activate(HWND hwnd);   // makes hwnd the active window, sending what Window
 void deactivate(HWND hwnd); // hwnd loses the activation (to another application)
 // Moves and sizes a window's client area, sending WM_MOVE and WM_SIZE for what changed.
 void place(HWND hwnd, const RECT& client, bool tell_backend);
-// Queues a posted message; the caller holds the lock. In front: ahead of what is waiting (the characters
-// TranslateMessage makes come before the messages posted after the key).
+// Queues a posted message; the caller holds the lock. In front: read before anything posted already, as the
+// character TranslateMessage makes of a key is.
 void post_locked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool front = false);
 // Effects of input the moment it arrives, before it is read: the asynchronous key states and the cursor
 // position. The caller holds the lock.

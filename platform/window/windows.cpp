@@ -194,6 +194,15 @@ BOOL IsWindow(HWND hwnd) { return core::LockedWindow(hwnd, core::LockedWindow::q
 
 namespace {
 
+// Whether size bytes at index lie within the window's extra bytes; ERROR_INVALID_INDEX when not.
+bool extra_in_range(const core::Window& w, int index, std::size_t size)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) + size <= w.extra.size())
+        return true;
+    SetLastError(ERROR_INVALID_INDEX);
+    return false;
+}
+
 LONG_PTR get_long(HWND hwnd, int index, std::size_t size)
 {
     core::LockedWindow w(hwnd);
@@ -217,10 +226,8 @@ LONG_PTR get_long(HWND hwnd, int index, std::size_t size)
     default:
         break;
     }
-    if (index < 0 || static_cast<std::size_t>(index) + size > w->extra.size()) {
-        SetLastError(ERROR_INVALID_INDEX);
+    if (!extra_in_range(*w, index, size))
         return 0;
-    }
     if (size == sizeof(LONG)) {
         LONG v;
         std::memcpy(&v, w->extra.data() + index, sizeof v);
@@ -286,10 +293,8 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, std::size_t size)
     default:
         break;
     }
-    if (index < 0 || static_cast<std::size_t>(index) + size > w->extra.size()) {
-        SetLastError(ERROR_INVALID_INDEX);
+    if (!extra_in_range(*w, index, size))
         return 0;
-    }
     if (size == sizeof(LONG)) {
         LONG prev, v = static_cast<LONG>(value);
         std::memcpy(&prev, w->extra.data() + index, sizeof prev);
