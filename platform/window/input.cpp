@@ -1,22 +1,8 @@
 // Keys and the mouse as the program asks after them: key states, mouse tracking, the capture and the cursor's
-// place; and input queued by tests.
+// place.
 #include <algorithm>
 
 #include "platform/window/window_core.h"
-#include "platform/window/window_testing.h"
-
-namespace platform::windows::testing {
-
-void push_input(const Input& input)
-{
-    auto& s = core::state();
-    backend(); // the injected input belongs to the backend that runs
-    core::Lock lock(s.mutex);
-    core::arrived(s, input);
-    s.input.push_back(input);
-}
-
-} // namespace platform::windows::testing
 
 using namespace platform::windows;
 using core::find;

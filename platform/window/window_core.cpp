@@ -4,7 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/window/window_core.h"
-#include "platform/window/window_testing.h"
+#include "platform/window/window_core_testing.h"
 
 namespace platform::windows {
 
@@ -119,6 +119,15 @@ void reset()
     s.clipboard_owner = nullptr;
     s.clipboard_changed = false;
     s.backend_.reset();
+}
+
+void push_input(const Input& input)
+{
+    auto& s = core::state();
+    backend(); // the injected input belongs to the backend that runs
+    core::Lock lock(s.mutex);
+    core::arrived(s, input);
+    s.input.push_back(input);
 }
 
 } // namespace testing

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/window/null/null_testing.h"
+#include "platform/window/null/null_window_testing.h"
 #include "platform/window/window_core.h"
 
 namespace platform::windows {

@@ -13,7 +13,7 @@
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 #include "platform/window/display.h"
-#include "platform/window/window_testing.h"
+#include "platform/window/window_core_testing.h"
 
 namespace {
 

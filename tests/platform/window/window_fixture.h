@@ -14,9 +14,9 @@
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 #include "platform/window/display.h"
-#include "platform/window/null/null_testing.h"
+#include "platform/window/null/null_window_testing.h"
 #include "platform/window/sdl/event_translator.h"
-#include "platform/window/window_testing.h"
+#include "platform/window/window_core_testing.h"
 
 namespace window_test {
 

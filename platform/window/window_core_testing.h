@@ -1,5 +1,5 @@
 #pragma once
-// Test hooks of the window system's core (for those of a backend, see null/null_testing.h).
+// Test hooks of the window system's core (for those of a backend, see null/null_window_testing.h).
 #include "platform/window/backend.h"
 
 namespace platform::windows::testing {
