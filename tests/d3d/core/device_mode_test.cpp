@@ -368,9 +368,6 @@ TEST_F(DeviceModes, LogOfAOneModeEnumeration)
         lines.insert(lines.end(), back_buffer.begin(), back_buffer.end());
     }
     lines.push_back("\n--- end d3d::init() ---\n\n");
-    std::string expected;
-    for (const std::string& line : lines)
-        expected += line + "\n";
-    EXPECT_EQ(tail.text(), expected);
+    EXPECT_EQ(tail.text(), ox_test::d3d_log_lines(lines));
     EXPECT_EQ(kinds(), (std::vector<d3d::DeviceKind>{d3d::HAL_SOFTWARE_VP, d3d::REF}));
 }

@@ -58,7 +58,8 @@ TEST(D3dLog, LinesTooLongAndEmpty)
     void (*log_line)(const char*, ...) = &d3d::log;
     log_line(nullptr);
     d3d::log("ends in a break\n");
-    EXPECT_EQ(tail.text(), "found 2 adapters\n" + std::string(1023, 'x') + "\ntoo long message\n\nends in a break\n\n");
+    EXPECT_EQ(tail.text(), ox_test::d3d_log_lines({"found 2 adapters", std::string(1023, 'x'), "too long message", "",
+                                                   "ends in a break\n"}));
     EXPECT_NE(d3d::d3d_log_stream()->buffer()->opened_path().find("d3d.log"), std::string::npos);
 }
 
