@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <tuple>
 
+#include "platform/core/case_folding.h"
 #include "platform/gdi/font_faces.h"
 
 namespace platform {
@@ -23,12 +23,7 @@ namespace {
 
 bool same_name(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
+    return a.size() == b.size() && fold_case(a) == fold_case(b);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
 #include "platform/win32/module.h"
 
@@ -38,9 +39,8 @@ std::string key_of(const std::string& name)
     std::string key = name;
     if (std::size_t slash = key.find_last_of("/\\"); slash != std::string::npos)
         key.erase(0, slash + 1);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    // Lower-cased in ASCII only: the key is also the module's name as the loader reports it.
+    key = ascii_lower(key);
     if (!key.empty() && key.back() == '.')
         key.pop_back(); // a trailing dot asks for the name without an extension
     else if (key.find('.') == std::string::npos)
