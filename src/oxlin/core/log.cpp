@@ -1,4 +1,5 @@
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 
 #include <atomic>
 #include <cctype>

@@ -10,6 +10,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/win32.h"
 #include "platform/window/backend.h"
 

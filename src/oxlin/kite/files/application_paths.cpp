@@ -1,4 +1,5 @@
 #include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/files/application_paths_testing.h"
 
 #include <mutex>
 
@@ -160,9 +161,9 @@ std::string system_product_path()
     return locked_copy(&Paths::product);
 }
 
-namespace application_paths_testing {
+namespace oxlin::kite::testing {
 
-void reset(std::optional<std::string> exe_file_name, std::optional<std::string> app_data_folder)
+void reset_application_paths(std::optional<std::string> exe_file_name, std::optional<std::string> app_data_folder)
 {
     Paths& p = paths();
     std::lock_guard<std::recursive_mutex> guard(p.lock);
@@ -176,4 +177,4 @@ void reset(std::optional<std::string> exe_file_name, std::optional<std::string> 
     p.app_data_folder = std::move(app_data_folder);
 }
 
-} // namespace application_paths_testing
+} // namespace oxlin::kite::testing
