@@ -21,25 +21,32 @@ public:
     // apart give 0, 0, 0, 0. A difference that is not below zero (a floating NaN included) is kept.
     BasicRect Intersection(const BasicRect& o) const
     {
-        // Right and bottom edges of an integer rectangle in 64 bits: one near the int limits must not overflow.
-        using Edge = std::conditional_t<std::is_integral_v<T>, long long, T>;
-        const Edge left = x > o.x ? x : o.x;
-        const Edge r1 = static_cast<Edge>(x) + width;
-        const Edge r2 = static_cast<Edge>(o.x) + o.width;
-        const Edge w = (r1 < r2 ? r1 : r2) - left;
-        if (w < 0)
+        BasicRect out;
+        if (!overlap(x, width, o.x, o.width, out.x, out.width) ||
+            !overlap(y, height, o.y, o.height, out.y, out.height))
             return BasicRect();
-        const Edge top = y > o.y ? y : o.y;
-        const Edge b1 = static_cast<Edge>(y) + height;
-        const Edge b2 = static_cast<Edge>(o.y) + o.height;
-        const Edge h = (b1 < b2 ? b1 : b2) - top;
-        if (h < 0)
-            return BasicRect();
-        return BasicRect(static_cast<T>(left), static_cast<T>(top), static_cast<T>(w), static_cast<T>(h));
+        return out;
     }
 
     // Member by member (so a floating NaN is unequal to itself); != follows from it.
     friend bool operator==(const BasicRect&, const BasicRect&) = default;
+
+private:
+    // The common part of [a, a + a_size) and [b, b + b_size) on one axis; false when it is below zero long.
+    static bool overlap(T a, T a_size, T b, T b_size, T& start, T& size)
+    {
+        // The far edges of an integer rectangle in 64 bits: one near the int limits must not overflow.
+        using Edge = std::conditional_t<std::is_integral_v<T>, long long, T>;
+        const Edge from = a > b ? a : b;
+        const Edge end_a = static_cast<Edge>(a) + a_size;
+        const Edge end_b = static_cast<Edge>(b) + b_size;
+        const Edge length = (end_a < end_b ? end_a : end_b) - from;
+        if (length < 0)
+            return false;
+        start = static_cast<T>(from);
+        size = static_cast<T>(length);
+        return true;
+    }
 };
 
 using Rect = BasicRect<int>;

@@ -2,6 +2,19 @@
 
 namespace platform {
 
+namespace {
+
+template <typename Char, typename Convert>
+std::basic_string<Char> each_char(std::basic_string_view<Char> text, Convert convert)
+{
+    std::basic_string<Char> out(text);
+    for (Char& c : out)
+        c = convert(c);
+    return out;
+}
+
+} // namespace
+
 wchar_t fold_case(wchar_t c)
 {
     if (c >= L'a' && c <= L'z')
@@ -23,10 +36,7 @@ wchar_t fold_case(wchar_t c)
 
 std::wstring fold_case(std::wstring_view text)
 {
-    std::wstring out(text);
-    for (wchar_t& c : out)
-        c = fold_case(c);
-    return out;
+    return each_char(text, [](wchar_t c) { return fold_case(c); });
 }
 
 std::string fold_case(std::string_view text)
@@ -68,26 +78,17 @@ wchar_t ascii_upper(wchar_t c)
 
 std::string ascii_upper(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = ascii_upper(c);
-    return out;
+    return each_char(text, [](char c) { return ascii_upper(c); });
 }
 
 std::string ascii_lower(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        c = ascii_lower(c);
-    return out;
+    return each_char(text, [](char c) { return ascii_lower(c); });
 }
 
 std::wstring ascii_upper(std::wstring_view text)
 {
-    std::wstring out(text);
-    for (wchar_t& c : out)
-        c = ascii_upper(c);
-    return out;
+    return each_char(text, [](wchar_t c) { return ascii_upper(c); });
 }
 
 } // namespace platform
