@@ -6,14 +6,14 @@ namespace Kite {
 
 class CritSectLock {
 public:
-    explicit CritSectLock(CriticalSection* section) : m_section(section) { m_section->Lock(); }
+    explicit CritSectLock(CriticalSection* section) : section_(section) { section_->Lock(); }
     explicit CritSectLock(CriticalSection& section) : CritSectLock(&section) {}
-    ~CritSectLock() { m_section->Unlock(); }
+    ~CritSectLock() { section_->Unlock(); }
     CritSectLock(const CritSectLock&) = delete;
     CritSectLock& operator=(const CritSectLock&) = delete;
 
 private:
-    CriticalSection* m_section;
+    CriticalSection* section_;
 };
 
 } // namespace Kite

@@ -84,8 +84,8 @@ public:
     std::size_t Count();
 
 private:
-    CriticalSection m_lock;
-    std::set<MemoryImage*> m_images;
+    CriticalSection lock_;
+    std::set<MemoryImage*> images_;
 };
 
 // The host images register with when none is given: the installed application, else the built-in one.

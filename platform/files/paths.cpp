@@ -1,4 +1,6 @@
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
+#include "platform/core/case_folding.h"
 #include "platform/core/encoding.h"
 
 #include <algorithm>

@@ -302,6 +302,11 @@ void throw_runtime_error(const SourceLocation& location, const char* message)
     OX_THROW_AT(location, std::runtime_error(message ? message : ""));
 }
 
+void throw_not_implemented()
+{
+    throw Exception("NOT IMPLEMENTED");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 int report_error(const char* text, const char* caption, int mode, HWND owner, const char* extra)

@@ -1,9 +1,9 @@
 #include "oxlin/utils/path_utils.h"
 
 #include <cctype>
-#include <locale>
 #include <vector>
 
+#include "platform/core/case_folding.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -73,12 +73,9 @@ std::string RemoveTrailingSlash(const std::string& path)
 
 void NormalizePath(std::string& path)
 {
-    const std::locale locale;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-        c = std::tolower(c, locale);
-    }
+    // Lowered as the global locale lowers, and that is the "C" locale here: ASCII letters only.
+    for (char& c : path)
+        c = c == '\\' ? '/' : platform::ascii_lower(c);
 }
 
 std::string GetWorkingDirectory()

@@ -6,6 +6,7 @@
 #include "oxlin/core/allocator.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 #include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/oxlin/core/log_capture.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/win32.h"
 #include "platform/window/display.h"
 #include "platform/window/window_core_testing.h"

@@ -12,6 +12,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/win32.h"
 #include "platform/window/display.h"
 #include "platform/window/null/null_window_testing.h"
