@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/case_folding.h"
 #include "platform/core/encoding.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/cursor.h"
@@ -167,13 +168,7 @@ inline constexpr int kMenu = 20;
 inline const HWND kDesktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10010 - 4));
 
 // Window class and registered message names compare without regard to case.
-inline std::wstring fold_name(std::wstring_view name)
-{
-    std::wstring out(name);
-    for (auto& c : out)
-        c = platform::fold_case(c);
-    return out;
-}
+inline std::wstring fold_name(std::wstring_view name) { return platform::fold_case(name); }
 
 inline std::wstring widen(LPCSTR text) { return text ? platform::utf8_to_wide(text) : std::wstring(); }
 

@@ -5,7 +5,7 @@
 #include "appframework/sound/fmod_instance_testing.h"
 #include "appframework/sound/sound_host.h"
 #include "platform/module/loader.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/appframework/sound/sound_test_support.h"
 

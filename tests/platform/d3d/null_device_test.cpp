@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/d3d/backend.h"
+#include "platform/files/paths_testing.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9defaults.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_box_testing.h"

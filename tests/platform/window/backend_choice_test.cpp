@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/window/display.h"
 #include "platform/window/window_core_testing.h"
 
