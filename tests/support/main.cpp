@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,19 @@
 
 namespace {
 
-bool selected(const std::string& file, const std::string& dir, bool skip_subdirs)
+// A compiler cache that rewrites paths relative to the build folder (CCACHE_BASEDIR) leaves the test files named
+// relative to it; they are compared in their absolute form.
+std::string absolute_source(const std::string& file)
 {
+    const std::filesystem::path path(file);
+    if (path.is_absolute())
+        return file;
+    return (std::filesystem::path(OX_TEST_BUILD_DIR) / path).lexically_normal().string();
+}
+
+bool selected(const std::string& source, const std::string& dir, bool skip_subdirs)
+{
+    const std::string file = absolute_source(source);
     if (file.compare(0, dir.size(), dir) != 0)
         return false;
     return !skip_subdirs || file.find('/', dir.size()) == std::string::npos;
