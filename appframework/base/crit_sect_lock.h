@@ -1,6 +1,6 @@
 #pragma once
 // The program's one scoped lock: entering a Kite::CriticalSection for the life of the object.
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace Kite {
 

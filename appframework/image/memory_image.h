@@ -16,7 +16,7 @@
 
 #include "appframework/image/image.h"
 #include "appframework/raster/raster_entry.h"
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace Kite {
 

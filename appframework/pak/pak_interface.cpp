@@ -202,7 +202,10 @@ std::string normalise_pak_name(const char* name)
                 out += '\\';
             after_separator = true;
         } else if (c == '.' && is_separator(previous) && p[1] == '.' && (p[2] == '\0' || is_separator(p[2]))) {
-            // A ".." step takes back the component written last; a root separator stays.
+            // A ".." step takes back the component written last; a root separator stays. Only a whole ".."
+            // component is a step (a name that begins with two dots is a name), and a step out of the first
+            // component leaves nothing of it: keeping its first character, as a floor at the second character of
+            // the output would, would join two names into a third.
             std::size_t end = out.size();
             if (end > 0 && out[end - 1] == '\\')
                 --end;

@@ -49,7 +49,8 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // ending in "." matches names that have no dot.
 bool match_wildcard(std::string_view pattern, std::string_view name);
 
-// The Windows error code for an errno value of a file operation.
+// The Windows error code for an errno value of a file operation; one without a Windows code that the code tests
+// is APPLICATION_ERROR_MASK | errno.
 DWORD error_from_errno(int error);
 
 // ERROR_PATH_NOT_FOUND when the folder of a native path is missing, else ERROR_FILE_NOT_FOUND.

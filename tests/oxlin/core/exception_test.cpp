@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -76,6 +78,10 @@ TEST(Exceptions, SystemErrorText)
     std::ostringstream out;
     out << last;
     EXPECT_EQ(out.str(), "Access is denied.");
+
+    // A file error that has no Windows code is described by the C library, without the line end.
+    const oxlin::SystemErrorInfo io(APPLICATION_ERROR_MASK | EIO);
+    EXPECT_EQ(std::string(oxlin::Exception(io).what()), std::string(std::strerror(EIO)) + ".");
 }
 
 // ---- error reports --------------------------------------------------------------------------------------------

@@ -1,73 +1,14 @@
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/leak_table.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
 
+#include "oxlin/core/critical_section.h"
+#include "platform/win32.h"
+
 namespace Kite {
-
-namespace {
-
-std::int64_t performance_count()
-{
-    LARGE_INTEGER count;
-    QueryPerformanceCounter(&count);
-    return count.QuadPart;
-}
-
-double elapsed_ms(std::int64_t start)
-{
-    LARGE_INTEGER frequency;
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0)
-        return 0;
-    return static_cast<double>(performance_count() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-} // namespace
-
-void PerformanceTimer::Start()
-{
-    m_running = true;
-    m_start = performance_count();
-}
-
-void PerformanceTimer::Stop()
-{
-    if (!m_running)
-        return;
-    m_duration = elapsed_ms(m_start);
-    m_running = false;
-}
-
-double PerformanceTimer::ElapsedMs()
-{
-    if (m_running)
-        m_duration = elapsed_ms(m_start);
-    return m_duration;
-}
-
-bool IsWindows9x()
-{
-    return false;
-}
-
-bool IsWindowsVistaOrLater()
-{
-    return true;
-}
-
-bool FindModuleSection(const void* address, char* file_name, int size, int& section, int& offset)
-{
-    // This system keeps no section table of its modules that could be searched here.
-    (void)address;
-    if (file_name != nullptr && size > 0)
-        file_name[0] = '\0';
-    section = 0;
-    offset = 0;
-    return false;
-}
 
 namespace {
 
@@ -94,7 +35,8 @@ public:
 
     CriticalSection lock;
     std::map<const void*, LeakRecord> records;
-    bool enabled = false;
+    // On from the start: the table is made at program load (below), and its report at exit is the point of it.
+    bool enabled = true;
 
 private:
     void write()
@@ -134,6 +76,9 @@ LeakTable& leak_table()
     static LeakTable table;
     return table;
 }
+
+// Made at program load, so that the table outlives everything made later and reports after their destruction.
+[[maybe_unused]] const bool g_leak_table_made = (leak_table(), true);
 
 } // namespace
 
@@ -176,59 +121,3 @@ void WriteLeakReport()
 }
 
 } // namespace Kite
-
-namespace oxlin {
-
-VitalityInformer::~VitalityInformer()
-{
-    if (m_record == nullptr)
-        return;
-    m_record->alive = 0;
-    if (--m_record->references <= 0)
-        delete m_record;
-}
-
-VitalityRecord* VitalityInformer::record()
-{
-    if (m_record == nullptr) {
-        m_record = new VitalityRecord;
-        m_record->references = 1;
-    }
-    return m_record;
-}
-
-VitalityObserver::VitalityObserver(VitalityInformer& informer) : m_record(informer.record())
-{
-    ++m_record->references;
-}
-
-VitalityObserver::VitalityObserver(const VitalityObserver& other) : m_record(other.m_record)
-{
-    if (m_record != nullptr)
-        ++m_record->references;
-}
-
-VitalityObserver& VitalityObserver::operator=(const VitalityObserver& other)
-{
-    if (this != &other) {
-        release();
-        m_record = other.m_record;
-        if (m_record != nullptr)
-            ++m_record->references;
-    }
-    return *this;
-}
-
-VitalityObserver::~VitalityObserver()
-{
-    release();
-}
-
-void VitalityObserver::release()
-{
-    if (m_record != nullptr && --m_record->references <= 0)
-        delete m_record;
-    m_record = nullptr;
-}
-
-} // namespace oxlin
