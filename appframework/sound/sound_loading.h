@@ -4,7 +4,7 @@
 #include <string>
 
 #include "appframework/pak/pak_interface.h"
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace Kite {
 

@@ -1,34 +1,36 @@
 #pragma once
-// The framework's re-entrant lock over a Win32 critical section (the code relies on re-entry), and its scoped
-// holder.
+// The framework's re-entrant lock over a Win32 critical section (the code relies on re-entry), and the program's
+// one scoped holder of it, CritSectLock. Both live in the core library so that every layer, this one included,
+// locks the same way; appframework/base/crit_sect_lock.h names the holder for the framework's rooms.
 #include "platform/win32.h"
 
 namespace Kite {
 
 class CriticalSection {
 public:
-    CriticalSection() { InitializeCriticalSection(&m_section); }
-    ~CriticalSection() { DeleteCriticalSection(&m_section); }
+    CriticalSection() { InitializeCriticalSection(&section_); }
+    ~CriticalSection() { DeleteCriticalSection(&section_); }
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Lock() { EnterCriticalSection(&m_section); }
-    void Unlock() { LeaveCriticalSection(&m_section); }
+    void Lock() { EnterCriticalSection(&section_); }
+    void Unlock() { LeaveCriticalSection(&section_); }
 
 private:
-    CRITICAL_SECTION m_section;
+    CRITICAL_SECTION section_;
 };
 
-// Holds a CriticalSection for a scope.
-class AutoCrit {
+// Enters a CriticalSection for the life of the object.
+class CritSectLock {
 public:
-    explicit AutoCrit(CriticalSection& section) : m_section(section) { m_section.Lock(); }
-    ~AutoCrit() { m_section.Unlock(); }
-    AutoCrit(const AutoCrit&) = delete;
-    AutoCrit& operator=(const AutoCrit&) = delete;
+    explicit CritSectLock(CriticalSection* section) : section_(section) { section_->Lock(); }
+    explicit CritSectLock(CriticalSection& section) : CritSectLock(&section) {}
+    ~CritSectLock() { section_->Unlock(); }
+    CritSectLock(const CritSectLock&) = delete;
+    CritSectLock& operator=(const CritSectLock&) = delete;
 
 private:
-    CriticalSection& m_section;
+    CriticalSection* section_;
 };
 
 } // namespace Kite

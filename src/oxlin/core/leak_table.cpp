@@ -85,21 +85,21 @@ LeakTable& leak_table()
 void EnableLeakTable(bool enabled)
 {
     LeakTable& table = leak_table();
-    AutoCrit guard(table.lock);
+    CritSectLock guard(table.lock);
     table.enabled = enabled;
 }
 
 bool IsLeakTableEnabled()
 {
     LeakTable& table = leak_table();
-    AutoCrit guard(table.lock);
+    CritSectLock guard(table.lock);
     return table.enabled;
 }
 
 void AddLeakRecord(const void* address, int size, const char* file, int line)
 {
     LeakTable& table = leak_table();
-    AutoCrit guard(table.lock);
+    CritSectLock guard(table.lock);
     if (!table.enabled)
         return;
     LeakRecord& record = table.records[address];
@@ -111,7 +111,7 @@ void AddLeakRecord(const void* address, int size, const char* file, int line)
 void RemoveLeakRecord(const void* address)
 {
     LeakTable& table = leak_table();
-    AutoCrit guard(table.lock);
+    CritSectLock guard(table.lock);
     table.records.erase(address);
 }
 

@@ -8,9 +8,12 @@
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
 #include "platform/files/paths.h"
-#include "platform/ui/message_box.h"
+#include "platform/files/paths_testing.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "platform/window/backend.h"
+#include "platform/window/window_core_testing.h"
 #include "tests/oxlin/core/log_capture.h"
 
 namespace {
@@ -44,26 +47,42 @@ int throwing_box(HWND, const std::string&, const std::string&, UINT)
     throw std::runtime_error("no display left");
 }
 
+// A message-box backend that hands every box to one of the functions above.
+class FunctionBox : public platform::ui::Backend {
+public:
+    using Show = int (*)(HWND, const std::string&, const std::string&, UINT);
+    explicit FunctionBox(Show show) : show_(show) {}
+    int show(HWND owner, const std::string& text, const std::string& caption, UINT type) override
+    {
+        return show_(owner, text, caption, type);
+    }
+
+private:
+    Show show_;
+};
+FunctionBox g_recording_box(&recording_box);
+FunctionBox g_throwing_box(&throwing_box);
+
 class Assertion : public ::testing::Test {
 protected:
     void SetUp() override
     {
         platform::testing::set_headless(true);
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::testing::clear_message_box_answers();
         platform::testing::clear_shown_message_boxes();
-        platform::set_message_box_backend(&recording_box);
+        platform::testing::set_message_box_backend(&g_recording_box);
         g_seen = Seen{};
         g_answer = IDOK;
         g_nest = false;
     }
     void TearDown() override
     {
-        platform::set_message_box_backend(nullptr);
+        platform::testing::set_message_box_backend(nullptr);
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         }
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::testing::set_headless(std::nullopt);
     }
 };
@@ -131,7 +150,7 @@ TEST_F(Assertion, WithoutAQuitMessageNoneIsPostedAndReachedAgainItIsOnlyLogged)
 TEST_F(Assertion, ReportErrorAnswersOneWhenSomethingInsideThrows)
 {
     ox_test::DefaultLogTail log;
-    platform::set_message_box_backend(&throwing_box);
+    platform::testing::set_message_box_backend(&g_throwing_box);
     EXPECT_EQ(oxlin::report_error("text", "caption", 7, nullptr, nullptr), 1);
     EXPECT_NE(log.text().find("ox::report_error() failed with std::exception: no display left"), std::string::npos)
         << log.text();
