@@ -14,7 +14,9 @@
 
 namespace oxlin::resources {
 
-GroupResourceManager::GroupResourceManager() { not_loaded_ = get_group(not_load_group); }
+// The not-loaded group exists from the start, so loads before start are recorded too; it enters the group table
+// when first asked for by name, so that a table read from a catalogue without groups stays empty.
+GroupResourceManager::GroupResourceManager() : not_loaded_(boost::make_shared<Group>(not_load_group)) {}
 
 GroupResourceManager::~GroupResourceManager() { stop(); }
 
@@ -87,7 +89,7 @@ boost::shared_ptr<Group> GroupResourceManager::get_group(const std::string& name
 {
     boost::shared_ptr<Group>& group = groups_[name];
     if (!group)
-        group = boost::make_shared<Group>(name);
+        group = name == not_load_group ? not_loaded_ : boost::make_shared<Group>(name);
     return group;
 }
 
