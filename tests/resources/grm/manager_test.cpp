@@ -140,6 +140,7 @@ TEST_F(ManagerTest, StopReportsResourcesStillHeld)
     EXPECT_NE(std::string::npos, text.find("[resources]")) << text;
     const std::string totals = oxlin::type_name(typeid(FakeResource)) + ":" + std::to_string(4096 + 100 + 8 + 2);
     EXPECT_NE(std::string::npos, text.find(totals)) << text;
+    EXPECT_LT(text.find("data/held.png ref counter"), text.find(totals)) << text;
 
     EXPECT_FALSE(manager.find_loaded(image_key("data/held.png")));
     EXPECT_EQ(0u, Access::cache_size(manager));
