@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,19 @@
 
 namespace {
 
-bool selected(const std::string& file, const std::string& dir, bool skip_subdirs)
+// The absolute path of a test's source file. With a ccache base folder the compiler is handed paths relative to the
+// build folder (where the build runs), and the tests record them as given.
+std::string source_path(const std::string& file)
 {
+    std::filesystem::path path(file);
+    if (path.is_relative())
+        path = std::filesystem::path(OX_TEST_BUILD_ROOT) / path;
+    return path.lexically_normal().string();
+}
+
+bool selected(const std::string& recorded, const std::string& dir, bool skip_subdirs)
+{
+    const std::string file = source_path(recorded);
     if (file.compare(0, dir.size(), dir) != 0)
         return false;
     return !skip_subdirs || file.find('/', dir.size()) == std::string::npos;
