@@ -19,7 +19,7 @@ Group::Group(const std::string& name) : name_(name) {}
 void Group::add(const std::string& type, const std::string& path, const std::string& extra)
 {
     GroupResourceDesc description(type, path, extra);
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     const std::string key = description.key;
     descriptions_.emplace(key, std::move(description));
     delays_[key] = clock_ms();
@@ -27,57 +27,57 @@ void Group::add(const std::string& type, const std::string& path, const std::str
 
 bool Group::insert(const GroupResourceDesc& description)
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     return descriptions_.emplace(description.key, description).second;
 }
 
 void Group::restart_clock()
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     clock_started_ = true;
     clock_start_ = clock_ticks();
 }
 
 void Group::clear()
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     descriptions_.clear();
 }
 
 std::uint64_t Group::delay(const std::string& key) const
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     const auto found = delays_.find(key);
     return found == delays_.end() ? no_delay : found->second;
 }
 
 std::size_t Group::size() const
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     return descriptions_.size();
 }
 
 Group::Descriptions Group::descriptions() const
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     return descriptions_;
 }
 
 Group::Delays Group::delays() const
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     return delays_;
 }
 
 void Group::set_delays(const Delays& delays)
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     delays_ = delays;
 }
 
 void Group::set_delay(const std::string& key, std::uint64_t ms)
 {
-    Kite::AutoCrit guard(lock_);
+    Kite::CritSectLock guard(lock_);
     delays_[key] = ms;
 }
 

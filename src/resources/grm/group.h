@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace oxlin::resources {
 
