@@ -1,13 +1,14 @@
 # The two commands of the README, plus a release build.
 #   make test   installs what is missing, builds with the sanitizers and runs every test
 #   make build  installs what is missing and makes a release build in build/release
+#   make tsan   builds the tests with ThreadSanitizer in build/tsan and runs those of the threaded areas
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build bench run
+.PHONY: deps test build bench run tsan
 
 deps:
 	@tools/install-deps
@@ -18,6 +19,14 @@ test: deps
 	cmake --build build/test -j $(JOBS)
 	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless.
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
+
+# The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
+TSAN_LABELS ?= ^resources$$
+tsan: deps
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS) -L '$(TSAN_LABELS)'
 
 build: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)

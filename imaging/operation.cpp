@@ -4,14 +4,8 @@
 #include <climits>
 
 #include "imaging/image_context.h"
-#include "oxlin/core/exception.h"
 
 namespace oxlin::g {
-
-void not_implemented()
-{
-    throw oxlin::Exception("NOT IMPLEMENTED");
-}
 
 namespace {
 

@@ -9,12 +9,9 @@
 
 #include "imaging/image.h"
 #include "imaging/pixel_format.h"
+#include "oxlin/core/exception.h"
 
 namespace oxlin::g {
-
-// The one body of every slot whose layout an operation has no loop for: throws oxlin::Exception
-// "NOT IMPLEMENTED".
-[[noreturn]] void not_implemented();
 
 class Op {
 public:
@@ -82,11 +79,11 @@ public:
     RejectNonRgb() = default;
     explicit RejectNonRgb(const Base& base) : Base(base) {}
 
-    void on_palette() override { not_implemented(); }
-    void on_code12() override { not_implemented(); }
-    void on_p8() override { not_implemented(); }
-    void on_code10() override { not_implemented(); }
-    void on_code11() override { not_implemented(); }
+    void on_palette() override { oxlin::throw_not_implemented(); }
+    void on_code12() override { oxlin::throw_not_implemented(); }
+    void on_p8() override { oxlin::throw_not_implemented(); }
+    void on_code10() override { oxlin::throw_not_implemented(); }
+    void on_code11() override { oxlin::throw_not_implemented(); }
 };
 
 } // namespace oxlin::g

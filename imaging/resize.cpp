@@ -3,6 +3,7 @@
 
 #include "imaging/image.h"
 #include "imaging/resample.h"
+#include "oxlin/core/exception.h"
 
 namespace oxlin::g {
 
@@ -15,7 +16,7 @@ void copy_image(Image& to, Image& from)
 {
     const bool keyed = from.has_color_key;
     if (keyed && (from.format.palette != nullptr || !is_rgb_code(from.format.type)))
-        detail::fail("NOT IMPLEMENTED");
+        oxlin::throw_not_implemented();
     to.create(from.width, from.height, from.format);
     if (keyed) {
         to.fill(from.color_key);

@@ -57,25 +57,9 @@ SplitPath split(const std::string& path)
     return out;
 }
 
-bool same_ignoring_case(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
 bool applies(const SplitPath& path, const Reader& reader)
 {
-    return path.extension.empty() || same_ignoring_case(path.extension, reader.extension);
+    return path.extension.empty() || platform::same_name_ignoring_case(path.extension, reader.extension);
 }
 
 bool file_exists(const std::string& name)

@@ -60,7 +60,7 @@ std::string narrow(const std::wstring& text)
 
 const std::wstring& text_of(const DataElement* element)
 {
-    return static_cast<const SingleDataElementW*>(element)->m_string;
+    return static_cast<const SingleDataElementW*>(element)->string_;
 }
 
 bool is_single_character(const std::wstring& text)
@@ -150,7 +150,7 @@ bool FontData::Load(FontHost* app, const std::string& path)
         return false;
     install_pak_reader();
     mApp = app;
-    m_current_command.clear();
+    current_command_.clear();
     mFontErrorHeader = "Font Descriptor Error in " + path + "\r\n";
     mSourceFile = path;
     mInitialized = LoadFile(path);
@@ -162,19 +162,19 @@ bool FontData::SetError(const std::wstring& message)
     DescParserW::SetError(message);
     if (mApp != nullptr) {
         std::string text = mFontErrorHeader + narrow(message);
-        if (!m_current_command.empty()) {
+        if (!current_command_.empty()) {
             // A command starts at its first character that is not blank: blanks and line feeds left over after
             // the ";" of the command before it belong to no command.
-            int line = m_current_line;
+            int line = current_line_;
             std::size_t start = 0;
-            for (; start < m_current_command.size(); ++start) {
-                const wchar_t c = m_current_command[start];
+            for (; start < current_command_.size(); ++start) {
+                const wchar_t c = current_command_[start];
                 if (c == L'\n')
                     ++line;
                 else if (c != L' ' && c != L'\t')
                     break;
             }
-            text += PrintfToString(" on Line %d:\r\n\r\n", line) + narrow(m_current_command.substr(start));
+            text += PrintfToString(" on Line %d:\r\n\r\n", line) + narrow(current_command_.substr(start));
         }
         mApp->ShowErrorMessage(text);
     }
@@ -184,7 +184,7 @@ bool FontData::SetError(const std::wstring& message)
 bool FontData::GetLayer(DataElement* name, FontLayer** out)
 {
     *out = nullptr;
-    if (name == nullptr || name->m_is_list)
+    if (name == nullptr || name->is_list_)
         return false;
     const auto found = mFontLayerMap.find(UpperCaseW(text_of(name)));
     if (found == mFontLayerMap.end())
@@ -197,7 +197,7 @@ bool FontData::GetLayer(DataElement* name, FontLayer** out)
 bool FontData::DataToInt(DataElement* element, int* out)
 {
     *out = 0;
-    return !element->m_is_list && ParseIntW(text_of(element), *out);
+    return !element->is_list_ && ParseIntW(text_of(element), *out);
 }
 
 bool FontData::AddLayer(const std::wstring& name, FontLayer* layer)
@@ -219,12 +219,12 @@ bool FontData::CharList(DataElement* element, std::vector<std::wstring>& out)
 
 bool FontData::HandleCommand(ListDataElement& command)
 {
-    std::vector<DataElement*>& params = command.m_list;
+    std::vector<DataElement*>& params = command.list_;
     const std::wstring name = UpperCaseW(text_of(params[0]));
     const std::size_t count = params.size();
     auto needs = [&](std::size_t n) { return count == n ? true : SetError(L"Invalid Number of Parameters"); };
     auto name_param = [&](DataElement* element, std::wstring& out) {
-        if (element->m_is_list)
+        if (element->is_list_)
             return false;
         out = UpperCaseW(text_of(element));
         return true;
@@ -240,7 +240,7 @@ bool FontData::HandleCommand(ListDataElement& command)
             return SetError(invalid_type);
         DataElement* value = params[2];
         DataElement* stored = nullptr;
-        if (value->m_is_list) {
+        if (value->is_list_) {
             auto resolved = std::make_unique<ListDataElement>();
             if (!ResolveList(static_cast<ListDataElement&>(*value), *resolved))
                 return SetError(invalid_type);
@@ -266,10 +266,10 @@ bool FontData::HandleCommand(ListDataElement& command)
         long long x = rect[0];
         for (int width : widths) {
             auto entry = new ListDataElement;
-            list->m_list.push_back(entry);
+            list->list_.push_back(entry);
             for (long long v : {x, static_cast<long long>(rect[1]), static_cast<long long>(width),
                                 static_cast<long long>(rect[3])})
-                entry->m_list.push_back(new SingleDataElementW(PrintfToWString(L"%d", static_cast<int>(v))));
+                entry->list_.push_back(new SingleDataElementW(PrintfToWString(L"%d", static_cast<int>(v))));
             x += width;
         }
         AddDefine(define, list.release());
@@ -424,7 +424,7 @@ bool FontData::LayerSetImage(FontLayer* layer, DataElement* element)
 // The four per-character commands: layer, characters, values (item i for character i).
 bool FontData::LayerCharCommand(const std::wstring& name, ListDataElement& command)
 {
-    std::vector<DataElement*>& params = command.m_list;
+    std::vector<DataElement*>& params = command.list_;
     FontLayer* layer = nullptr;
     std::vector<std::wstring> chars;
     if (!GetLayer(params[1], &layer) || !CharList(params[2], chars))
@@ -438,9 +438,9 @@ bool FontData::LayerCharCommand(const std::wstring& name, ListDataElement& comma
         ListDataElement items;
         if (!GetListArg(*params[3], items))
             return SetError(invalid_type);
-        for (DataElement* item : items.m_list) {
+        for (DataElement* item : items.list_) {
             std::vector<int> values;
-            if (!item->m_is_list || !GetIntListArg(*item, values))
+            if (!item->is_list_ || !GetIntListArg(*item, values))
                 return SetError(invalid_type);
             lists.push_back(std::move(values));
         }

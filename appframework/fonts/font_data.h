@@ -97,7 +97,7 @@ public:
 
     bool IsLoaded() const { return mInitialized; }
     const std::string& GetSourcePath() const { return mSourceFile; }
-    const std::map<std::wstring, DataElement*>& GetDefines() const { return m_defines; }
+    const std::map<std::wstring, DataElement*>& GetDefines() const { return defines_; }
 
     bool mInitialized = false;
     // Changed by the loader threads that make fonts and by the main thread that lets them go.

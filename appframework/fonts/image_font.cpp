@@ -8,7 +8,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/utils/string_utils.h"
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace Kite {
 

@@ -15,25 +15,25 @@ namespace {
 // A device context of the application's main window with the font selected, for one scope.
 class FontDC {
 public:
-    FontDC(FontHost* app, HFONT font) : m_window(app != nullptr ? app->GetMainWindow() : nullptr)
+    FontDC(FontHost* app, HFONT font) : window_(app != nullptr ? app->GetMainWindow() : nullptr)
     {
-        m_dc = GetDC(m_window);
-        m_old = SelectObject(m_dc, font);
+        dc_ = GetDC(window_);
+        old_ = SelectObject(dc_, font);
     }
     ~FontDC()
     {
-        if (m_old != nullptr)
-            SelectObject(m_dc, m_old);
-        ReleaseDC(m_window, m_dc);
+        if (old_ != nullptr)
+            SelectObject(dc_, old_);
+        ReleaseDC(window_, dc_);
     }
     FontDC(const FontDC&) = delete;
     FontDC& operator=(const FontDC&) = delete;
-    HDC dc() const { return m_dc; }
+    HDC dc() const { return dc_; }
 
 private:
-    HWND m_window;
-    HDC m_dc;
-    HGDIOBJ m_old;
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ old_;
 };
 
 } // namespace

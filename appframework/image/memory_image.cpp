@@ -39,14 +39,14 @@ const std::uint8_t* DefaultAdditiveTable()
 
 void BasicMemoryImageHost::AddMemoryImage(MemoryImage* image)
 {
-    CritSectLock lock(m_lock);
-    m_images.insert(image);
+    CritSectLock lock(lock_);
+    images_.insert(image);
 }
 
 void BasicMemoryImageHost::RemoveMemoryImage(MemoryImage* image)
 {
-    CritSectLock lock(m_lock);
-    m_images.erase(image);
+    CritSectLock lock(lock_);
+    images_.erase(image);
 }
 
 void BasicMemoryImageHost::ReleaseImageTextures(MemoryImage*) {}
@@ -58,14 +58,14 @@ const std::uint8_t* BasicMemoryImageHost::GetAdditiveTable() const
 
 bool BasicMemoryImageHost::Contains(MemoryImage* image)
 {
-    CritSectLock lock(m_lock);
-    return m_images.count(image) != 0;
+    CritSectLock lock(lock_);
+    return images_.count(image) != 0;
 }
 
 std::size_t BasicMemoryImageHost::Count()
 {
-    CritSectLock lock(m_lock);
-    return m_images.size();
+    CritSectLock lock(lock_);
+    return images_.size();
 }
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "appframework/image/image.h"
 #include "appframework/raster/raster_entry.h"
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 
 namespace Kite {
 
@@ -84,8 +84,8 @@ public:
     std::size_t Count();
 
 private:
-    CriticalSection m_lock;
-    std::set<MemoryImage*> m_images;
+    CriticalSection lock_;
+    std::set<MemoryImage*> images_;
 };
 
 // The host images register with when none is given: the installed application, else the built-in one.

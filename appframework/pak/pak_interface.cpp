@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "oxlin/core/log.h"
+#include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
 
 namespace {
@@ -30,18 +31,9 @@ bool is_separator(char c)
     return c == '/' || c == '\\';
 }
 
-char upper_ascii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upper_key(const std::string& name)
-{
-    std::string key(name);
-    for (char& c : key)
-        c = upper_ascii(c);
-    return key;
-}
+// Entry keys are upper-cased in the "C" locale, ASCII letters only, as the archives' own tables key them: a name
+// with other letters must find the entry stored under its bytes, not under a wider folding.
+std::string upper_key(const std::string& name) { return platform::ascii_upper(name); }
 
 std::string current_directory()
 {
@@ -82,7 +74,7 @@ std::size_t current_directory_prefix(const char* name)
             return 0;
         if (is_separator(a) && is_separator(b))
             continue;
-        if (upper_ascii(a) != upper_ascii(b))
+        if (platform::ascii_upper(a) != platform::ascii_upper(b))
             return 0;
     }
     if (!is_separator(text[i]))
@@ -210,7 +202,10 @@ std::string normalise_pak_name(const char* name)
                 out += '\\';
             after_separator = true;
         } else if (c == '.' && is_separator(previous) && p[1] == '.' && (p[2] == '\0' || is_separator(p[2]))) {
-            // A ".." step takes back the component written last; a root separator stays.
+            // A ".." step takes back the component written last; a root separator stays. Only a whole ".."
+            // component is a step (a name that begins with two dots is a name), and a step out of the first
+            // component leaves nothing of it: keeping its first character, as a floor at the second character of
+            // the output would, would join two names into a third.
             std::size_t end = out.size();
             if (end > 0 && out[end - 1] == '\\')
                 --end;
@@ -224,7 +219,7 @@ std::string normalise_pak_name(const char* name)
             c = '.';
             after_separator = true;
         } else {
-            out += upper_ascii(c);
+            out += platform::ascii_upper(c);
             after_separator = false;
         }
         previous = c;

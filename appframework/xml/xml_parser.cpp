@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "appframework/pak/pak_interface.h"
+#include "platform/core/case_folding.h"
 #include "platform/core/encoding.h"
 
 namespace Kite {
@@ -20,15 +21,7 @@ bool ends_with(const std::wstring& text, wchar_t c)
     return !text.empty() && text.back() == c;
 }
 
-std::string lower_ascii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// The encoding named by an XML declaration at the very start of the bytes, lower-cased; empty when there is none.
+// The encoding named by an XML declaration at the very start of the bytes, case-folded; empty when there is none.
 std::string declared_encoding(const std::string& bytes)
 {
     if (bytes.compare(0, 5, "<?xml") != 0)
@@ -49,7 +42,7 @@ std::string declared_encoding(const std::string& bytes)
     std::size_t close = declaration.find(declaration[open], open + 1);
     if (close == std::string::npos)
         return std::string();
-    return lower_ascii(declaration.substr(open + 1, close - open - 1));
+    return platform::fold_case(std::string_view(declaration).substr(open + 1, close - open - 1));
 }
 
 // windows-1251 bytes 0x80..0xFF as characters.
@@ -160,9 +153,9 @@ bool XMLParser::OpenDocument(const std::string& file)
     } else {
         // Without a byte-order mark the declaration decides; an undeclared document is read byte by byte.
         const std::string declared = declared_encoding(bytes_);
-        if (declared == "utf-8" || declared == "utf8")
+        if (declared == "UTF-8" || declared == "UTF8")
             encoding_ = ENCODING_UTF8;
-        else if (declared == "windows-1251" || declared == "cp1251")
+        else if (declared == "WINDOWS-1251" || declared == "CP1251")
             encoding_ = ENCODING_WINDOWS_1251;
     }
     file_name_ = file;

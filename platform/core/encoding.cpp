@@ -246,25 +246,6 @@ std::wstring from_utf16le_bytes(std::string_view bytes)
     return out;
 }
 
-wchar_t fold_case(wchar_t c)
-{
-    if (c >= L'a' && c <= L'z')
-        return static_cast<wchar_t>(c - 0x20);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
-        return static_cast<wchar_t>(c - 0x20);
-    if (c == 0xFF)
-        return 0x178;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-        return static_cast<wchar_t>(c - 0x20);
-    if (c >= 0x430 && c <= 0x44F)
-        return static_cast<wchar_t>(c - 0x20);
-    if (c >= 0x450 && c <= 0x45F)
-        return static_cast<wchar_t>(c - 0x50);
-    if (c == 0x491)
-        return 0x490;
-    return c;
-}
-
 } // namespace platform
 
 // ---- Windows code-page conversions ----

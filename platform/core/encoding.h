@@ -25,8 +25,4 @@ std::string wide_to_cp1251(std::wstring_view text, char replacement = '?');
 std::string utf16le_bytes(std::wstring_view text);
 std::wstring from_utf16le_bytes(std::string_view bytes);
 
-// Upper-cases one character the way name comparisons need it (ASCII, Latin-1, Greek and Cyrillic letters);
-// other characters are returned unchanged.
-wchar_t fold_case(wchar_t c);
-
 } // namespace platform

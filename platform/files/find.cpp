@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/core/case_folding.h"
 #include "platform/core/handle.h"
 #include "platform/files/paths.h"
 #include "platform/win32/files.h"
@@ -22,14 +23,9 @@ public:
     std::size_t next = 0;
 };
 
-std::string sort_key(const std::string& name)
-{
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
+// Names are listed in the order of their lower-cased ASCII letters (other bytes as they are): the order listings
+// have always had, which lower-case keys give and capitals would not (an "_" sorts before the letters).
+std::string sort_key(const std::string& name) { return platform::ascii_lower(name); }
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 

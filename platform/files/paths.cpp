@@ -1,4 +1,6 @@
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
+#include "platform/core/case_folding.h"
 #include "platform/core/encoding.h"
 
 #include <algorithm>
@@ -362,19 +364,16 @@ DWORD error_from_errno(int error)
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     case ENAMETOOLONG:
-        return 206; // ERROR_FILENAME_EXCED_RANGE
+        return ERROR_FILENAME_EXCED_RANGE;
     case EXDEV:
-        return 17; // ERROR_NOT_SAME_DEVICE
+        return ERROR_NOT_SAME_DEVICE;
     case EBUSY:
         return ERROR_SHARING_VIOLATION;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
-    case ELOOP:
-        return 1921; // ERROR_CANT_RESOLVE_FILENAME
-    case EIO:
-        return 1117; // ERROR_IO_DEVICE
     default:
-        return 31; // ERROR_GEN_FAILURE
+        // No Windows code that the code tests: the errno value travels on, and its message is the C library's.
+        return APPLICATION_ERROR_MASK | static_cast<DWORD>(error & 0xFFFF);
     }
 }
 

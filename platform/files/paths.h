@@ -1,8 +1,7 @@
 #pragma once
 // Our own helpers under the Windows names: how a Windows path becomes a path of this machine, where the
-// per-user files go, whether a desktop is there, and hooks that let tests reach paths a normal run cannot.
+// per-user files go and whether a desktop is there (tests reach the rest through paths_testing.h).
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +49,8 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // ending in "." matches names that have no dot.
 bool match_wildcard(std::string_view pattern, std::string_view name);
 
-// The Windows error code for an errno value of a file operation.
+// The Windows error code for an errno value of a file operation; one without a Windows code that the code tests
+// is APPLICATION_ERROR_MASK | errno.
 DWORD error_from_errno(int error);
 
 // ERROR_PATH_NOT_FOUND when the folder of a native path is missing, else ERROR_FILE_NOT_FOUND.
@@ -77,16 +77,5 @@ std::FILE* open_file(const char* path, const char* mode);
 // Unix times and FILETIME. Times before 1601 become 0.
 FILETIME to_filetime(long long seconds, long long nanoseconds);
 void from_filetime(const FILETIME& time, long long& seconds, long long& nanoseconds);
-
-namespace testing {
-// Forces headless() to an answer; std::nullopt returns to the environment's.
-void set_headless(std::optional<bool> value);
-// While set, GetModuleHandleA(nullptr) answers null, as when the executable's module cannot be obtained.
-void set_module_unavailable(bool unavailable);
-// Replaces the executable's path that GetModuleFileNameA/W report; std::nullopt returns to /proc/self/exe.
-void set_module_file_name(std::optional<std::string> path);
-// Replaces the program that ShellExecute starts with the file ("xdg-open"); std::nullopt restores it.
-void set_shell_command(std::optional<std::string> program);
-} // namespace testing
 
 } // namespace platform

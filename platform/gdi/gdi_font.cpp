@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cwctype>
 #include <map>
 #include <mutex>
 #include <tuple>
 
+#include "platform/core/case_folding.h"
 #include "platform/gdi/font_faces.h"
 
 namespace platform {
@@ -23,12 +23,7 @@ namespace {
 
 bool same_name(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
-            return false;
-    return true;
+    return a.size() == b.size() && fold_case(a) == fold_case(b);
 }
 
 } // namespace
@@ -148,13 +143,13 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTW& lf)
     if (lib == nullptr)
         return nullptr;
     std::shared_ptr<FontFace> font(new FontFace);
-    font->m_face = std::make_unique<FaceHandle>();
-    if (FT_New_Face(lib, file.path.c_str(), file.index, &font->m_face->face) != 0) {
-        font->m_face->face = nullptr;
+    font->face_ = std::make_unique<FaceHandle>();
+    if (FT_New_Face(lib, file.path.c_str(), file.index, &font->face_->face) != 0) {
+        font->face_->face = nullptr;
         return nullptr;
     }
-    font->m_file = file.path;
-    FT_Face face = font->m_face->face;
+    font->file_ = file.path;
+    FT_Face face = font->face_->face;
 
     const long long upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
     long long win_ascent = face->ascender;
@@ -187,10 +182,10 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTW& lf)
     if (FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em_width), static_cast<FT_UInt>(em)) != 0)
         return nullptr;
 
-    font->m_embolden = bold && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
-    font->m_oblique = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+    font->embolden_ = bold && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+    font->oblique_ = italic && (face->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
 
-    TEXTMETRICW& tm = font->m_metrics;
+    TEXTMETRICW& tm = font->metrics_;
     tm.tmAscent = static_cast<LONG>(scale_round(win_ascent, em, upem));
     tm.tmDescent = static_cast<LONG>(scale_round(win_descent, em, upem));
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
@@ -217,31 +212,31 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTW& lf)
                                             (lf.lfPitchAndFamily & 0xF0));
     tm.tmCharSet = lf.lfCharSet;
 
-    font->m_underline_offset = static_cast<int>(std::max(1LL, scale_round(-face->underline_position, em, upem)));
-    font->m_underline_thickness =
+    font->underline_offset_ = static_cast<int>(std::max(1LL, scale_round(-face->underline_position, em, upem)));
+    font->underline_thickness_ =
         static_cast<int>(std::max(1LL, scale_round(face->underline_thickness, em, upem)));
-    font->m_strike_offset = static_cast<int>(std::max(1LL, scale_round(strike, em, upem)));
+    font->strike_offset_ = static_cast<int>(std::max(1LL, scale_round(strike, em, upem)));
     return font;
 }
 
 FontFace::~FontFace()
 {
-    if (m_face && m_face->face != nullptr) {
+    if (face_ && face_->face != nullptr) {
         std::lock_guard<std::mutex> guard(g_freetype_mutex);
-        FT_Done_Face(m_face->face);
+        FT_Done_Face(face_->face);
     }
 }
 
 bool FontFace::load(char32_t c, bool render)
 {
-    FT_Face face = m_face->face;
+    FT_Face face = face_->face;
     const FT_UInt index = FT_Get_Char_Index(face, c);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) != 0)
         return false;
     if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        if (m_oblique)
+        if (oblique_)
             FT_GlyphSlot_Oblique(face->glyph);
-        if (m_embolden)
+        if (embolden_)
             FT_GlyphSlot_Embolden(face->glyph);
     }
     if (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
@@ -251,11 +246,11 @@ bool FontFace::load(char32_t c, bool render)
 
 GlyphMetrics FontFace::measure_locked(char32_t c)
 {
-    if (const auto found = m_widths.find(c); found != m_widths.end())
+    if (const auto found = widths_.find(c); found != widths_.end())
         return found->second;
     GlyphMetrics m;
     if (!is_control(c) && load(c, false)) {
-        const FT_GlyphSlot slot = m_face->face->glyph;
+        const FT_GlyphSlot slot = face_->face->glyph;
         m.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
             FT_BBox box;
@@ -267,7 +262,7 @@ GlyphMetrics FontFace::measure_locked(char32_t c)
             m.width = static_cast<int>(std::max(0L, right - left));
         }
     }
-    m_widths.emplace(c, m);
+    widths_.emplace(c, m);
     return m;
 }
 
@@ -285,7 +280,7 @@ bool FontFace::render(char32_t c, GlyphBitmap& out)
     std::lock_guard<std::mutex> guard(g_freetype_mutex);
     if (!load(c, true))
         return false;
-    const FT_GlyphSlot slot = m_face->face->glyph;
+    const FT_GlyphSlot slot = face_->face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.buffer == nullptr)
         return false;

@@ -36,12 +36,12 @@ public:
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
-    const std::string& file() const { return m_file; }
-    const TEXTMETRICW& metrics() const { return m_metrics; }
+    const std::string& file() const { return file_; }
+    const TEXTMETRICW& metrics() const { return metrics_; }
     // Below the baseline (positive down) and thickness of the underline; the strike-out lies above the baseline.
-    int underline_offset() const { return m_underline_offset; }
-    int underline_thickness() const { return m_underline_thickness; }
-    int strike_offset() const { return m_strike_offset; }
+    int underline_offset() const { return underline_offset_; }
+    int underline_thickness() const { return underline_thickness_; }
+    int strike_offset() const { return strike_offset_; }
 
     GlyphMetrics measure(char32_t c);
     // False (and an empty bitmap) for a character with no ink.
@@ -53,15 +53,15 @@ private:
     GlyphMetrics measure_locked(char32_t c);
 
     struct FaceHandle;
-    std::unique_ptr<FaceHandle> m_face;
-    std::string m_file;
-    TEXTMETRICW m_metrics{};
-    bool m_embolden = false;
-    bool m_oblique = false;
-    int m_underline_offset = 0;
-    int m_underline_thickness = 1;
-    int m_strike_offset = 0;
-    std::unordered_map<char32_t, GlyphMetrics> m_widths;
+    std::unique_ptr<FaceHandle> face_;
+    std::string file_;
+    TEXTMETRICW metrics_{};
+    bool embolden_ = false;
+    bool oblique_ = false;
+    int underline_offset_ = 0;
+    int underline_thickness_ = 1;
+    int strike_offset_ = 0;
+    std::unordered_map<char32_t, GlyphMetrics> widths_;
 };
 
 } // namespace platform::gdi

@@ -1,9 +1,11 @@
 #include "platform/module/loader.h"
+#include "platform/module/loader_testing.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
 #include "platform/win32/module.h"
 
@@ -38,9 +40,8 @@ std::string key_of(const std::string& name)
     std::string key = name;
     if (std::size_t slash = key.find_last_of("/\\"); slash != std::string::npos)
         key.erase(0, slash + 1);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    // Lower-cased in ASCII only: the key is also the module's name as the loader reports it.
+    key = ascii_lower(key);
     if (!key.empty() && key.back() == '.')
         key.pop_back(); // a trailing dot asks for the name without an extension
     else if (key.find('.') == std::string::npos)
@@ -81,13 +82,6 @@ bool register_library(const std::string& name, const LibraryEntries& entries)
     return true;
 }
 
-void set_library_enabled(const std::string& name, bool enabled)
-{
-    Loader& l = loader();
-    std::lock_guard<std::mutex> guard(l.lock);
-    library_of(l, name).enabled = enabled;
-}
-
 HMODULE loaded_library(const std::string& name)
 {
     Loader& l = loader();
@@ -107,6 +101,21 @@ std::optional<std::string> loaded_library_name(HMODULE module)
     return std::nullopt;
 }
 
+HMODULE executable_module()
+{
+    // Where a 32-bit Windows executable is loaded; any fixed value that is no library record would do.
+    return reinterpret_cast<HMODULE>(static_cast<UINT_PTR>(0x400000));
+}
+
+namespace testing {
+
+void set_library_enabled(const std::string& name, bool enabled)
+{
+    Loader& l = loader();
+    std::lock_guard<std::mutex> guard(l.lock);
+    library_of(l, name).enabled = enabled;
+}
+
 int library_load_count(const std::string& name)
 {
     Loader& l = loader();
@@ -115,11 +124,7 @@ int library_load_count(const std::string& name)
     return it == l.libraries.end() ? 0 : it->second->loads;
 }
 
-HMODULE executable_module()
-{
-    // Where a 32-bit Windows executable is loaded; any fixed value that is no library record would do.
-    return reinterpret_cast<HMODULE>(static_cast<UINT_PTR>(0x400000));
-}
+} // namespace testing
 
 } // namespace platform
 

@@ -21,16 +21,9 @@ using LibraryEntries = std::vector<std::pair<std::string, void*>>;
 // compared exactly, as GetProcAddress does; library names without regard to case and folder. Answers true.
 bool register_library(const std::string& name, const LibraryEntries& entries);
 
-// Switches a library on or off (all are on at first). LoadLibrary of a library that is off, like that of a
-// name never registered, fails with ERROR_MOD_NOT_FOUND; handles already given out stay valid.
-void set_library_enabled(const std::string& name, bool enabled);
-
 // The module of a loaded library (null when it is not loaded), and the name of a loaded library's module.
 HMODULE loaded_library(const std::string& name);
 std::optional<std::string> loaded_library_name(HMODULE module);
-
-// How many loads of a library are not yet freed.
-int library_load_count(const std::string& name);
 
 // The module that stands for the executable.
 HMODULE executable_module();

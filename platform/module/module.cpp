@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/module/loader.h"
+#include "platform/module/module_testing.h"
 #include "platform/files/paths.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/registry/registry_file.h"
+#include "platform/registry/registry_file_testing.h"
 #include "platform/core/encoding.h"
 #include "platform/win32/registry.h"
 

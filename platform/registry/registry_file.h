@@ -12,9 +12,4 @@ namespace platform {
 // The file's path, from the environment at the moment of the call.
 std::string registry_file_path();
 
-namespace testing {
-// Forgets the tree read earlier: the next registry call reads the file again (from the path of that moment).
-void reload_registry();
-} // namespace testing
-
 } // namespace platform

@@ -2,6 +2,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/core/encoding.h"
+#include "platform/shell/process_testing.h"
 #include "platform/win32/process.h"
 
 namespace {
@@ -154,27 +157,63 @@ void GetSystemInfo(LPSYSTEM_INFO info)
     info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<UINT_PTR>((std::uint64_t{1} << 47) - 1));
 }
 
-BOOL IsDebuggerPresent() { return read_status().tracer != 0 ? TRUE : FALSE; }
+namespace {
+
+std::mutex g_debugger_lock;
+std::function<void(const std::string&)> g_debugger_output;
+
+bool traced() { return read_status().tracer != 0; }
+
+// To the stand-in debugger when one is set, else to stderr while a real one is attached.
+void send_to_debugger(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_debugger_lock);
+        if (g_debugger_output) {
+            g_debugger_output(text);
+            return;
+        }
+    }
+    if (!traced())
+        return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+namespace platform::testing {
+void set_debugger_output(std::function<void(const std::string&)> sink)
+{
+    std::lock_guard<std::mutex> guard(g_debugger_lock);
+    g_debugger_output = std::move(sink);
+}
+} // namespace platform::testing
+
+BOOL IsDebuggerPresent()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_debugger_lock);
+        if (g_debugger_output)
+            return TRUE;
+    }
+    return traced() ? TRUE : FALSE;
+}
 
 void OutputDebugStringA(LPCSTR text)
 {
-    if (!text || !IsDebuggerPresent())
-        return;
-    std::fputs(text, stderr);
-    std::fflush(stderr);
+    if (text)
+        send_to_debugger(text);
 }
 
 void OutputDebugStringW(LPCWSTR text)
 {
-    if (!text || !IsDebuggerPresent())
-        return;
-    const std::string narrow = platform::wide_to_utf8(text);
-    std::fputs(narrow.c_str(), stderr);
-    std::fflush(stderr);
+    if (text)
+        send_to_debugger(platform::wide_to_utf8(text));
 }
 
 void DebugBreak()
 {
-    if (IsDebuggerPresent())
+    if (traced())
         std::raise(SIGTRAP);
 }

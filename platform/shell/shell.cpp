@@ -16,6 +16,7 @@
 
 #include "platform/module/loader.h"
 #include "platform/files/paths.h"
+#include "platform/shell/shell_testing.h"
 #include "platform/win32/files.h"
 
 namespace {

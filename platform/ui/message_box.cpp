@@ -1,11 +1,13 @@
+// Message boxes: the scripted answers of tests, the history, the logger, and the backend that shows the rest.
 #include "platform/ui/message_box.h"
 
 #include <atomic>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/encoding.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32/ui.h"
 
 namespace platform {
@@ -14,7 +16,7 @@ namespace {
 
 constexpr std::size_t kHistoryLimit = 256;
 
-std::atomic<MessageBoxBackend> g_backend{nullptr};
+std::atomic<ui::Backend*> g_test_backend{nullptr};
 std::atomic<MessageBoxLogger> g_logger{nullptr};
 
 struct State {
@@ -31,44 +33,26 @@ State& state()
 
 } // namespace
 
-void set_message_box_backend(MessageBoxBackend backend) { g_backend.store(backend); }
 void set_message_box_logger(MessageBoxLogger logger) { g_logger.store(logger); }
+
+std::vector<int> message_box_buttons(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default: return {IDOK};
+    }
+}
 
 int default_message_box_answer(UINT type)
 {
-    static const int ok[] = {IDOK};
-    static const int ok_cancel[] = {IDOK, IDCANCEL};
-    static const int abort_retry_ignore[] = {IDABORT, IDRETRY, IDIGNORE};
-    static const int yes_no_cancel[] = {IDYES, IDNO, IDCANCEL};
-    static const int yes_no[] = {IDYES, IDNO};
-    static const int retry_cancel[] = {IDRETRY, IDCANCEL};
-    static const int cancel_try_continue[] = {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-    const int* buttons = ok;
-    unsigned count = 1;
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        buttons = ok_cancel, count = 2;
-        break;
-    case MB_ABORTRETRYIGNORE:
-        buttons = abort_retry_ignore, count = 3;
-        break;
-    case MB_YESNOCANCEL:
-        buttons = yes_no_cancel, count = 3;
-        break;
-    case MB_YESNO:
-        buttons = yes_no, count = 2;
-        break;
-    case MB_RETRYCANCEL:
-        buttons = retry_cancel, count = 2;
-        break;
-    case MB_CANCELTRYCONTINUE:
-        buttons = cancel_try_continue, count = 3;
-        break;
-    default:
-        break;
-    }
-    const unsigned index = (type & MB_DEFMASK) >> 8;
-    return buttons[index < count ? index : 0];
+    const std::vector<int> buttons = message_box_buttons(type);
+    const std::size_t index = (type & MB_DEFMASK) >> 8;
+    return buttons[index < buttons.size() ? index : 0];
 }
 
 int show_message_box(HWND owner, const std::string& text, const std::string& caption, UINT type)
@@ -91,14 +75,12 @@ int show_message_box(HWND owner, const std::string& text, const std::string& cap
         logger(caption, text, type);
     if (scripted)
         return answer;
-    if (MessageBoxBackend backend = g_backend.load()) {
-        answer = backend(owner, text, caption, type);
-        if (answer != 0)
-            return answer;
-    }
-    std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-    return default_message_box_answer(type);
+    ui::Backend* test_backend = g_test_backend.load();
+    ui::Backend& backend = test_backend ? *test_backend : ui::backend();
+    answer = backend.show(owner, text, caption, type);
+    if (answer == 0 && &backend != &ui::null_backend())
+        answer = ui::null_backend().show(owner, text, caption, type);
+    return answer;
 }
 
 namespace testing {
@@ -130,6 +112,8 @@ void clear_shown_message_boxes()
     std::lock_guard<std::mutex> lock(s.mutex);
     s.shown.clear();
 }
+
+void set_message_box_backend(ui::Backend* backend) { g_test_backend.store(backend); }
 
 } // namespace testing
 

@@ -5,6 +5,22 @@
 
 using REFCLSID = const CLSID&;
 
+#define E_NOTIMPL static_cast<HRESULT>(0x80004001)
+#define E_NOINTERFACE static_cast<HRESULT>(0x80004002)
+#define E_POINTER static_cast<HRESULT>(0x80004003)
+
+// The base of every COM-style interface the platform declares (Direct3D 9, DirectSound). An object is deleted by
+// its last Release; counts are atomic, so references may be dropped on any thread.
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+using LPUNKNOWN = IUnknown*;
+
 #define CO_E_CLASSSTRING static_cast<HRESULT>(0x800401F3)
 #define COINIT_APARTMENTTHREADED 0x2u
 #define COINIT_MULTITHREADED 0x0u

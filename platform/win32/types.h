@@ -165,6 +165,21 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((static_cast<WORD>(sub) << 10) | static_cast<WORD>(primary))
+#define ERROR_MR_MID_NOT_FOUND 317L
+// Codes with this bit are not the system's own (applications define them); here they carry an errno value that
+// has no Windows code of its own.
+#define APPLICATION_ERROR_MASK 0x20000000
+
+// The system's message for a code (FORMAT_MESSAGE_FROM_SYSTEM only; inserts are never expanded), ending in CR LF
+// as on Windows. The number of characters written, or 0 with the last error set.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id, char* buffer, DWORD size,
+                     void* arguments);
+
 // 100-nanosecond intervals since 1 January 1601 (UTC).
 struct FILETIME {
     DWORD dwLowDateTime;

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes. With no display (and in tests) the box is not shown: its caption and text go to stderr and to
-// the log, and the default button is the answer. See platform/message_box.h.
+// the log, and the default button is the answer. See platform/ui/message_box.h.
 #include "platform/win32/types.h"
 
 #define MB_OK 0x00000000u

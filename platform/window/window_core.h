@@ -1,5 +1,6 @@
 #pragma once
-// The state shared by the window functions (window*.cpp). Internal to the platform layer.
+// The state shared by the window functions of this folder, and the helpers they share. Internal to the
+// platform layer.
 //
 // One recursive lock guards it; it is never held while a window procedure runs, so a procedure may call any
 // window function, and other threads (PostMessage) never wait for one.
@@ -9,19 +10,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/case_folding.h"
+#include "platform/core/encoding.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/input.h"
 #include "platform/win32/window.h"
 #include "platform/window/backend.h"
-
-namespace platform::windows {
-// Keyboard scan codes (set 1) and virtual keys, both ways (window_translate.cpp).
-UINT vk_to_scan(UINT vk);
-UINT scan_to_vk(UINT scan);
-} // namespace platform::windows
 
 namespace platform::windows::core {
 
@@ -133,20 +131,87 @@ State& state();
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 Window* find(HWND hwnd); // caller holds the lock
+
+// The lock taken and the window of a handle looked up, for the functions that act on one window. A handle
+// that names no window tests false and, unless quiet, sets ERROR_INVALID_WINDOW_HANDLE, as Windows does:
+//     core::LockedWindow w(hwnd);
+//     if (!w)
+//         return FALSE;
+class LockedWindow {
+public:
+    enum Miss { fail, quiet };
+    explicit LockedWindow(HWND hwnd, Miss miss = fail);
+    LockedWindow(const LockedWindow&) = delete;
+    LockedWindow& operator=(const LockedWindow&) = delete;
+
+    explicit operator bool() const { return window_ != nullptr; }
+    Window* operator->() const { return window_; }
+    Window& operator*() const { return *window_; }
+
+private:
+    Lock lock_;
+    Window* window_;
+};
+
+// True when hwnd names a window; else ERROR_INVALID_WINDOW_HANDLE is set.
+bool check_window(HWND hwnd);
+
+// Frame metrics of the virtual frame around client areas (those of Windows at 96 dots per inch).
+inline constexpr int kCaption = 23;
+inline constexpr int kBorder = 1;
+inline constexpr int kFixedFrame = 3;
+inline constexpr int kSizeFrame = 4;
+inline constexpr int kEdge = 2;
+inline constexpr int kMenu = 20;
+
+// The desktop's window: never in the window list, its client area is the screen.
+inline const HWND kDesktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10010 - 4));
+
+// Window class and registered message names compare without regard to case.
+inline std::wstring fold_name(std::wstring_view name) { return platform::fold_case(name); }
+
+inline std::wstring widen(LPCSTR text) { return text ? platform::utf8_to_wide(text) : std::wstring(); }
+
+// The class of a name or atom; the caller holds the lock.
+WindowClass* find_class(LPCWSTR name);
+
+inline bool is_top_level(const Window& w) { return (w.style & WS_CHILD) == 0; }
+inline LONG width_of(const RECT& r) { return r.right - r.left; }
+inline LONG height_of(const RECT& r) { return r.bottom - r.top; }
+inline void set_style_bit(Window& w, DWORD bit, bool on)
+{
+    if (on)
+        w.style |= bit;
+    else
+        w.style &= ~bit;
+}
+
 std::uint64_t now_ns();
 DWORD now_ms();
 // Frame sizes around the client area for a style (what AdjustWindowRectEx adds).
 RECT frame_insets(DWORD style, DWORD ex_style, bool menu);
 RECT window_rect(const Window& w);
+// The client origin a child's WM_MOVE and MoveWindow speak of: its parent's client origin, or the screen's.
+// The caller holds the lock.
+POINT parent_origin(const Window& w);
 WindowView view_of(const Window& w);
 // Tells the backend about a changed top-level window.
 void sync(HWND hwnd);
 
 LRESULT send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+bool can_activate(HWND hwnd);
+HWND top_level_of(HWND hwnd);
+std::vector<HWND> top_level_windows(); // in creation order
 void activate(HWND hwnd);   // makes hwnd the active window, sending what Windows sends
 void deactivate(HWND hwnd); // hwnd loses the activation (to another application)
 // Moves and sizes a window's client area, sending WM_MOVE and WM_SIZE for what changed.
 void place(HWND hwnd, const RECT& client, bool tell_backend);
+// Queues a posted message; the caller holds the lock. In front: read before anything posted already, as the
+// character TranslateMessage makes of a key is.
+void post_locked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool front = false);
+// Effects of input the moment it arrives, before it is read: the asynchronous key states and the cursor
+// position. The caller holds the lock.
+void arrived(State& s, const Input& in);
 // The cursor shown for the cursor state; called after any change of it.
 void refresh_cursor();
 void release_clipboard_blocks();

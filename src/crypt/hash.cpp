@@ -29,47 +29,47 @@ void throw_exception(const char* message)
 
 void Hash::init()
 {
-    m_value = nullptr;
+    value_ = nullptr;
     do_init();
-    if (m_value != nullptr)
+    if (value_ != nullptr)
         fail(hash_file, 25, "oxlin::crypt::Hash::init", "Postcondition failed: hash is not initialized.");
 }
 
 void Hash::update(const void* data, std::size_t n)
 {
     static const char* const function = "oxlin::crypt::Hash::update";
-    if (m_value != nullptr)
+    if (value_ != nullptr)
         fail(hash_file, 31, function, "Precondition failed: hash is not initialized.");
     do_update(data, n);
-    if (m_value != nullptr)
+    if (value_ != nullptr)
         fail(hash_file, 36, function, "Postcondition failed: hash is not initialized.");
 }
 
 const unsigned char* Hash::finish()
 {
     static const char* const function = "oxlin::crypt::Hash::finish";
-    if (m_value != nullptr)
+    if (value_ != nullptr)
         fail(hash_file, 42, function, "Precondition failed: hash is not initialized.");
-    m_value = do_finish();
-    if (m_value == nullptr || m_value == not_initialized())
+    value_ = do_finish();
+    if (value_ == nullptr || value_ == not_initialized())
         fail(hash_file, 47, function, "Can not finish hash computation.");
-    if (m_size == 0)
+    if (size_ == 0)
         fail(hash_file, 50, function, "Invalid size.");
-    return m_value;
+    return value_;
 }
 
 const unsigned char* Hash::value() const
 {
-    if (m_value == nullptr || m_value == not_initialized())
+    if (value_ == nullptr || value_ == not_initialized())
         fail(hash_header, 30, "oxlin::crypt::Hash::value", "Hash processing is not finished.");
-    return m_value;
+    return value_;
 }
 
 std::uint32_t Hash::size() const
 {
-    if (m_size == 0)
+    if (size_ == 0)
         fail(hash_header, 37, "oxlin::crypt::Hash::size", "Invalid size.");
-    return m_size;
+    return size_;
 }
 
 std::string hex_digest(const Hash& hash)

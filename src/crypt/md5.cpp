@@ -42,12 +42,12 @@ constexpr std::uint32_t sines[64] = {
 
 void Md5::do_init()
 {
-    m_state[0] = 0x67452301;
-    m_state[1] = 0xefcdab89;
-    m_state[2] = 0x98badcfe;
-    m_state[3] = 0x10325476;
-    m_count[0] = m_count[1] = 0;
-    std::memset(m_buffer, 0, sizeof m_buffer);
+    state_[0] = 0x67452301;
+    state_[1] = 0xefcdab89;
+    state_[2] = 0x98badcfe;
+    state_[3] = 0x10325476;
+    count_[0] = count_[1] = 0;
+    std::memset(buffer_, 0, sizeof buffer_);
 }
 
 void Md5::transform(const unsigned char* block)
@@ -55,7 +55,7 @@ void Md5::transform(const unsigned char* block)
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = load32(block + 4 * i);
-    std::uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
     for (int i = 0; i < 64; ++i) {
         const int round = i / 16;
         std::uint32_t f;
@@ -84,10 +84,10 @@ void Md5::transform(const unsigned char* block)
         c = b;
         b = b + rotated;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
 }
 
 void Md5::do_update(const void* data, std::size_t n)
@@ -95,20 +95,20 @@ void Md5::do_update(const void* data, std::size_t n)
     if (n == 0)
         return;
     const unsigned char* input = static_cast<const unsigned char*>(data);
-    std::size_t index = (m_count[0] >> 3) & 0x3F;
-    const std::uint64_t bits = (static_cast<std::uint64_t>(m_count[1]) << 32 | m_count[0]) +
+    std::size_t index = (count_[0] >> 3) & 0x3F;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(count_[1]) << 32 | count_[0]) +
                                (static_cast<std::uint64_t>(n) << 3);
-    m_count[0] = static_cast<std::uint32_t>(bits);
-    m_count[1] = static_cast<std::uint32_t>(bits >> 32);
+    count_[0] = static_cast<std::uint32_t>(bits);
+    count_[1] = static_cast<std::uint32_t>(bits >> 32);
 
     if (index != 0) {
         const std::size_t room = 64 - index;
         if (n < room) {
-            std::memcpy(m_buffer + index, input, n);
+            std::memcpy(buffer_ + index, input, n);
             return;
         }
-        std::memcpy(m_buffer + index, input, room);
-        transform(m_buffer);
+        std::memcpy(buffer_ + index, input, room);
+        transform(buffer_);
         input += room;
         n -= room;
         index = 0;
@@ -118,24 +118,24 @@ void Md5::do_update(const void* data, std::size_t n)
         input += 64;
         n -= 64;
     }
-    std::memcpy(m_buffer, input, n);
+    std::memcpy(buffer_, input, n);
 }
 
 const unsigned char* Md5::do_finish()
 {
     unsigned char length[8];
-    store32(length, m_count[0]);
-    store32(length + 4, m_count[1]);
-    const std::size_t index = (m_count[0] >> 3) & 0x3F;
+    store32(length, count_[0]);
+    store32(length + 4, count_[1]);
+    const std::size_t index = (count_[0] >> 3) & 0x3F;
     const std::size_t pad = index < 56 ? 56 - index : 120 - index;
     static const unsigned char padding[64] = {0x80};
     do_update(padding, pad);
     do_update(length, 8);
     for (int i = 0; i < 4; ++i)
-        store32(m_digest + 4 * i, m_state[i]);
-    m_count[0] = m_count[1] = 0;
-    std::memset(m_buffer, 0, sizeof m_buffer);
-    return m_digest;
+        store32(digest_ + 4 * i, state_[i]);
+    count_[0] = count_[1] = 0;
+    std::memset(buffer_, 0, sizeof buffer_);
+    return digest_;
 }
 
 } // namespace oxlin::crypt

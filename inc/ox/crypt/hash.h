@@ -36,7 +36,7 @@ public:
     std::uint32_t size() const;
 
 protected:
-    explicit Hash(std::uint32_t digest_size) : m_size(digest_size) {}
+    explicit Hash(std::uint32_t digest_size) : size_(digest_size) {}
 
     virtual void do_init() = 0;
     virtual void do_update(const void* data, std::size_t n) = 0;
@@ -51,8 +51,8 @@ protected:
 
 private:
     // not_initialized(): constructed; null: accepting data; anything else: finished, the digest.
-    const unsigned char* m_value = not_initialized();
-    std::uint32_t m_size;
+    const unsigned char* value_ = not_initialized();
+    std::uint32_t size_;
 };
 
 // The text form of a finished hash: size() lower-case hexadecimal digits made from the first size()/2 bytes of the

@@ -20,10 +20,10 @@ protected:
 private:
     void transform(const unsigned char* block);
 
-    std::uint32_t m_state[4] = {};
-    std::uint32_t m_count[2] = {}; // bits hashed, low word first
-    unsigned char m_buffer[64] = {};
-    unsigned char m_digest[digest_size] = {};
+    std::uint32_t state_[4] = {};
+    std::uint32_t count_[2] = {}; // bits hashed, low word first
+    unsigned char buffer_[64] = {};
+    unsigned char digest_[digest_size] = {};
 };
 
 } // namespace oxlin::crypt

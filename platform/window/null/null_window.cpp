@@ -1,10 +1,12 @@
-// The headless window backend: a virtual screen, cursor and clipboard, and input that only tests give.
-#include <SDL.h>
-
+// The null window backend: a virtual screen, cursor and clipboard, and no input but what tests queue. It needs
+// no desktop library, so it runs anywhere.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 
+#include "platform/window/null/null_window_testing.h"
 #include "platform/window/window_core.h"
 
 namespace platform::windows {
@@ -23,11 +25,11 @@ Screen& configured_screen()
     return screen;
 }
 
-class HeadlessBackend final : public Backend {
+class NullBackend final : public Backend {
 public:
     bool headless() const override { return true; }
 
-    void poll(std::vector<Input>&) override {} // input is queued directly by push_event and push_input
+    void poll(std::vector<Input>&) override {} // tests queue input directly (testing::push_input)
 
     void wait(std::uint32_t ms) override
     {
@@ -47,26 +49,22 @@ public:
 
     void created(const WindowView& view) override
     {
-        std::uint32_t id = next_id_++;
-        ids_[view.hwnd] = id;
-        translator_.bind(id, view.hwnd, view.double_clicks);
+        windows_.push_back(testing::NullWindow{next_id_++, view});
         update(view);
     }
 
     void update(const WindowView& view) override
     {
-        views_[view.hwnd] = view;
+        if (testing::NullWindow* w = find(view.hwnd))
+            w->view = view;
         recompute_mode();
     }
 
     void destroyed(HWND hwnd) override
     {
-        auto it = ids_.find(hwnd);
-        if (it != ids_.end()) {
-            translator_.unbind(it->second);
-            ids_.erase(it);
-        }
-        views_.erase(hwnd);
+        windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                      [&](const testing::NullWindow& w) { return w.view.hwnd == hwnd; }),
+                       windows_.end());
         recompute_mode();
     }
 
@@ -100,13 +98,7 @@ public:
     std::optional<std::string> clipboard_text() override { return clipboard_; }
     void set_clipboard_text(const std::string& utf8) override { clipboard_ = utf8; }
 
-    std::uint32_t id_of(HWND hwnd) const
-    {
-        auto it = ids_.find(hwnd);
-        return it == ids_.end() ? 0 : it->second;
-    }
-
-    EventTranslator translator_;
+    std::vector<testing::NullWindow> windows_;
     bool has_shape_ = false;
     CursorShape shape_;
     bool visible_ = true;
@@ -114,114 +106,89 @@ public:
     std::optional<std::string> clipboard_;
 
 private:
+    testing::NullWindow* find(HWND hwnd)
+    {
+        for (auto& w : windows_)
+            if (w.view.hwnd == hwnd)
+                return &w;
+        return nullptr;
+    }
+
     // A full-screen window with a display mode of its own changes the screen, as a mode change does.
     void recompute_mode()
     {
         mode_ = SIZE{};
-        for (auto& [h, v] : views_)
-            if (v.fullscreen && v.visible && v.mode_width > 0 && v.mode_height > 0)
-                mode_ = SIZE{v.mode_width, v.mode_height};
+        for (const auto& w : windows_)
+            if (w.view.fullscreen && w.view.visible && w.view.mode_width > 0 && w.view.mode_height > 0)
+                mode_ = SIZE{w.view.mode_width, w.view.mode_height};
     }
 
     std::mutex mutex_;
     std::condition_variable cv_;
     bool woken_ = false;
     std::uint32_t next_id_ = 1;
-    std::map<HWND, std::uint32_t> ids_;
-    std::map<HWND, WindowView> views_;
     SIZE mode_{};
 };
 
-HeadlessBackend* headless_backend()
-{
-    return dynamic_cast<HeadlessBackend*>(&backend());
-}
+// The null backend in use, or null while another one runs; the caller holds the state's lock.
+NullBackend* null_backend() { return dynamic_cast<NullBackend*>(&backend()); }
 
 } // namespace
 
-Backend* make_headless_backend() { return new HeadlessBackend; }
+Backend* make_null_backend() { return new NullBackend; }
 
-namespace headless {
+namespace testing {
 
-std::uint32_t window_id(HWND hwnd)
+std::vector<NullWindow> null_windows()
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
-    if (HeadlessBackend* b = headless_backend())
-        return b->id_of(hwnd);
-    if (SDL_Window* w = static_cast<SDL_Window*>(backend().native(hwnd)))
-        return SDL_GetWindowID(w);
-    return 0;
-}
-
-void push_event(const SDL_Event& event)
-{
-    std::vector<Input> items;
-    {
-        auto& s = core::state();
-        core::Lock lock(s.mutex);
-        HeadlessBackend* b = headless_backend();
-        if (!b) {
-            // A desktop is there: the event goes through SDL's own queue like any other.
-            SDL_Event copy = event;
-            SDL_PushEvent(&copy);
-            return;
-        }
-        items = b->translator_.translate(event);
-    }
-    for (const auto& in : items)
-        push_input(in);
+    core::Lock lock(core::state().mutex);
+    NullBackend* b = null_backend();
+    return b ? b->windows_ : std::vector<NullWindow>{};
 }
 
 void set_screen(int width, int height, RECT work_area)
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
+    core::Lock lock(core::state().mutex);
     configured_screen() = Screen{width, height, work_area};
 }
 
 std::string clipboard_text()
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
-    HeadlessBackend* b = headless_backend();
+    core::Lock lock(core::state().mutex);
+    NullBackend* b = null_backend();
     return b && b->clipboard_ ? *b->clipboard_ : std::string();
 }
 
 void set_clipboard_text(const std::string& utf8)
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
-    if (HeadlessBackend* b = headless_backend())
+    core::Lock lock(core::state().mutex);
+    if (NullBackend* b = null_backend())
         b->clipboard_ = utf8;
 }
 
 const CursorShape* shown_cursor()
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
+    core::Lock lock(core::state().mutex);
     core::refresh_cursor();
-    HeadlessBackend* b = headless_backend();
+    NullBackend* b = null_backend();
     return b && b->has_shape_ ? &b->shape_ : nullptr;
 }
 
 bool cursor_visible()
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
+    core::Lock lock(core::state().mutex);
     core::refresh_cursor();
-    HeadlessBackend* b = headless_backend();
+    NullBackend* b = null_backend();
     return b && b->visible_;
 }
 
 bool mouse_captured()
 {
-    auto& s = core::state();
-    core::Lock lock(s.mutex);
-    HeadlessBackend* b = headless_backend();
+    core::Lock lock(core::state().mutex);
+    NullBackend* b = null_backend();
     return b && b->captured_;
 }
 
-} // namespace headless
+} // namespace testing
 
 } // namespace platform::windows

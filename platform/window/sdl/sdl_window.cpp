@@ -2,11 +2,14 @@
 // messages, SDL's cursors and clipboard.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/core/encoding.h"
-#include "platform/window/window_core.h"
+#include "platform/window/backend.h"
+#include "platform/window/sdl/event_translator.h"
 
 namespace platform::windows {
 
@@ -295,7 +298,7 @@ private:
 
 } // namespace
 
-Backend* make_sdl_backend()
+Backend* make_sdl_backend(bool any_driver)
 {
     // Windows leaves a full-screen program on the screen when it loses the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -305,7 +308,7 @@ Backend* make_sdl_backend()
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
+    if (!any_driver && driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

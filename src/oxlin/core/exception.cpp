@@ -45,43 +45,6 @@ int append_text(char* buffer, int size, int used, const char* text)
     return used;
 }
 
-struct SystemMessage {
-    DWORD code;
-    const char* text;
-};
-
-// The system's messages for the codes this layer reports.
-const SystemMessage k_system_messages[] = {
-    {ERROR_SUCCESS, "The operation completed successfully."},
-    {ERROR_INVALID_FUNCTION, "Incorrect function."},
-    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
-    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
-    {ERROR_TOO_MANY_OPEN_FILES, "The system cannot open the file."},
-    {ERROR_ACCESS_DENIED, "Access is denied."},
-    {ERROR_INVALID_HANDLE, "The handle is invalid."},
-    {ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command."},
-    {ERROR_NO_MORE_FILES, "There are no more files."},
-    {ERROR_WRITE_FAULT, "The system cannot write to the specified device."},
-    {ERROR_READ_FAULT, "The system cannot read from the specified device."},
-    {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process."},
-    {ERROR_HANDLE_EOF, "Reached the end of the file."},
-    {ERROR_NOT_SUPPORTED, "The request is not supported."},
-    {ERROR_FILE_EXISTS, "The file exists."},
-    {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
-    {ERROR_DISK_FULL, "There is not enough space on the disk."},
-    {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
-    {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
-    {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
-    {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
-    {ERROR_DIR_NOT_EMPTY, "The directory is not empty."},
-    {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
-    {ERROR_ENVVAR_NOT_FOUND, "The system could not find the environment option that was entered."},
-    {ERROR_MORE_DATA, "More data is available."},
-    {ERROR_BADKEY, "Configuration registry key is invalid."},
-    {ERROR_NO_UNICODE_TRANSLATION, "No mapping for the Unicode character exists in the target multi-byte code page."},
-    {ERROR_DLL_INIT_FAILED, "A dynamic link library (DLL) initialization routine failed."},
-};
-
 // Message-box styles and answers.
 constexpr UINT k_mb_ok = 0x0;
 constexpr UINT k_mb_abortretryignore = 0x2;
@@ -184,12 +147,20 @@ std::ostream& operator<<(std::ostream& out, const SystemErrorInfo& info)
 
 std::string system_error_text(DWORD code)
 {
-    for (const SystemMessage& m : k_system_messages)
-        if (m.code == code)
-            return m.text;
-    char text[64];
-    std::snprintf(text, sizeof text, "Unknown error %lu.", static_cast<unsigned long>(code));
-    return text;
+    char text[4096];
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    if (length == 0) {
+        // The system has no message for the code: name it, so that the report still says something.
+        std::snprintf(text, sizeof text, "Unknown error %lu.", static_cast<unsigned long>(code));
+        return text;
+    }
+    text[sizeof text - 1] = '\0';
+    std::string result(text);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n'))
+        result.pop_back();
+    return result;
 }
 
 std::string type_name(const std::type_info& type)
@@ -302,6 +273,11 @@ void throw_runtime_error(const SourceLocation& location, const char* message)
     OX_THROW_AT(location, std::runtime_error(message ? message : ""));
 }
 
+void throw_not_implemented()
+{
+    throw Exception("NOT IMPLEMENTED");
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 int report_error(const char* text, const char* caption, int mode, HWND owner, const char* extra)
@@ -369,7 +345,14 @@ int show_assertion_message(const SourceLocation& location, const char* text)
         return 1;
     }
     int answer = 0;
+    MSG quit{};
+    bool quit_removed = false;
     try {
+        // This window layer keeps no owned pop-ups apart from their owners, so the last active pop-up of the
+        // active window is the active window itself.
+        const HWND owner = GetActiveWindow();
+        // A pending quit message would end the box's own message loop before it is seen.
+        quit_removed = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         std::string extra;
         if (location.file && *location.file)
             extra += std::string("File:     ") + location.file + "\n";
@@ -379,8 +362,12 @@ int show_assertion_message(const SourceLocation& location, const char* text)
             extra += std::string("Function: ") + location.function + "\n";
         extra += "\nPress 'Abort'  to stop program execution\nPress 'Retry'  to debug program\n"
                  "Press 'Ignore' to continue program execution\n";
-        answer = report_error(text, "Assertion failed!", 7, nullptr, extra.c_str());
+        answer = report_error(text, "Assertion failed!", 7, owner, extra.c_str());
+        if (quit_removed)
+            PostQuitMessage(static_cast<int>(quit.wParam));
     } catch (...) {
+        if (quit_removed)
+            PostQuitMessage(static_cast<int>(quit.wParam));
         --g_assertion_nesting;
         assertion_log << "\n" << "    " << location << std::endl
                       << "    " << "Unexpected exception within ox::show_assertion_message()" << std::endl;

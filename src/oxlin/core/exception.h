@@ -120,6 +120,11 @@ void debug_break();
 [[noreturn]] void throw_domain_error(const SourceLocation& location, const char* message);
 [[noreturn]] void throw_runtime_error(const SourceLocation& location, const char* message);
 
+// Throws oxlin::Exception "NOT IMPLEMENTED" for a case the code has no way for (an operator the ".log.ini" reader
+// does not support, a stream record it cannot follow, a pixel layout an operation has no loop for). It passes no
+// throw hook: no log entry and no debugger break, as these throws have always been.
+[[noreturn]] void throw_not_implemented();
+
 // Report modes (bit sets) and answers.
 enum ReportMode : int { report_cancel = 1, report_retry = 2, report_ignore = 4 };
 

@@ -1,4 +1,5 @@
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 
 #include <atomic>
 #include <cctype>
@@ -272,7 +273,7 @@ Token next_token(IniReader& r)
     case '-':
         skip_spaces(r);
         if (r.peek() == '=')
-            throw Exception("NOT IMPLEMENTED");
+            throw_not_implemented();
         if (r.failed())
             break;
         read_value_body(r, token, static_cast<char>(c));

@@ -231,9 +231,4 @@ extern LogChannel error_log;
 extern LogChannel warning_log;
 extern LogChannel info_log;
 
-namespace testing {
-// Puts every filter back to its state at creation (all open) and lets the next entry read the ".log.ini" again.
-void reset_log_filters();
-} // namespace testing
-
 } // namespace oxlin

@@ -14,13 +14,21 @@ const BoostRegistry::Entry* BoostRegistry::find(const void* object, const std::t
     return it == table_.end() ? nullptr : &it->second;
 }
 
+const boost::shared_ptr<void>* BoostRegistry::find_block(const PtrRefs* refs) const
+{
+    auto it = blocks_.find(refs);
+    return it == blocks_.end() ? nullptr : it->second;
+}
+
 void BoostRegistry::add(const Key& key, Entry entry)
 {
     auto it = table_.find(key);
     if (it != table_.end())
         return;
-    entry.refs->add_ref();
-    table_.emplace(key, std::move(entry));
+    PtrRefs* refs = entry.refs;
+    refs->add_ref();
+    auto added = table_.emplace(key, std::move(entry)).first;
+    blocks_.emplace(refs, &added->second.shared);
 }
 
 } // namespace oxlin::io::stream

@@ -33,6 +33,13 @@ public:
         const Entry* entry = find(object, typeid(T));
         return entry ? boost::static_pointer_cast<T>(entry->shared) : boost::shared_ptr<T>();
     }
+    // The shared pointer that owns the object of a count block read from the stream, as a pointer to object (an
+    // alias of the one ownership group, whatever type it was first read as); empty when none.
+    template <class T> boost::shared_ptr<T> find_shared_of_block(const PtrRefs* refs, T* object) const
+    {
+        const boost::shared_ptr<void>* owner = find_block(refs);
+        return owner ? boost::shared_ptr<T>(*owner, object) : boost::shared_ptr<T>();
+    }
     // Records the pair made for an object.
     template <class T> void insert(const boost::shared_ptr<T>& shared, const RefPtr<T>& refs)
     {
@@ -56,9 +63,12 @@ private:
     };
 
     const Entry* find(const void* object, const std::type_info& type) const;
+    const boost::shared_ptr<void>* find_block(const PtrRefs* refs) const;
     void add(const Key& key, Entry entry);
 
     std::unordered_map<Key, Entry, KeyHash> table_;
+    // The owner of each block's object, pointing into table_ (whose entries never move).
+    std::unordered_map<const PtrRefs*, const boost::shared_ptr<void>*> blocks_;
 };
 
 } // namespace oxlin::io::stream
@@ -73,22 +83,26 @@ template <class T> void write_shared_ptr(OStream& stream, const boost::shared_pt
         refs = stream.boost_registry().find_refs(pointer.get());
         if (!refs) {
             refs = RefPtr<T>(pointer.get());
+            refs.refs()->set_holders(HolderKind::shared);
             stream.boost_registry().insert(pointer, refs);
         }
     }
     refs.save(stream);
 }
 
-// Reads what write_shared_ptr wrote; pointers to one object share one ownership group.
+// Reads what write_shared_ptr wrote; pointers to one object share one ownership group. An object whose count block
+// counted holders of the same stream own is refused (the pointer stays empty and the stream fails): the shared
+// pointer would dispose it a second time.
 template <class T> void read_shared_ptr(IStream& stream, boost::shared_ptr<T>& pointer)
 {
+    pointer.reset();
     RefPtr<T> refs;
-    refs.load(stream);
+    refs.load_as(stream, HolderKind::shared);
     if (!refs) {
         pointer.reset();
         return;
     }
-    boost::shared_ptr<T> shared = stream.boost_registry().find_shared(refs.get());
+    boost::shared_ptr<T> shared = stream.boost_registry().find_shared_of_block(refs.refs(), refs.get());
     if (!shared) {
         shared.reset(refs.get());
         stream.boost_registry().insert(shared, refs);

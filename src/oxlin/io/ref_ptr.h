@@ -13,6 +13,10 @@
 
 namespace oxlin {
 
+// The two kinds of holder that may own a count block read from a stream. A block owned by one kind must never be
+// taken by the other: both would dispose the object.
+enum class HolderKind : std::uint8_t { none, counted, shared };
+
 // The count block of a holder: a use count and a total count (both 32-bit, as saved files know them).
 class PtrRefs {
 public:
@@ -52,8 +56,15 @@ public:
             destroy();
     }
 
+    // Which kind of holder owns the block; none for a block just read that nobody took yet.
+    HolderKind holders() const { return holders_; }
+    void set_holders(HolderKind kind) { holders_ = kind; }
+
     std::int32_t use_count;
     std::int32_t total_count;
+
+private:
+    HolderKind holders_ = HolderKind::none;
 };
 
 template <class T> struct CheckedDeleter {
@@ -92,7 +103,11 @@ public:
 
     RefPtr() noexcept = default;
     // Takes ownership of object with a new count block.
-    explicit RefPtr(T* object) : object_(object), refs_(object ? new Block(object, 1, 1) : nullptr) {}
+    explicit RefPtr(T* object) : object_(object), refs_(object ? new Block(object, 1, 1) : nullptr)
+    {
+        if (refs_)
+            refs_->set_holders(HolderKind::counted);
+    }
     // Shares an existing block.
     RefPtr(T* object, PtrRefs* refs) : object_(object), refs_(refs)
     {
@@ -146,7 +161,10 @@ public:
     // The object record (named by the object's dynamic class), then the record of the count block.
     void save(io::OStream& stream) const;
     // Reads what save wrote; holders of one saved block share one block.
-    void load(io::IStream& stream);
+    void load(io::IStream& stream) { load_as(stream, HolderKind::counted); }
+    // The same for a holder that hands its object on to holders of the given kind (the shared-pointer reader):
+    // a block that the other kind already owns is refused.
+    void load_as(io::IStream& stream, HolderKind kind);
 
 private:
     T* object_ = nullptr;
@@ -210,7 +228,7 @@ template <class T> void RefPtr<T>::save(io::OStream& stream) const
     refs_->use_count = use;
 }
 
-template <class T> void RefPtr<T>::load(io::IStream& stream)
+template <class T> void RefPtr<T>::load_as(io::IStream& stream, HolderKind kind)
 {
     io::Object* object = stream.load_object();
     const bool made = stream.last_object_new();
@@ -250,6 +268,12 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         refs_detail::refuse_holder(stream, "the saved count block belongs to another object");
         return;
     }
+    if (refs && refs->holders() != HolderKind::none && refs->holders() != kind) {
+        // A counted holder and a shared pointer would each dispose the object.
+        reset();
+        refs_detail::refuse_holder(stream, "the saved count block belongs to another kind of holder");
+        return;
+    }
     if (refs && !made && refs->total_count == 0) {
         // An object met before already belongs to the holders of its own block: a second block would dispose it
         // a second time.
@@ -271,6 +295,7 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         // belongs to the holders of its own block.
         if (made) {
             reset(typed);
+            refs_->set_holders(kind);
         } else {
             reset();
             if (stream.good())
@@ -279,8 +304,10 @@ template <class T> void RefPtr<T>::load(io::IStream& stream)
         return;
     }
     // A block no holder took yet starts from 0 whatever the file says.
-    if (refs->total_count == 0)
+    if (refs->total_count == 0) {
         refs->use_count = 0;
+        refs->set_holders(kind);
+    }
     RefPtr(typed, refs).swap(*this);
 }
 

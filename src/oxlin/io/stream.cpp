@@ -4,6 +4,7 @@
 #include <ios>
 
 #include "oxlin/core/allocator.h"
+#include "oxlin/core/exception.h"
 #include "oxlin/io/factory.h"
 #include "oxlin/files/file.h"
 #include "oxlin/io/boost_registry.h"
@@ -312,7 +313,7 @@ Object* IStream::load_object(AbstractFactory* factory)
     if (!registry.read_object_header(*this, record, key))
         return static_cast<Object*>(record.result);
     if (record.result)
-        throw Exception("NOT IMPLEMENTED");
+        throw_not_implemented();
 
     AbstractFactory* maker = factory ? factory : record.factory;
     if (maker) {
@@ -416,7 +417,7 @@ void* IStream::read_raw_ptr(AbstractFactory* factory)
     if (!registry.read_object_header(*this, record, key))
         return record.result;
     if (record.result)
-        throw Exception("NOT IMPLEMENTED");
+        throw_not_implemented();
 
     std::uint32_t size = 0;
     if (!read_pod(size).good())

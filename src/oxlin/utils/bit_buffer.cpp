@@ -7,45 +7,45 @@ namespace Kite {
 
 void Buffer::Clear()
 {
-    m_data.clear();
-    m_bit_size = 0;
-    m_read_pos = 0;
-    m_write_pos = 0;
+    data_.clear();
+    bit_size_ = 0;
+    read_pos_ = 0;
+    write_pos_ = 0;
 }
 
 void Buffer::AssignData(const unsigned char* bytes, int length)
 {
     if (bytes == nullptr || length < 0)
         length = 0;
-    m_data.assign(bytes, bytes + length);
-    m_bit_size = length * 8;
+    data_.assign(bytes, bytes + length);
+    bit_size_ = length * 8;
 }
 
 // Writes land at the write position. A writer that keeps the position at the end of its data (the only way the
 // framework writes) appends; a position inside the data overwrites the bits there instead of corrupting the end.
 void Buffer::put_bit(bool set)
 {
-    const std::size_t byte = static_cast<std::size_t>(m_write_pos / 8);
-    if (byte >= m_data.size())
-        m_data.resize(byte + 1, 0);
-    const unsigned char mask = static_cast<unsigned char>(1u << (m_write_pos % 8));
+    const std::size_t byte = static_cast<std::size_t>(write_pos_ / 8);
+    if (byte >= data_.size())
+        data_.resize(byte + 1, 0);
+    const unsigned char mask = static_cast<unsigned char>(1u << (write_pos_ % 8));
     if (set)
-        m_data[byte] = static_cast<unsigned char>(m_data[byte] | mask);
+        data_[byte] = static_cast<unsigned char>(data_[byte] | mask);
     else
-        m_data[byte] = static_cast<unsigned char>(m_data[byte] & ~mask);
-    ++m_write_pos;
+        data_[byte] = static_cast<unsigned char>(data_[byte] & ~mask);
+    ++write_pos_;
 }
 
 void Buffer::WriteByte(unsigned char value)
 {
-    if (m_write_pos % 8 == 0 && static_cast<std::size_t>(m_write_pos / 8) == m_data.size()) {
-        m_data.push_back(value);
-        m_write_pos += 8;
+    if (write_pos_ % 8 == 0 && static_cast<std::size_t>(write_pos_ / 8) == data_.size()) {
+        data_.push_back(value);
+        write_pos_ += 8;
     } else {
         for (int i = 0; i < 8; ++i)
             put_bit(((value >> i) & 1u) != 0);
     }
-    m_bit_size = std::max(m_bit_size, m_write_pos);
+    bit_size_ = std::max(bit_size_, write_pos_);
 }
 
 void Buffer::WriteBits(int value, int count)
@@ -53,7 +53,7 @@ void Buffer::WriteBits(int value, int count)
     const unsigned bits = static_cast<unsigned>(value);
     for (int i = 0; i < count; ++i)
         put_bit(i < 32 && ((bits >> i) & 1u) != 0);
-    m_bit_size = std::max(m_bit_size, m_write_pos);
+    bit_size_ = std::max(bit_size_, write_pos_);
 }
 
 void Buffer::WriteBool(bool value)
@@ -87,15 +87,15 @@ void Buffer::WriteBytes(const void* data, int length)
 
 unsigned char Buffer::ReadByte()
 {
-    const std::size_t size = m_data.size();
-    if (m_read_pos < 0 || static_cast<std::size_t>((m_read_pos + 7) / 8) >= size)
+    const std::size_t size = data_.size();
+    if (read_pos_ < 0 || static_cast<std::size_t>((read_pos_ + 7) / 8) >= size)
         return 0;
-    const std::size_t byte = static_cast<std::size_t>(m_read_pos / 8);
-    const int shift = m_read_pos % 8;
-    unsigned value = m_data[byte];
+    const std::size_t byte = static_cast<std::size_t>(read_pos_ / 8);
+    const int shift = read_pos_ % 8;
+    unsigned value = data_[byte];
     if (shift != 0)
-        value = (value >> shift) | (static_cast<unsigned>(m_data[byte + 1]) << (8 - shift));
-    m_read_pos += 8;
+        value = (value >> shift) | (static_cast<unsigned>(data_[byte + 1]) << (8 - shift));
+    read_pos_ += 8;
     return static_cast<unsigned char>(value & 0xFF);
 }
 
@@ -104,12 +104,12 @@ int Buffer::ReadBits(int count, bool sign_extend)
     unsigned result = 0;
     bool last = false;
     for (int i = 0; i < count; ++i) {
-        if (m_read_pos < 0 || static_cast<std::size_t>(m_read_pos / 8) >= m_data.size())
+        if (read_pos_ < 0 || static_cast<std::size_t>(read_pos_ / 8) >= data_.size())
             break;
-        last = ((m_data[static_cast<std::size_t>(m_read_pos / 8)] >> (m_read_pos % 8)) & 1u) != 0;
+        last = ((data_[static_cast<std::size_t>(read_pos_ / 8)] >> (read_pos_ % 8)) & 1u) != 0;
         if (last && i < 32)
             result |= 1u << i;
-        ++m_read_pos;
+        ++read_pos_;
     }
     // The last bit read is the sign, also when the data ran out before count bits.
     if (sign_extend && last && count < 32)

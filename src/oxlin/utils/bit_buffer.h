@@ -17,14 +17,14 @@ public:
     void Clear();
     // Replaces the data by a copy of the bytes; the read and write positions stay where they are.
     void AssignData(const unsigned char* bytes, int length);
-    void Rewind() { m_read_pos = 0; }
+    void Rewind() { read_pos_ = 0; }
 
-    int GetByteLength() const { return (m_bit_size + 7) / 8; }
-    bool IsAtEnd() const { return m_read_pos >= m_bit_size; }
-    const std::vector<unsigned char>& GetData() const { return m_data; }
-    int GetBitSize() const { return m_bit_size; }
-    int GetReadPosition() const { return m_read_pos; }
-    int GetWritePosition() const { return m_write_pos; }
+    int GetByteLength() const { return (bit_size_ + 7) / 8; }
+    bool IsAtEnd() const { return read_pos_ >= bit_size_; }
+    const std::vector<unsigned char>& GetData() const { return data_; }
+    int GetBitSize() const { return bit_size_; }
+    int GetReadPosition() const { return read_pos_; }
+    int GetWritePosition() const { return write_pos_; }
 
     void WriteByte(unsigned char value);
     void WriteBits(int value, int count);
@@ -45,10 +45,10 @@ public:
 private:
     void put_bit(bool set);
 
-    std::vector<unsigned char> m_data;
-    int m_bit_size = 0;
-    int m_read_pos = 0;
-    int m_write_pos = 0;
+    std::vector<unsigned char> data_;
+    int bit_size_ = 0;
+    int read_pos_ = 0;
+    int write_pos_ = 0;
 };
 
 } // namespace Kite

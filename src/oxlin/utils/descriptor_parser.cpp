@@ -9,20 +9,20 @@ namespace Kite {
 
 ListDataElement::ListDataElement(const ListDataElement& other) : DataElement(true)
 {
-    m_list.reserve(other.m_list.size());
-    for (const DataElement* element : other.m_list)
-        m_list.push_back(element->Clone());
+    list_.reserve(other.list_.size());
+    for (const DataElement* element : other.list_)
+        list_.push_back(element->Clone());
 }
 
 ListDataElement& ListDataElement::operator=(const ListDataElement& other)
 {
     if (this != &other) {
         std::vector<DataElement*> copy;
-        copy.reserve(other.m_list.size());
-        for (const DataElement* element : other.m_list)
+        copy.reserve(other.list_.size());
+        for (const DataElement* element : other.list_)
             copy.push_back(element->Clone());
         Clear();
-        m_list = std::move(copy);
+        list_ = std::move(copy);
     }
     return *this;
 }
@@ -34,9 +34,9 @@ ListDataElement::~ListDataElement()
 
 void ListDataElement::Clear()
 {
-    for (DataElement* element : m_list)
+    for (DataElement* element : list_)
         delete element;
-    m_list.clear();
+    list_.clear();
 }
 
 namespace {
@@ -106,25 +106,25 @@ void SetDescFileReader(DescFileReader* reader)
 
 DescParserW::~DescParserW()
 {
-    for (auto& [name, value] : m_defines)
+    for (auto& [name, value] : defines_)
         delete value;
 }
 
 bool DescParserW::SetError(const std::wstring& text)
 {
-    m_error = text;
+    error_ = text;
     return false;
 }
 
 DataElement* DescParserW::FindDefine(const std::wstring& name)
 {
-    const auto found = m_defines.find(UpperCaseW(name));
-    return found == m_defines.end() ? nullptr : found->second;
+    const auto found = defines_.find(UpperCaseW(name));
+    return found == defines_.end() ? nullptr : found->second;
 }
 
 void DescParserW::AddDefine(const std::wstring& name, DataElement* value)
 {
-    DataElement*& slot = m_defines[UpperCaseW(name)];
+    DataElement*& slot = defines_[UpperCaseW(name)];
     if (slot != value)
         delete slot;
     slot = value;
@@ -132,16 +132,16 @@ void DescParserW::AddDefine(const std::wstring& name, DataElement* value)
 
 bool DescParserW::LoadFile(const std::string& path)
 {
-    m_error.clear();
-    m_current_line = 0;
+    error_.clear();
+    current_line_ = 0;
     std::vector<unsigned char> bytes;
     DescFileReader* reader = g_reader ? g_reader : &g_plain_reader;
     if (!reader->ReadFile(path, bytes))
         return false;
     bool ok = true;
     ExecuteText(decode(bytes), ok);
-    m_current_command.clear();
-    m_current_line = 0;
+    current_command_.clear();
+    current_line_ = 0;
     return ok;
 }
 
@@ -154,14 +154,14 @@ void DescParserW::ExecuteText(const std::wstring& text, bool& ok)
     bool in_single = false;
     bool in_double = false;
     bool escaped = false;
-    m_current_command.clear();
+    current_command_.clear();
 
     auto execute = [&]() {
-        if (!m_current_command.empty()) {
-            m_current_line = command_line;
-            ok = ParseCommand(m_current_command);
+        if (!current_command_.empty()) {
+            current_line_ = command_line;
+            ok = ParseCommand(current_command_);
         }
-        m_current_command.clear();
+        current_command_.clear();
         return ok;
     };
 
@@ -193,7 +193,7 @@ void DescParserW::ExecuteText(const std::wstring& text, bool& ok)
                 in_single = false;
             else if (c == L'"' && in_double)
                 in_double = false;
-        } else if (c == L';' && (m_cmd_sep & separator_semicolon)) {
+        } else if (c == L';' && (cmd_sep_ & separator_semicolon)) {
             if (!execute())
                 return;
             continue;
@@ -202,9 +202,9 @@ void DescParserW::ExecuteText(const std::wstring& text, bool& ok)
         } else if (c == L'"') {
             in_double = true;
         }
-        if (m_current_command.empty())
+        if (current_command_.empty())
             command_line = line;
-        m_current_command.push_back(c);
+        current_command_.push_back(c);
         if (c == L'\n') {
             ++line;
             line_start = true;
@@ -218,9 +218,9 @@ bool DescParserW::ParseCommand(const std::wstring& text)
     ListDataElement command;
     if (!ParseList(text, &command, false, nullptr))
         return false;
-    if (command.m_list.empty())
+    if (command.list_.empty())
         return true;
-    if (command.m_list.front()->m_is_list)
+    if (command.list_.front()->is_list_)
         return SetError(L"Missing Command");
     return HandleCommand(command);
 }
@@ -236,9 +236,9 @@ bool DescParserW::ParseList(const std::wstring& text, ListDataElement* out, bool
     auto append = [&](wchar_t c) {
         if (token == nullptr) {
             token = new SingleDataElementW;
-            out->m_list.push_back(token);
+            out->list_.push_back(token);
         }
-        token->m_string.push_back(c);
+        token->string_.push_back(c);
     };
 
     while (pos < text.size()) {
@@ -276,14 +276,14 @@ bool DescParserW::ParseList(const std::wstring& text, ListDataElement* out, bool
         if (c == L'(') {
             if (token != nullptr)
                 return SetError(L"Unexpected List Start");
-            if (m_depth >= max_list_depth)
+            if (depth_ >= max_list_depth)
                 return SetError(L"List Nested Too Deep");
             ListDataElement* list = new ListDataElement;
-            out->m_list.push_back(list);
+            out->list_.push_back(list);
             int inner = static_cast<int>(pos);
-            ++m_depth;
+            ++depth_;
             const bool ok = ParseList(text, list, true, &inner);
-            --m_depth;
+            --depth_;
             if (!ok)
                 return false;
             pos = static_cast<std::size_t>(inner);
@@ -339,23 +339,23 @@ bool DescParserW::DereferenceError(const std::wstring& token)
 bool DescParserW::ResolveList(const ListDataElement& in, ListDataElement& out)
 {
     out.Clear();
-    for (const DataElement* element : in.m_list) {
-        if (element->m_is_list) {
+    for (const DataElement* element : in.list_) {
+        if (element->is_list_) {
             ListDataElement* list = new ListDataElement;
-            out.m_list.push_back(list);
+            out.list_.push_back(list);
             if (!ResolveList(static_cast<const ListDataElement&>(*element), *list))
                 return false;
             continue;
         }
-        const std::wstring& text = static_cast<const SingleDataElementW*>(element)->m_string;
+        const std::wstring& text = static_cast<const SingleDataElementW*>(element)->string_;
         if (text.empty())
             continue;
         if (is_quote(text[0])) {
-            out.m_list.push_back(new SingleDataElementW(StripQuotes(text)));
+            out.list_.push_back(new SingleDataElementW(StripQuotes(text)));
         } else if (IsLiteral(text)) {
-            out.m_list.push_back(new SingleDataElementW(text));
+            out.list_.push_back(new SingleDataElementW(text));
         } else if (const DataElement* define = FindDefine(text)) {
-            out.m_list.push_back(define->Clone());
+            out.list_.push_back(define->Clone());
         } else {
             return DereferenceError(text);
         }
@@ -365,10 +365,10 @@ bool DescParserW::ResolveList(const ListDataElement& in, ListDataElement& out)
 
 std::wstring DescParserW::ElementToString(const DataElement& element)
 {
-    if (!element.m_is_list)
-        return static_cast<const SingleDataElementW&>(element).m_string;
+    if (!element.is_list_)
+        return static_cast<const SingleDataElementW&>(element).string_;
     std::wstring text = L"(";
-    const auto& list = static_cast<const ListDataElement&>(element).m_list;
+    const auto& list = static_cast<const ListDataElement&>(element).list_;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i > 0)
             text += L", ";
@@ -380,13 +380,13 @@ std::wstring DescParserW::ElementToString(const DataElement& element)
 bool DescParserW::GetStringArg(const DataElement& element, std::wstring& out)
 {
     out.clear();
-    if (element.m_is_list)
+    if (element.is_list_)
         return false;
-    const std::wstring& text = static_cast<const SingleDataElementW&>(element).m_string;
+    const std::wstring& text = static_cast<const SingleDataElementW&>(element).string_;
     if (const DataElement* define = FindDefine(text)) {
-        if (define->m_is_list)
+        if (define->is_list_)
             return false;
-        out = StripQuotes(static_cast<const SingleDataElementW*>(define)->m_string);
+        out = StripQuotes(static_cast<const SingleDataElementW*>(define)->string_);
         return true;
     }
     out = StripQuotes(text);
@@ -395,10 +395,10 @@ bool DescParserW::GetStringArg(const DataElement& element, std::wstring& out)
 
 bool DescParserW::GetListArg(const DataElement& element, ListDataElement& out)
 {
-    if (element.m_is_list)
+    if (element.is_list_)
         return ResolveList(static_cast<const ListDataElement&>(element), out);
-    const DataElement* define = FindDefine(static_cast<const SingleDataElementW&>(element).m_string);
-    if (define == nullptr || !define->m_is_list)
+    const DataElement* define = FindDefine(static_cast<const SingleDataElementW&>(element).string_);
+    if (define == nullptr || !define->is_list_)
         return false;
     out = static_cast<const ListDataElement&>(*define);
     return true;
@@ -409,24 +409,24 @@ bool DescParserW::GetStringListArg(const DataElement& element, std::vector<std::
     out.clear();
     ListDataElement resolved;
     const ListDataElement* items = &resolved;
-    if (element.m_is_list) {
+    if (element.is_list_) {
         if (!ResolveList(static_cast<const ListDataElement&>(element), resolved))
             return false;
     } else {
-        const std::wstring& name = static_cast<const SingleDataElementW&>(element).m_string;
+        const std::wstring& name = static_cast<const SingleDataElementW&>(element).string_;
         const DataElement* define = FindDefine(name);
         if (define == nullptr)
             return DereferenceError(name);
-        if (!define->m_is_list)
+        if (!define->is_list_)
             return false;
         items = static_cast<const ListDataElement*>(define); // its items as stored
     }
-    for (const DataElement* item : items->m_list) {
-        if (item->m_is_list) {
+    for (const DataElement* item : items->list_) {
+        if (item->is_list_) {
             out.clear();
             return false;
         }
-        out.push_back(static_cast<const SingleDataElementW*>(item)->m_string);
+        out.push_back(static_cast<const SingleDataElementW*>(item)->string_);
     }
     return true;
 }

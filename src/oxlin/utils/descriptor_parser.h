@@ -11,12 +11,12 @@ namespace Kite {
 // The value of one argument.
 class DataElement {
 public:
-    explicit DataElement(bool is_list) : m_is_list(is_list) {}
+    explicit DataElement(bool is_list) : is_list_(is_list) {}
     virtual ~DataElement() = default;
     // A new deep copy.
     virtual DataElement* Clone() const = 0;
 
-    bool m_is_list;
+    bool is_list_;
 
 protected:
     DataElement(const DataElement&) = default;
@@ -26,10 +26,10 @@ protected:
 // One token as written, quote characters and all.
 class SingleDataElementW : public DataElement {
 public:
-    explicit SingleDataElementW(std::wstring text = std::wstring()) : DataElement(false), m_string(std::move(text)) {}
-    DataElement* Clone() const override { return new SingleDataElementW(m_string); }
+    explicit SingleDataElementW(std::wstring text = std::wstring()) : DataElement(false), string_(std::move(text)) {}
+    DataElement* Clone() const override { return new SingleDataElementW(string_); }
 
-    std::wstring m_string;
+    std::wstring string_;
 };
 
 // A list of elements that it owns; copies clone every element.
@@ -44,7 +44,7 @@ public:
     // Deletes every element.
     void Clear();
 
-    std::vector<DataElement*> m_list;
+    std::vector<DataElement*> list_;
 };
 
 // Where descriptor files come from: plain files unless the pak layer installs its own reader.
@@ -104,21 +104,21 @@ public:
     bool GetIntListArg(const DataElement& element, std::vector<int>& out);
     bool GetDoubleListArg(const DataElement& element, std::vector<double>& out);
 
-    const std::wstring& GetErrorText() const { return m_error; }
-    int GetCurrentLine() const { return m_current_line; }
+    const std::wstring& GetErrorText() const { return error_; }
+    int GetCurrentLine() const { return current_line_; }
 
 protected:
     bool DereferenceError(const std::wstring& token);
     void ExecuteText(const std::wstring& text, bool& ok);
 
-    int m_cmd_sep = separator_semicolon;
-    std::wstring m_error;
-    int m_current_line = 0;
-    std::wstring m_current_command;
-    std::map<std::wstring, DataElement*> m_defines;
+    int cmd_sep_ = separator_semicolon;
+    std::wstring error_;
+    int current_line_ = 0;
+    std::wstring current_command_;
+    std::map<std::wstring, DataElement*> defines_;
 
 private:
-    int m_depth = 0;
+    int depth_ = 0;
 };
 
 } // namespace Kite

@@ -34,6 +34,29 @@ void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3])
     out[2][2] = 1.0f - 2.0f * (x * x + y * y);
 }
 
+template <> Vector3<float>& Vector3<float>::normalize()
+{
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0f)
+        return *this;
+    x /= length;
+    y /= length;
+    z /= length;
+    return *this;
+}
+
+template <> Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source)
+{
+    Vector3<float> result;
+    if (source.x != 0.0f || source.y != 0.0f)
+        result = source.cross(Vector3<float>(0, 0, 1));
+    else if (source.z != 0.0f)
+        result = source.cross(Vector3<float>(1, 0, 0));
+    else
+        return Vector3<float>();
+    return result.normalize();
+}
+
 Matrix4::Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
                  float m21, float m22, float m23, float m30, float m31, float m32, float m33)
     : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}

@@ -148,7 +148,17 @@ public:
     {
         return Vector3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
     }
+
+    // Float only. Divides by the length (computed in float); the zero vector stays zero rather than turning
+    // into NaNs that would spread through every transform built from it.
+    Vector3& normalize();
+    // A unit vector perpendicular to source: (y, -x, 0) normalised when x or y is not 0, else (0, z, -y)
+    // normalised; the zero vector gives (0, 0, 0).
+    static Vector3 perpendicular(const Vector3& source);
 };
+
+template <> Vector3<float>& Vector3<float>::normalize();
+template <> Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source);
 
 // A position in space.
 template <typename T>

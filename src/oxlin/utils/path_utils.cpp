@@ -1,9 +1,13 @@
 #include "oxlin/utils/path_utils.h"
 
 #include <cctype>
+#include <filesystem>
 #include <locale>
+#include <system_error>
 #include <vector>
 
+#include "platform/core/case_folding.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -73,12 +77,9 @@ std::string RemoveTrailingSlash(const std::string& path)
 
 void NormalizePath(std::string& path)
 {
-    const std::locale locale;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-        c = std::tolower(c, locale);
-    }
+    // Lowered as the global locale lowers, and that is the "C" locale here: ASCII letters only.
+    for (char& c : path)
+        c = c == '\\' ? '/' : platform::ascii_lower(c);
 }
 
 std::string GetWorkingDirectory()
@@ -179,11 +180,33 @@ void MakeDirectories(const std::string& path)
     CreateDirectoryA(path.c_str(), nullptr);
 }
 
+namespace {
+
+// A link is removed as a link: what it points to is not part of the tree, and may lie anywhere.
+bool is_link(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(platform::native_path(path), error);
+}
+
+bool remove_link(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::remove(platform::native_path(path), error);
+}
+
+} // namespace
+
 bool DeleteTree(const std::string& folder_name)
 {
     if (folder_name.size() < 2)
         return false;
     std::string folder = folder_name;
+    std::string bare = folder;
+    while (bare.size() > 1 && is_separator(bare.back()))
+        bare.pop_back();
+    if (is_link(bare))
+        return remove_link(bare);
     if (!is_separator(folder.back()))
         folder += folder.find('\\') != std::string::npos ? '\\' : '/';
 
@@ -197,7 +220,10 @@ bool DeleteTree(const std::string& folder_name)
         if (name == "." || name == "..")
             continue;
         const std::string path = folder + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (is_link(path)) {
+            if (!remove_link(path))
+                ok = false;
+        } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!DeleteTree(path))
                 ok = false;
         } else if (!DeleteFileA(path.c_str())) {

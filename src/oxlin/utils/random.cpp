@@ -8,12 +8,12 @@ void MersenneTwister::Seed(unsigned seed)
 {
     if (seed == 0)
         seed = default_seed;
-    m_state[0] = seed;
+    state_[0] = seed;
     for (int i = 1; i < state_size; ++i) {
-        const std::uint32_t prev = m_state[i - 1];
-        m_state[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
+        const std::uint32_t prev = state_[i - 1];
+        state_[i] = 1812433253u * (prev ^ (prev >> 30)) + static_cast<std::uint32_t>(i);
     }
-    m_index = state_size;
+    index_ = state_size;
 }
 
 void MersenneTwister::regenerate()
@@ -23,18 +23,18 @@ void MersenneTwister::regenerate()
     constexpr std::uint32_t upper = 0x80000000u;
     constexpr std::uint32_t lower = 0x7FFFFFFFu;
     for (int i = 0; i < state_size; ++i) {
-        const std::uint32_t y = (m_state[i] & upper) | (m_state[(i + 1) % state_size] & lower);
-        m_state[i] = m_state[(i + m) % state_size] ^ (y >> 1) ^ ((y & 1u) ? matrix_a : 0u);
+        const std::uint32_t y = (state_[i] & upper) | (state_[(i + 1) % state_size] & lower);
+        state_[i] = state_[(i + m) % state_size] ^ (y >> 1) ^ ((y & 1u) ? matrix_a : 0u);
     }
-    m_index = 0;
+    index_ = 0;
 }
 
 unsigned MersenneTwister::Next()
 {
     // An index out of range (a restored state that was never valid) regenerates too.
-    if (m_index < 0 || m_index >= state_size)
+    if (index_ < 0 || index_ >= state_size)
         regenerate();
-    std::uint32_t y = m_state[m_index++];
+    std::uint32_t y = state_[index_++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
     y ^= (y << 15) & 0xEFC60000u;

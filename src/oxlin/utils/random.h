@@ -20,8 +20,8 @@ public:
 private:
     void regenerate();
 
-    std::uint32_t m_state[state_size];
-    std::int32_t m_index;
+    std::uint32_t state_[state_size];
+    std::int32_t index_;
 };
 
 // The generator is copied whole as a saved state: 624 words and the index.

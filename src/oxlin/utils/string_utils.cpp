@@ -5,26 +5,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
 
+#include "platform/core/case_folding.h"
 #include "platform/win32.h"
 
 namespace Kite {
 
+// Both are the C library's conversions in the "C" locale the program runs in: ASCII letters only, so that
+// font tags and defines, and file extensions, keep every other character as written.
 std::wstring UpperCaseW(const std::wstring& text)
 {
-    std::wstring result(text);
-    for (wchar_t& c : result)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-    return result;
+    return platform::ascii_upper(std::wstring_view(text));
 }
 
 std::string LowerCase(const std::string& text)
 {
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
+    return platform::ascii_lower(text);
 }
 
 std::string TrimBlanks(const std::string& text)

@@ -5,6 +5,7 @@
 #include "appframework/app/folder_path_proc.h"
 #include "appframework/app/frame_rate_meter.h"
 #include "platform/module/loader.h"
+#include "platform/module/loader_testing.h"
 
 namespace {
 
@@ -85,14 +86,14 @@ TEST(LoadFolderPathProc, ResultAndModuleAreSetOrNullTogether)
     module = reinterpret_cast<HMODULE>(1);
     EXPECT_EQ(Kite::LoadFolderPathProc("h6other.dll", &module), nullptr);
     EXPECT_EQ(module, nullptr);
-    EXPECT_EQ(platform::library_load_count("h6other.dll"), 0); // unloaded again
+    EXPECT_EQ(platform::testing::library_load_count("h6other.dll"), 0); // unloaded again
 
     FARPROC proc = Kite::LoadFolderPathProc("H6SHELL.DLL", &module);
     EXPECT_EQ(reinterpret_cast<void*>(proc), reinterpret_cast<void*>(&fake_folder_path));
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(platform::library_load_count("h6shell.dll"), 1);
+    EXPECT_EQ(platform::testing::library_load_count("h6shell.dll"), 1);
     FreeLibrary(module);
-    EXPECT_EQ(platform::library_load_count("h6shell.dll"), 0);
+    EXPECT_EQ(platform::testing::library_load_count("h6shell.dll"), 0);
 }
 
 } // namespace

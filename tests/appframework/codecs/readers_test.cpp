@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/module/loader.h"
+#include "platform/module/loader_testing.h"
 #include "tests/appframework/codecs/codec_test_support.h"
 
 using namespace codec_test;
@@ -173,7 +174,7 @@ protected:
     void TearDown() override
     {
         ImageLib::FreeJ2kCodec();
-        platform::set_library_enabled("j2k-codec.dll", true);
+        platform::testing::set_library_enabled("j2k-codec.dll", true);
     }
 };
 
@@ -214,11 +215,11 @@ TEST_F(J2kReader, WithoutTheCodecLibraryNothingIsRead)
     ImageLib::FreeJ2kCodec();
     EXPECT_TRUE(read_file("a.j2k", file, &ImageLib::GetJ2KImage).null) << "not loaded";
 
-    platform::set_library_enabled("j2k-codec.dll", false);
+    platform::testing::set_library_enabled("j2k-codec.dll", false);
     ImageLib::LoadJ2kCodec();
     EXPECT_TRUE(read_file("a.j2k", file, &ImageLib::GetJ2KImage).null) << "switched off";
 
-    platform::set_library_enabled("j2k-codec.dll", true);
+    platform::testing::set_library_enabled("j2k-codec.dll", true);
     ImageLib::LoadJ2kCodec();
     EXPECT_FALSE(read_file("a.j2k", file, &ImageLib::GetJ2KImage).null) << "loaded again";
 }

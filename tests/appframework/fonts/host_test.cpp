@@ -9,7 +9,7 @@
 #include "appframework/fonts/image_font.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_box_testing.h"
 #include "tests/appframework/fonts/font_support.h"
 
 namespace {

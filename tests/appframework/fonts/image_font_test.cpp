@@ -96,6 +96,52 @@ TEST(ImageFont, TheLayersOwnPointSizeSharesItsImage)
     EXPECT_EQ(font->StringWidth(L"ab"), 12);
 }
 
+// The glyphs of "a" (red) and "b" (blue) painted into the served image, on transparent black.
+std::unique_ptr<ImageFont> painted_font(FontFile& f)
+{
+    auto image = f.host.add_image((f.dir.path() / "glyphs.png").string(), 64, 16);
+    auto* memory = static_cast<Kite::MemoryImage*>(image.get());
+    std::uint32_t* bits = memory->GetBits();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            bits[y * 64 + x] = x < 7 && y < 10 ? 0xFFFF0000u : x >= 7 && x < 12 && y < 9 ? 0xFF0000FFu : 0u;
+    memory->BitsChanged();
+    auto font = std::make_unique<ImageFont>(&f.host, f.write(two_sizes));
+    EXPECT_TRUE(font->mFontData->mInitialized);
+    return font;
+}
+
+// A pixel of a scaled (palettized) glyph image.
+std::uint32_t scaled_pixel(const Kite::ActiveFontLayer& active, int x, int y)
+{
+    auto* image = static_cast<Kite::MemoryImage*>(active.mScaledImage.get());
+    EXPECT_TRUE(image->IsPalettized());
+    return image->GetPalette()[image->GetColorIndices()[y * image->GetWidth() + x]];
+}
+
+TEST(ImageFont, ScaledGlyphImageHoldsTheStretchedGlyphs)
+{
+    FontFile f;
+    auto font = painted_font(f);
+    font->SetPointSize(24);
+    font->Prepare();
+    const Kite::ActiveFontLayer& active = font->mActiveLayerList.front();
+    ASSERT_TRUE(active.mOwnsImage);
+    ASSERT_EQ(active.mScaledImage->GetWidth(), 24);
+    // "a" fills its 14 x 20 cell, "b" its 10 x 18 cell; below "b" the cell stays empty. The glyphs are blended
+    // over transparent black, which takes 255 to 254.
+    for (const auto& [x, y] : {std::pair{0, 0}, {7, 10}, {13, 19}})
+        EXPECT_EQ(scaled_pixel(active, x, y), 0xFFFE0000u) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{14, 0}, {19, 9}, {23, 17}})
+        EXPECT_EQ(scaled_pixel(active, x, y), 0xFF0000FEu) << x << "," << y;
+    EXPECT_EQ(scaled_pixel(active, 19, 19) >> 24, 0u);
+
+    // White images keep the alpha and whiten the colour.
+    font->SetScaledImagesWhite(true);
+    font->Prepare();
+    EXPECT_EQ(scaled_pixel(font->mActiveLayerList.front(), 7, 10), 0xFFFFFFFFu);
+}
+
 TEST(ImageFont, OtherPointSizesBuildAScaledImage)
 {
     FontFile f;

@@ -520,3 +520,42 @@ TEST(MemoryImage, TexturedTrianglesGoToTheRasteriser)
     EXPECT_EQ(g_vertices[4].color, 0xFF00FF00u);
     EXPECT_EQ(g_vertex_colors, (std::vector<bool>{false, true}));
 }
+
+namespace {
+
+// A host whose renderer holds 1000 bytes of textures for the one texture set it knows.
+struct TextureHost : Kite::BasicMemoryImageHost {
+    int GetTextureMemorySize(const Kite::TextureData* data) override { return data == textures ? 1000 : 0; }
+    Kite::TextureData* textures = reinterpret_cast<Kite::TextureData*>(&marker);
+    int marker = 0;
+};
+
+} // namespace
+
+TEST(MemoryImage, MemorySizeCountsBitsCompressedBitsAndTexturesButNotThePalette)
+{
+    const int object = static_cast<int>(sizeof(MemoryImage));
+    TextureHost host;
+    MemoryImage image(&host);
+    EXPECT_EQ(image.GetMemorySize(), object);
+
+    const auto picture = gradient(64, 32);
+    image.SetBits(picture.data(), 64, 32, true);
+    EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32);
+
+    image.PurgeBits();
+    ASSERT_EQ(image.mBits, nullptr);
+    ASSERT_GT(image.mCompressedSize, 0);
+    EXPECT_EQ(image.GetMemorySize(), object + image.mCompressedSize);
+    image.GetBits();
+    EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32 + image.mCompressedSize);
+
+    image.mTextureData = host.textures;
+    EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32 + image.mCompressedSize + 1000);
+    image.mTextureData = nullptr;
+
+    MemoryImage palettized(&host);
+    palettized.SetBits(picture.data(), 64, 32, true);
+    ASSERT_TRUE(palettized.Palletize());
+    EXPECT_EQ(palettized.GetMemorySize(), object);
+}

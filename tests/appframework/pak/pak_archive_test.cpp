@@ -24,10 +24,14 @@ TEST(PakNames, NormalisedAsTheEntryTableLooksThemUp)
         {"data/\\/foo.png", "DATA\\FOO.PNG"},
         {"data/x/../foo.png", "DATA\\FOO.PNG"},
         {"data/x/y/../../foo.png", "DATA\\FOO.PNG"},
-        {"x/../foo.png", "FOO.PNG"},
+        {"x/../foo.png", "FOO.PNG"},              // never "XFOO.PNG": two names are not joined
+        {"a/b/../../c", "C"},
+        {"x/..", ""},
+        {"\\x\\..\\..\\y", "\\Y"},              // a root separator stays
         {"data/./foo.png", "DATA\\.\\FOO.PNG"},  // a single "." is kept as written
         {"../foo.png", "..\\FOO.PNG"},            // so is a ".." at the start
-        {"data/..foo/a", "DATA\\..FOO\\A"},       // not a ".." step
+        {"data/..foo/a", "DATA\\..FOO\\A"},       // not a ".." step: a name that begins with two dots
+        {"data/.../a", "DATA\\...\\A"},
         {"Ärger/ä.png", "ÄRGER\\ä.PNG"},          // only ASCII letters change
         {"", ""},
     };

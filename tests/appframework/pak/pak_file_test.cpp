@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/files/paths.h"
+#include "platform/module/module_testing.h"
 #include "tests/appframework/pak/pak_test_support.h"
 
 using pak_test::read_file;

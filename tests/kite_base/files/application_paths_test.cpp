@@ -10,6 +10,7 @@
 #include "oxlin/kite/config/skin_settings.h"
 #include "oxlin/core/log.h"
 #include "tests/support/temp_dir.h"
+#include "oxlin/kite/files/application_paths_testing.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class ApplicationPathsTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        application_paths_testing::reset();
+        oxlin::kite::testing::reset_application_paths();
         set_skin_language("");
     }
     ox_test::TempDir user;
@@ -25,7 +26,7 @@ protected:
 
 TEST_F(ApplicationPathsTest, ProductFolderIsMadeOnceFromThePostfix)
 {
-    application_paths_testing::reset("/opt/brackenfold/game.exe", user.str());
+    oxlin::kite::testing::reset_application_paths("/opt/brackenfold/game.exe", user.str());
     set_path_postfix("Maker/Product");
     EXPECT_EQ(process_path(), "/opt/brackenfold/");
     EXPECT_EQ(system_user_path(), user.str() + "/");
@@ -39,19 +40,19 @@ TEST_F(ApplicationPathsTest, ProductFolderIsMadeOnceFromThePostfix)
 
 TEST_F(ApplicationPathsTest, PostfixGetsOneTrailingSeparator)
 {
-    application_paths_testing::reset("/opt/game/game", user.str());
+    oxlin::kite::testing::reset_application_paths("/opt/game/game", user.str());
     set_path_postfix("Maker/Product/");
     EXPECT_EQ(system_product_path(), user.str() + "/Maker/Product/");
 }
 
 TEST_F(ApplicationPathsTest, WithoutAProductFolderFilesGoBesideTheProgram)
 {
-    application_paths_testing::reset("C:\\Games\\Vira\\vira.exe", user.str());
+    oxlin::kite::testing::reset_application_paths("C:\\Games\\Vira\\vira.exe", user.str());
     EXPECT_EQ(make_user_data_path("cached"), "C:\\Games\\Vira\\cached");
     EXPECT_EQ(system_product_path(), "");
 
     // No application-data folder: nothing is written at the root of the file system.
-    application_paths_testing::reset("/opt/game/game", "");
+    oxlin::kite::testing::reset_application_paths("/opt/game/game", "");
     set_path_postfix("Maker/Product/");
     EXPECT_EQ(make_user_data_path("grm.dat"), "/opt/game/grm.dat");
 }
@@ -73,7 +74,7 @@ TEST_F(ApplicationPathsTest, ResourceLocalPath)
         {"/opt/game/game", "de", "xml/skin.xml", "xml/skin.xml"}, // nothing to localise
     };
     for (const Case& c : cases) {
-        application_paths_testing::reset(c.exe, user.str());
+        oxlin::kite::testing::reset_application_paths(c.exe, user.str());
         make_user_data_path("");
         set_skin_language(c.language);
         EXPECT_EQ(resource_local_path(c.path), c.expected) << c.path;

@@ -9,6 +9,7 @@
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "oxlin/kite/xml/pugi_xml_node_reader_testing.h"
 
 namespace {
 

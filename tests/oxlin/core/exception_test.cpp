@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "oxlin/core/allocator.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
-#include "platform/ui/message_box.h"
+#include "oxlin/core/log_testing.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -75,6 +78,10 @@ TEST(Exceptions, SystemErrorText)
     std::ostringstream out;
     out << last;
     EXPECT_EQ(out.str(), "Access is denied.");
+
+    // A file error that has no Windows code is described by the C library, without the line end.
+    const oxlin::SystemErrorInfo io(APPLICATION_ERROR_MASK | EIO);
+    EXPECT_EQ(std::string(oxlin::Exception(io).what()), std::string(std::strerror(EIO)) + ".");
 }
 
 // ---- error reports --------------------------------------------------------------------------------------------

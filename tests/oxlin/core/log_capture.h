@@ -5,6 +5,7 @@
 #include <string>
 
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 
 namespace ox_test {
 

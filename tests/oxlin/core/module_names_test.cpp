@@ -5,6 +5,7 @@
 #include "oxlin/core/module_names.h"
 #include "platform/win32.h"
 #include "platform/files/paths.h"
+#include "platform/module/module_testing.h"
 
 using oxlin::CharRange;
 

@@ -5,6 +5,7 @@
 
 #include "oxlin/files/file_system.h"
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 #include "oxlin/core/module_names.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,6 +8,7 @@
 #include "oxlin/files/file.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,6 +7,7 @@
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/type_registry.h"
 #include "oxlin/core/log.h"
+#include "oxlin/core/log_testing.h"
 #include "tests/oxlin/io/stream_fixtures.h"
 
 namespace streams_test {

@@ -18,15 +18,15 @@ class Recorder : public Kite::DescParserW {
 public:
     bool HandleCommand(ListDataElement& command) override
     {
-        const std::wstring name = ElementToString(*command.m_list[0]);
-        if (name == L"Define" && command.m_list.size() == 3) {
-            AddDefine(ElementToString(*command.m_list[1]), command.m_list[2]->Clone());
+        const std::wstring name = ElementToString(*command.list_[0]);
+        if (name == L"Define" && command.list_.size() == 3) {
+            AddDefine(ElementToString(*command.list_[1]), command.list_[2]->Clone());
             return true;
         }
         if (name == L"Resolve") {
             ListDataElement args;
-            for (std::size_t i = 1; i < command.m_list.size(); ++i)
-                args.m_list.push_back(command.m_list[i]->Clone());
+            for (std::size_t i = 1; i < command.list_.size(); ++i)
+                args.list_.push_back(command.list_[i]->Clone());
             ListDataElement out;
             if (!ResolveList(args, out))
                 return false;
@@ -184,8 +184,8 @@ TEST(DescriptorParser, DefinesAndArguments)
     EXPECT_EQ(parser.GetErrorText(), L"Unable to Dereference \"ghost\"");
 
     ListDataElement given;
-    given.m_list.push_back(new SingleDataElementW(L"size"));
-    given.m_list.push_back(new SingleDataElementW(L"'2.5'"));
+    given.list_.push_back(new SingleDataElementW(L"size"));
+    given.list_.push_back(new SingleDataElementW(L"'2.5'"));
     std::vector<double> doubles;
     EXPECT_TRUE(parser.GetDoubleListArg(given, doubles));
     EXPECT_EQ(doubles, (std::vector<double>{12, 2.5}));
@@ -193,7 +193,7 @@ TEST(DescriptorParser, DefinesAndArguments)
     // Copies are deep.
     ListDataElement copy;
     copy = given;
-    static_cast<SingleDataElementW*>(given.m_list[0])->m_string = L"changed";
+    static_cast<SingleDataElementW*>(given.list_[0])->string_ = L"changed";
     EXPECT_EQ(Kite::DescParserW::ElementToString(copy), L"(size, '2.5')");
 }
 

@@ -53,6 +53,33 @@ TEST(Geometry, PointsVectorsAndSizes)
     EXPECT_EQ(q, Quaternion<float>(0, 0, 0, 1)); // identity rotation, w last
 }
 
+TEST(Geometry, NormalizeAndPerpendicular)
+{
+    Vector3<float> v(3, 0, 4);
+    v.normalize();
+    EXPECT_FLOAT_EQ(v.x, 0.6f);
+    EXPECT_FLOAT_EQ(v.z, 0.8f);
+    // A zero vector stays zero instead of becoming NaN.
+    Vector3<float> zero;
+    EXPECT_EQ(zero.normalize(), Vector3<float>(0, 0, 0));
+
+    const struct {
+        Vector3<float> source, expected;
+    } cases[] = {
+        {{0, 0, 2}, {0, 1, 0}},
+        {{3, 4, 0}, {0.8f, -0.6f, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 2, 5}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const Vector3<float> p = Vector3<float>::perpendicular(c.source);
+        EXPECT_NEAR(p.x, c.expected.x, 1e-6f) << c.source.x << "," << c.source.y << "," << c.source.z;
+        EXPECT_NEAR(p.y, c.expected.y, 1e-6f);
+        EXPECT_NEAR(p.z, c.expected.z, 1e-6f);
+        EXPECT_NEAR(p.dot(c.source), 0.0f, 1e-6f);
+    }
+}
+
 TEST(Matrix4, RowVectorsAndProducts)
 {
     EXPECT_EQ(Matrix4(), Matrix4::identity());

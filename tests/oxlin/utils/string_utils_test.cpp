@@ -7,8 +7,6 @@
 
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_utils.h"
-#include "oxlin/core/system_utils.h"
-#include "platform/core/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -164,6 +162,22 @@ TEST(PathUtils, MakeAndDeleteTrees)
     EXPECT_FALSE(Kite::DeleteTree("a"));
 }
 
+TEST(PathUtils, DeleteTreeRemovesLinksWithoutEnteringThem)
+{
+    ox_test::TempDir dir;
+    dir.write("elsewhere/keep.txt", "kept");
+    dir.write("tree/own.txt", "x");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "tree/link");
+    std::filesystem::create_symlink(dir.path() / "elsewhere/keep.txt", dir.path() / "tree/file_link");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "top_link");
+
+    EXPECT_TRUE(Kite::DeleteTree(dir.str() + "/tree"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tree"));
+    EXPECT_TRUE(Kite::DeleteTree(dir.str() + "/top_link\\"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "top_link"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / "elsewhere/keep.txt"));
+}
+
 TEST(PathUtils, DataAndAppDataFolders)
 {
     Kite::SetDataDirectory("some/where");
@@ -178,72 +192,6 @@ TEST(PathUtils, DataAndAppDataFolders)
     EXPECT_EQ(path.substr(path.size() - 17), "/Oxlinworks/Test/");
     Kite::SetAppDataSubFolder("/Other/");
     EXPECT_EQ(Kite::GetRoamingAppDataPath(), path); // computed once
-}
-
-TEST(SystemUtils, PerformanceTimerFollowsTheClock)
-{
-    platform::ManualClock clock(1000000000);
-    platform::set_clock(&clock);
-    Kite::PerformanceTimer timer;
-    EXPECT_EQ(timer.ElapsedMs(), 0);
-    timer.Start();
-    clock.advance(25);
-    EXPECT_DOUBLE_EQ(timer.ElapsedMs(), 25);
-    clock.advance(5);
-    timer.Stop();
-    clock.advance(100);
-    EXPECT_DOUBLE_EQ(timer.ElapsedMs(), 30);
-    platform::set_clock(nullptr);
-}
-
-TEST(SystemUtils, LeakReportOfAnEmptyTable)
-{
-    ox_test::TempDir dir;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    Kite::EnableLeakTable(true);
-    Kite::WriteLeakReport();
-    EXPECT_FALSE(Kite::IsLeakTableEnabled());
-    std::filesystem::current_path(previous);
-    const std::string text = dir.read("mem_leaks.txt");
-    EXPECT_EQ(text.rfind("Memory Leak Report for ", 0), 0u) << text;
-    const std::string tail = std::string(59, '-') + "\nTotal Unfreed: 0 bytes (0KB)\n\n";
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
-}
-
-TEST(SystemUtils, LeakReportListsRecords)
-{
-    ox_test::TempDir dir;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    int a = 0, b = 0, c = 0;
-    Kite::EnableLeakTable(true);
-    Kite::AddLeakRecord(&a, 1, "one.cpp", 10);
-    Kite::AddLeakRecord(&b, 2048, "two.cpp", 20);
-    Kite::AddLeakRecord(&c, 5, "freed.cpp", 30);
-    Kite::RemoveLeakRecord(&c);
-    Kite::WriteLeakReport();
-    std::filesystem::current_path(previous);
-    const std::string text = dir.read("mem_leaks.txt");
-    EXPECT_NE(text.find("one.cpp(10) : Leak 1 byte\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("two.cpp(20) : Leak 2048 bytes\n"), std::string::npos) << text;
-    EXPECT_EQ(text.find("freed.cpp"), std::string::npos) << text;
-    EXPECT_NE(text.find("Total Unfreed: 2049 bytes (2KB)\n"), std::string::npos) << text;
-}
-
-TEST(SystemUtils, VitalityInformerOutlivedByItsObservers)
-{
-    oxlin::VitalityObserver watcher;
-    EXPECT_FALSE(watcher.alive());
-    {
-        oxlin::VitalityInformer informer;
-        watcher = oxlin::VitalityObserver(informer);
-        const oxlin::VitalityObserver copy(watcher);
-        EXPECT_TRUE(watcher.alive());
-        EXPECT_TRUE(copy.alive());
-    }
-    EXPECT_FALSE(watcher.alive());
 }
 
 } // namespace

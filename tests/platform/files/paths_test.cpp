@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
+#include "platform/shell/shell_testing.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
 

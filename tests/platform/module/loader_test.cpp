@@ -7,6 +7,8 @@
 
 #include "platform/module/loader.h"
 #include "platform/files/paths.h"
+#include "platform/module/loader_testing.h"
+#include "platform/module/module_testing.h"
 #include "platform/win32.h"
 
 namespace {
@@ -60,7 +62,7 @@ TEST(Loader, CountsLoadsUntilTheLastFree)
     HMODULE b = LoadLibraryA("COUNTED.DLL");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(platform::library_load_count("counted.dll"), 2);
+    EXPECT_EQ(platform::testing::library_load_count("counted.dll"), 2);
     EXPECT_TRUE(FreeLibrary(a));
     EXPECT_EQ(GetModuleHandleA("Counted.dll"), a);
     EXPECT_NE(GetProcAddress(a, "F"), nullptr);
@@ -79,20 +81,20 @@ TEST(Loader, MissingAndSwitchedOffLibrariesDoNotLoad)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     // Switching a name that nothing registered does not make a library of it: the code's "missing library"
     // paths (the property window, say) must still run.
-    platform::set_library_enabled("property_wnd", false);
-    platform::set_library_enabled("property_wnd", true);
+    platform::testing::set_library_enabled("property_wnd", false);
+    platform::testing::set_library_enabled("property_wnd", true);
     EXPECT_EQ(LoadLibraryA("property_wnd"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 
     platform::register_library("switched.dll", {{"F", reinterpret_cast<void*>(&entry_one)}});
     HMODULE held = LoadLibraryA("switched.dll");
     ASSERT_NE(held, nullptr);
-    platform::set_library_enabled("SWITCHED", false);
+    platform::testing::set_library_enabled("SWITCHED", false);
     EXPECT_EQ(LoadLibraryA("switched.dll"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     EXPECT_NE(GetProcAddress(held, "F"), nullptr); // a handle given out before stays valid
     EXPECT_TRUE(FreeLibrary(held));
-    platform::set_library_enabled("switched.dll", true);
+    platform::testing::set_library_enabled("switched.dll", true);
     held = LoadLibraryA("switched.dll");
     EXPECT_NE(held, nullptr);
     FreeLibrary(held);

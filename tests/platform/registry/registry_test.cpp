@@ -10,6 +10,7 @@
 #include "platform/registry/registry_file.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
+#include "platform/registry/registry_file_testing.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 
 namespace {
@@ -37,7 +43,7 @@ protected:
     void TearDown() override
     {
         platform::set_message_box_logger(nullptr);
-        platform::set_message_box_backend(nullptr);
+        platform::testing::set_message_box_backend(nullptr);
         platform::testing::clear_message_box_answers();
     }
 };
@@ -83,18 +89,64 @@ TEST_F(MessageBoxes, ScriptedAnswersAreUsedInOrderAndWideTextIsShownAsUtf8)
     EXPECT_EQ(Logged::lines().front(), "Игра|Сохранить?");
 }
 
+// A backend that answers every box with one button, counting the boxes.
+struct FixedBackend final : platform::ui::Backend {
+    explicit FixedBackend(int answer) : answer(answer) {}
+    int show(HWND, const std::string&, const std::string&, UINT) override
+    {
+        ++calls;
+        return answer;
+    }
+    int answer;
+    int calls = 0;
+};
+
 TEST_F(MessageBoxes, ABackendThatCannotShowFallsBackToHeadless)
 {
-    static int calls = 0;
-    calls = 0;
-    platform::set_message_box_backend([](HWND, const std::string&, const std::string&, UINT) {
-        ++calls;
-        return 0;
-    });
+    FixedBackend cannot(0);
+    platform::testing::set_message_box_backend(&cannot);
     EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
-    EXPECT_EQ(calls, 1);
-    platform::set_message_box_backend([](HWND, const std::string&, const std::string&, UINT) { return IDRETRY; });
+    EXPECT_EQ(cannot.calls, 1);
+    FixedBackend retry(IDRETRY);
+    platform::testing::set_message_box_backend(&retry);
     EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_RETRYCANCEL), IDRETRY);
+}
+
+} // namespace
+
+namespace {
+
+// Which backend shows a box: the desktop decides unless BRACKENFOLD_UI names one. Only the choice is looked at:
+// an SDL box on the test display would wait for a click.
+TEST(MessageBoxBackend, ChosenByTheDesktopUnlessNamed)
+{
+    const struct {
+        const char* name; // null: unset
+        bool headless;
+        bool null_chosen;
+    } cases[] = {
+        {nullptr, true, true}, {nullptr, false, false}, {"null", false, true},
+        {"sdl", true, false},  {"vulkan", true, true},  {"vulkan", false, false},
+    };
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("BRACKENFOLD_UI"))
+        saved = old;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(unset)") + (c.headless ? " headless" : " desktop"));
+        if (c.name)
+            setenv("BRACKENFOLD_UI", c.name, 1);
+        else
+            unsetenv("BRACKENFOLD_UI");
+        platform::testing::set_headless(c.headless);
+        platform::ui::Backend& chosen = platform::ui::backend();
+        EXPECT_EQ(&chosen == &platform::ui::null_backend(), c.null_chosen);
+        EXPECT_EQ(&chosen == &platform::ui::sdl_backend(), !c.null_chosen);
+    }
+    platform::testing::set_headless(std::nullopt);
+    if (saved)
+        setenv("BRACKENFOLD_UI", saved->c_str(), 1);
+    else
+        unsetenv("BRACKENFOLD_UI");
 }
 
 } // namespace

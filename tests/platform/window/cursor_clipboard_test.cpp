@@ -1,6 +1,6 @@
 // Cursors, the clipboard and message boxes on the headless backend.
-#include "platform/ui/message_box.h"
 #include "platform/core/encoding.h"
+#include "platform/ui/message_box_testing.h"
 #include "tests/platform/window/window_fixture.h"
 
 #include <cstring>
@@ -8,23 +8,23 @@
 namespace {
 
 using namespace window_test;
-namespace headless = platform::windows::headless;
+namespace hooks = platform::windows::testing;
 
 class WindowCursor : public WindowTest {};
 class WindowClipboard : public WindowTest {};
 
 TEST_F(WindowCursor, ShowCursorKeepsADisplayCounter)
 {
-    EXPECT_TRUE(headless::cursor_visible());
+    EXPECT_TRUE(hooks::cursor_visible());
     EXPECT_EQ(ShowCursor(FALSE), -1);
-    EXPECT_FALSE(headless::cursor_visible());
+    EXPECT_FALSE(hooks::cursor_visible());
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
-    EXPECT_FALSE(headless::cursor_visible());
+    EXPECT_FALSE(hooks::cursor_visible());
     EXPECT_EQ(ShowCursor(TRUE), 0);
-    EXPECT_TRUE(headless::cursor_visible());
+    EXPECT_TRUE(hooks::cursor_visible());
     EXPECT_EQ(ShowCursor(TRUE), 1);
-    EXPECT_TRUE(headless::cursor_visible());
+    EXPECT_TRUE(hooks::cursor_visible());
 }
 
 TEST_F(WindowCursor, SystemCursorsAreSharedAndSetCursorSwapsThem)
@@ -39,10 +39,10 @@ TEST_F(WindowCursor, SystemCursorsAreSharedAndSetCursorSwapsThem)
 
     EXPECT_EQ(GetCursor(), arrow);
     EXPECT_EQ(SetCursor(beam), arrow);
-    ASSERT_NE(headless::shown_cursor(), nullptr);
-    EXPECT_EQ(headless::shown_cursor()->system, 32513);
+    ASSERT_NE(hooks::shown_cursor(), nullptr);
+    EXPECT_EQ(hooks::shown_cursor()->system, 32513);
     EXPECT_EQ(SetCursor(nullptr), beam); // no cursor at all
-    EXPECT_FALSE(headless::cursor_visible());
+    EXPECT_FALSE(hooks::cursor_visible());
     SetCursor(arrow);
     EXPECT_TRUE(DestroyCursor(arrow)); // shared ones stay
     EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
@@ -59,7 +59,7 @@ TEST_F(WindowCursor, CreateCursorFromMasks)
     HCURSOR c = CreateCursor(nullptr, 11, 4, 32, 32, and_mask, xor_mask);
     ASSERT_NE(c, nullptr);
     SetCursor(c);
-    const auto* shape = headless::shown_cursor();
+    const auto* shape = hooks::shown_cursor();
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->width, 32);
     EXPECT_EQ(shape->hot_x, 11);
@@ -106,9 +106,9 @@ TEST_F(WindowClipboard, TextGoesToTheDesktopAndComesBackInBothFormats)
 {
     HWND hwnd = make_window();
     put_text(hwnd, "Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(headless::clipboard_text(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(hooks::clipboard_text(), "Gr\xC3\xBC\xC3\x9F" "e");
 
-    headless::set_clipboard_text("\xD0\xBF\xD1\x80\xD0\xB8 42"); // from another program
+    hooks::set_clipboard_text("\xD0\xBF\xD1\x80\xD0\xB8 42"); // from another program
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     ASSERT_TRUE(OpenClipboard(hwnd));
     HANDLE narrow = GetClipboardData(CF_TEXT);
@@ -137,10 +137,10 @@ TEST_F(WindowClipboard, OnlyAnOpenClipboardCanBeUsed)
     ASSERT_TRUE(OpenClipboard(hwnd));
     EXPECT_FALSE(OpenClipboard(hwnd)); // already open
     // Emptied and closed without new data: the desktop's clipboard is emptied too.
-    headless::set_clipboard_text("old");
+    hooks::set_clipboard_text("old");
     EXPECT_TRUE(EmptyClipboard());
     EXPECT_TRUE(CloseClipboard());
-    EXPECT_EQ(headless::clipboard_text(), "");
+    EXPECT_EQ(hooks::clipboard_text(), "");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
 }
 

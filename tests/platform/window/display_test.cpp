@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/win32.h"
-#include "platform/window/backend.h"
+#include "platform/window/display.h"
+#include "platform/window/window_core_testing.h"
 
 namespace {
 
@@ -68,11 +70,11 @@ public:
             saved_ = d;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         platform::testing::set_headless(false);
-        platform::windows::reset();
+        platform::windows::testing::reset();
     }
     ~RealDisplay()
     {
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::testing::set_headless(std::nullopt);
         if (saved_)
             setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);

@@ -359,7 +359,7 @@ TEST_F(WindowMessages, CaptureTakesTheMouseOutsideTheClientArea)
     EXPECT_EQ(p.y, 120);
 
     EXPECT_EQ(SetCapture(hwnd), nullptr);
-    EXPECT_TRUE(platform::windows::headless::mouse_captured());
+    EXPECT_TRUE(platform::windows::testing::mouse_captured());
     push(motion_event(hwnd, -30, 700));
     seen = only(pump(), {WM_MOUSEMOVE});
     ASSERT_EQ(seen.size(), 1u);
@@ -369,7 +369,7 @@ TEST_F(WindowMessages, CaptureTakesTheMouseOutsideTheClientArea)
     ASSERT_TRUE(ReleaseCapture());
     EXPECT_EQ(only(log(), {WM_CAPTURECHANGED}).size(), 1u);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_FALSE(platform::windows::headless::mouse_captured());
+    EXPECT_FALSE(platform::windows::testing::mouse_captured());
 
     // The wheel goes to the focus window with screen coordinates.
     push(wheel_event(hwnd, -1, -1.0f, 10, 20));

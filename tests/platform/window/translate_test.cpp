@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "platform/window/backend.h"
+#include "platform/window/keys.h"
+#include "platform/window/sdl/event_translator.h"
 
 namespace {
 

@@ -1,17 +1,23 @@
 #pragma once
 // A headless window system with a manual clock, a window procedure that logs every message, and helpers that
-// make SDL events for the injected input.
+// make SDL events for the injected input. The events go through the SDL backend's translator, as a desktop's
+// would, and on to the null backend's windows as input.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/files/paths.h"
+#include "platform/files/paths_testing.h"
 #include "platform/win32.h"
-#include "platform/window/backend.h"
+#include "platform/window/display.h"
+#include "platform/window/null/null_window_testing.h"
+#include "platform/window/sdl/event_translator.h"
+#include "platform/window/window_core_testing.h"
 
 namespace window_test {
 
@@ -54,12 +60,21 @@ inline std::vector<Msg> only(const std::vector<Msg>& messages, std::initializer_
     return out;
 }
 
+// The id under which the null backend knows a window: the windowID of the events made for it.
+inline Uint32 window_id(HWND hwnd)
+{
+    for (const auto& w : platform::windows::testing::null_windows())
+        if (w.view.hwnd == hwnd)
+            return w.id;
+    return 0;
+}
+
 inline SDL_Event key_event(HWND hwnd, SDL_Scancode scancode, SDL_Keycode sym, bool down, int repeat = 0,
                            Uint16 mod = 0)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = platform::windows::headless::window_id(hwnd);
+    e.key.windowID = window_id(hwnd);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.repeat = static_cast<Uint8>(repeat);
     e.key.keysym.scancode = scancode;
@@ -72,7 +87,7 @@ inline SDL_Event motion_event(HWND hwnd, int x, int y)
 {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = platform::windows::headless::window_id(hwnd);
+    e.motion.windowID = window_id(hwnd);
     e.motion.x = x;
     e.motion.y = y;
     return e;
@@ -82,7 +97,7 @@ inline SDL_Event button_event(HWND hwnd, Uint8 button, bool down, int x, int y, 
 {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = platform::windows::headless::window_id(hwnd);
+    e.button.windowID = window_id(hwnd);
     e.button.button = button;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.x = x;
@@ -95,7 +110,7 @@ inline SDL_Event wheel_event(HWND hwnd, int y, float precise_y, int x_at, int y_
 {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = platform::windows::headless::window_id(hwnd);
+    e.wheel.windowID = window_id(hwnd);
     e.wheel.y = y;
     e.wheel.preciseY = precise_y;
     e.wheel.mouseX = x_at;
@@ -108,7 +123,7 @@ inline SDL_Event window_event(HWND hwnd, SDL_WindowEventID id, int data1 = 0, in
 {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    e.window.windowID = platform::windows::headless::window_id(hwnd);
+    e.window.windowID = window_id(hwnd);
     e.window.event = static_cast<Uint8>(id);
     e.window.data1 = data1;
     e.window.data2 = data2;
@@ -119,7 +134,7 @@ inline SDL_Event text_event(HWND hwnd, const char* utf8)
 {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
-    e.text.windowID = platform::windows::headless::window_id(hwnd);
+    e.text.windowID = window_id(hwnd);
     SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
     return e;
 }
@@ -131,14 +146,14 @@ protected:
     void SetUp() override
     {
         platform::testing::set_headless(true);
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::set_clock(&clock);
         log().clear();
     }
 
     void TearDown() override
     {
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::set_clock(nullptr);
         platform::testing::set_headless(std::nullopt);
         log().clear();
@@ -160,7 +175,27 @@ protected:
                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     }
 
-    void push(const SDL_Event& e) { platform::windows::headless::push_event(e); }
+    // Queues an SDL event as if the desktop had sent it; it is read by the next PeekMessage or GetMessage.
+    void push(const SDL_Event& e)
+    {
+        // The translator knows the windows the null backend knows, as the SDL backend's knows its own.
+        std::set<Uint32> present;
+        for (const auto& w : platform::windows::testing::null_windows()) {
+            present.insert(w.id);
+            if (bound_.insert(w.id).second)
+                translator_.bind(w.id, w.view.hwnd, w.view.double_clicks);
+        }
+        for (auto it = bound_.begin(); it != bound_.end();) {
+            if (present.count(*it)) {
+                ++it;
+            } else {
+                translator_.unbind(*it);
+                it = bound_.erase(it);
+            }
+        }
+        for (const auto& in : translator_.translate(e))
+            platform::windows::testing::push_input(in);
+    }
 
     // Reads and dispatches every waiting message as a message loop does; returns what the procedures saw.
     std::vector<Msg> pump()
@@ -177,6 +212,10 @@ protected:
     }
 
     platform::ManualClock clock{1000000000000ull};
+
+private:
+    platform::windows::EventTranslator translator_;
+    std::set<Uint32> bound_;
 };
 
 } // namespace window_test

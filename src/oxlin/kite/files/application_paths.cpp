@@ -1,6 +1,6 @@
 #include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/files/application_paths_testing.h"
 
-#include <cctype>
 #include <mutex>
 
 #include "oxlin/files/file_system.h"
@@ -8,6 +8,7 @@
 #include "oxlin/core/module_names.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/kite/config/skin_settings.h"
+#include "platform/core/case_folding.h"
 
 namespace {
 
@@ -107,9 +108,8 @@ std::string make_user_data_path(const std::string& name)
 std::string resource_local_path(const std::string& path)
 {
     oxlin::ProfileScope scope("resource_local_path", false, false);
-    std::string lower = path;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Lowered in the global ("C") locale; only the position of an ASCII word is looked for in it.
+    const std::string lower = platform::ascii_lower(path);
 
     std::size_t p = lower.find("data");
     if (p == std::string::npos)
@@ -161,9 +161,9 @@ std::string system_product_path()
     return locked_copy(&Paths::product);
 }
 
-namespace application_paths_testing {
+namespace oxlin::kite::testing {
 
-void reset(std::optional<std::string> exe_file_name, std::optional<std::string> app_data_folder)
+void reset_application_paths(std::optional<std::string> exe_file_name, std::optional<std::string> app_data_folder)
 {
     Paths& p = paths();
     std::lock_guard<std::recursive_mutex> guard(p.lock);
@@ -177,4 +177,4 @@ void reset(std::optional<std::string> exe_file_name, std::optional<std::string> 
     p.app_data_folder = std::move(app_data_folder);
 }
 
-} // namespace application_paths_testing
+} // namespace oxlin::kite::testing

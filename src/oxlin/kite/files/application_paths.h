@@ -1,7 +1,6 @@
 #pragma once
 // The program's folders: the executable's folder, the user's application-data folder and this product's folder
 // inside it (named by a postfix set at start-up), plus the localised form of resource paths.
-#include <optional>
 #include <string>
 
 // Stores the postfix ("maker/product/") and computes the folders, which happens once per process: a postfix
@@ -23,10 +22,3 @@ const std::string& resource_root();
 std::string process_path();
 std::string system_user_path();
 std::string system_product_path();
-
-namespace application_paths_testing {
-// Forgets the folders, the postfix and the resource root. The next computation takes the executable's file name
-// and the application-data folder from here when given (an empty folder: none could be found).
-void reset(std::optional<std::string> exe_file_name = std::nullopt,
-           std::optional<std::string> app_data_folder = std::nullopt);
-} // namespace application_paths_testing

@@ -104,6 +104,14 @@ Kite::Color KitePropertyHolder::get_color(const std::string& name, const Kite::C
     return Kite::Color(n[0], n[1], n[2], n.size() >= 4 ? n[3] : 255);
 }
 
+properties::FontPtr KitePropertyHolder::get_font(const std::string& name, const std::string& default_id,
+                                                 const properties::UpdaterPtr& updater)
+{
+    if (!properties())
+        return properties::find_font_by_id(default_id);
+    return properties::find_font_by_id(get_string(name, default_id, updater));
+}
+
 boost::shared_ptr<KitePropertyHolder> KitePropertyHolder::make_linked_holder(const std::string& name,
                                                                              const std::string& default_path)
 {

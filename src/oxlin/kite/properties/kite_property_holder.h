@@ -6,6 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "appframework/base/color.h"
+#include "oxlin/kite/properties/font_lookup.h"
 #include "oxlin/kite/properties/property_holder.h"
 #include "oxlin/utils/math.h"
 
@@ -42,6 +43,11 @@ public:
     // With three or more numbers: red, green, blue and the fourth (else 255) as stored; with fewer, black.
     Kite::Color get_color(const std::string& name, const Kite::Color& default_value,
                           const properties::UpdaterPtr& updater = properties::UpdaterPtr());
+
+    // The font whose resource id the property holds (created with the default id when missing); empty when
+    // the id names no font.
+    properties::FontPtr get_font(const std::string& name, const std::string& default_id,
+                                 const properties::UpdaterPtr& updater = properties::UpdaterPtr());
 
     // A holder on the node that the link property of that name leads to (created when missing); the style
     // mechanism: this holder's node then inherits what it lacks from that node. Empty when nothing can be linked.

@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "appframework/base/color.h"
+#include "oxlin/kite/properties/font_lookup.h"
 #include "oxlin/kite/properties/value_text.h"
 #include "oxlin/utils/math.h"
 
@@ -74,6 +75,12 @@ inline bool convert_for_field(const std::string& text, Kite::Color& out)
     if (n.size() != 3 && n.size() != 4)
         return false;
     out = Kite::Color(n[0] & 0xFF, n[1] & 0xFF, n[2] & 0xFF, n.size() == 4 ? n[3] & 0xFF : 255);
+    return true;
+}
+// A font by resource id: no font (an empty pointer) when the id names none.
+inline bool convert_for_field(const std::string& text, FontPtr& out)
+{
+    out = find_font_by_id(text);
     return true;
 }
 

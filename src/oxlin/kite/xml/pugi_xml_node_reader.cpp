@@ -1,4 +1,5 @@
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin/kite/xml/pugi_xml_node_reader_testing.h"
 
 #include <algorithm>
 #include <map>

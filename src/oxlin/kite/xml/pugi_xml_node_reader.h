@@ -48,9 +48,4 @@ private:
     pugi::xml_encoding encoding_ = pugi::encoding_auto;
 };
 
-namespace testing {
-// Forgets every registered overlay.
-void clear_overlays();
-} // namespace testing
-
 } // namespace oxlin::kite::xml

@@ -2,8 +2,8 @@
 // WM_QUIT, WM_PAINT, WM_TIMER), the key states and the cursor as input is read, mouse tracking (hover and
 // leave), timers and registered messages.
 #include <algorithm>
-#include <cwctype>
 
+#include "platform/window/keys.h"
 #include "platform/window/window_core.h"
 
 namespace platform::windows {
@@ -93,7 +93,9 @@ WPARAM button_flags(const MSG& m)
     return m.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2);
 }
 
-void post_locked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool front = false)
+} // namespace
+
+void post_locked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool front)
 {
     MSG m{hwnd, message, wparam, lparam, now_ms(), s.cursor};
     std::lock_guard<std::mutex> q(s.queue_mutex);
@@ -102,6 +104,8 @@ void post_locked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     else
         s.posted.push_back(m);
 }
+
+namespace {
 
 WPARAM current_key_flags(const State& s)
 {
@@ -143,7 +147,8 @@ void mouse_over(State& s, HWND hwnd, POINT screen)
     }
 }
 
-// Effects of input the moment it arrives: the asynchronous key states and the cursor position.
+} // namespace
+
 void arrived(State& s, const Input& in)
 {
     if (in.kind != Input::Kind::message)
@@ -170,6 +175,8 @@ void arrived(State& s, const Input& in)
         s.last_input_tick = now_ms();
     }
 }
+
+namespace {
 
 // Readies a mouse message for the window that gets it: the capture takes every mouse message, in its own client
 // coordinates; without it, a message outside the client area of its window goes nowhere (false). The wheel
@@ -243,8 +250,7 @@ void apply_state(const Input& in)
     HWND hwnd = in.hwnd;
     RECT client;
     {
-        Lock lock(s.mutex);
-        Window* w = find(hwnd);
+        LockedWindow w(hwnd, LockedWindow::quiet);
         if (!w)
             return;
         client = w->client;
@@ -523,19 +529,6 @@ void forget_window_input(HWND hwnd)
 
 } // namespace core
 
-namespace headless {
-
-void push_input(const Input& input)
-{
-    auto& s = core::state();
-    backend(); // the injected input belongs to the backend that runs
-    core::Lock lock(s.mutex);
-    core::arrived(s, input);
-    s.input.push_back(input);
-}
-
-} // namespace headless
-
 } // namespace platform::windows
 
 using namespace platform::windows;
@@ -554,10 +547,12 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT lo, UINT hi, UINT remove)
 
 BOOL GetMessageW(LPMSG msg, HWND window, UINT lo, UINT hi)
 {
-    if (!msg || (window && window != reinterpret_cast<HWND>(-1) && !IsWindow(window))) {
+    if (!msg) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
+    if (window && window != reinterpret_cast<HWND>(-1) && !core::check_window(window))
+        return -1;
     auto& s = state();
     while (!core::peek(msg, window, lo, hi, PM_REMOVE)) {
         std::uint32_t ms;
@@ -615,10 +610,8 @@ LRESULT DispatchMessageW(const MSG* msg)
     }
     if (!msg->hwnd)
         return 0;
-    if (!IsWindow(msg->hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (!core::check_window(msg->hwnd))
         return 0;
-    }
     return core::send(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 LRESULT DispatchMessageA(const MSG* msg) { return DispatchMessageW(msg); }
@@ -632,8 +625,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
             for (HWND h : s.order)
                 if (core::Window* w = find(h); w && !(w->style & WS_CHILD))
                     core::post_locked(s, h, message, wparam, lparam);
-        } else if (window && !find(window)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        } else if (window && !core::check_window(window)) {
             return FALSE;
         } else {
             core::post_locked(s, window, message, wparam, lparam);
@@ -660,10 +652,8 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
             core::send(h, message, wparam, lparam);
         return 0;
     }
-    if (!IsWindow(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (!core::check_window(window))
         return 0;
-    }
     return core::send(window, message, wparam, lparam);
 }
 LRESULT SendMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SendMessageW(w, m, wp, lp); }
@@ -701,9 +691,7 @@ UINT RegisterWindowMessageW(LPCWSTR name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::wstring key(name);
-    for (auto& c : key)
-        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    std::wstring key = core::fold_name(name);
     auto& s = state();
     Lock lock(s.mutex);
     auto it = s.registered.find(key);
@@ -734,10 +722,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC proc)
 {
     auto& s = state();
     Lock lock(s.mutex);
-    if (window && !find(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (window && !core::check_window(window))
         return 0;
-    }
     elapse_ms = std::max<UINT>(elapse_ms, 10);
     if (!window) {
         // Timers without a window get an id of their own.
@@ -776,162 +762,3 @@ BOOL KillTimer(HWND window, UINT_PTR id)
     return TRUE;
 }
 
-// ---- keys and mouse ----
-
-SHORT GetKeyState(int vk)
-{
-    auto& s = state();
-    Lock lock(s.mutex);
-    BYTE b = s.key_state[vk & 0xFF];
-    return static_cast<SHORT>(((b & 0x80) ? 0x8000 : 0) | (b & 0x01));
-}
-
-SHORT GetAsyncKeyState(int vk)
-{
-    auto& s = state();
-    Lock lock(s.mutex);
-    BYTE& b = s.async_state[vk & 0xFF];
-    SHORT r = static_cast<SHORT>(((b & 0x80) ? 0x8000 : 0) | (b & 0x01));
-    b &= static_cast<BYTE>(~0x01);
-    return r;
-}
-
-BOOL GetKeyboardState(BYTE* table)
-{
-    if (!table)
-        return FALSE;
-    auto& s = state();
-    Lock lock(s.mutex);
-    std::copy_n(s.key_state, 256, table);
-    return TRUE;
-}
-
-BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track)
-{
-    if (!track) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto& s = state();
-    Lock lock(s.mutex);
-    if (track->dwFlags & TME_QUERY) {
-        core::Window* w = find(s.mouse_window);
-        track->dwFlags = w ? w->track : 0;
-        track->hwndTrack = w && w->track ? w->hwnd : nullptr;
-        track->dwHoverTime = w ? w->hover_time : 0;
-        return TRUE;
-    }
-    core::Window* w = find(track->hwndTrack);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    DWORD kinds = track->dwFlags & (TME_HOVER | TME_LEAVE);
-    if (track->dwFlags & TME_CANCEL) {
-        w->track &= ~kinds;
-        return TRUE;
-    }
-    if (kinds & TME_HOVER) {
-        w->track |= TME_HOVER;
-        w->hover_time = track->dwHoverTime == HOVER_DEFAULT ? 400 : track->dwHoverTime;
-        s.rest_since_ns = core::now_ns();
-        s.hover_origin = s.cursor;
-    }
-    if (kinds & TME_LEAVE) {
-        if (s.mouse_window == w->hwnd) {
-            w->track |= TME_LEAVE;
-        } else {
-            // Not over the window: the leave is already true.
-            w->track = 0;
-            core::post_locked(s, w->hwnd, WM_MOUSELEAVE, 0, 0);
-        }
-    }
-    return TRUE;
-}
-
-BOOL GetLastInputInfo(PLASTINPUTINFO info)
-{
-    if (!info)
-        return FALSE;
-    auto& s = state();
-    Lock lock(s.mutex);
-    info->dwTime = s.last_input_tick;
-    return TRUE;
-}
-
-UINT GetDoubleClickTime() { return 500; }
-
-HWND SetCapture(HWND window)
-{
-    auto& s = state();
-    HWND old;
-    {
-        Lock lock(s.mutex);
-        if (!find(window)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
-        old = s.capture;
-        s.capture = window;
-        backend().capture_mouse(true);
-    }
-    if (old && old != window && IsWindow(old))
-        core::send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
-    return old;
-}
-
-BOOL ReleaseCapture()
-{
-    auto& s = state();
-    HWND old;
-    {
-        Lock lock(s.mutex);
-        old = s.capture;
-        s.capture = nullptr;
-        if (!old)
-            return TRUE;
-        backend().capture_mouse(false);
-    }
-    if (IsWindow(old))
-        core::send(old, WM_CAPTURECHANGED, 0, 0);
-    return TRUE;
-}
-
-HWND GetCapture()
-{
-    auto& s = state();
-    Lock lock(s.mutex);
-    return s.capture;
-}
-
-BOOL GetCursorPos(LPPOINT point)
-{
-    if (!point)
-        return FALSE;
-    auto& s = state();
-    Lock lock(s.mutex);
-    *point = s.cursor;
-    return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y)
-{
-    auto& s = state();
-    Backend& b = backend();
-    Lock lock(s.mutex);
-    s.cursor = POINT{x, y};
-    b.warp_cursor(x, y);
-    if (b.headless()) {
-        // The desktop would report the move; the headless one does it here.
-        HWND under = WindowFromPoint(POINT{x, y});
-        if (core::Window* w = find(under)) {
-            Input in;
-            in.hwnd = under;
-            in.message = WM_MOUSEMOVE;
-            in.wparam = s.buttons;
-            in.lparam = MAKELPARAM(static_cast<WORD>(x - w->client.left), static_cast<WORD>(y - w->client.top));
-            s.input.push_back(in);
-        }
-    }
-    return TRUE;
-}

@@ -1,0 +1,402 @@
+// The recording device's states, scenes and draws. A pure device, as in Direct3D 9, does not answer the Get
+// calls of the states it was given.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d/null/null_device.h"
+
+namespace platform::d3d::null {
+
+namespace {
+
+template <class T>
+void replace(T*& held, T* value)
+{
+    if (value)
+        value->AddRef();
+    if (held)
+        held->Release();
+    held = value;
+}
+
+// The vertices a draw of count primitives reads; 0 for an unknown primitive type.
+UINT vertex_count(D3DPRIMITIVETYPE type, UINT count)
+{
+    if (count == 0)
+        return 0;
+    switch (type) {
+    case D3DPT_POINTLIST: return count;
+    case D3DPT_LINELIST: return 2 * count;
+    case D3DPT_LINESTRIP: return count + 1;
+    case D3DPT_TRIANGLELIST: return 3 * count;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count + 2;
+    default: return 0;
+    }
+}
+
+bool known_primitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
+
+} // namespace
+
+HRESULT NullDevice::BeginScene()
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("BeginScene"); FAILED(hr))
+        return hr;
+    if (in_scene_)
+        return D3DERR_INVALIDCALL;
+    in_scene_ = true;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::EndScene()
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("EndScene"); FAILED(hr))
+        return hr;
+    if (!in_scene_)
+        return D3DERR_INVALIDCALL;
+    in_scene_ = false;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetTransform", state, static_cast<const void*>(matrix)); FAILED(hr))
+        return hr;
+    if (!matrix)
+        return D3DERR_INVALIDCALL;
+    transforms_[state] = *matrix;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetTransform", state); FAILED(hr))
+        return hr;
+    if (!matrix || pure())
+        return D3DERR_INVALIDCALL;
+    auto it = transforms_.find(state);
+    if (it != transforms_.end()) {
+        *matrix = it->second;
+    } else {
+        *matrix = D3DMATRIX{};
+        for (int i = 0; i < 4; ++i)
+            matrix->m[i][i] = 1.0f;
+    }
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetViewport(const D3DVIEWPORT9* viewport)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetViewport", viewport); FAILED(hr))
+        return hr;
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    const Level& target = render_target_->level();
+    // A viewport must lie inside the render target.
+    if (static_cast<unsigned long long>(viewport->X) + viewport->Width > target.width ||
+        static_cast<unsigned long long>(viewport->Y) + viewport->Height > target.height)
+        return D3DERR_INVALIDCALL;
+    viewport_ = *viewport;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetViewport(D3DVIEWPORT9* viewport)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetViewport"); FAILED(hr))
+        return hr;
+    if (!viewport)
+        return D3DERR_INVALIDCALL;
+    *viewport = viewport_;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetRenderState", state, value); FAILED(hr))
+        return hr;
+    if (state >= render_states_.size())
+        return D3DERR_INVALIDCALL;
+    render_states_[state] = value;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetRenderState", state); FAILED(hr))
+        return hr;
+    if (!value || state >= render_states_.size() || pure())
+        return D3DERR_INVALIDCALL;
+    *value = render_states_[state];
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetTexture", stage); FAILED(hr))
+        return hr;
+    if (!texture || stage >= textures_.size())
+        return D3DERR_INVALIDCALL;
+    *texture = textures_[stage];
+    if (*texture)
+        (*texture)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetTexture", stage, texture); FAILED(hr))
+        return hr;
+    if (stage >= textures_.size() || (texture && !dynamic_cast<NullTexture*>(texture)))
+        return D3DERR_INVALIDCALL;
+    replace(textures_[stage], texture);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetTextureStageState", stage, type); FAILED(hr))
+        return hr;
+    if (!value || stage >= stage_count || type >= stage_states_[0].size() || pure())
+        return D3DERR_INVALIDCALL;
+    *value = stage_states_[stage][type];
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetTextureStageState", stage, type, value); FAILED(hr))
+        return hr;
+    if (stage >= stage_count || type >= stage_states_[0].size())
+        return D3DERR_INVALIDCALL;
+    stage_states_[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetSamplerState", sampler, type); FAILED(hr))
+        return hr;
+    if (!value || sampler >= sampler_count || type >= sampler_states_[0].size() || pure())
+        return D3DERR_INVALIDCALL;
+    *value = sampler_states_[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetSamplerState", sampler, type, value); FAILED(hr))
+        return hr;
+    if (sampler >= sampler_count || type >= sampler_states_[0].size())
+        return D3DERR_INVALIDCALL;
+    sampler_states_[sampler][type] = value;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetPaletteEntries", palette, static_cast<const void*>(entries)); FAILED(hr))
+        return hr;
+    if (!entries || palette > 0xFFFF)
+        return D3DERR_INVALIDCALL;
+    std::copy(entries, entries + 256, palettes_[palette].begin());
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetPaletteEntries(UINT palette, PALETTEENTRY* entries)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetPaletteEntries", palette); FAILED(hr))
+        return hr;
+    auto it = palettes_.find(palette);
+    if (!entries || it == palettes_.end())
+        return D3DERR_INVALIDCALL;
+    std::copy(it->second.begin(), it->second.end(), entries);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetCurrentTexturePalette(UINT palette)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetCurrentTexturePalette", palette); FAILED(hr))
+        return hr;
+    if (!palettes_.count(palette))
+        return D3DERR_INVALIDCALL;
+    current_palette_ = palette;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetCurrentTexturePalette(UINT* palette)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetCurrentTexturePalette"); FAILED(hr))
+        return hr;
+    if (!palette)
+        return D3DERR_INVALIDCALL;
+    *palette = current_palette_;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetScissorRect(const RECT* rect)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetScissorRect", rect); FAILED(hr))
+        return hr;
+    if (!rect)
+        return D3DERR_INVALIDCALL;
+    scissor_ = *rect;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetScissorRect(RECT* rect)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetScissorRect"); FAILED(hr))
+        return hr;
+    if (!rect)
+        return D3DERR_INVALIDCALL;
+    *rect = scissor_;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetSoftwareVertexProcessing(BOOL software)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetSoftwareVertexProcessing", software); FAILED(hr))
+        return hr;
+    // Only a mixed-processing device switches.
+    if (!(behavior_ & D3DCREATE_MIXED_VERTEXPROCESSING))
+        return D3DERR_INVALIDCALL;
+    software_vp_ = software ? TRUE : FALSE;
+    return D3D_OK;
+}
+
+BOOL NullDevice::GetSoftwareVertexProcessing()
+{
+    Guard guard(lock());
+    enter("GetSoftwareVertexProcessing");
+    return software_vp_;
+}
+
+HRESULT NullDevice::draw(const char*, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride)
+{
+    const UINT n = vertex_count(type, count);
+    testing::Call& call = last_call();
+    call.stride = stride;
+    if (vertices && n)
+        call.vertices.assign(vertices, vertices + static_cast<std::size_t>(n) * stride);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("DrawPrimitive", type, start_vertex, primitive_count); FAILED(hr))
+        return hr;
+    const Stream& stream = streams_[0];
+    if (!in_scene_ || !known_primitive(type) || !stream.buffer || stream.stride == 0)
+        return D3DERR_INVALIDCALL;
+    const auto& bytes = static_cast<NullVertexBuffer*>(stream.buffer)->bytes();
+    const unsigned long long begin = stream.offset + static_cast<unsigned long long>(start_vertex) * stream.stride;
+    const unsigned long long size = static_cast<unsigned long long>(vertex_count(type, primitive_count)) * stream.stride;
+    if (begin + size > bytes.size())
+        return D3DERR_INVALIDCALL;
+    return draw("DrawPrimitive", type, primitive_count, bytes.data() + begin, stream.stride);
+}
+
+HRESULT NullDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("DrawPrimitiveUP", type, primitive_count, vertices, stride); FAILED(hr))
+        return hr;
+    if (!in_scene_ || !known_primitive(type) || !vertices || stride == 0)
+        return D3DERR_INVALIDCALL;
+    draw("DrawPrimitiveUP", type, primitive_count, static_cast<const std::uint8_t*>(vertices), stride);
+    // A draw from a user pointer leaves stream 0 unbound, as Direct3D 9 documents.
+    replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
+    streams_[0] = Stream{};
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetFVF(DWORD fvf)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetFVF", fvf); FAILED(hr))
+        return hr;
+    fvf_ = fvf;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetFVF(DWORD* fvf)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetFVF"); FAILED(hr))
+        return hr;
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
+    *fvf = fvf_;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetVertexShader(IDirect3DVertexShader9* shader)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetVertexShader", shader); FAILED(hr))
+        return hr;
+    replace(vertex_shader_, shader);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetPixelShader(IDirect3DPixelShader9* shader)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetPixelShader", shader); FAILED(hr))
+        return hr;
+    replace(pixel_shader_, shader);
+    return D3D_OK;
+}
+
+HRESULT NullDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("SetStreamSource", stream, buffer, offset, stride); FAILED(hr))
+        return hr;
+    if (stream >= stream_count || (buffer && !dynamic_cast<NullVertexBuffer*>(buffer)))
+        return D3DERR_INVALIDCALL;
+    replace(streams_[stream].buffer, buffer);
+    streams_[stream].offset = offset;
+    streams_[stream].stride = stride;
+    return D3D_OK;
+}
+
+HRESULT NullDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride)
+{
+    Guard guard(lock());
+    if (const HRESULT hr = enter("GetStreamSource", stream); FAILED(hr))
+        return hr;
+    if (!buffer || !offset || !stride || stream >= stream_count)
+        return D3DERR_INVALIDCALL;
+    *buffer = streams_[stream].buffer;
+    if (*buffer)
+        (*buffer)->AddRef();
+    *offset = streams_[stream].offset;
+    *stride = streams_[stream].stride;
+    return D3D_OK;
+}
+
+} // namespace platform::d3d::null

@@ -1,0 +1,79 @@
+#pragma once
+// A sound manager on the null output with a manual clock, in a scratch folder that is the current folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "appframework/sound/dsound_manager.h"
+#include "tests/platform/audio/heard.h"
+#include "tests/support/temp_dir.h"
+
+namespace ox_test {
+
+inline HWND fake_window()
+{
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1));
+}
+
+inline std::string wav_bytes(const std::vector<std::int16_t>& samples, int channels, int rate)
+{
+    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
+    auto u32 = [&](std::string& s, unsigned v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
+    std::string out = "RIFF";
+    unsigned data = unsigned(samples.size() * 2);
+    u32(out, 36 + data);
+    out += "WAVEfmt ";
+    u32(out, 16);
+    u16(out, 1);
+    u16(out, unsigned(channels));
+    u32(out, unsigned(rate));
+    u32(out, unsigned(rate * channels * 2));
+    u16(out, unsigned(channels * 2));
+    u16(out, 16);
+    out += "data";
+    u32(out, data);
+    out.append(reinterpret_cast<const char*>(samples.data()), data);
+    return out;
+}
+
+class SoundFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        manager_ = std::make_unique<Kite::DSoundManager>(fake_window(), false);
+        manager_->SetCacheFolder(dir_.str() + "/cache");
+    }
+    void TearDown() override
+    {
+        manager_.reset();
+        std::filesystem::current_path(previous_);
+    }
+
+    // The bytes of a loaded id.
+    std::vector<std::uint8_t> samples_of(unsigned id)
+    {
+        std::vector<std::uint8_t> out;
+        IDirectSoundBuffer* buffer = manager_->GetSoundBuffer(id);
+        if (buffer == nullptr)
+            return out;
+        void* p = nullptr;
+        DWORD n = 0;
+        if (FAILED(buffer->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER)))
+            return out;
+        out.assign(static_cast<std::uint8_t*>(p), static_cast<std::uint8_t*>(p) + n);
+        buffer->Unlock(p, n, nullptr, 0);
+        return out;
+    }
+
+    HeardSound heard_;
+    TempDir dir_;
+    std::filesystem::path previous_;
+    std::unique_ptr<Kite::DSoundManager> manager_;
+};
+
+} // namespace ox_test
