@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-struct PakFile;
-class PakInterface;
+#include "appframework/pak/pak_reader.h"
+
 
 namespace oxlin {
 class LogChannel;
@@ -73,31 +73,8 @@ bool acceptable_size(std::int64_t width, std::int64_t height, const std::string&
 // short.
 Image* make_image(std::int64_t width, std::int64_t height, const std::string& path);
 
-// A file opened for reading through the pak layer: the published pak instance when there is one (kept for the
-// life of the handle), else the C library. Closed when destroyed.
-class ImageFile {
-public:
-    ImageFile() = default;
-    ~ImageFile() { close(); }
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
-
-    bool open(const std::string& path);
-    void close();
-    bool is_open() const { return file_ != nullptr; }
-    PakFile* handle() const { return file_; }
-
-    // As fread: the number of whole elements read.
-    int read(void* buffer, int element_size, int count);
-    // Reads exactly n bytes; false when fewer are there.
-    bool read_exact(void* buffer, std::size_t n);
-    int seek(long offset, int origin);
-    long tell();
-
-private:
-    PakFile* file_ = nullptr;
-    PakInterface* pak_ = nullptr;
-};
+// The readers' files: opened through the pak layer, closed when destroyed.
+using ImageFile = Kite::PakReader;
 
 // A file the writers write beside its target ("name.tmp") and rename into place by commit; dropped when not
 // committed.

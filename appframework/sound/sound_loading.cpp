@@ -99,58 +99,7 @@ const platform::audio::VorbisCallbacks ogg_callbacks = {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// File access
-
-bool SoundFile::Open(const std::string& name)
-{
-    Close();
-    pak_ = get_pak_interface();
-    file_ = pak_ != nullptr ? pak_->FOpen(name.c_str(), "rb") : p_fopen(name.c_str(), "rb");
-    if (file_ == nullptr)
-        pak_ = nullptr;
-    return file_ != nullptr;
-}
-
-void SoundFile::Close()
-{
-    if (file_ == nullptr)
-        return;
-    if (pak_ != nullptr) {
-        pak_->FClose(file_);
-    } else {
-        if (file_->file != nullptr)
-            std::fclose(file_->file);
-        delete file_;
-    }
-    file_ = nullptr;
-    pak_ = nullptr;
-}
-
-int SoundFile::Read(void* buffer, int element_size, int count)
-{
-    if (file_ == nullptr || element_size <= 0 || count <= 0)
-        return 0;
-    if (pak_ != nullptr)
-        return pak_->FRead(buffer, element_size, count, file_);
-    if (file_->file == nullptr)
-        return 0;
-    return static_cast<int>(std::fread(buffer, static_cast<std::size_t>(element_size),
-                                       static_cast<std::size_t>(count), file_->file));
-}
-
-bool SoundFile::ReadExact(void* buffer, std::size_t bytes)
-{
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (bytes > 0) {
-        int chunk = bytes > 0x40000000u ? 0x40000000 : static_cast<int>(bytes);
-        int got = Read(out, 1, chunk);
-        if (got <= 0)
-            return false;
-        out += got;
-        bytes -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
+// Little-endian fields
 
 bool SoundFile::ReadU16(std::uint16_t& value)
 {
@@ -178,24 +127,6 @@ bool SoundFile::ReadU64(std::uint64_t& value)
         return false;
     value = std::uint64_t(high) << 32 | low;
     return true;
-}
-
-int SoundFile::Seek(long offset, int origin)
-{
-    if (file_ == nullptr)
-        return -1;
-    if (pak_ != nullptr)
-        return pak_->FSeek(file_, offset, origin);
-    return file_->file != nullptr ? std::fseek(file_->file, offset, origin) : -1;
-}
-
-long SoundFile::Tell()
-{
-    if (file_ == nullptr)
-        return -1;
-    if (pak_ != nullptr)
-        return pak_->FTell(file_);
-    return file_->file != nullptr ? std::ftell(file_->file) : -1;
 }
 
 std::uint64_t SoundFile::Remaining()
