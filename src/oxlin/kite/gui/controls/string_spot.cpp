@@ -62,8 +62,9 @@ void StringSpot::on_draw(Kite::Graphics* g)
         auto image = std::make_unique<Kite::MemoryImage>();
         image->Create(text_width_, text_height_);
         Kite::Graphics ig(image.get());
-        font_->DrawString(&ig, margin, font_->GetAscent(), text_, color_,
-                          Kite::Rect(0, 0, font_->StringWidth(text_), font_->GetHeight()));
+        // Clipped to the whole picture: a clip of the string's own width would cut the text drawn after the
+        // left margin by the margin's width.
+        font_->DrawString(&ig, margin, font_->GetAscent(), text_, color_, Kite::Rect(0, 0, text_width_, text_height_));
         text_image_ = std::move(image);
     }
     const int image_width = text_image_->GetWidth();
