@@ -198,6 +198,41 @@ void Matrix4::rotate(const float (&rot)[3][3])
     }
 }
 
+bool Matrix4::is_identity() const { return *this == Matrix4(); }
+
+Vector3<float> Matrix4::transform_point(const Vector3<float>& p) const
+{
+    float o[3];
+    for (int c = 0; c < 3; ++c)
+        o[c] = p.x * m[0][c] + p.y * m[1][c] + p.z * m[2][c] + m[3][c];
+    return Vector3<float>(o[0], o[1], o[2]);
+}
+
+Matrix3 Matrix3::rotation(const Vector3<float>& axis, float radians)
+{
+    Matrix3 r;
+    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (!(length > 0.0f))
+        return r;
+    const float x = axis.x / length;
+    const float y = axis.y / length;
+    const float z = axis.z / length;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float t = 1.0f - c;
+    // The usual column-vector rotation, transposed for row vectors.
+    r.m[0][0] = t * x * x + c;
+    r.m[1][0] = t * x * y - s * z;
+    r.m[2][0] = t * x * z + s * y;
+    r.m[0][1] = t * x * y + s * z;
+    r.m[1][1] = t * y * y + c;
+    r.m[2][1] = t * y * z - s * x;
+    r.m[0][2] = t * x * z - s * y;
+    r.m[1][2] = t * y * z + s * x;
+    r.m[2][2] = t * z * z + c;
+    return r;
+}
+
 bool operator==(const Matrix4& a, const Matrix4& b)
 {
     for (int r = 0; r < 4; ++r)

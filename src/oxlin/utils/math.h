@@ -216,6 +216,17 @@ void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3]);
 
 class Vector4;
 
+// A 3x3 float matrix, row-major, for row vectors; what Matrix4::rotate applies to the upper part of each row.
+class Matrix3 {
+public:
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+    // The rotation about the axis (normalised first) by the angle in radians, for row vectors (right-handed: about
+    // (0, 0, -1) a positive angle turns +x towards -y, as Kite::Transform2D::RotateRadians does). A zero-length axis
+    // gives the identity.
+    static Matrix3 rotation(const Vector3<float>& axis, float radians);
+};
+
 // 16 floats, row-major, row vectors. Made without values it is the identity, so that no state built from it is
 // ever read uninitialised.
 class Matrix4 {
@@ -249,6 +260,12 @@ public:
     void scale(const Vector4& v);
     // Replaces the first three entries of each row r by r x R.
     void rotate(const float (&r)[3][3]);
+    void rotate(const Matrix3& r) { rotate(r.m); }
+
+    // Exact comparison of all 16 entries with the identity.
+    bool is_identity() const;
+    // (p, 1) x this; the fourth column is not applied (the point is taken as affine).
+    Vector3<float> transform_point(const Vector3<float>& p) const;
 
     friend bool operator==(const Matrix4& a, const Matrix4& b);
 };

@@ -168,3 +168,24 @@ std::uint32_t FloatColor::to_argb() const
 }
 
 } // namespace Kite
+
+namespace oxlin::math {
+
+Matrix4 matrix_from_transform(const Kite::Transform2D& transform)
+{
+    Kite::Transform2D copy = transform;
+    const Kite::Matrix3x3& t = copy.GetMatrix();
+    Matrix4 m;
+    m.m[0][0] = t.m00;
+    m.m[1][0] = t.m01;
+    m.m[3][0] = t.m02;
+    m.m[0][1] = t.m10;
+    m.m[1][1] = t.m11;
+    m.m[3][1] = t.m12;
+    m.m[0][3] = t.m20;
+    m.m[1][3] = t.m21;
+    m.m[3][3] = t.m22;
+    return m;
+}
+
+} // namespace oxlin::math

@@ -69,3 +69,11 @@ struct FloatColor {
 };
 
 } // namespace Kite
+
+namespace oxlin::math {
+
+// The 4x4 form of a 2D transform: its 3x3 matrix (column vectors) spread, transposed for row vectors, into the x, y
+// and translation rows and columns; z stays as in the identity. A point gives the same x and y through either.
+Matrix4 matrix_from_transform(const Kite::Transform2D& transform);
+
+} // namespace oxlin::math

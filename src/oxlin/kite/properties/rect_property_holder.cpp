@@ -1,7 +1,5 @@
 #include "oxlin/kite/properties/rect_property_holder.h"
 
-#include "oxlin/kite/properties/basic_spot.h"
-#include "oxlin/kite/properties/control.h"
 #include "oxlin/kite/properties/visual_holders_manager.h"
 
 namespace oxlin::kite {
@@ -98,98 +96,5 @@ void RectanglePropertyHolder::set_dimensions(const math::Dimensions2<int>& dimen
 {
     write_pair("dimensions", dimensions.width, dimensions.height);
 }
-
-PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path, bool common)
-    : RectanglePropertyHolder(path, control->position(), control->dimensions(), common), control_(control)
-{
-    bind_control();
-}
-
-PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
-                                             const std::string& manager_id)
-    : RectanglePropertyHolder(path, control->position(), control->dimensions(), manager_id), control_(control)
-{
-    bind_control();
-}
-
-PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
-                                             const math::Point2<int>& position,
-                                             const math::Dimensions2<int>& dimensions, bool common)
-    : RectanglePropertyHolder(path, position, dimensions, common), control_(control)
-{
-    bind_control();
-}
-
-PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
-                                             const math::Point2<int>& position,
-                                             const math::Dimensions2<int>& dimensions,
-                                             const std::string& manager_id)
-    : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control)
-{
-    bind_control();
-}
-
-void PropertyControlHolder::bind_control()
-{
-    Control* control = control_;
-    get_position("position", control->position(),
-                 properties::make_property_value_updater<const math::Point2<int>&>(
-                     [control](const math::Point2<int>& p) { control->set_position(p); }));
-    get_dimensions("dimensions", control->dimensions(),
-                   properties::make_property_value_updater<const math::Dimensions2<int>&>(
-                       [control](const math::Dimensions2<int>& d) { control->set_dimensions(d); }));
-}
-
-math::Point2<int> PropertyControlHolder::screen_position() { return control_->absolute_position(); }
-
-bool PropertyControlHolder::is_editable() { return control_->is_visible() && control_->is_on_top_screen(); }
-
-PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
-                                       bool position_only, bool common)
-    : RectanglePropertyHolder(path, common), spot_(spot), control_(control)
-{
-    bind_spot(position_only);
-}
-
-PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
-                                       bool position_only, const std::string& manager_id)
-    : RectanglePropertyHolder(path, manager_id), spot_(spot), control_(control)
-{
-    bind_spot(position_only);
-}
-
-PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
-                                       const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
-                                       bool position_only, const std::string& manager_id)
-    : RectanglePropertyHolder(path, position, dimensions, manager_id), spot_(spot), control_(control)
-{
-    bind_spot(position_only);
-}
-
-void PropertySpotHolder::bind_spot(bool position_only)
-{
-    BasicSpot* spot = spot_;
-    const math::Point2<int> corner(spot->rect().left, spot->rect().top);
-    get_position("position", corner,
-                 properties::make_property_value_updater<const math::Point2<int>&>(
-                     [spot](const math::Point2<int>& p) { spot->set_position(p); }));
-    if (!position_only)
-        get_dimensions("dimensions", spot->dimensions(),
-                       properties::make_property_value_updater<const math::Dimensions2<int>&>(
-                           [spot](const math::Dimensions2<int>& d) { spot->set_dimensions(d); }));
-}
-
-math::Point2<int> PropertySpotHolder::screen_position()
-{
-    math::Point2<int> p(spot_->rect().left, spot_->rect().top);
-    if (control_) {
-        const math::Point2<int> origin = control_->absolute_position();
-        p.x += origin.x;
-        p.y += origin.y;
-    }
-    return p;
-}
-
-bool PropertySpotHolder::is_editable() { return control_ && control_->is_on_top_screen(); }
 
 } // namespace oxlin::kite

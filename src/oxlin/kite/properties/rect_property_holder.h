@@ -2,16 +2,12 @@
 // Rectangle property holders: the "position" and "dimensions" properties of a node, read, moved and resized in one
 // way by the layout editor, and for controls and spots kept in step with the object they place.
 //
-// A control or spot holder keeps plain pointers to its control and spot, and its updaters call into them for as
-// long as the holder lives: the holder must go before them (let the control own its holder).
+// The holders that bind a control's or a spot's rectangle derive from these and live with the controls.
 #include <string>
 
 #include "oxlin/kite/properties/kite_property_holder.h"
 
 namespace oxlin::kite {
-
-class BasicSpot;
-class Control;
 
 // What the layout editor works with.
 class RectanglePropertyHolderBase : public KitePropertyHolder {
@@ -64,62 +60,6 @@ public:
 private:
     void register_rectangle(const math::Point2<int>& position, const math::Dimensions2<int>& dimensions);
     void write_pair(const char* name, int a, int b);
-};
-
-// Keeps a control's position and size in step with the properties: the control is placed at the stored rectangle
-// while the holder is made, and follows every later change.
-class PropertyControlHolder : public RectanglePropertyHolder {
-public:
-    // The control's present rectangle is the default.
-    PropertyControlHolder(Control* control, const std::string& path, bool common);
-    PropertyControlHolder(Control* control, const std::string& path, const std::string& manager_id);
-    PropertyControlHolder(Control* control, const std::string& path, const char* manager_id)
-        : PropertyControlHolder(control, path, std::string(manager_id))
-    {
-    }
-    PropertyControlHolder(Control* control, const std::string& path, const math::Point2<int>& position,
-                          const math::Dimensions2<int>& dimensions, bool common);
-    PropertyControlHolder(Control* control, const std::string& path, const math::Point2<int>& position,
-                          const math::Dimensions2<int>& dimensions, const std::string& manager_id);
-
-    Control* control() const { return control_; }
-    // The control's position in window coordinates.
-    math::Point2<int> screen_position() override;
-    // Visible and on the top screen.
-    bool is_editable() override;
-
-private:
-    void bind_control();
-
-    Control* control_;
-};
-
-// Keeps a spot's position (and, unless position_only, its size) in step with the properties. The spot is drawn by
-// the control, so its screen position is the control's plus the spot's corner.
-class PropertySpotHolder : public RectanglePropertyHolder {
-public:
-    PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, bool position_only, bool common);
-    PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, bool position_only,
-                       const std::string& manager_id);
-    PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, bool position_only,
-                       const char* manager_id)
-        : PropertySpotHolder(spot, control, path, position_only, std::string(manager_id))
-    {
-    }
-    PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, const math::Point2<int>& position,
-                       const math::Dimensions2<int>& dimensions, bool position_only, const std::string& manager_id);
-
-    BasicSpot* spot() const { return spot_; }
-    Control* control() const { return control_; }
-    math::Point2<int> screen_position() override;
-    // The control is on the top screen.
-    bool is_editable() override;
-
-private:
-    void bind_spot(bool position_only);
-
-    BasicSpot* spot_;
-    Control* control_;
 };
 
 } // namespace oxlin::kite
