@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/vitality.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/utils/math.h"
 
