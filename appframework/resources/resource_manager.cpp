@@ -32,6 +32,12 @@ template <class Record> Record* find_record(const ResourceManager::ResMap& map, 
     return found == map.end() ? nullptr : static_cast<Record*>(found->second);
 }
 
+// The application the manager was made for, else the installed one.
+ResourceHost& host_of(ResourceHost* app)
+{
+    return app != nullptr ? *app : *GetGlobalResourceHost();
+}
+
 std::string normalised(std::string path)
 {
     NormalizePath(path);
@@ -58,8 +64,8 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
 
 void ResourceManager::SoundRes::DeleteResource()
 {
-    if (sound_id >= 0 && app != nullptr) {
-        if (SoundManager* sounds = app->GetSoundManager())
+    if (sound_id >= 0) {
+        if (SoundManager* sounds = host_of(app).GetSoundManager())
             sounds->ReleaseSound(static_cast<unsigned>(sound_id));
     }
     sound_id = -1;
@@ -108,7 +114,7 @@ void ResourceManager::ResourceLoadedHook(BaseRes*) {}
 
 bool ResourceManager::DoLoadImage(ImageRes* res)
 {
-    std::shared_ptr<Image> loaded = load_image_resource(*app_->GetResourceRegistry(), res->path);
+    std::shared_ptr<Image> loaded = load_image_resource(*host_of(app_).GetResourceRegistry(), res->path);
     auto* image = dynamic_cast<MemoryImage*>(loaded.get());
     if (image == nullptr)
         return RecordError(with_path("Failed to load image: %s", res->path));
@@ -126,7 +132,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
 
 bool ResourceManager::DoLoadSound(SoundRes* res)
 {
-    SoundManager* sounds = app_ != nullptr ? app_->GetSoundManager() : nullptr;
+    SoundManager* sounds = host_of(app_).GetSoundManager();
     const int id = sounds != nullptr ? sounds->GetFreeSoundId() : -1;
     if (id < 0)
         return RecordError("Out of free sound ids");
@@ -167,7 +173,7 @@ bool ResourceManager::DoLoadFont(FontRes* res)
             if (!font)
                 return RecordError("Ref font not found: " + target);
         } else if (!font) {
-            font = load_font_resource(*app_->GetResourceRegistry(), res->path);
+            font = load_font_resource(*host_of(app_).GetResourceRegistry(), res->path);
             // A missing descriptor is a failed load, not an empty success.
             if (!font)
                 return RecordError(with_path("Failed to load font: %s", res->path));

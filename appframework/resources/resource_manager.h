@@ -104,6 +104,7 @@ public:
     using ResMap = std::map<std::string, BaseRes*>;
     using ResList = std::list<BaseRes*>;
 
+    // A null application: the installed global host.
     explicit ResourceManager(ResourceHost* app);
     virtual ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;

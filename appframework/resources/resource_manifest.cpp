@@ -250,7 +250,7 @@ bool ResourceManager::ParseImageResource(XMLElement& element)
 {
     auto* res = new ImageRes();
     res->type = ResType_Image;
-    res->purge_bits = app_ != nullptr && app_->GetPurgeImageBits();
+    res->purge_bits = (app_ != nullptr ? app_ : GetGlobalResourceHost())->GetPurgeImageBits();
     if (!ParseCommonResource(element, res, images_)) {
         delete res;
         return false;
