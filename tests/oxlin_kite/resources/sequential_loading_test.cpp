@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "appframework/pak/pak_interface.h"
 #include "oxlin/kite/files/application_paths.h"
@@ -75,6 +76,33 @@ TEST_F(SequentialLoading, ALoadedGroupHasNothingLeftToLoad)
     EXPECT_EQ(manager.loaded_count(), 0);
     EXPECT_EQ(manager.total_count(), 3);
     EXPECT_NE(manager.GetImageThrow("a"), nullptr);
+}
+
+TEST_F(SequentialLoading, AWorkerLoadsWhileTheMainThreadLooksUp)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "data/i" + std::to_string(i) + ".png";
+        write_png(name, 4, 4);
+        lines.push_back("<Image path=\"" + name + "\"/>");
+    }
+    ASSERT_TRUE(manager.ParseManifestFile(group_manifest(lines)));
+    manager.start_loading("g");
+    std::thread worker([this] {
+        while (manager.load_next()) {
+        }
+    });
+    // Lookups of the same records meanwhile, some of which load on demand; the loop is bounded.
+    for (int round = 0; round < 200 && !manager.IsGroupLoaded("g"); ++round) {
+        for (int i = 0; i < 12; ++i)
+            manager.GetImage("i" + std::to_string(i));
+    }
+    worker.join();
+    EXPECT_TRUE(manager.IsGroupLoaded("g"));
+    EXPECT_FALSE(manager.HadError());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NE(manager.PeekImage("i" + std::to_string(i)), nullptr);
+    EXPECT_LE(manager.loaded_count(), 12);
 }
 
 TEST_F(SequentialLoading, SoundsLoadFromTheirLocalisedFiles)
