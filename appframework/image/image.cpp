@@ -21,6 +21,42 @@ LinkedTextureReleaser GetLinkedTextureReleaser()
     return g_linked_texture_releaser.load();
 }
 
+void ImageAnimation::Build(int cels, int begin_delay, int end_delay)
+{
+    cel_count = std::max(cels, 1);
+    frame_delay = std::max(frame_delay, 1);
+    if (type == PingPong && cel_count > 1) {
+        frame_map.clear();
+        for (int i = 0; i < cel_count; ++i)
+            frame_map.push_back(i);
+        for (int i = cel_count - 2; i >= 1; --i)
+            frame_map.push_back(i);
+    }
+    if (!frame_map.empty())
+        cel_count = static_cast<int>(frame_map.size());
+    if (begin_delay > 0) {
+        if (frame_delays.empty())
+            frame_delays.resize(1);
+        frame_delays[0] = begin_delay;
+    }
+    if (end_delay > 0) {
+        if (static_cast<int>(frame_delays.size()) < cel_count)
+            frame_delays.resize(static_cast<std::size_t>(cel_count));
+        frame_delays[static_cast<std::size_t>(cel_count) - 1] = end_delay;
+    }
+    if (frame_delays.empty()) {
+        total_time = frame_delay * cel_count;
+        return;
+    }
+    frame_delays.resize(static_cast<std::size_t>(cel_count));
+    total_time = 0;
+    for (int& delay : frame_delays) {
+        if (delay < 1)
+            delay = frame_delay;
+        total_time += delay;
+    }
+}
+
 Image::Image() = default;
 
 Image::Image(const Image& other)

@@ -25,11 +25,16 @@ struct ImageAnimation {
     enum Type : int { None = 0, Once = 1, PingPong = 2, Loop = 3 }; // the manifest's "anim" values
 
     int type = None;
-    int frame_delay = 0;
-    int cel_count = 0;
+    int frame_delay = 1;
+    int cel_count = 1;
     std::vector<int> frame_delays; // per frame
     std::vector<int> frame_map;    // the cel shown at each step
     int total_time = 0;
+
+    // Completes the record from the cels and the delays of the first and the last cel: a ping-pong of several
+    // cels gets its back-and-forth frame map, a frame map sets the number of steps, and the total time is the
+    // sum of the per-frame delays (each at least the frame delay) or frame delay x cels without them.
+    void Build(int cels, int begin_delay, int end_delay);
 };
 
 // A one-pixel-high run from (x, y) to (x + width - 1, y).
