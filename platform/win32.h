@@ -29,6 +29,12 @@
 #if __has_include("platform/win32/com.h")
 #include "platform/win32/com.h"
 #endif
+#if __has_include("platform/win32/startup.h")
+#include "platform/win32/startup.h"
+#endif
+#if __has_include("platform/win32/version.h")
+#include "platform/win32/version.h"
+#endif
 #if __has_include("platform/win32/process.h")
 #include "platform/win32/process.h"
 #endif

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/window/broadcast.h"
 #include "platform/window/window_core.h"
 
 namespace platform::windows {
@@ -468,6 +469,7 @@ BOOL peek(LPMSG msg, HWND filter, UINT lo, UINT hi, UINT flags)
         return FALSE;
     auto& s = state();
     bool remove = (flags & PM_REMOVE) != 0;
+    broadcast::receive();
     pump();
     MSG m{};
     bool from_input = false;
@@ -641,6 +643,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         if (s.backend_)
             s.backend_->wake();
     }
+    if (window == HWND_BROADCAST)
+        broadcast::send_registered(message, wparam, lparam);
     return TRUE;
 }
 BOOL PostMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessageW(w, m, wp, lp); }
@@ -658,6 +662,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         }
         for (HWND h : targets)
             core::send(h, message, wparam, lparam);
+        broadcast::send_registered(message, wparam, lparam);
         return 0;
     }
     if (!IsWindow(window)) {
@@ -706,6 +711,7 @@ UINT RegisterWindowMessageW(LPCWSTR name)
         c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
     auto& s = state();
     Lock lock(s.mutex);
+    broadcast::listen(); // other processes may broadcast it to us
     auto it = s.registered.find(key);
     if (it != s.registered.end())
         return it->second;
