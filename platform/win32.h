@@ -11,6 +11,8 @@
 #include "platform/win32/text.h"
 #include "platform/win32/crt.h"
 #include "platform/win32/com.h"
+#include "platform/win32/startup.h"
+#include "platform/win32/version.h"
 #include "platform/win32/process.h"
 #include "platform/win32/ui.h"
 #include "platform/win32/geometry.h"

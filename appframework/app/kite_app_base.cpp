@@ -1,25 +1,274 @@
-// Construction and the cursor selection of the application base.
+// Construction, initialisation, the single-instance rule, shut-down and destruction of the application base.
 #include "appframework/app/kite_app_base.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "appframework/app/app_base_testing.h"
+#include "appframework/app/folder_path_proc.h"
+#include "appframework/codecs/image_files.h"
+#include "appframework/d3d/d3d_interface.h"
+#include "appframework/music/music_interface.h"
+#include "appframework/pak/pak_interface.h"
+#include "appframework/sound/dsound_manager.h"
 #include "appframework/widgets/widget_manager.h"
+#include "oxlin/utils/path_utils.h"
+#include "platform/core/encoding.h"
 
 namespace Kite {
 
-KiteAppBase::KiteAppBase() : mWidgetManager(new WidgetManager(this)) {}
+namespace {
+
+KiteAppBase* g_app = nullptr;
+
+testing::D3DFactory& d3d_factory()
+{
+    static testing::D3DFactory f;
+    return f;
+}
+
+testing::SoundFactory& sound_factory()
+{
+    static testing::SoundFactory f;
+    return f;
+}
+
+} // namespace
+
+namespace testing {
+void set_d3d_factory(D3DFactory factory) { d3d_factory() = std::move(factory); }
+void set_sound_manager_factory(SoundFactory factory) { sound_factory() = std::move(factory); }
+} // namespace testing
+
+KiteAppBase* GetKiteApp() { return g_app; }
+
+KiteAppBase::KiteAppBase()
+{
+    g_app = this;
+    version_library_ = LoadLibraryA("version.dll");
+    ddraw_library_ = LoadLibraryA("ddraw.dll");
+    dsound_library_ = LoadLibraryA("dsound.dll");
+    // The image readers find the JPEG 2000 codec once for the whole run.
+    ImageLib::LoadJ2kCodec();
+    j2k_loaded_ = true;
+
+    mPrimaryThreadId = GetCurrentThreadId();
+    char module[257] = {};
+    GetModuleFileNameA(nullptr, module, 256);
+    mProductVersion = ReadProductVersion(module);
+    mWorkingFolder = GetDirectoryPart(module, false);
+
+    mScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    mScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    for (int i = 0; i < 512; ++i)
+        mAdd8BitMaxTable[i] = static_cast<std::uint8_t>(std::min(i, 255));
+    mStartTick = GetTickCount();
+    mLastAccumulationTime = mStartTick;
+
+    mD3DInterface = d3d_factory() ? d3d_factory()(this) : new D3DInterface(this);
+    mWidgetManager = new WidgetManager(this);
+    SetGlobalImageHost(this);
+    SetGlobalFontHost(this);
+}
 
 KiteAppBase::~KiteAppBase()
 {
+    if (GetGlobalFontHost() == this)
+        SetGlobalFontHost(nullptr);
+    for (auto& image : mCursorImages)
+        image.reset();
+    Shutdown();
+    for (Dialog* dialog : mDialogList) {
+        mWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogMap.clear();
+    mDialogList.clear();
+    for (Widget* widget : mSafeDeleteList)
+        delete widget;
+    mSafeDeleteList.clear();
+    if (mInvisWindow != nullptr) {
+        SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mInvisWindow);
+        mInvisWindow = nullptr;
+    }
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    if (mD3DInterface != nullptr) {
+        mD3DInterface->Cleanup(); // its screen image still unregisters under the interface's lock
+        D3DInterface* d3d = mD3DInterface;
+        mD3DInterface = nullptr;
+        delete d3d;
+    }
+    delete mMusicInterface;
+    mMusicInterface = nullptr;
+    delete mSoundManager;
+    mSoundManager = nullptr;
+    if (mMainWindow != nullptr) {
+        SetWindowLongPtrW(mMainWindow, GWLP_USERDATA, 0);
+        DestroyWindow(mMainWindow);
+        mMainWindow = nullptr;
+    }
+    if (mHandCursor != nullptr)
+        DestroyCursor(mHandCursor);
+    if (mDraggingCursor != nullptr)
+        DestroyCursor(mDraggingCursor);
+    if (g_app == this)
+        g_app = nullptr;
+    if (mMutex != nullptr)
+        CloseHandle(mMutex);
+    for (HMODULE library : {version_library_, ddraw_library_, dsound_library_})
+        if (library != nullptr)
+            FreeLibrary(library);
+    // Images that outlive the application register with the built-in host from now on.
+    if (GetGlobalImageHost() == this)
+        SetGlobalImageHost(nullptr);
 }
 
-void KiteAppBase::SelectCursor(int kind)
+void KiteAppBase::Init()
 {
-    mCursorNum = kind;
+    mPrimaryThreadId = GetCurrentThreadId();
+    if (mShutdown)
+        return;
+    ReadSettings();
+
+    // The per-user application-data folder, where recordings and screenshots go.
+    using FolderPathProc = HRESULT (*)(HWND, int, HANDLE, DWORD, LPSTR);
+    HMODULE shell = nullptr;
+    FARPROC proc = LoadFolderPathProc("shell32.dll", &shell);
+    if (proc == nullptr)
+        proc = LoadFolderPathProc("shfolder.dll", &shell);
+    char folder[MAX_PATH] = {};
+    const bool found = proc != nullptr &&
+                       reinterpret_cast<FolderPathProc>(proc)(nullptr, 0x23, nullptr, 0, folder) == S_OK;
+    if (shell != nullptr)
+        FreeLibrary(shell);
+    if (found) {
+        mAppDataFolder = RemoveTrailingSlash(folder) + "/";
+        if (!mCompanyName.empty())
+            mAppDataFolder += mCompanyName + "/";
+        mAppDataFolder += mProductName + "/";
+        mDemoFilePath = PlaceInAppData(mDemoFilePath);
+    }
+
+    if (!mCommandLineParsed) {
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+        DoParseCommandLine();
+    }
+    if (mScreenSaver)
+        mNotifyAndExit = false;
+    if (!ChangeDirectoryHook(mWorkingFolder) && !mWorkingFolder.empty())
+        SetCurrentDirectoryA(mWorkingFolder.c_str());
+    if (PakInterface* pak = get_pak_interface())
+        pak->AddPakFile("main.pak");
+
+    mNotifyMessage = RegisterWindowMessageW(platform::utf8_to_wide(mProductName + "Notify").c_str());
+    mMutex = CreateMutexW(nullptr, TRUE, platform::utf8_to_wide(mProductName + "Mutex").c_str());
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+        OnAlreadyRunning();
+
+    // Recordings replay only with the seed they were made with.
+    const unsigned seed = (mRecordingDemo || mPlayingDemo) && !mDemoSuspended ? 1u : GetTickCount();
+    std::srand(seed);
+
+    register_window_classes();
+    build_cursors();
+    PreWindowHook();
+    mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+
+    CreateMainWindow();
+    if (mShutdown)
+        return;
+
+    if (mSoundManager == nullptr) {
+        HWND window = mNoSound ? nullptr : mMainWindow;
+        mSoundManager = sound_factory() ? sound_factory()(window, mUseFMod) : new DSoundManager(window, mUseFMod);
+    }
+    SetSfxVolume(mSfxVolume);
+    mMusicInterface = CreateMusicInterface(mInvisWindow);
+    SetMusicVolume(mMusicVolume);
+    if (mScreenSaver)
+        SelectCursor(11);
+    AfterInitHook();
+    mInitialized = true;
+}
+
+void KiteAppBase::register_window_classes()
+{
+    WNDCLASSW main_class{};
+    main_class.style = CS_DBLCLKS;
+    main_class.lpfnWndProc = &KiteAppBase::MainWindowProc;
+    main_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    main_class.lpszClassName = L"MainWindow";
+    RegisterClassW(&main_class); // registered already by an earlier application of this process: kept
+    WNDCLASSW invisible_class{};
+    invisible_class.lpfnWndProc = &KiteAppBase::MainWindowProc;
+    invisible_class.lpszClassName = L"InvisWindow";
+    RegisterClassW(&invisible_class);
+    mWideWindowClass = true;
+    mInvisWindow = CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                   nullptr);
+    if (mInvisWindow != nullptr)
+        SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void KiteAppBase::OnAlreadyRunning()
+{
+    if (!mNotifyAndExit)
+        return;
+    PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    ExitProcess(0);
+}
+
+void KiteAppBase::OnNotifyMessage(WPARAM wparam, LPARAM)
+{
+    if (wparam != 0 || mMainWindow == nullptr)
+        return;
+    if (IsIconic(mMainWindow))
+        ShowWindow(mMainWindow, SW_RESTORE);
+    SetForegroundWindow(mMainWindow);
+}
+
+void KiteAppBase::Start()
+{
+    if (mShutdown)
+        return;
+    mLoopRunning = true;
+    while (!mShutdown)
+        UpdateApp();
+    mLoopRunning = false;
+    AfterMainLoop();
+    WriteSettings();
+}
+
+void KiteAppBase::Shutdown()
+{
+    if (mShutdown)
+        return;
+    mShutdown = true;
+    mEndStepRequest = true;
+    BeforeShutdown();
+    if (mMusicInterface != nullptr)
+        mMusicInterface->StopAllMusic();
+    if (mMainWindow != nullptr)
+        ShowWindow(mMainWindow, SW_HIDE);
+    if (mSettingsRead)
+        WriteSettings();
+    if (j2k_loaded_) {
+        ImageLib::FreeJ2kCodec();
+        j2k_loaded_ = false;
+    }
+}
+
+void KiteAppBase::CrashHook()
+{
+    if (mMusicInterface != nullptr)
+        mMusicInterface->SetVolume(0);
+    if (mMainWindow != nullptr)
+        ShowWindow(mMainWindow, SW_HIDE);
+    mClosing = true;
     ApplyCursor();
 }
-
-// Nothing is shown before the renderer exists.
-void KiteAppBase::ApplyCursor() {}
 
 } // namespace Kite

@@ -3,6 +3,7 @@
 // leave), timers and registered messages.
 #include <algorithm>
 
+#include "platform/window/broadcast.h"
 #include "platform/window/keys.h"
 #include "platform/window/window_core.h"
 
@@ -474,6 +475,7 @@ BOOL peek(LPMSG msg, HWND filter, UINT lo, UINT hi, UINT flags)
         return FALSE;
     auto& s = state();
     bool remove = (flags & PM_REMOVE) != 0;
+    broadcast::receive();
     pump();
     MSG m{};
     bool from_input = false;
@@ -633,6 +635,8 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         if (s.backend_)
             s.backend_->wake();
     }
+    if (window == HWND_BROADCAST)
+        broadcast::send_registered(message, wparam, lparam);
     return TRUE;
 }
 BOOL PostMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessageW(w, m, wp, lp); }
@@ -650,6 +654,7 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         }
         for (HWND h : targets)
             core::send(h, message, wparam, lparam);
+        broadcast::send_registered(message, wparam, lparam);
         return 0;
     }
     if (!core::check_window(window))
@@ -694,6 +699,7 @@ UINT RegisterWindowMessageW(LPCWSTR name)
     std::wstring key = core::fold_name(name);
     auto& s = state();
     Lock lock(s.mutex);
+    broadcast::listen(); // other processes may broadcast it to us
     auto it = s.registered.find(key);
     if (it != s.registered.end())
         return it->second;
