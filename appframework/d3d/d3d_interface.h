@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "appframework/base/rect.h"
-#include "oxlin/core/system_utils.h"
+#include "oxlin/core/critical_section.h"
 #include "platform/win32.h"
 
 namespace Kite {

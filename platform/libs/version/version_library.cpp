@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/case_folding.h"
 #include "platform/core/encoding.h"
 #include "platform/module/loader.h"
 #include "platform/win32.h"

@@ -44,7 +44,7 @@ TEST_F(AppTest, InitPlacesTheDemoInTheApplicationDataFolderAndDestructionRelease
 
 TEST_F(AppTest, WindowedPlacement)
 {
-    platform::windows::headless::set_screen(1920, 1080, RECT{0, 0, 1920, 1040});
+    platform::windows::testing::set_screen(1920, 1080, RECT{0, 0, 1920, 1040});
     KiteAppBase app;
     configure(app);
     app.Init();

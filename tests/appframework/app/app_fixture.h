@@ -11,11 +11,14 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/widgets/widget_manager.h"
-#include "platform/core/clock.h"
+#include "platform/window/window_core_testing.h"
+#include "platform/window/null/null_window_testing.h"
+#include "platform//files/paths_testing.h"
+#include "platform//core/clock.h"
 #include "platform/core/command_line_testing.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry_file.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "platform/window/backend.h"
 #include "tests/support/temp_dir.h"
@@ -51,7 +54,7 @@ protected:
     void SetUp() override
     {
         platform::testing::set_headless(true);
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::set_clock(&clock);
         platform::testing::clear_shown_message_boxes();
         platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
@@ -70,7 +73,7 @@ protected:
         platform::testing::set_exit_hook(nullptr);
         platform::testing::set_command_line_arguments(std::nullopt);
         platform::testing::set_command_line_text(std::nullopt);
-        platform::windows::reset();
+        platform::windows::testing::reset();
         platform::set_clock(nullptr);
         platform::testing::set_headless(std::nullopt);
     }

@@ -172,7 +172,7 @@ TEST_F(AppTest, ASecondInstanceExitsBeforeAnyWindowAndRestoresTheFirst)
     if (child == 0) {
         // The second copy of the program: its own process, the same user.
         platform::testing::set_exit_hook([](UINT code) { _exit(static_cast<int>(code)); });
-        platform::windows::reset();
+        platform::windows::testing::reset();
         KiteAppBase second;
         second.mProductName = product;
         second.mWorkingFolder = first.mWorkingFolder;
