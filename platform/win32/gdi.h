@@ -213,6 +213,12 @@ using LPDRAWTEXTPARAMS = DRAWTEXTPARAMS*;
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 
+// ExtTextOut options.
+#define ETO_OPAQUE 0x0002u
+
+// Mapping modes (only MM_TEXT, one logical unit per pixel, is supported).
+#define MM_TEXT 1
+
 // DrawText formats.
 #define DT_TOP 0x00000000u
 #define DT_LEFT 0x00000000u
@@ -232,6 +238,11 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
                   DWORD strike_out, DWORD char_set, DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCWSTR face_name);
 HFONT CreateFontIndirectW(const LOGFONTW* description);
+// Narrow text is UTF-8: the face name and the texts of the narrow calls are decoded as such, each malformed
+// sequence (a lone byte 128, say) standing for U+FFFD.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strike_out, DWORD char_set, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, LPCSTR face_name);
 // A font's LOGFONTW, a bitmap's BITMAP: the bytes written, or the size needed when out is null; 0 on failure.
 int GetObjectW(HGDIOBJ object, int size, LPVOID out);
 DWORD GetObjectType(HGDIOBJ object);
@@ -261,10 +272,18 @@ COLORREF GetTextColor(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 // Draws count characters with the pen's top-left corner at (x, y) (TA_TOP | TA_LEFT).
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+// As TextOutW for count bytes of UTF-8. ETO_OPAQUE fills the rectangle (null: the text's cell) with the background
+// colour whatever the background mode; other options are ignored. Character spacing arrays are not supported: a
+// call with one fails.
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* spacing);
+// MM_TEXT only: returns the previous mode (always MM_TEXT); any other mode fails with 0 and changes nothing.
+int SetMapMode(HDC dc, int mode);
 
 // Measuring.
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
+// count bytes of UTF-8.
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, LPABC widths);
 BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, LPINT widths);
 int GetTextFaceW(HDC dc, int count, LPWSTR name);
