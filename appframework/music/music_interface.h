@@ -1,38 +1,37 @@
 #pragma once
-// The music interfaces of the application: the one that does nothing (no sound), and the two over the music
-// libraries, which are given the window that receives the libraries' notices. They answer the volume, the
-// per-frame update and stopping all music.
+// The music interface of the framework: one object per application plays the background music, whichever library
+// serves it. Songs are named by integer ids the caller chooses; each loaded song keeps its own volume, maximum
+// volume and fade, and Update advances every fade once per application update step. Volumes are linear, 0..1;
+// fade speeds are volume changes per Update.
 //
-// The two library forms keep their window and volume and play nothing yet.
-#include "platform/win32.h"
+// This plain class is the silent interface: the application uses it when sound is switched off, and the library
+// interfaces fall back to it when their library is missing. Loads fail, nothing plays, nothing is playing.
+#include <string>
 
 namespace Kite {
 
 class MusicInterface {
 public:
-    MusicInterface() = default;
-    virtual ~MusicInterface() = default;
-    MusicInterface(const MusicInterface&) = delete;
-    MusicInterface& operator=(const MusicInterface&) = delete;
-
-    // 0..1, applied to all music.
-    virtual void SetVolume(double volume);
-    virtual void Update();
+    virtual ~MusicInterface();
+    virtual bool LoadMusic(int id, const std::string& path);
+    virtual void PlayMusic(int id, int offset, bool no_loop);
+    virtual void StopMusic(int id);
+    virtual void PauseMusic(int id);
+    virtual void ResumeMusic(int id);
     virtual void StopAllMusic();
-
-    double mVolume = 1.0;
-};
-
-class BassMusicInterface : public MusicInterface {
-public:
-    explicit BassMusicInterface(HWND window) : mWindow(window) {}
-    HWND mWindow;
-};
-
-class FModMusicInterface : public MusicInterface {
-public:
-    explicit FModMusicInterface(HWND window) : mWindow(window) {}
-    HWND mWindow;
+    virtual void UnloadMusic(int id);
+    virtual void UnloadAllMusic();
+    virtual void PauseAllMusic();
+    virtual void ResumeAllMusic();
+    virtual void FadeIn(int id, int offset, double speed, bool no_loop);
+    virtual void FadeOut(int id, bool stop, double speed);
+    virtual void FadeOutAll(bool stop, double speed);
+    virtual void SetSongVolume(int id, double volume);
+    virtual void SetSongMaxVolume(int id, double volume);
+    virtual bool IsPlaying(int id);
+    virtual void SetVolume(double volume);
+    virtual void SetSongAttribute(int id, double value);
+    virtual void Update();
 };
 
 } // namespace Kite

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "appframework/music/music_interface.h"
+#include "appframework/sound/sound_manager.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -22,6 +24,20 @@ DefaultSoundHost default_host;
 std::atomic<SoundHost*> installed{nullptr};
 
 } // namespace
+
+void SoundHost::SetSfxVolume(double volume)
+{
+    sfx_volume_ = volume;
+    if (SoundManager* manager = GetSoundManager())
+        manager->SetVolume(muted_ ? 0.0 : volume);
+}
+
+void SoundHost::SetMusicVolume(double volume)
+{
+    music_volume_ = volume;
+    if (MusicInterface* music = GetMusicInterface())
+        music->SetVolume(muted_ ? 0.0 : volume);
+}
 
 SoundHost& GetSoundHost()
 {

@@ -536,8 +536,10 @@ void create_silent_sound(const std::string& path)
     WriteFile(file, placeholder + 20, 18, &written, nullptr);
     WriteFile(file, placeholder + 38, 12, &written, nullptr);
     CloseHandle(file);
-    // Written after the start-up file list was made: let the program read it back.
-    add_startup_file(name.c_str());
+    // Written after the start-up file list was made: let the program read it back. Without a list nothing is
+    // limited, and adding the one name would start a list that shuts out every other loose file.
+    if (!startup_file_list().empty())
+        add_startup_file(name.c_str());
 }
 
 } // namespace Kite

@@ -5,7 +5,11 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_testing.h"
@@ -24,6 +28,11 @@ struct OutputState {
     std::string override_name;
     HRESULT injected[3] = {S_OK, S_OK, S_OK};
     std::size_t window_frames = 0; // 0: the backend's default
+    std::vector<Feeder*> feeders;
+    // A real device plays by itself: this thread keeps its streams topped up.
+    std::thread feeder_thread;
+    std::condition_variable_any wake;
+    bool stop_feeding = false;
 };
 
 OutputState& state()
@@ -46,8 +55,20 @@ bool open_output()
         // Pans place sources around the listener; nothing fades with distance.
         alDistanceModel(AL_NONE);
         alListenerf(AL_GAIN, static_cast<ALfloat>(s.master));
-        if (auto* null = dynamic_cast<NullBackend*>(s.backend.get()); null && s.window_frames > 0)
+        auto* null = dynamic_cast<NullBackend*>(s.backend.get());
+        if (null != nullptr && s.window_frames > 0)
             null->set_window_frames(s.window_frames);
+        if (null == nullptr && !s.feeder_thread.joinable()) {
+            s.stop_feeding = false;
+            s.feeder_thread = std::thread([&s] {
+                std::unique_lock lock(s.mutex);
+                while (!s.stop_feeding) {
+                    s.wake.wait_for(lock, std::chrono::milliseconds(20));
+                    if (!s.stop_feeding && s.backend)
+                        feed_all();
+                }
+            });
+        }
     }
     ++s.users;
     return true;
@@ -56,13 +77,47 @@ bool open_output()
 void close_output()
 {
     OutputState& s = state();
+    std::thread feeding;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.users <= 0)
+            return;
+        if (--s.users > 0)
+            return;
+        s.stop_feeding = true;
+        feeding = std::move(s.feeder_thread);
+    }
+    // Joined without the lock, which the thread takes for every round.
+    s.wake.notify_all();
+    if (feeding.joinable())
+        feeding.join();
     std::lock_guard lock(s.mutex);
-    if (s.users <= 0)
-        return;
-    if (--s.users == 0) {
+    if (s.users == 0 && s.backend) {
         s.backend->catch_up();
         s.backend.reset();
     }
+}
+
+void add_feeder(Feeder* feeder)
+{
+    std::lock_guard lock(state().mutex);
+    state().feeders.push_back(feeder);
+}
+
+void remove_feeder(Feeder* feeder)
+{
+    std::lock_guard lock(state().mutex);
+    std::erase(state().feeders, feeder);
+}
+
+void feed_all()
+{
+    std::lock_guard lock(state().mutex);
+    // A copy: a feeder may remove itself (or another) while it runs.
+    std::vector<Feeder*> feeders = state().feeders;
+    for (Feeder* feeder : feeders)
+        if (std::find(state().feeders.begin(), state().feeders.end(), feeder) != state().feeders.end())
+            feeder->feed();
 }
 
 OutputCall::OutputCall() : lock_(state().mutex)

@@ -29,6 +29,19 @@ private:
     std::unique_lock<std::recursive_mutex> lock_;
 };
 
+// Streamed sound is topped up while the output plays: the null device asks every feeder before each block it
+// renders, and a real device is asked from a thread of the layer every 20 ms. Feeders run under the layer's
+// lock with the output's context current; a feeder is removed before it is destroyed.
+class Feeder {
+public:
+    virtual ~Feeder() = default;
+    virtual void feed() = 0;
+};
+void add_feeder(Feeder* feeder);
+void remove_feeder(Feeder* feeder);
+// Asks every feeder once (the backends call it).
+void feed_all();
+
 // The backend name the testing hook asked for ("" for the normal choice).
 std::string backend_override();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/output.h"
 #include "platform/core/clock.h"
 
 namespace platform::audio {
@@ -57,6 +58,8 @@ void NullBackend::catch_up()
     float chunk[chunk_frames * 2];
     while (missing > 0) {
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(missing, chunk_frames));
+        // Streams are topped up block by block, as a device's mixer would pull them.
+        feed_all();
         render(device_, chunk, static_cast<ALCsizei>(n));
         append(chunk, n);
         end_frame_ += n;

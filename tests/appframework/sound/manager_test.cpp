@@ -5,6 +5,7 @@
 #include "appframework/sound/fmod_instance_testing.h"
 #include "appframework/sound/sound_host.h"
 #include "platform/module/loader.h"
+#include "platform/module/loader_testing.h"
 #include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/appframework/sound/sound_test_support.h"
@@ -272,6 +273,7 @@ TEST_F(SoundManagerTest, AFailedDuplicateGivesASilentInstance)
 TEST_F(SoundManagerTest, AMissingOrIncompleteFmodIsReportedAndSkipped)
 {
     platform::testing::clear_shown_message_boxes();
+    platform::testing::set_library_enabled("fmod.dll", false);
     {
         Kite::DSoundManager manager(ox_test::fake_window(), true);
         EXPECT_TRUE(manager.Initialized());
@@ -281,6 +283,7 @@ TEST_F(SoundManagerTest, AMissingOrIncompleteFmodIsReportedAndSkipped)
     }
     EXPECT_EQ(Kite::testing::FMODUsers(), 0);
     EXPECT_EQ(Kite::gFMOD, nullptr);
+    platform::testing::set_library_enabled("fmod.dll", true);
 
     static int dummy_entry_target = 0;
     platform::register_library("fmod-partial.dll", {{"_FSOUND_SetBufferSize@4", &dummy_entry_target},
