@@ -9,6 +9,8 @@
 #include "appframework/base/crit_sect_lock.h"
 #include "appframework/codecs/image_files.h"
 #include "appframework/d3d/d3d_interface.h"
+#include "appframework/music/bass_music_interface.h"
+#include "appframework/music/fmod_music_interface.h"
 #include "appframework/music/music_interface.h"
 #include "appframework/sound/sound_manager.h"
 #include "appframework/widgets/widget_manager.h"
