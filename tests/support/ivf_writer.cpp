@@ -35,7 +35,8 @@ std::string encode_ivf(const IvfOptions& options, const std::vector<YuvColour>& 
     config.g_timebase.den = 30;
     config.g_lag_in_frames = 0;
     config.g_threads = 1;
-    config.rc_end_usage = VPX_Q;
+    config.rc_end_usage = VPX_VBR;
+    config.rc_target_bitrate = 2000;
     config.rc_min_quantizer = 0;
     config.rc_max_quantizer = 0;
     vpx_codec_ctx_t codec;
@@ -68,8 +69,12 @@ std::string encode_ivf(const IvfOptions& options, const std::vector<YuvColour>& 
             std::memset(image.planes[2] + y * image.stride[2], c.v, (image.d_w + 1) / 2);
         }
         if (vpx_codec_encode(&codec, &image, static_cast<vpx_codec_pts_t>(i), 1, 0, VPX_DL_GOOD_QUALITY) !=
-            VPX_CODEC_OK)
-            throw std::runtime_error("a VP8 frame did not encode");
+            VPX_CODEC_OK) {
+            const std::string detail = vpx_codec_error(&codec);
+            vpx_img_free(&image);
+            vpx_codec_destroy(&codec);
+            throw std::runtime_error("a VP8 frame did not encode: " + detail);
+        }
         drain();
     }
     vpx_codec_encode(&codec, nullptr, 0, 1, 0, VPX_DL_GOOD_QUALITY);

@@ -18,7 +18,7 @@ struct IvfOptions {
     int width = 16;
     int height = 16;
     // Header fields as written; the encoder itself always runs at 30 frames a second.
-    std::uint32_t rate = 30;
+    std::uint32_t rate = 60;
     std::uint32_t scale = 1;
     // -1: the number of frames encoded.
     std::int64_t frame_count = -1;

@@ -19,6 +19,10 @@
 class TheoraWorkerThread;
 class PlayerMutex;
 
+namespace Kite::testing {
+struct TheoraClipAccess;
+}
+
 class TheoraVideoClip {
 public:
     // Reads the headers and the duration; raises _TheoraGenericException for a damaged or unsupported stream.
@@ -83,6 +87,7 @@ public:
     void set_work_lock(PlayerMutex* lock) { work_lock_ = lock; }
 
 private:
+    friend struct Kite::testing::TheoraClipAccess;
     struct StreamState;
 
     void load();
