@@ -178,6 +178,14 @@ void TheoraVideoClip::read_headers()
 bool TheoraVideoClip::feed_data()
 {
     StreamState& s = *state_;
+    // Pages already buffered come first: a short file lies whole in the buffer after its headers were read.
+    bool paged = false;
+    while (ogg_sync_pageout(&s.sync, &s.page) > 0) {
+        ogg_stream_pagein(&s.theora_stream, &s.page);
+        paged = true;
+    }
+    if (paged)
+        return true;
     if (s.feed(source_.get(), 4096) == 0) {
         if (looping_.load())
             rewind_stream();
@@ -232,7 +240,9 @@ void TheoraVideoClip::decode_one_frame()
                            " frames while searching for keyframe");
         }
         ogg_int64_t granule = 0;
-        if (th_decode_packetin(s.decoder, &packet, &granule) != 0)
+        // A repeated frame (a still scene) is a frame like any other: its picture is the one before.
+        const int decoded = th_decode_packetin(s.decoder, &packet, &granule);
+        if (decoded != 0 && decoded != TH_DUPFRAME)
             continue;
         const float time = static_cast<float>(th_granule_time(s.decoder, granule));
         const int number = static_cast<int>(th_granule_frame(s.decoder, granule));
