@@ -4,6 +4,8 @@
 //
 // The lock guards the list; the ready and in-use flags are atomic as well, so a frame's picture, time and number
 // written by the worker before it becomes ready are seen whole by the thread that draws.
+#include <theora/codec.h>
+
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -11,7 +13,6 @@
 #include <mutex>
 
 class TheoraVideoClip;
-#include <theora/codec.h>
 
 class ClipFrame {
 public:

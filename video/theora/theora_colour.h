@@ -11,9 +11,9 @@
 //   6     4      B G R in bytes 1..3          13    4      Y' Cb Cr in bytes 1..3
 //   7     1      Y' only
 // Bytes a mode does not write are left as they are (the frame buffers start filled with 255).
-#include <cstdint>
-
 #include <theora/codec.h>
+
+#include <cstdint>
 
 // Bytes per pixel of a mode; 4 for an unknown one.
 int theora_bytes_per_pixel(int output_mode);
