@@ -5,10 +5,18 @@
 
 namespace Kite {
 
-KiteAppBase::KiteAppBase() : mWidgetManager(new WidgetManager(this)) {}
+namespace {
+KiteAppBase* g_app = nullptr;
+} // namespace
+
+KiteAppBase* GetKiteApp() { return g_app; }
+
+KiteAppBase::KiteAppBase() : mWidgetManager(new WidgetManager(this)) { g_app = this; }
 
 KiteAppBase::~KiteAppBase()
 {
+    if (g_app == this)
+        g_app = nullptr;
     delete mWidgetManager;
     mWidgetManager = nullptr;
 }
@@ -18,6 +26,8 @@ void KiteAppBase::SelectCursor(int kind)
     mCursorNum = kind;
     ApplyCursor();
 }
+
+void KiteAppBase::SwitchScreenMode(bool windowed, bool, bool) { mIsWindowed = windowed; }
 
 // Nothing is shown before the renderer exists.
 void KiteAppBase::ApplyCursor() {}

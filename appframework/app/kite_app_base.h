@@ -4,6 +4,8 @@
 // the cursor kind. The window, the main loop, the renderer and the services build on this class.
 #include <memory>
 
+#include "platform/win32.h"
+
 namespace Kite {
 
 class WidgetManager;
@@ -20,6 +22,11 @@ public:
     int CurrentCursor() const { return mCursorNum; }
     virtual void ApplyCursor();
 
+    // Until the main window is built, switching only records the asked windowed state.
+    virtual void SwitchScreenMode(bool windowed, bool is_3d, bool force);
+    // Where the game area lies inside a larger window; screens are placed at minus this offset.
+    POINT& GameAreaOffset() { return mGameAreaOffset; }
+
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     // The update step in whole milliseconds.
@@ -32,6 +39,14 @@ public:
     int mFrameTime = 10;
     bool mActive = true;
     int mCursorNum = 0;
+    POINT mGameAreaOffset{0, 0};
+    bool mIsWindowed = true;
+    HWND mMainWindow = nullptr;
+    // The F5 debug switch: the renderer draws wire frames and the screens their outlines.
+    bool mWireframe = false;
 };
+
+// The application object, while one exists.
+KiteAppBase* GetKiteApp();
 
 } // namespace Kite
