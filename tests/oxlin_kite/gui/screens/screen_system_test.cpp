@@ -6,7 +6,9 @@
 #include "oxlin/kite/gui/controls/tooltip.h"
 #include "oxlin/kite/gui/screens/input_processor.h"
 #include "oxlin/kite/properties/visual_holders_manager.h"
+#include "tests/oxlin/core/log_capture.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -356,10 +358,22 @@ TEST_F(ScreenSystemTest, CursorScreenModeAndCapture)
 
 TEST(ScreenSystemLifetime, TheProcessorOutlivingTheSystemReachesNobody)
 {
+    ox_test::TempDir dir;
+    ox_test::FileLog file(dir.str() + "/screens.log");
+    oxlin::LogStream* saved = oxlin::screen_system_log.set_sink(&file.stream);
     Kite::KiteAppBase app;
     { ScreenSystem s(app.mWidgetManager); }
+    file.stream.flush();
+    oxlin::screen_system_log.set_sink(saved);
     EXPECT_EQ(app.mWidgetManager->mInputProcessor, nullptr);
     app.mWidgetManager->MouseDown(1, 1, 1);
+    // The framework's part goes first, then the stack.
+    const std::string text = file.text();
+    const auto kite = text.find("kite::~ScreenSystem_Impl_");
+    const auto stack = text.find("screens::~ScreenSystem_Impl_");
+    ASSERT_NE(kite, std::string::npos) << text;
+    ASSERT_NE(stack, std::string::npos) << text;
+    EXPECT_LT(kite, stack);
 }
 
 } // namespace
