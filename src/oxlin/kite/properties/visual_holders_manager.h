@@ -14,6 +14,8 @@ public:
     static KiteVisualHoldersManager* instance();
     // False when there is no instance.
     static bool is_editing();
+    // The editor switches itself on and off; while it is on, the screens take no input.
+    void set_editing(bool editing) { editing_ = editing; }
 
     // Registers the holder at the top of the stacking order (moving it there when already registered).
     void add_holder(RectanglePropertyHolderBase* holder);

@@ -6,6 +6,8 @@
 #include "appframework/widgets/widget_manager.h"
 #include "oxlin/kite/gui/controls/control_holders.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin/kite/gui/screens/screen_control.h"
 #include "oxlin/kite/gui/skins/skin.h"
 
 namespace oxlin::kite {
@@ -324,7 +326,10 @@ bool Control::has_running_effect() const
 
 bool Control::is_on_top_screen() const
 {
-    // The walk up to the screen's root control needs the screen control, which the screens add.
+    for (Kite::WidgetContainer* at = impl_; at; at = at->mParent) {
+        if (const auto* root = dynamic_cast<const ScreenControl*>(from_widget(at)))
+            return root->screen() && root->screen()->is_top();
+    }
     return false;
 }
 

@@ -1,12 +1,53 @@
 #include "oxlin/kite/gui/screens/screen_images.h"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/core/profiler.h"
+#include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin/kite/gui/screens/screen_control.h"
 
 namespace oxlin::kite {
+
+Kite::MemoryImage* create_screen_image(BasicScreen& screen)
+{
+    ProfileScope scope("create_screen_image");
+    ScreenControl& root = screen.control();
+    const math::Dimensions2<int> size = root.dimensions();
+    auto image = std::make_unique<Kite::MemoryImage>();
+    image->Create(size.width, size.height);
+    image->Clear();
+    const bool was_visible = root.is_visible();
+    root.set_visible(true);
+    {
+        Kite::Graphics g(image.get());
+        g.SetLinearBlend(false);
+        root.draw_at(g, 0, 0);
+    }
+    root.set_visible(was_visible);
+    return image.release();
+}
+
+void convert_to_grey(Kite::MemoryImage& image)
+{
+    ProfileScope scope("convert_to_grey");
+    std::uint32_t* bits = image.GetBits();
+    if (!bits)
+        return;
+    const int count = image.GetWidth() * image.GetHeight();
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t p = bits[i];
+        const double red = (p >> 16) & 0xFF;
+        const double green = (p >> 8) & 0xFF;
+        const double blue = p & 0xFF;
+        const auto grey = static_cast<std::uint32_t>(0.6 * green + 0.3 * red + 0.1 * blue);
+        bits[i] = (p & 0xFF000000u) | (grey << 16) | (grey << 8) | grey;
+    }
+    image.BitsChanged();
+}
 
 void DrawImageTransform3F(Kite::Graphics& g, Kite::Image* image, const Kite::FRect& rect,
                           const math::Matrix4& matrix)

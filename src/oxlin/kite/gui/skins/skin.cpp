@@ -1,5 +1,7 @@
 #include "oxlin/kite/gui/skins/skin.h"
 
+#include "animation/render/animation_loading.h"
+#include "animation/render/animation_render.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/properties/value_text.h"
@@ -135,6 +137,20 @@ std::shared_ptr<Kite::Font> Skin::get_id_font(const std::string& entry) const
         return nullptr;
     return font(value);
 }
+
+std::shared_ptr<a3d::AnimationRender> Skin::get_animation_render(const std::string& entry) const
+{
+    auto render = std::make_shared<a3d::AnimationRender>();
+    const std::string value = get_string(entry, "path", "");
+    if (!value.empty())
+        if (std::shared_ptr<a3d::Animation> animation = load_a3d_animation(data_folder + value))
+            render->set_animation(animation);
+    return render;
+}
+
+void Skin::load_resources(const std::string& group) { tables_->loaded_groups.push_back(group); }
+
+void Skin::unload_resources(const std::string& group) { tables_->unloaded_groups.push_back(group); }
 
 std::shared_ptr<AnimationData> Skin::animation_data(const Kite::Image* image, bool) const
 {

@@ -19,6 +19,10 @@ class Font;
 class Image;
 } // namespace Kite
 
+namespace oxlin::kite::a3d {
+class AnimationRender;
+}
+
 namespace oxlin::kite {
 
 namespace testing {
@@ -61,8 +65,15 @@ public:
     std::shared_ptr<Kite::Image> get_path_image(const std::string& entry, bool no_cache = false) const;
     // The font named by the entry's "id" value; empty for an empty value; throws for an unknown id.
     std::shared_ptr<Kite::Font> get_id_font(const std::string& entry) const;
+    // A new player of the a3d animation named by the entry's "path" value (under the data folder); a player
+    // without animation when the value is empty or names no animation.
+    std::shared_ptr<a3d::AnimationRender> get_animation_render(const std::string& entry) const;
     // The frame layout of an animated image, or null.
     std::shared_ptr<AnimationData> animation_data(const Kite::Image* image, bool no_cache = false) const;
+
+    // Loads (releases) a resource group of the skin's resource manager.
+    void load_resources(const std::string& group);
+    void unload_resources(const std::string& group);
 
 private:
     friend testing::SkinTables& testing_tables(Skin& skin);

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "oxlin/kite/gui/skins/skin.h"
 
@@ -18,6 +19,9 @@ struct SkinTables {
     std::map<std::string, std::shared_ptr<Kite::Image>> path_images; // by file path
     std::map<std::string, std::shared_ptr<Kite::Font>> fonts;        // by manifest id
     std::map<const Kite::Image*, std::shared_ptr<AnimationData>> animation_data;
+    // The groups asked for by load_resources and unload_resources, in order.
+    std::vector<std::string> loaded_groups;
+    std::vector<std::string> unloaded_groups;
 
     void set_value(const std::string& entry, const std::string& name, const std::wstring& value)
     {

@@ -1,0 +1,23 @@
+#include "animation/render/animation_loading.h"
+
+#include "animation/render/animation_loading_testing.h"
+
+namespace oxlin::kite {
+
+testing::AnimationFiles& testing::animation_files()
+{
+    static AnimationFiles files;
+    return files;
+}
+
+void testing::reset_animation_files() { animation_files() = AnimationFiles(); }
+
+std::shared_ptr<a3d::Animation> load_a3d_animation(const std::string& path)
+{
+    testing::AnimationFiles& files = testing::animation_files();
+    files.requests.push_back(path);
+    const auto at = files.by_path.find(path);
+    return at == files.by_path.end() ? nullptr : at->second;
+}
+
+} // namespace oxlin::kite
