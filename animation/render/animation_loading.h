@@ -2,7 +2,8 @@
 // Loading an a3d animation by file path: what the skins and the screens' backgrounds call to turn a path into an
 // animation that a player can hold.
 //
-// Until the animation files and the resource registry are built, the animations come from a table that tests fill
+// The player's side of the lookup: until the player holds the animations that the resource registry loads
+// (oxlin::kite::load_a3d_animation), the animations come from a table that tests fill
 // (animation_loading_testing.h), and every request is recorded.
 #include <memory>
 #include <string>
@@ -12,6 +13,6 @@
 namespace oxlin::kite {
 
 // The animation of the file, or null when there is none.
-std::shared_ptr<a3d::Animation> load_a3d_animation(const std::string& path);
+std::shared_ptr<a3d::Animation> load_player_animation(const std::string& path);
 
 } // namespace oxlin::kite

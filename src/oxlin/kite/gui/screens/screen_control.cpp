@@ -211,11 +211,11 @@ void ScreenControl::resolve_background()
         if (!f.empty()) {
             if (Kite::FileExists(f)) {
                 if (ends_with_a3d(f))
-                    impl_->background_animation->set_animation(load_a3d_animation(f));
+                    impl_->background_animation->set_animation(load_player_animation(f));
                 else
                     impl_->background_image = common.image_by_path(f, false);
             } else if (Kite::FileExists(f + ".a3d")) {
-                impl_->background_animation->set_animation(load_a3d_animation(f + ".a3d"));
+                impl_->background_animation->set_animation(load_player_animation(f + ".a3d"));
             } else {
                 impl_->background_image = common.image_by_path(f, false);
             }
