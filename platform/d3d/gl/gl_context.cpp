@@ -111,9 +111,17 @@ const Probe& probe()
             result.error = error;
             return;
         }
+        // A hidden GL window that lives as long as the process: SDL unloads the GL driver with its last GL
+        // window, and a driver loaded afresh for every device leaves its own allocations behind each time.
+        SDL_Window* keeper = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                              1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!keeper) {
+            result.error = sdl_error("SDL window");
+            return;
+        }
         {
             KeepCurrent keep;
-            std::unique_ptr<Context> context = Context::create(nullptr, 16, 16, &error);
+            std::unique_ptr<Context> context = Context::create(keeper, 1, 1, &error);
             if (context) {
                 GLint size = 0;
                 context->use().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -123,7 +131,7 @@ const Probe& probe()
                 result.error = error;
             }
         }
-        release_video();
+        // SDL's video stays up with it.
     });
     return result;
 }

@@ -164,6 +164,7 @@ private:
 
     // gl_renderer.cpp: the GL objects.
     bool start_renderer();
+    void probe_fill_rule();
     GLuint texture_name(Store& store);
     GLuint framebuffer(Store& store, UINT level);
     void upload(Store& store, UINT level, const RECT* rect);
@@ -217,6 +218,9 @@ private:
     GLint uniform_alpha_test_ = -1;
     GLint uniform_fog_ = -1;
     GLint uniform_fog_on_ = -1;
+    // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver.
+    float nudge_x_ = 0;
+    float nudge_y_ = 0;
 };
 
 } // namespace platform::d3d::gl

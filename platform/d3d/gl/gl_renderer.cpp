@@ -185,7 +185,61 @@ bool GlDevice::start_renderer()
     gl.VertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(GlVertex, fog)));
     gl.GenSamplers(2, samplers_);
     gl.FrontFace(GL_CCW);
+    probe_fill_rule();
     return true;
+}
+
+void GlDevice::probe_fill_rule()
+{
+    // Direct3D takes a pixel whose centre lies on a top or left edge and leaves one on a bottom or right edge.
+    // Drivers differ in which GL edges take it, with clip control or without: a square whose edges run through
+    // pixel centres shows it, and vertices on a line of centres move by 1/256 pixel where the driver's rule is
+    // the other one.
+    const Api& gl = context_->use();
+    GLuint texture = 0, fb = 0;
+    gl.GenTextures(1, &texture);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl.GenFramebuffers(1, &fb);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.ClearColor(0, 0, 0, 0);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+
+    DrawState st;
+    st.framebuffer = fb;
+    st.viewport[2] = st.viewport[3] = 4;
+    st.stage[0].colour_op = st.stage[1].colour_op = D3DTOP_DISABLE;
+    st.fill = GL_FILL;
+    const bool clip = context_->clip_control();
+    // Framebuffer coordinates 0.5 to 2.5 both ways: pixel centres on all four edges.
+    auto corner = [&](float x, float y) {
+        GlVertex v{};
+        v.position[0] = x / 2.0f - 1.0f;
+        v.position[1] = clip ? 1.0f - y / 2.0f : y / 2.0f - 1.0f;
+        v.position[3] = 1.0f;
+        v.diffuse = 0xFFFFFFFFu;
+        return v;
+    };
+    const GlVertex square[6] = {corner(0.5f, 0.5f), corner(2.5f, 0.5f), corner(0.5f, 2.5f),
+                                corner(2.5f, 0.5f), corner(2.5f, 2.5f), corner(0.5f, 2.5f)};
+    apply(st);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
+    gl.DrawArrays(GL_TRIANGLES, 0, 6);
+    DWORD pixels[16] = {};
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.ReadPixels(0, 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    // Row 0 and column 0 lie on the top and left edges.
+    nudge_x_ = pixels[1 * 4 + 0] != 0 ? 0.0f : -1.0f / 256.0f;
+    nudge_y_ = pixels[0 * 4 + 1] != 0 ? 0.0f : -1.0f / 256.0f;
+    gl.DeleteFramebuffers(1, &fb);
+    gl.DeleteTextures(1, &texture);
 }
 
 GLuint GlDevice::texture_name(Store& s)

@@ -4,6 +4,7 @@
 // are drawn into and read back, and quads of transformed vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -66,6 +67,12 @@ protected:
             d3d_->CreateDevice(0, D3DDEVTYPE_HAL, hwnd_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device_);
         ASSERT_EQ(hr, D3D_OK) << "no OpenGL 3.3 core context: " << gt::last_error();
         ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
+        // The renderer's 2D states: the texture modulated by the diffuse colour, alpha too.
+        stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        stage(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         ASSERT_EQ(device_->BeginScene(), D3D_OK);
     }
 
@@ -197,9 +204,19 @@ protected:
             for (int x = 0; x < static_cast<int>(p.width); ++x) {
                 const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
                 const DWORD want = in ? inside : outside;
-                if (p.at(x, y) != want)
-                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                                         << p.at(x, y) << ", not " << want;
+                if (p.at(x, y) != want) {
+                    int bx0 = 1 << 20, by0 = 1 << 20, bx1 = -1, by1 = -1;
+                    for (int yy = 0; yy < static_cast<int>(p.height); ++yy)
+                        for (int xx = 0; xx < static_cast<int>(p.width); ++xx)
+                            if (p.at(xx, yy) == inside) {
+                                bx0 = std::min(bx0, xx), by0 = std::min(by0, yy);
+                                bx1 = std::max(bx1, xx + 1), by1 = std::max(by1, yy + 1);
+                            }
+                    return ::testing::AssertionFailure()
+                           << "pixel (" << x << ", " << y << ") is " << std::hex << p.at(x, y) << ", not " << want
+                           << std::dec << "; the colour covers columns " << bx0 << " to " << bx1 << ", rows " << by0
+                           << " to " << by1;
+                }
             }
         return ::testing::AssertionSuccess();
     }
