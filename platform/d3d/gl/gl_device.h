@@ -133,6 +133,7 @@ public:
     unsigned serial() const { return serial_; }
     std::size_t queued_releases() const { return releases_.size(); }
     bool clip_control() const { return context_ && context_->clip_control(); }
+    bool own_window() const { return context_ && context_->own_window(); }
 
     static constexpr UINT stage_count = 8;
     static constexpr UINT sampler_count = 16;

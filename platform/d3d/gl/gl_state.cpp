@@ -142,6 +142,13 @@ bool clip_control(IDirect3DDevice9* device)
     return d && d->clip_control();
 }
 
+bool own_window(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d && d->own_window();
+}
+
 std::string last_error()
 {
     Guard guard(lock());

@@ -22,6 +22,8 @@ void fake_reset();
 int queued_releases(IDirect3DDevice9* device);
 // True when the device's context draws with Direct3D's top-left rule through glClipControl.
 bool clip_control(IDirect3DDevice9* device);
+// True when the device draws on a hidden window of its own (no screen) rather than on its focus window's.
+bool own_window(IDirect3DDevice9* device);
 
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();

@@ -2,12 +2,18 @@
 // releases from other threads, and a reset of the context.
 #include <thread>
 
+#include "platform/window/display.h"
 #include "tests/platform/d3d/gl/gl_fixture.h"
 
 namespace gl_test {
 namespace {
 
 class GlDeviceLife : public GlDevice {};
+
+TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
+{
+    EXPECT_EQ(gt::own_window(device_), platform::windows::running_headless());
+}
 
 TEST_F(GlDeviceLife, OneHalAdapterWithWhatTheRendererNeeds)
 {
