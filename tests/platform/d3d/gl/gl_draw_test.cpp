@@ -1,5 +1,7 @@
 // What the device draws: fills on Direct3D's pixel centres, texels of every format, blends, the alpha test,
 // addressing, scissor and viewport, culling, fog.
+#include <SDL.h>
+
 #include "tests/platform/d3d/gl/gl_fixture.h"
 
 namespace gl_test {
@@ -267,6 +269,48 @@ TEST_F(GlDraw, SecondStageMasksAlphaThroughItsOwnCoordinates)
     const Pixels p = read(rt);
     EXPECT_EQ(p.at(0, 0), colour);
     EXPECT_EQ(p.at(1, 0), argb(64, 10, 20, 30));
+}
+
+TEST_F(GlDraw, Count3TransformsTheCoordinatesAsARowVector)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    const DWORD a = argb(255, 255, 0, 0), b = argb(255, 0, 0, 255);
+    ASSERT_EQ(device_->SetTexture(0, texture(2, 1, D3DFMT_A8R8G8B8, {a, b})), D3D_OK);
+    // (u, v, 1, 1) times a matrix whose third row adds 0.5 to u: the texels change places.
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
+    m.m[2][0] = 0.5f;
+    ASSERT_EQ(device_->SetTransform(D3DTS_TEXTURE0, &m), D3D_OK);
+    stage(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    stage(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    ASSERT_EQ(quad(1.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 0), b);
+    EXPECT_EQ(p.at(1, 0), a);
+    EXPECT_EQ(p.at(2, 0), a);
+    EXPECT_EQ(p.at(3, 0), b);
+}
+
+TEST_F(GlDraw, AnotherContextCurrentOnTheThreadIsSetAside)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    // What SDL's renderer beside the game does: a context of its own, current on this thread.
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(other);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(other, context), 0);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 1.5f, argb(255, 1, 2, 3)), D3D_OK);
+    EXPECT_EQ(read(rt).at(1, 1), argb(255, 1, 2, 3));
+    SDL_GL_MakeCurrent(other, context);
+    clear(argb(255, 4, 5, 6));
+    EXPECT_EQ(read(rt).at(1, 1), argb(255, 4, 5, 6));
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(other);
 }
 
 } // namespace
