@@ -63,14 +63,18 @@ function(ox_link_layers target)
   endforeach()
 endfunction()
 
-# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...])
+# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>])
 # One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
 # "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
 # so they never run at the same time.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
+  if(A_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -3,9 +3,8 @@
 //
 // Two backends: `null`, which records every call and keeps CPU copies of textures, surfaces and vertex buffers
 // without drawing (tests and headless runs; configured through null/null_testing.h), and `gl`, which draws with
-// OpenGL. The environment variable BRACKENFOLD_D3D ("null" or "gl") overrides the choice; without it a desktop
-// gets gl and a headless run (platform::headless()) gets null. Until the OpenGL backend is built, a gl choice is
-// served by the null backend.
+// OpenGL 3.3 core through SDL (gl/gl_testing.h). The environment variable BRACKENFOLD_D3D ("null" or "gl")
+// overrides the choice; without it a desktop gets gl and a headless run (platform::headless()) gets null.
 #include "platform/d3d9/d3d9.h"
 
 namespace platform::d3d {
@@ -28,5 +27,6 @@ BackendKind chosen_backend();
 // The backend that serves the current choice.
 Backend& backend();
 Backend& null_backend();
+Backend& gl_backend();
 
 } // namespace platform::d3d

@@ -19,12 +19,7 @@ BackendKind choose_backend(const char* override_value, bool headless)
 
 BackendKind chosen_backend() { return choose_backend(std::getenv("BRACKENFOLD_D3D"), platform::headless()); }
 
-Backend& backend()
-{
-    // The OpenGL backend is not built yet: every choice is served by the recording device.
-    (void)chosen_backend();
-    return null_backend();
-}
+Backend& backend() { return chosen_backend() == BackendKind::gl ? gl_backend() : null_backend(); }
 
 } // namespace platform::d3d
 

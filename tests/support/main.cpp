@@ -67,6 +67,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 int main(int argc, char** argv)
 {
     ox_test::prepare_run_folders();
+    // Direct3D is the recording device unless a test entry asks for another (the OpenGL device's tests do).
+    setenv("BRACKENFOLD_D3D", "null", 0);
 
     testing::InitGoogleTest(&argc, argv);
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,14 +113,19 @@ TEST(Chooser, OverrideThenDisplay)
     EXPECT_EQ(choose_backend("gl", true), BackendKind::gl);
     EXPECT_EQ(choose_backend("vulkan", true), BackendKind::null); // not a backend: no override
 
+    const char* before = std::getenv("BRACKENFOLD_D3D");
+    const std::string saved = before ? before : "";
     platform::testing::set_headless(true);
     unsetenv("BRACKENFOLD_D3D");
     EXPECT_EQ(platform::d3d::chosen_backend(), BackendKind::null);
+    EXPECT_STREQ(platform::d3d::backend().name(), "null");
     setenv("BRACKENFOLD_D3D", "gl", 1);
     EXPECT_EQ(platform::d3d::chosen_backend(), BackendKind::gl);
-    // Until the OpenGL backend exists, every choice is served by the recording device.
-    EXPECT_STREQ(platform::d3d::backend().name(), "null");
-    unsetenv("BRACKENFOLD_D3D");
+    EXPECT_STREQ(platform::d3d::backend().name(), "gl");
+    if (before)
+        setenv("BRACKENFOLD_D3D", saved.c_str(), 1);
+    else
+        unsetenv("BRACKENFOLD_D3D");
     platform::testing::set_headless(std::nullopt);
 }
 

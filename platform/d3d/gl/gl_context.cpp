@@ -1,0 +1,232 @@
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/d3d/gl/gl_context.h"
+#include "platform/d3d/gl/gl_d3d.h"
+#include "platform/files/paths.h"
+
+namespace platform::d3d::gl {
+
+namespace {
+
+// The context attributes are SDL's globals; they are set for our context only and given back afterwards, so
+// that a renderer beside us gets the context it asked for.
+class Attributes {
+public:
+    Attributes()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            SDL_GL_GetAttribute(names[i], &saved_[i]);
+    }
+    ~Attributes()
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            SDL_GL_SetAttribute(names[i], saved_[i]);
+    }
+    static void core(bool robust)
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, robust ? SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG : 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION,
+                            robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    }
+
+private:
+    static constexpr SDL_GLattr names[] = {SDL_GL_CONTEXT_MAJOR_VERSION, SDL_GL_CONTEXT_MINOR_VERSION,
+                                           SDL_GL_CONTEXT_PROFILE_MASK,  SDL_GL_CONTEXT_FLAGS,
+                                           SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_SHARE_WITH_CURRENT_CONTEXT};
+    static constexpr std::size_t count = sizeof names / sizeof names[0];
+    int saved_[count] = {};
+};
+
+// Gives the thread back the context it had.
+class KeepCurrent {
+public:
+    KeepCurrent() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+    ~KeepCurrent()
+    {
+        if (context_)
+            SDL_GL_MakeCurrent(window_, context_);
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
+
+std::string sdl_error(const char* what)
+{
+    const char* text = SDL_GetError();
+    return std::string(what) + ": " + (text && *text ? text : "no reason given");
+}
+
+bool version_at_least(const Api& api, int major, int minor)
+{
+    GLint have_major = 0, have_minor = 0;
+    api.GetIntegerv(GL_MAJOR_VERSION, &have_major);
+    api.GetIntegerv(GL_MINOR_VERSION, &have_minor);
+    return have_major > major || (have_major == major && have_minor >= minor);
+}
+
+} // namespace
+
+bool acquire_video(std::string* error)
+{
+    Guard guard(lock());
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && platform::headless()) {
+        // No screen: SDL's offscreen driver still gives GL through EGL, where the dummy driver gives none.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        const int result = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        if (result != 0) {
+            *error = sdl_error("SDL video");
+            return false;
+        }
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = sdl_error("SDL video");
+        return false;
+    }
+    return true;
+}
+
+void release_video()
+{
+    Guard guard(lock());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const Probe& probe()
+{
+    static Probe result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::string error;
+        if (!acquire_video(&error)) {
+            result.error = error;
+            return;
+        }
+        // A hidden GL window that lives as long as the process: SDL unloads the GL driver with its last GL
+        // window, and a driver loaded afresh for every device leaves its own allocations behind each time.
+        SDL_Window* keeper = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                              1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!keeper) {
+            result.error = sdl_error("SDL window");
+            return;
+        }
+        {
+            KeepCurrent keep;
+            std::unique_ptr<Context> context = Context::create(keeper, 1, 1, &error);
+            if (context) {
+                GLint size = 0;
+                context->use().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+                result.max_texture_size = size;
+                result.ok = true;
+            } else {
+                result.error = error;
+            }
+        }
+        // SDL's video stays up with it.
+    });
+    return result;
+}
+
+std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int height, std::string* error)
+{
+    std::unique_ptr<Context> c(new Context);
+    if (!acquire_video(error))
+        return nullptr;
+    c->video_ = true;
+    c->thread_ = std::this_thread::get_id();
+    if (!window) {
+        window = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  width > 0 ? width : 1, height > 0 ? height : 1,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) {
+            *error = sdl_error("SDL window");
+            return nullptr;
+        }
+        c->own_window_ = true;
+    }
+    c->window_ = window;
+    {
+        Attributes attributes;
+        // A context that reports resets is asked for first; a driver without robustness gets a plain one.
+        Attributes::core(true);
+        c->context_ = SDL_GL_CreateContext(window);
+        if (!c->context_) {
+            Attributes::core(false);
+            c->context_ = SDL_GL_CreateContext(window);
+        }
+    }
+    if (!c->context_) {
+        *error = sdl_error("OpenGL 3.3 core context");
+        return nullptr;
+    }
+    if (SDL_GL_MakeCurrent(window, c->context_) != 0) {
+        *error = sdl_error("OpenGL make current");
+        return nullptr;
+    }
+    const char* missing = nullptr;
+    if (!c->api_.load(&missing)) {
+        *error = std::string("OpenGL 3.3 core context: no entry point ") + missing;
+        return nullptr;
+    }
+    if (!version_at_least(c->api_, 3, 3)) {
+        *error = std::string("OpenGL 3.3 core context: the driver gives ") +
+                 reinterpret_cast<const char*>(c->api_.GetString(GL_VERSION));
+        return nullptr;
+    }
+    if (!c->api_.ClipControl && version_at_least(c->api_, 4, 5))
+        c->api_.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+    if (c->api_.ClipControl) {
+        c->api_.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        c->clip_control_ = true;
+    }
+    SDL_GL_SetSwapInterval(0);
+    return c;
+}
+
+Context::~Context()
+{
+    if (context_)
+        SDL_GL_DeleteContext(context_);
+    if (own_window_ && window_)
+        SDL_DestroyWindow(window_);
+    if (video_)
+        release_video();
+}
+
+const Api& Context::use()
+{
+    if (!on_thread())
+        testing_note_off_thread_call();
+    if (SDL_GL_GetCurrentContext() != context_ || SDL_GL_GetCurrentWindow() != window_)
+        SDL_GL_MakeCurrent(window_, context_);
+    return api_;
+}
+
+void Context::resize(int width, int height)
+{
+    if (own_window_ && width > 0 && height > 0)
+        SDL_SetWindowSize(window_, width, height);
+}
+
+bool Context::was_reset()
+{
+    const Api& api = use();
+    return api.GetGraphicsResetStatus && api.GetGraphicsResetStatus() != GL_NO_ERROR;
+}
+
+void Context::swap()
+{
+    use();
+    SDL_GL_SwapWindow(window_);
+}
+
+} // namespace platform::d3d::gl

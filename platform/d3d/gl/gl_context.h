@@ -1,0 +1,64 @@
+#pragma once
+// One OpenGL 3.3 core context on an SDL window: the focus window's own SDL window on a desktop, or a hidden
+// window of the backend's own on SDL's offscreen driver (EGL, llvmpipe) when the window system has no screen.
+// Only the thread that made the context calls GL through it; every use makes it current again when another
+// context (SDL's renderer, say) took the thread meanwhile.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/d3d/gl/gl_api.h"
+
+namespace platform::d3d::gl {
+
+// Holds one reference to SDL's video subsystem, started on the offscreen driver when the run is headless and
+// SDL_VIDEODRIVER names none. False, with SDL's error text, when video cannot start.
+bool acquire_video(std::string* error);
+void release_video();
+
+// What a context of this machine offers, found once per process with a throw-away context.
+struct Probe {
+    bool ok = false;
+    std::string error; // SDL's or GL's text when !ok
+    int max_texture_size = 0;
+};
+const Probe& probe();
+
+class Context {
+public:
+    // A context on window, or on a hidden window of width x height of its own when window is null. Null, with
+    // the reason in *error, when no 3.3 core context can be had.
+    static std::unique_ptr<Context> create(SDL_Window* window, int width, int height, std::string* error);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // The entry points, with this context current on the calling thread.
+    const Api& use();
+    bool on_thread() const { return std::this_thread::get_id() == thread_; }
+
+    SDL_Window* window() const { return window_; }
+    bool own_window() const { return own_window_; }
+    // The backend's own window follows the back buffer's size.
+    void resize(int width, int height);
+    // True when the top-left rule of Direct3D is had through glClipControl.
+    bool clip_control() const { return clip_control_; }
+    // True once the driver reports that the context was reset (it must then be made anew).
+    bool was_reset();
+    void swap();
+
+private:
+    Context() = default;
+
+    SDL_Window* window_ = nullptr;
+    bool own_window_ = false;
+    SDL_GLContext context_ = nullptr;
+    std::thread::id thread_;
+    Api api_;
+    bool clip_control_ = false;
+    bool video_ = false;
+};
+
+} // namespace platform::d3d::gl

@@ -1,0 +1,348 @@
+// Pixel formats, the pixel stores, and the texture, surface and vertex-buffer objects of the OpenGL backend.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d/gl/gl_device.h"
+
+namespace platform::d3d::gl {
+
+// ---- pixels -----------------------------------------------------------------------------------------------------
+
+UINT pixel_bytes(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: return 4;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: return 2;
+    default: return 0;
+    }
+}
+
+bool texture_format(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R5G6B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5: return true;
+    default: return false;
+    }
+}
+
+bool target_format(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+
+bool opaque_format(D3DFORMAT format)
+{
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 ||
+           format == D3DFMT_X4R4G4B4;
+}
+
+namespace {
+DWORD five(DWORD v) { return (v << 3) | (v >> 2); }
+DWORD six(DWORD v) { return (v << 2) | (v >> 4); }
+} // namespace
+
+DWORD load_argb(D3DFORMAT format, const std::uint8_t* p)
+{
+    const DWORD v16 = static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8);
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8: {
+        DWORD v;
+        std::memcpy(&v, p, 4);
+        return format == D3DFMT_X8R8G8B8 ? (v | 0xFF000000u) : v;
+    }
+    case D3DFMT_R5G6B5:
+        return 0xFF000000u | (five(v16 >> 11) << 16) | (six((v16 >> 5) & 63) << 8) | five(v16 & 31);
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const DWORD a = format == D3DFMT_X1R5G5B5 || (v16 & 0x8000) ? 0xFFu : 0u;
+        return (a << 24) | (five((v16 >> 10) & 31) << 16) | (five((v16 >> 5) & 31) << 8) | five(v16 & 31);
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        const DWORD a = format == D3DFMT_X4R4G4B4 ? 0xFFu : ((v16 >> 12) & 15) * 17;
+        return (a << 24) | ((((v16 >> 8) & 15) * 17) << 16) | ((((v16 >> 4) & 15) * 17) << 8) | ((v16 & 15) * 17);
+    }
+    default: return 0;
+    }
+}
+
+void store_argb(D3DFORMAT format, std::uint8_t* p, DWORD c)
+{
+    const DWORD a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    DWORD v;
+    switch (format) {
+    case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+    case D3DFMT_X1R5G5B5: v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+    case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+    case D3DFMT_X4R4G4B4: v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+    case D3DFMT_X8R8G8B8: v = c | 0xFF000000u; break;
+    default: v = c; break;
+    }
+    const UINT n = pixel_bytes(format);
+    for (UINT i = 0; i < n; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// ---- stores -----------------------------------------------------------------------------------------------------
+
+Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, DWORD u, D3DPOOL p, bool user)
+    : format(f), usage(u), pool(p), user_made(user), device(owner),
+      cpu_((u & D3DUSAGE_RENDERTARGET) == 0), gpu_(p == D3DPOOL_DEFAULT || p == D3DPOOL_MANAGED)
+{
+    if (device)
+        device->attach(this);
+    const UINT bytes = pixel_bytes(f);
+    if (width == 0 || height == 0 || bytes == 0)
+        return;
+    UINT chain = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+        ++chain;
+    if (count == 0)
+        count = chain;
+    if (count > chain)
+        return;
+    for (UINT i = 0, w = width, h = height; i < count; ++i, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        Level level;
+        level.width = w;
+        level.height = h;
+        level.pitch = (w * bytes + 3) / 4 * 4;
+        if (cpu_)
+            level.bytes.assign(static_cast<std::size_t>(level.pitch) * h, 0);
+        levels.push_back(std::move(level));
+    }
+    framebuffers.assign(count, 0);
+}
+
+Store::~Store()
+{
+    if (device) {
+        device->discard(*this);
+        device->detach(this);
+    }
+}
+
+HRESULT lock_level(Store& store, UINT index, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    if (!locked || index >= store.levels.size() || !store.lockable())
+        return D3DERR_INVALIDCALL;
+    Store::Level& level = store.levels[index];
+    if (level.locked)
+        return D3DERR_INVALIDCALL;
+    RECT r{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
+            rect->left >= rect->right || rect->top >= rect->bottom)
+            return D3DERR_INVALIDCALL;
+        r = *rect;
+    }
+    level.locked = true;
+    level.read_only = (flags & D3DLOCK_READONLY) != 0;
+    locked->Pitch = static_cast<INT>(level.pitch);
+    locked->pBits = level.bytes.data() + static_cast<std::size_t>(r.top) * level.pitch +
+                    static_cast<std::size_t>(r.left) * pixel_bytes(store.format);
+    return D3D_OK;
+}
+
+HRESULT unlock_level(Store& store, UINT index)
+{
+    if (index >= store.levels.size() || !store.levels[index].locked)
+        return D3DERR_INVALIDCALL;
+    Store::Level& level = store.levels[index];
+    level.locked = false;
+    // The GL copy is brought up to date at the texture's next bind, on the device's thread.
+    if (!level.read_only)
+        store.dirty = true;
+    return D3D_OK;
+}
+
+namespace {
+HRESULT device_of(GlDevice* device, IDirect3DDevice9** out)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    *out = device;
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    device->AddRef();
+    return D3D_OK;
+}
+} // namespace
+
+// ---- surfaces ---------------------------------------------------------------------------------------------------
+
+GlSurface::GlSurface(GlDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                     bool user_made)
+    : own_(new Store(device, width, height, 1, format, usage, pool, user_made)), store_(own_)
+{
+}
+
+GlSurface::GlSurface(GlTexture* container, Store* store, UINT level)
+    : container_(container), store_(store), level_(level)
+{
+}
+
+GlSurface::~GlSurface() { delete own_; }
+
+ULONG GlSurface::AddRef() { return container_ ? container_->AddRef() : Counted::AddRef(); }
+ULONG GlSurface::Release() { return container_ ? container_->Release() : Counted::Release(); }
+
+HRESULT GlSurface::GetDevice(IDirect3DDevice9** device)
+{
+    Guard guard(lock());
+    return device_of(store_->device, device);
+}
+
+HRESULT GlSurface::GetDesc(D3DSURFACE_DESC* desc)
+{
+    Guard guard(lock());
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    *desc = {store_->format, D3DRTYPE_SURFACE, store_->usage, store_->pool, D3DMULTISAMPLE_NONE, 0, width(), height()};
+    return D3D_OK;
+}
+
+HRESULT GlSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    Guard guard(lock());
+    return lock_level(*store_, level_, locked, rect, flags);
+}
+
+HRESULT GlSurface::UnlockRect()
+{
+    Guard guard(lock());
+    return unlock_level(*store_, level_);
+}
+
+// ---- textures ---------------------------------------------------------------------------------------------------
+
+GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                     D3DPOOL pool)
+    : store_(device, width, height, levels, format, usage, pool, pool == D3DPOOL_DEFAULT)
+{
+    store_.no_lock = pool == D3DPOOL_DEFAULT && (usage & D3DUSAGE_DYNAMIC) == 0;
+    for (UINT i = 0; i < store_.levels.size(); ++i)
+        surfaces_.push_back(new GlSurface(this, &store_, i));
+}
+
+GlTexture::~GlTexture()
+{
+    for (GlSurface* s : surfaces_)
+        delete s;
+}
+
+HRESULT GlTexture::GetDevice(IDirect3DDevice9** device)
+{
+    Guard guard(lock());
+    return device_of(store_.device, device);
+}
+
+DWORD GlTexture::GetLevelCount()
+{
+    Guard guard(lock());
+    return static_cast<DWORD>(store_.levels.size());
+}
+
+HRESULT GlTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
+    Guard guard(lock());
+    if (!desc || level >= store_.levels.size())
+        return D3DERR_INVALIDCALL;
+    return surfaces_[level]->GetDesc(desc);
+}
+
+HRESULT GlTexture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface)
+{
+    Guard guard(lock());
+    if (!surface)
+        return D3DERR_INVALIDCALL;
+    *surface = nullptr;
+    if (level >= store_.levels.size())
+        return D3DERR_INVALIDCALL;
+    *surface = surfaces_[level];
+    AddRef();
+    return D3D_OK;
+}
+
+HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    Guard guard(lock());
+    return lock_level(store_, level, locked, rect, flags);
+}
+
+HRESULT GlTexture::UnlockRect(UINT level)
+{
+    Guard guard(lock());
+    return unlock_level(store_, level);
+}
+
+HRESULT GlTexture::AddDirtyRect(const RECT*)
+{
+    Guard guard(lock());
+    store_.dirty = true;
+    return D3D_OK;
+}
+
+// ---- vertex buffers ---------------------------------------------------------------------------------------------
+
+GlVertexBuffer::GlVertexBuffer(GlDevice* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : device_(device), bytes_(length, 0), usage_(usage), fvf_(fvf), pool_(pool)
+{
+    if (device_)
+        device_->attach(this);
+}
+
+GlVertexBuffer::~GlVertexBuffer()
+{
+    if (device_)
+        device_->detach(this);
+}
+
+HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice9** device)
+{
+    Guard guard(lock());
+    return device_of(device_, device);
+}
+
+HRESULT GlVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD)
+{
+    Guard guard(lock());
+    if (!data)
+        return D3DERR_INVALIDCALL;
+    *data = nullptr;
+    const std::size_t length = bytes_.size();
+    // Size 0 locks from the offset to the end, as in Direct3D 9.
+    if (locked_ || offset > length || (size != 0 && static_cast<std::size_t>(offset) + size > length))
+        return D3DERR_INVALIDCALL;
+    locked_ = true;
+    *data = bytes_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT GlVertexBuffer::Unlock()
+{
+    Guard guard(lock());
+    if (!locked_)
+        return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return D3D_OK;
+}
+
+HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc)
+{
+    Guard guard(lock());
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, static_cast<UINT>(bytes_.size()), fvf_};
+    return D3D_OK;
+}
+
+} // namespace platform::d3d::gl

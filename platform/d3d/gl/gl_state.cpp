@@ -1,0 +1,158 @@
+// The OpenGL backend's shared state: its lock, the counters behind the test hooks, and the backend object.
+#include <cstdio>
+#include <set>
+
+#include "platform/d3d/backend.h"
+#include "platform/d3d/gl/gl_device.h"
+#include "platform/d3d/gl/gl_testing.h"
+
+namespace platform::d3d::gl {
+
+namespace {
+
+struct State {
+    int draw_calls = 0;
+    int off_thread_calls = 0;
+    int gl_textures = 0;
+    bool fake_reset = false;
+    std::string error;
+    std::set<std::string> logged;
+};
+
+State& state()
+{
+    static State* s = new State; // outlives objects released by static destructors
+    return *s;
+}
+
+class GlBackend final : public Backend {
+public:
+    const char* name() const override { return "gl"; }
+    IDirect3D9* create_direct3d() override
+    {
+        Guard guard(lock());
+        return new GlDirect3D;
+    }
+};
+
+} // namespace
+
+std::recursive_mutex& lock()
+{
+    static std::recursive_mutex* m = new std::recursive_mutex;
+    return *m;
+}
+
+void testing_note_off_thread_call()
+{
+    Guard guard(lock());
+    ++state().off_thread_calls;
+}
+
+void testing_note_draw_call()
+{
+    Guard guard(lock());
+    ++state().draw_calls;
+}
+
+void testing_note_gl_textures(int delta)
+{
+    Guard guard(lock());
+    state().gl_textures += delta;
+}
+
+void testing_set_error(const std::string& text)
+{
+    Guard guard(lock());
+    state().error = text;
+    std::fprintf(stderr, "d3d gl: %s\n", text.c_str());
+}
+
+bool testing_take_fake_reset(unsigned)
+{
+    Guard guard(lock());
+    const bool pending = state().fake_reset;
+    state().fake_reset = false;
+    return pending;
+}
+
+void log_once(const std::string& text)
+{
+    Guard guard(lock());
+    if (state().logged.insert(text).second)
+        std::fprintf(stderr, "d3d gl: %s\n", text.c_str());
+}
+
+} // namespace platform::d3d::gl
+
+namespace platform::d3d {
+
+Backend& gl_backend()
+{
+    static gl::GlBackend* backend = new gl::GlBackend;
+    return *backend;
+}
+
+} // namespace platform::d3d
+
+namespace platform::d3d::gl::testing {
+
+int draw_calls()
+{
+    Guard guard(lock());
+    return state().draw_calls;
+}
+
+int off_thread_calls()
+{
+    Guard guard(lock());
+    return state().off_thread_calls;
+}
+
+int live_gl_textures()
+{
+    Guard guard(lock());
+    return state().gl_textures;
+}
+
+void reset_counters()
+{
+    Guard guard(lock());
+    state().draw_calls = 0;
+    state().off_thread_calls = 0;
+}
+
+void fake_reset()
+{
+    Guard guard(lock());
+    state().fake_reset = true;
+}
+
+int queued_releases(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d ? static_cast<int>(d->queued_releases()) : 0;
+}
+
+bool clip_control(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d && d->clip_control();
+}
+
+bool own_window(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d && d->own_window();
+}
+
+std::string last_error()
+{
+    Guard guard(lock());
+    return state().error;
+}
+
+} // namespace platform::d3d::gl::testing

@@ -1,0 +1,31 @@
+#pragma once
+// Test hooks of the OpenGL Direct3D 9 backend: how many GL draws it made, whether GL was ever called from a
+// thread other than a device's own, a faked context reset, and SDL's text for a context that could not be made.
+#include <string>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace platform::d3d::gl::testing {
+
+// GL draw calls (one per batch) since the last reset_counters.
+int draw_calls();
+// GL calls made through a device's context from another thread than the one that created it; 0 is the rule.
+int off_thread_calls();
+// GL texture names the backend holds (made and not yet deleted), over every device.
+int live_gl_textures();
+void reset_counters();
+
+// The next reset check of a device (Present or TestCooperativeLevel) reports a reset of its context.
+void fake_reset();
+
+// Releases that wait for the device's thread (a Release made on another thread).
+int queued_releases(IDirect3DDevice9* device);
+// True when the device's context draws with Direct3D's top-left rule through glClipControl.
+bool clip_control(IDirect3DDevice9* device);
+// True when the device draws on a hidden window of its own (no screen) rather than on its focus window's.
+bool own_window(IDirect3DDevice9* device);
+
+// Why the last context could not be made (SDL's error text), or empty.
+std::string last_error();
+
+} // namespace platform::d3d::gl::testing

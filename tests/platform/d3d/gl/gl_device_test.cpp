@@ -1,0 +1,253 @@
+// The device around the draws: the adapter it offers, render targets and copies between surfaces, batching,
+// releases from other threads, and a reset of the context.
+#include <thread>
+
+#include "platform/window/display.h"
+#include "tests/platform/d3d/gl/gl_fixture.h"
+
+namespace gl_test {
+namespace {
+
+class GlDeviceLife : public GlDevice {};
+
+TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
+{
+    EXPECT_EQ(gt::own_window(device_), platform::windows::running_headless());
+}
+
+TEST_F(GlDeviceLife, OneHalAdapterWithWhatTheRendererNeeds)
+{
+    D3DCAPS9 caps{};
+    ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY),
+              0u);
+    EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_EQ(caps.MaxTextureWidth, caps.MaxTextureHeight);
+    EXPECT_EQ(caps.MaxTextureAspectRatio, 0u);
+    EXPECT_NE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
+    EXPECT_EQ(caps.MaxTextureBlendStages, 8u);
+    EXPECT_EQ(caps.MaxStreams, 16u);
+    EXPECT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3DERR_NOTAVAILABLE);
+
+    ASSERT_GT(d3d_->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 0u);
+    EXPECT_EQ(d3d_->GetAdapterModeCount(0, D3DFMT_R5G6B5), 0u);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(d3d_->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    EXPECT_GT(mode.Width, 0u);
+
+    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5,
+                        D3DFMT_X1R5G5B5})
+        EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, f), D3D_OK) << f;
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
+                                      D3DFMT_R5G6B5),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                      D3DFMT_D16),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(d3d_->CheckDeviceType(0, D3DDEVTYPE_REF, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, FALSE), D3DERR_NOTAVAILABLE);
+}
+
+TEST_F(GlDeviceLife, RenderTargetsKeepRowZeroAtTheTopAndDrawPointExact)
+{
+    IDirect3DTexture9* picture = nullptr;
+    IDirect3DSurface9* rt = target(D3DFMT_A8R8G8B8, size, size, &picture);
+    clear(argb(255, 0, 0, 255));
+    const DWORD red = argb(255, 255, 0, 0), green = argb(128, 0, 255, 0);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 31.5f, 15.5f, red), D3D_OK);  // the top-left of the picture
+    ASSERT_EQ(quad(31.5f, 47.5f, 63.5f, 63.5f, green), D3D_OK); // the bottom-right
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 0), red);
+    EXPECT_EQ(p.at(31, 15), red);
+    EXPECT_EQ(p.at(32, 15), argb(255, 0, 0, 255));
+    EXPECT_EQ(p.at(63, 63), green);
+    EXPECT_EQ(p.at(32, 48), green);
+
+    // Drawn texel for texel onto the back buffer (no alpha there: it reads 255).
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    clear(0);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 63.5f, 63.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels shown = read(back);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(shown.at(x, y), p.at(x, y) | 0xFF000000u) << x << ", " << y;
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
+}
+
+TEST_F(GlDeviceLife, StretchRectFiltersBilinearly)
+{
+    IDirect3DSurface9* small = target(D3DFMT_A8R8G8B8, 32, 32);
+    // A pattern with steps and slopes.
+    for (int y = 0; y < 32; y += 4)
+        for (int x = 0; x < 32; x += 4)
+            ASSERT_EQ(quad(x - 0.5f, y - 0.5f, x + 3.5f, y + 3.5f,
+                           argb(255, static_cast<DWORD>(x * 8), static_cast<DWORD>(y * 8), ((x + y) % 8) * 30)),
+                      D3D_OK);
+    const Pixels source = read(small);
+    IDirect3DSurface9* large = target(D3DFMT_A8R8G8B8, 64, 64);
+    ASSERT_EQ(device_->StretchRect(small, nullptr, large, nullptr, D3DTEXF_LINEAR), D3D_OK);
+    const Pixels p = read(large);
+    auto texel = [&](int x, int y, int shift) {
+        return channel(source.at(std::clamp(x, 0, 31), std::clamp(y, 0, 31)), shift);
+    };
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            // Destination centres map onto source coordinates; the four nearest texels are weighed.
+            const double sx = (x + 0.5) / 2.0 - 0.5, sy = (y + 0.5) / 2.0 - 0.5;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            DWORD want = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const double v = (1 - fy) * ((1 - fx) * texel(x0, y0, shift) + fx * texel(x0 + 1, y0, shift)) +
+                                 fy * ((1 - fx) * texel(x0, y0 + 1, shift) + fx * texel(x0 + 1, y0 + 1, shift));
+                want |= static_cast<DWORD>(std::lround(v)) << shift;
+            }
+            ASSERT_TRUE(near(p.at(x, y), want)) << x << ", " << y;
+        }
+}
+
+TEST_F(GlDeviceLife, DrawsInOneStateAreOneGlDraw)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    read(rt); // nothing pending from here on
+    gt::reset_counters();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(quad(static_cast<float>(i % 10) * 6, static_cast<float>(i / 10) * 6, i % 10 * 6 + 5.0f,
+                       i / 10 * 6 + 5.0f, argb(255, 255, 255, 255)),
+                  D3D_OK);
+    EXPECT_EQ(gt::draw_calls(), 0); // still waiting in the batch
+    const Pixels p = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 1);
+    EXPECT_EQ(p.at(56, 56), 0xFFFFFFFFu);
+
+    // A texture change or a Clear between two quads ends the batch.
+    IDirect3DTexture9* a = texture(1, 1, D3DFMT_A8R8G8B8, {0xFF112233});
+    IDirect3DTexture9* b = texture(1, 1, D3DFMT_A8R8G8B8, {0xFF445566});
+    gt::reset_counters();
+    ASSERT_EQ(device_->SetTexture(0, a), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, b), D3D_OK);
+    ASSERT_EQ(quad(0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels two = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 2);
+    EXPECT_EQ(two.at(0, 0), 0xFF112233u);
+    EXPECT_EQ(two.at(1, 0), 0xFF445566u);
+
+    gt::reset_counters();
+    ASSERT_EQ(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    clear(0);
+    ASSERT_EQ(quad(0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    read(rt);
+    EXPECT_EQ(gt::draw_calls(), 2);
+}
+
+TEST_F(GlDeviceLife, ATextureUpdatedBetweenDrawsShowsOldThenNewTexels)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    IDirect3DTexture9* t = texture(1, 1, D3DFMT_A8R8G8B8, {0xFF0000FF});
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 0.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    fill(t, D3DFMT_A8R8G8B8, {0xFF00FF00});
+    ASSERT_EQ(quad(0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(p.at(1, 0), 0xFF00FF00u);
+}
+
+TEST_F(GlDeviceLife, LinesEndBeforeTheirLastPixel)
+{
+    IDirect3DSurface9* rt = target();
+    clear(argb(255, 0, 0, 0));
+    const DWORD white = 0xFFFFFFFF;
+    const TLVertex line[2] = {{0, 0, 0, 1, white, 0, 0, 0, 0, 0}, {10, 0, 0, 1, white, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, line, sizeof(TLVertex)), D3D_OK);
+    EXPECT_TRUE(covers(read(rt), 0, 0, 10, 1, white, argb(255, 0, 0, 0)));
+}
+
+TEST_F(GlDeviceLife, ATextureReleasedOnAnotherThreadGoesAtTheNextPresent)
+{
+    target();
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    fill(t, D3DFMT_A8R8G8B8, std::vector<DWORD>(64, 0xFF808080));
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    const int before = gt::live_gl_textures();
+
+    // The loader thread that drops the last reference makes no GL call: the deletion waits for the device.
+    std::thread loader([t] { t->Release(); });
+    loader.join();
+    EXPECT_EQ(gt::queued_releases(device_), 1);
+    EXPECT_EQ(gt::live_gl_textures(), before);
+    EXPECT_EQ(gt::off_thread_calls(), 0);
+
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(gt::queued_releases(device_), 0);
+    EXPECT_EQ(gt::live_gl_textures(), before - 1);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+}
+
+TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
+{
+    IDirect3DTexture9* t = texture(2, 1, D3DFMT_A8R8G8B8, {0xFF102030, 0xFF405060});
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+
+    gt::fake_reset();
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS p = windowed();
+    ASSERT_EQ(device_->Reset(&p), D3D_OK) << gt::last_error();
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
+
+    // The managed texture comes back from its CPU copy.
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
+    stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels shown = read(rt);
+    EXPECT_EQ(shown.at(0, 0), 0xFF102030u);
+    EXPECT_EQ(shown.at(1, 0), 0xFF405060u);
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
+}
+
+TEST_F(GlDeviceLife, ResetIsRefusedWhileADefaultPoolResourceLives)
+{
+    target(); // a render-target texture in the default pool
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    gt::fake_reset();
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS p = windowed();
+    EXPECT_EQ(device_->Reset(&p), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    // The device's own reference (the target) goes too.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    back->Release();
+    for (IUnknown* o : held_)
+        o->Release();
+    held_.clear();
+    EXPECT_EQ(device_->Reset(&p), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
+}
+
+} // namespace
+} // namespace gl_test

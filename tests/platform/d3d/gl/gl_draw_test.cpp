@@ -1,0 +1,317 @@
+// What the device draws: fills on Direct3D's pixel centres, texels of every format, blends, the alpha test,
+// addressing, scissor and viewport, culling, fog.
+#include <SDL.h>
+
+#include "tests/platform/d3d/gl/gl_fixture.h"
+
+namespace gl_test {
+namespace {
+
+class GlDraw : public GlDevice {};
+
+TEST_F(GlDraw, FillCoversThePixelsWhoseCentresItHolds)
+{
+    IDirect3DSurface9* rt = target();
+    clear(argb(255, 0, 0, 0));
+    // A rectangle of (10, 20, 5, 5) as the renderer fills it: corners half a pixel up and left.
+    ASSERT_EQ(quad(9.5f, 19.5f, 14.5f, 24.5f, argb(255, 255, 0, 0)), D3D_OK);
+    EXPECT_TRUE(covers(read(rt), 10, 20, 15, 25, argb(255, 255, 0, 0), argb(255, 0, 0, 0)));
+
+    if (gt::clip_control(device_)) {
+        // Edges through pixel centres: the top-left rule takes the left column and top row, not the others.
+        clear(argb(255, 0, 0, 0));
+        ASSERT_EQ(quad(10, 20, 15, 25, argb(255, 0, 255, 0)), D3D_OK);
+        EXPECT_TRUE(covers(read(rt), 10, 20, 15, 25, argb(255, 0, 255, 0), argb(255, 0, 0, 0)));
+    }
+}
+
+TEST_F(GlDraw, TexelsComeBackTexelForTexel)
+{
+    IDirect3DSurface9* rt = target();
+    std::vector<DWORD> texels;
+    for (DWORD i = 0; i < 16; ++i)
+        texels.push_back(argb(255 - i, i * 16, 255 - i * 16, i * 5));
+    ASSERT_EQ(device_->SetTexture(0, texture(4, 4, D3DFMT_A8R8G8B8, texels)), D3D_OK);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        SCOPED_TRACE(filter);
+        sampler(0, D3DSAMP_MINFILTER, filter);
+        sampler(0, D3DSAMP_MAGFILTER, filter);
+        clear(0);
+        ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), D3D_OK);
+        const Pixels p = read(rt);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(p.at(x, y), texels[static_cast<std::size_t>(y) * 4 + x]) << x << ", " << y;
+    }
+}
+
+TEST_F(GlDraw, SmallFormatsExpandAsGpusDo)
+{
+    IDirect3DSurface9* rt = target();
+    struct Case {
+        D3DFORMAT format;
+        DWORD texel;
+        DWORD seen;
+    } cases[] = {
+        {D3DFMT_A4R4G4B4, 0xF00F, 0xFF0000FF},
+        {D3DFMT_R5G6B5, 0x0010, 0xFF000084},
+        {D3DFMT_R5G6B5, 0xFFFF, 0xFFFFFFFF},
+        {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},
+        {D3DFMT_X1R5G5B5, 0x03E0, 0xFF00FF00},
+        {D3DFMT_X8R8G8B8, 0x00123456, 0xFF123456},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_EQ(device_->SetTexture(0, texture(1, 1, c.format, {c.texel})), D3D_OK);
+        clear(0);
+        ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFF), D3D_OK);
+        EXPECT_EQ(read(rt).at(0, 0), c.seen);
+    }
+}
+
+TEST_F(GlDraw, BlendFactorsAndOperations)
+{
+    IDirect3DSurface9* rt = target();
+    struct Case {
+        DWORD src, dst, op;
+        DWORD under, over, want;
+    } cases[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, argb(255, 0, 0, 255), argb(128, 255, 0, 0),
+         argb(255, 128, 0, 127)},
+        {D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, argb(255, 200, 0, 0), argb(128, 255, 0, 0),
+         argb(255, 255, 0, 0)},
+        {D3DBLEND_ZERO, D3DBLEND_SRCCOLOR, D3DBLENDOP_ADD, argb(255, 200, 100, 50), argb(255, 128, 255, 0),
+         argb(255, 100, 100, 0)},
+        {D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_MAX, argb(255, 150, 100, 60), argb(255, 100, 200, 50),
+         argb(255, 150, 200, 60)},
+    };
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src * 100 + c.dst * 10 + c.op);
+        state(D3DRS_SRCBLEND, c.src);
+        state(D3DRS_DESTBLEND, c.dst);
+        state(D3DRS_BLENDOP, c.op);
+        clear(c.under);
+        ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, c.over), D3D_OK);
+        const DWORD got = read(rt).at(1, 1);
+        EXPECT_TRUE(near(got & 0xFFFFFF, c.want & 0xFFFFFF));
+    }
+}
+
+TEST_F(GlDraw, SeparateAlphaKeepsTheGreaterAlpha)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    state(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLENDALPHA, D3DBLEND_ONE);
+    state(D3DRS_DESTBLENDALPHA, D3DBLEND_ONE);
+    state(D3DRS_BLENDOPALPHA, D3DBLENDOP_MAX);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, argb(200, 255, 0, 0)), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, argb(100, 0, 0, 255)), D3D_OK);
+    const DWORD got = read(rt).at(2, 2);
+    EXPECT_EQ(channel(got, 24), 200);
+    // The colours blended as usual: red at 200/255, then blue over it at 100/255.
+    EXPECT_TRUE(near(got & 0xFFFFFF, argb(0, 122, 0, 100)));
+}
+
+TEST_F(GlDraw, AlphaTestComparesTheEightBitAlpha)
+{
+    IDirect3DSurface9* rt = target();
+    state(D3DRS_ALPHATESTENABLE, TRUE);
+    const DWORD alphas[] = {0, 1, 127, 128, 129, 255};
+    struct Case {
+        DWORD func, ref;
+        bool kept[6];
+    } cases[] = {
+        {D3DCMP_GREATER, 0, {false, true, true, true, true, true}},
+        {D3DCMP_GREATER, 128, {false, false, false, false, true, true}},
+        {D3DCMP_NEVER, 128, {false, false, false, false, false, false}},
+        {D3DCMP_LESS, 128, {true, true, true, false, false, false}},
+        {D3DCMP_EQUAL, 128, {false, false, false, true, false, false}},
+        {D3DCMP_LESSEQUAL, 128, {true, true, true, true, false, false}},
+        {D3DCMP_NOTEQUAL, 128, {true, true, true, false, true, true}},
+        {D3DCMP_GREATEREQUAL, 128, {false, false, false, true, true, true}},
+        {D3DCMP_ALWAYS, 128, {true, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.func * 1000 + c.ref);
+        state(D3DRS_ALPHAFUNC, c.func);
+        state(D3DRS_ALPHAREF, c.ref);
+        clear(argb(7, 0, 0, 0));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(quad(i * 4 - 0.5f, -0.5f, i * 4 + 3.5f, 3.5f, argb(alphas[i], 0, 255, 0)), D3D_OK);
+        const Pixels p = read(rt);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(p.at(i * 4 + 1, 1), c.kept[i] ? argb(alphas[i], 0, 255, 0) : argb(7, 0, 0, 0)) << alphas[i];
+    }
+}
+
+TEST_F(GlDraw, WrapRepeatsAndClampStretchesTheEdge)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD a = argb(255, 255, 0, 0), b = argb(255, 0, 0, 255);
+    ASSERT_EQ(device_->SetTexture(0, texture(2, 1, D3DFMT_A8R8G8B8, {a, b})), D3D_OK);
+    for (DWORD address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP}) {
+        SCOPED_TRACE(address);
+        sampler(0, D3DSAMP_ADDRESSU, address);
+        sampler(0, D3DSAMP_ADDRESSV, address);
+        clear(0);
+        // Coordinates 0 to 2 over 8 pixels.
+        ASSERT_EQ(quad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFF, 0, 0, 2, 1), D3D_OK);
+        const Pixels p = read(rt);
+        const DWORD wrap[8] = {a, a, b, b, a, a, b, b};
+        const DWORD clamp[8] = {a, a, b, b, b, b, b, b};
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(p.at(x, 0), address == D3DTADDRESS_WRAP ? wrap[x] : clamp[x]) << x;
+    }
+}
+
+TEST_F(GlDraw, ScissorLimitsDrawsAndClears)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0), white = 0xFFFFFFFF;
+    clear(black);
+    const RECT scissor{2, 3, 6, 7};
+    ASSERT_EQ(device_->SetScissorRect(&scissor), D3D_OK);
+    state(D3DRS_SCISSORTESTENABLE, TRUE);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 63.5f, 63.5f, white), D3D_OK);
+    EXPECT_TRUE(covers(read(rt), 2, 3, 6, 7, white, black));
+    state(D3DRS_SCISSORTESTENABLE, FALSE);
+    clear(black);
+    state(D3DRS_SCISSORTESTENABLE, TRUE);
+    clear(white);
+    EXPECT_TRUE(covers(read(rt), 2, 3, 6, 7, white, black));
+}
+
+TEST_F(GlDraw, UntransformedQuadFillsTheViewport)
+{
+    IDirect3DSurface9* rt = target();
+    clear(argb(255, 0, 0, 0));
+    const D3DVIEWPORT9 viewport{10, 20, 30, 40, 0.0f, 1.0f};
+    ASSERT_EQ(device_->SetViewport(&viewport), D3D_OK);
+    struct Vertex {
+        float x, y, z;
+        DWORD diffuse, specular;
+        float u, v, u2, v2;
+    };
+    const DWORD red = argb(255, 255, 0, 0);
+    const Vertex v[4] = {{-1, 1, 0.5f, red, 0, 0, 0, 0, 0},
+                         {1, 1, 0.5f, red, 0, 0, 0, 0, 0},
+                         {-1, -1, 0.5f, red, 0, 0, 0, 0, 0},
+                         {1, -1, 0.5f, red, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device_->SetFVF(0x2C2), D3D_OK);
+    state(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), D3D_OK);
+    EXPECT_TRUE(covers(read(rt), 10, 20, 40, 60, red, argb(255, 0, 0, 0)));
+}
+
+TEST_F(GlDraw, CullingFollowsTheWindingOnTheScreen)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD white = 0xFFFFFFFF;
+    // On the screen, y down: (0, 0) (8, 0) (0, 8) turns clockwise; the same corners the other way round do not.
+    const TLVertex clockwise[3] = {{0, 0, 0, 1, white, 0, 0, 0, 0, 0},
+                                   {8, 0, 0, 1, white, 0, 0, 0, 0, 0},
+                                   {0, 8, 0, 1, white, 0, 0, 0, 0, 0}};
+    const TLVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    struct Case {
+        DWORD cull;
+        bool cw_drawn, ccw_drawn;
+    } cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cull);
+        state(D3DRS_CULLMODE, c.cull);
+        for (int winding = 0; winding < 2; ++winding) {
+            clear(0);
+            ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, winding ? counter : clockwise, sizeof(TLVertex)),
+                      D3D_OK);
+            EXPECT_EQ(read(rt).at(2, 2) == white, winding ? c.ccw_drawn : c.cw_drawn) << "winding " << winding;
+        }
+    }
+}
+
+TEST_F(GlDraw, ExponentialFogOnTheColourOnly)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    state(D3DRS_FOGENABLE, TRUE);
+    state(D3DRS_FOGTABLEMODE, D3DFOG_EXP);
+    state(D3DRS_FOGVERTEXMODE, D3DFOG_EXP);
+    state(D3DRS_FOGCOLOR, 0);
+    const float density = std::log(2.0f);
+    DWORD bits;
+    std::memcpy(&bits, &density, 4);
+    state(D3DRS_FOGDENSITY, bits);
+    // rhw 1: the distance is 1, so half of the colour is left.
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF), D3D_OK);
+    EXPECT_TRUE(near(read(rt).at(1, 1), argb(255, 128, 128, 128)));
+}
+
+TEST_F(GlDraw, SecondStageMasksAlphaThroughItsOwnCoordinates)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    const DWORD colour = argb(255, 10, 20, 30);
+    ASSERT_EQ(device_->SetTexture(0, texture(1, 1, D3DFMT_A8R8G8B8, {colour})), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(1, texture(2, 1, D3DFMT_A8R8G8B8, {argb(255, 0, 0, 0), argb(64, 0, 0, 0)})),
+              D3D_OK);
+    stage(1, D3DTSS_TEXCOORDINDEX, 1);
+    stage(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    stage(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    stage(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    stage(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+    stage(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 0), colour);
+    EXPECT_EQ(p.at(1, 0), argb(64, 10, 20, 30));
+}
+
+TEST_F(GlDraw, Count3TransformsTheCoordinatesAsARowVector)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    const DWORD a = argb(255, 255, 0, 0), b = argb(255, 0, 0, 255);
+    ASSERT_EQ(device_->SetTexture(0, texture(2, 1, D3DFMT_A8R8G8B8, {a, b})), D3D_OK);
+    // (u, v, 1, 1) times a matrix whose third row adds 0.5 to u: the texels change places.
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
+    m.m[2][0] = 0.5f;
+    ASSERT_EQ(device_->SetTransform(D3DTS_TEXTURE0, &m), D3D_OK);
+    stage(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    stage(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    ASSERT_EQ(quad(1.5f, -0.5f, 3.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 0), b);
+    EXPECT_EQ(p.at(1, 0), a);
+    EXPECT_EQ(p.at(2, 0), a);
+    EXPECT_EQ(p.at(3, 0), b);
+}
+
+TEST_F(GlDraw, AnotherContextCurrentOnTheThreadIsSetAside)
+{
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    // What SDL's renderer beside the game does: a context of its own, current on this thread.
+    SDL_Window* other = SDL_CreateWindow("other", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(other, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(other);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_MakeCurrent(other, context), 0);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 1.5f, argb(255, 1, 2, 3)), D3D_OK);
+    EXPECT_EQ(read(rt).at(1, 1), argb(255, 1, 2, 3));
+    SDL_GL_MakeCurrent(other, context);
+    clear(argb(255, 4, 5, 6));
+    EXPECT_EQ(read(rt).at(1, 1), argb(255, 4, 5, 6));
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(other);
+}
+
+} // namespace
+} // namespace gl_test
