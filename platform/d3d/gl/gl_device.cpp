@@ -11,23 +11,7 @@ namespace platform::d3d::gl {
 
 namespace {
 
-template <class T>
-void replace(T*& held, T* value)
-{
-    if (value)
-        value->AddRef();
-    if (held)
-        held->Release();
-    held = value;
-}
-
 GlSurface* surface_of(IDirect3DSurface9* surface) { return dynamic_cast<GlSurface*>(surface); }
-
-bool inside(const RECT& r, UINT width, UINT height)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= width &&
-           static_cast<UINT>(r.bottom) <= height;
-}
 
 RECT whole(UINT width, UINT height) { return {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }
 
@@ -114,21 +98,9 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
                                  parameters.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, false);
     replace(render_target_, back_buffer_);
 
-    render_states_.fill(0);
-    for (const RenderStateDefault& d : render_state_defaults)
-        render_states_[d.state] = d.value;
+    states_.reset();
     // Without a depth buffer Direct3D starts with the depth test off.
-    render_states_[D3DRS_ZENABLE] = D3DZB_FALSE;
-    for (UINT stage = 0; stage < stage_count; ++stage)
-        for (DWORD type = 0; type < stage_states_[stage].size(); ++type)
-            stage_states_[stage][type] = default_texture_stage_state(stage, type);
-    for (auto& sampler : sampler_states_)
-        for (DWORD type = 0; type < sampler.size(); ++type)
-            sampler[type] = default_sampler_state(type);
-    transforms_.clear();
-    fvf_ = 0;
-    palettes_.clear();
-    current_palette_ = 0xFFFF;
+    states_.render[D3DRS_ZENABLE] = D3DZB_FALSE;
     in_scene_ = false;
     whole_target_view();
     if (!context_)
@@ -151,7 +123,7 @@ void GlDevice::whole_target_view()
 {
     const UINT w = render_target_->width(), h = render_target_->height();
     viewport_ = {0, 0, w, h, 0.0f, 1.0f};
-    scissor_ = whole(w, h);
+    states_.scissor = whole(w, h);
 }
 
 void GlDevice::discard(Store& store)
@@ -603,11 +575,11 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     // Clear reaches only the viewport and, with the scissor test on, the scissor rectangle.
     RECT area{static_cast<LONG>(viewport_.X), static_cast<LONG>(viewport_.Y),
               static_cast<LONG>(viewport_.X + viewport_.Width), static_cast<LONG>(viewport_.Y + viewport_.Height)};
-    if (render_states_[D3DRS_SCISSORTESTENABLE]) {
-        area.left = std::max(area.left, scissor_.left);
-        area.top = std::max(area.top, scissor_.top);
-        area.right = std::min(area.right, scissor_.right);
-        area.bottom = std::min(area.bottom, scissor_.bottom);
+    if (states_.render[D3DRS_SCISSORTESTENABLE]) {
+        area.left = std::max(area.left, states_.scissor.left);
+        area.top = std::max(area.top, states_.scissor.top);
+        area.right = std::min(area.right, states_.scissor.right);
+        area.bottom = std::min(area.bottom, states_.scissor.bottom);
     }
     std::vector<RECT> parts;
     if (count == 0)

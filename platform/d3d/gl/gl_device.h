@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/d3d/device_states.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
 
@@ -135,8 +136,8 @@ public:
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
 
-    static constexpr UINT stage_count = 8;
-    static constexpr UINT sampler_count = 16;
+    static constexpr UINT stage_count = DeviceStates::stage_count;
+    static constexpr UINT sampler_count = DeviceStates::sampler_count;
     static constexpr UINT stream_count = 16;
 
 private:
@@ -187,19 +188,12 @@ private:
     GlSurface* back_buffer_ = nullptr;
     GlSurface* render_target_ = nullptr;
 
-    std::array<DWORD, 256> render_states_{};
-    std::array<std::array<DWORD, 33>, stage_count> stage_states_{};
-    std::array<std::array<DWORD, 14>, sampler_count> sampler_states_{};
+    DeviceStates states_;
     std::array<IDirect3DBaseTexture9*, sampler_count> textures_{};
     std::array<Stream, stream_count> streams_{};
-    std::map<DWORD, D3DMATRIX> transforms_;
     D3DVIEWPORT9 viewport_{};
-    RECT scissor_{};
-    DWORD fvf_ = 0;
     IDirect3DVertexShader9* vertex_shader_ = nullptr;
     IDirect3DPixelShader9* pixel_shader_ = nullptr;
-    std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;
-    UINT current_palette_ = 0xFFFF;
 
     std::set<Store*> stores_;
     std::set<GlVertexBuffer*> buffers_;

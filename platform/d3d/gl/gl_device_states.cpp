@@ -7,43 +7,16 @@
 
 namespace platform::d3d::gl {
 
-namespace {
-
-template <class T>
-void replace(T*& held, T* value)
-{
-    if (value)
-        value->AddRef();
-    if (held)
-        held->Release();
-    held = value;
-}
-
-} // namespace
-
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
 {
     Guard guard(lock());
-    if (!matrix)
-        return D3DERR_INVALIDCALL;
-    transforms_[state] = *matrix;
-    return D3D_OK;
+    return states_.set_transform(state, matrix);
 }
 
 HRESULT GlDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 {
     Guard guard(lock());
-    if (!matrix)
-        return D3DERR_INVALIDCALL;
-    auto it = transforms_.find(state);
-    if (it != transforms_.end()) {
-        *matrix = it->second;
-    } else {
-        *matrix = D3DMATRIX{};
-        for (int i = 0; i < 4; ++i)
-            matrix->m[i][i] = 1.0f;
-    }
-    return D3D_OK;
+    return states_.get_transform(state, matrix);
 }
 
 HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* viewport)
@@ -71,19 +44,13 @@ HRESULT GlDevice::GetViewport(D3DVIEWPORT9* viewport)
 HRESULT GlDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     Guard guard(lock());
-    if (state >= render_states_.size())
-        return D3DERR_INVALIDCALL;
-    render_states_[state] = value;
-    return D3D_OK;
+    return states_.set_render_state(state, value);
 }
 
 HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     Guard guard(lock());
-    if (!value || state >= render_states_.size())
-        return D3DERR_INVALIDCALL;
-    *value = render_states_[state];
-    return D3D_OK;
+    return states_.get_render_state(state, value);
 }
 
 HRESULT GlDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
@@ -109,92 +76,61 @@ HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 HRESULT GlDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
     Guard guard(lock());
-    if (!value || stage >= stage_count || type >= stage_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    *value = stage_states_[stage][type];
-    return D3D_OK;
+    return states_.get_stage_state(stage, type, value);
 }
 
 HRESULT GlDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
     Guard guard(lock());
-    if (stage >= stage_count || type >= stage_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    stage_states_[stage][type] = value;
-    return D3D_OK;
+    return states_.set_stage_state(stage, type, value);
 }
 
 HRESULT GlDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
     Guard guard(lock());
-    if (!value || sampler >= sampler_count || type >= sampler_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    *value = sampler_states_[sampler][type];
-    return D3D_OK;
+    return states_.get_sampler_state(sampler, type, value);
 }
 
 HRESULT GlDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
     Guard guard(lock());
-    if (sampler >= sampler_count || type >= sampler_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    sampler_states_[sampler][type] = value;
-    return D3D_OK;
+    return states_.set_sampler_state(sampler, type, value);
 }
 
 HRESULT GlDevice::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries)
 {
     Guard guard(lock());
-    if (!entries || palette > 0xFFFF)
-        return D3DERR_INVALIDCALL;
-    std::copy(entries, entries + 256, palettes_[palette].begin());
-    return D3D_OK;
+    return states_.set_palette_entries(palette, entries);
 }
 
 HRESULT GlDevice::GetPaletteEntries(UINT palette, PALETTEENTRY* entries)
 {
     Guard guard(lock());
-    auto it = palettes_.find(palette);
-    if (!entries || it == palettes_.end())
-        return D3DERR_INVALIDCALL;
-    std::copy(it->second.begin(), it->second.end(), entries);
-    return D3D_OK;
+    return states_.get_palette_entries(palette, entries);
 }
 
 HRESULT GlDevice::SetCurrentTexturePalette(UINT palette)
 {
     Guard guard(lock());
-    if (!palettes_.count(palette))
-        return D3DERR_INVALIDCALL;
-    current_palette_ = palette;
-    return D3D_OK;
+    return states_.set_current_palette(palette);
 }
 
 HRESULT GlDevice::GetCurrentTexturePalette(UINT* palette)
 {
     Guard guard(lock());
-    if (!palette)
-        return D3DERR_INVALIDCALL;
-    *palette = current_palette_;
-    return D3D_OK;
+    return states_.get_current_palette(palette);
 }
 
 HRESULT GlDevice::SetScissorRect(const RECT* rect)
 {
     Guard guard(lock());
-    if (!rect)
-        return D3DERR_INVALIDCALL;
-    scissor_ = *rect;
-    return D3D_OK;
+    return states_.set_scissor(rect);
 }
 
 HRESULT GlDevice::GetScissorRect(RECT* rect)
 {
     Guard guard(lock());
-    if (!rect)
-        return D3DERR_INVALIDCALL;
-    *rect = scissor_;
-    return D3D_OK;
+    return states_.get_scissor(rect);
 }
 
 HRESULT GlDevice::SetSoftwareVertexProcessing(BOOL software)
@@ -216,17 +152,14 @@ BOOL GlDevice::GetSoftwareVertexProcessing()
 HRESULT GlDevice::SetFVF(DWORD fvf)
 {
     Guard guard(lock());
-    fvf_ = fvf;
+    states_.fvf = fvf;
     return D3D_OK;
 }
 
 HRESULT GlDevice::GetFVF(DWORD* fvf)
 {
     Guard guard(lock());
-    if (!fvf)
-        return D3DERR_INVALIDCALL;
-    *fvf = fvf_;
-    return D3D_OK;
+    return states_.get_fvf(fvf);
 }
 
 HRESULT GlDevice::SetVertexShader(IDirect3DVertexShader9* shader)

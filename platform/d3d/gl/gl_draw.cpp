@@ -11,24 +11,6 @@ namespace platform::d3d::gl {
 
 namespace {
 
-// The vertices a draw of count primitives reads; 0 for an unknown primitive type.
-UINT vertex_count(D3DPRIMITIVETYPE type, UINT count)
-{
-    if (count == 0)
-        return 0;
-    switch (type) {
-    case D3DPT_POINTLIST: return count;
-    case D3DPT_LINELIST: return 2 * count;
-    case D3DPT_LINESTRIP: return count + 1;
-    case D3DPT_TRIANGLELIST: return 3 * count;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return count + 2;
-    default: return 0;
-    }
-}
-
-bool known_primitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
-
 std::string hex(const char* what, DWORD value)
 {
     char text[96];
@@ -241,7 +223,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
     bool enabled = true;
     for (UINT i = 0; i < 2; ++i) {
         StageDraw& d = s.stage[i];
-        const auto& st = stage_states_[i];
+        const auto& st = states_.stages[i];
         d.colour_op = enabled ? stage_op(st[D3DTSS_COLOROP]) : static_cast<int>(D3DTOP_DISABLE);
         if (d.colour_op == D3DTOP_DISABLE) {
             // A disabled stage ends the cascade; what it would read does not matter.
@@ -262,7 +244,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
             d.texture = texture_name(store);
         }
         if (d.texture) {
-            const auto& sampler = sampler_states_[i];
+            const auto& sampler = states_.samplers[i];
             d.wrap_s = wrap_of(sampler[D3DSAMP_ADDRESSU]);
             d.wrap_t = wrap_of(sampler[D3DSAMP_ADDRESSV]);
             const bool mag = linear(sampler[D3DSAMP_MAGFILTER]);
@@ -279,7 +261,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
         }
     }
 
-    const auto& rs = render_states_;
+    const auto& rs = states_.render;
     if (rs[D3DRS_ALPHATESTENABLE]) {
         DWORD func = rs[D3DRS_ALPHAFUNC];
         if (func < D3DCMP_NEVER || func > D3DCMP_ALWAYS) {
@@ -313,10 +295,10 @@ DrawState GlDevice::draw_state(GLenum primitive)
     }
     if (rs[D3DRS_SCISSORTESTENABLE]) {
         s.scissor = true;
-        s.scissor_rect[0] = scissor_.left;
-        s.scissor_rect[1] = scissor_.top;
-        s.scissor_rect[2] = scissor_.right;
-        s.scissor_rect[3] = scissor_.bottom;
+        s.scissor_rect[0] = states_.scissor.left;
+        s.scissor_rect[1] = states_.scissor.top;
+        s.scissor_rect[2] = states_.scissor.right;
+        s.scissor_rect[3] = states_.scissor.bottom;
     }
     // The winding that GL sees: the same as on the Direct3D screen with clip control, mirrored without it.
     const bool flipped = !context_->clip_control();
@@ -344,7 +326,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const UINT n = vertex_count(type, count);
     if (n == 0)
         return D3D_OK;
-    const Layout layout = layout_of(fvf_);
+    const Layout layout = layout_of(states_.fvf);
     if (stride < layout.size)
         return D3DERR_INVALIDCALL;
 
@@ -369,8 +351,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         return nudge != 0.0f && std::fabs(screen - std::nearbyint(screen)) < 1.0f / 512.0f ? nudge : 0.0f;
     };
     auto matrix = [&](DWORD which) {
-        auto it = transforms_.find(which);
-        return it == transforms_.end() ? identity() : it->second;
+        auto it = states_.transforms.find(which);
+        return it == states_.transforms.end() ? identity() : it->second;
     };
     const D3DMATRIX world_view = multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
     const D3DMATRIX world_view_projection = multiply(world_view, matrix(D3DTS_PROJECTION));
@@ -380,10 +362,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         D3DMATRIX matrix;
     } stage[2];
     for (UINT i = 0; i < 2; ++i) {
-        const DWORD index = stage_states_[i][D3DTSS_TEXCOORDINDEX];
+        const DWORD index = states_.stages[i][D3DTSS_TEXCOORDINDEX];
         if (index & 0xFFFF0000u)
             log_once(hex("texture coordinate generation", index & 0xFFFF0000u));
-        const DWORD flags = stage_states_[i][D3DTSS_TEXTURETRANSFORMFLAGS];
+        const DWORD flags = states_.stages[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT3)
             log_once(hex("texture transform flags", flags));
         stage[i] = {index & 0xFFFF, flags != D3DTTFF_DISABLE, matrix(D3DTS_TEXTURE0 + i)};

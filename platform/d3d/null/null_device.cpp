@@ -10,23 +10,7 @@ namespace platform::d3d::null {
 
 namespace {
 
-template <class T>
-void replace(T*& held, T* value)
-{
-    if (value)
-        value->AddRef();
-    if (held)
-        held->Release();
-    held = value;
-}
-
 NullSurface* surface_of(IDirect3DSurface9* surface) { return dynamic_cast<NullSurface*>(surface); }
-
-bool inside(const RECT& r, UINT width, UINT height)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= width &&
-           static_cast<UINT>(r.bottom) <= height;
-}
 
 RECT whole(const Level& level) { return {0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)}; }
 
@@ -107,19 +91,7 @@ void NullDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     replace(render_target_, back_buffer_);
     replace(depth_stencil_, auto_depth_);
 
-    render_states_.fill(0);
-    for (const RenderStateDefault& d : render_state_defaults)
-        render_states_[d.state] = d.value;
-    for (UINT stage = 0; stage < stage_count; ++stage)
-        for (DWORD type = 0; type < stage_states_[stage].size(); ++type)
-            stage_states_[stage][type] = default_texture_stage_state(stage, type);
-    for (auto& sampler : sampler_states_)
-        for (DWORD type = 0; type < sampler.size(); ++type)
-            sampler[type] = default_sampler_state(type);
-    transforms_.clear();
-    fvf_ = 0;
-    palettes_.clear();
-    current_palette_ = 0xFFFF;
+    states_.reset();
     in_scene_ = false;
     whole_target_view();
 }
@@ -128,7 +100,7 @@ void NullDevice::whole_target_view()
 {
     const Level& target = render_target_->level();
     viewport_ = {0, 0, target.width, target.height, 0.0f, 1.0f};
-    scissor_ = whole(target);
+    states_.scissor = whole(target);
 }
 
 // ---- loss and reset ---------------------------------------------------------------------------------------------
@@ -471,11 +443,11 @@ RECT NullDevice::clear_area() const
 {
     RECT area{static_cast<LONG>(viewport_.X), static_cast<LONG>(viewport_.Y),
               static_cast<LONG>(viewport_.X + viewport_.Width), static_cast<LONG>(viewport_.Y + viewport_.Height)};
-    if (render_states_[D3DRS_SCISSORTESTENABLE]) {
-        area.left = std::max(area.left, scissor_.left);
-        area.top = std::max(area.top, scissor_.top);
-        area.right = std::min(area.right, scissor_.right);
-        area.bottom = std::min(area.bottom, scissor_.bottom);
+    if (states_.render[D3DRS_SCISSORTESTENABLE]) {
+        area.left = std::max(area.left, states_.scissor.left);
+        area.top = std::max(area.top, states_.scissor.top);
+        area.right = std::min(area.right, states_.scissor.right);
+        area.bottom = std::min(area.bottom, states_.scissor.bottom);
     }
     return area;
 }

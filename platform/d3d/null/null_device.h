@@ -3,6 +3,7 @@
 // the loss and reset cycle driven by the scripts of null_testing.h.
 #include <array>
 
+#include "platform/d3d/device_states.h"
 #include "platform/d3d/null/null_d3d.h"
 
 namespace platform::d3d::null {
@@ -81,8 +82,8 @@ public:
     bool supports(D3DFORMAT format) const;
     bool pure() const { return (behavior_ & D3DCREATE_PUREDEVICE) != 0; }
 
-    static constexpr UINT stage_count = 8;
-    static constexpr UINT sampler_count = 16;
+    static constexpr UINT stage_count = DeviceStates::stage_count;
+    static constexpr UINT sampler_count = DeviceStates::sampler_count;
     static constexpr UINT stream_count = 16;
 
 private:
@@ -114,19 +115,12 @@ private:
     NullSurface* render_target_ = nullptr;
     NullSurface* depth_stencil_ = nullptr;
 
-    std::array<DWORD, 256> render_states_{};
-    std::array<std::array<DWORD, 33>, stage_count> stage_states_{};
-    std::array<std::array<DWORD, 14>, sampler_count> sampler_states_{};
+    DeviceStates states_;
     std::array<IDirect3DBaseTexture9*, sampler_count> textures_{};
     std::array<Stream, stream_count> streams_{};
-    std::map<DWORD, D3DMATRIX> transforms_;
     D3DVIEWPORT9 viewport_{};
-    RECT scissor_{};
-    DWORD fvf_ = 0;
     IDirect3DVertexShader9* vertex_shader_ = nullptr;
     IDirect3DPixelShader9* pixel_shader_ = nullptr;
-    std::map<UINT, std::array<PALETTEENTRY, 256>> palettes_;
-    UINT current_palette_ = 0xFFFF;
 
     std::set<ResourceLink*> resources_;
 };

@@ -7,38 +7,6 @@
 
 namespace platform::d3d::null {
 
-namespace {
-
-template <class T>
-void replace(T*& held, T* value)
-{
-    if (value)
-        value->AddRef();
-    if (held)
-        held->Release();
-    held = value;
-}
-
-// The vertices a draw of count primitives reads; 0 for an unknown primitive type.
-UINT vertex_count(D3DPRIMITIVETYPE type, UINT count)
-{
-    if (count == 0)
-        return 0;
-    switch (type) {
-    case D3DPT_POINTLIST: return count;
-    case D3DPT_LINELIST: return 2 * count;
-    case D3DPT_LINESTRIP: return count + 1;
-    case D3DPT_TRIANGLELIST: return 3 * count;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return count + 2;
-    default: return 0;
-    }
-}
-
-bool known_primitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
-
-} // namespace
-
 HRESULT NullDevice::BeginScene()
 {
     Guard guard(lock());
@@ -66,10 +34,7 @@ HRESULT NullDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m
     Guard guard(lock());
     if (const HRESULT hr = enter("SetTransform", state, static_cast<const void*>(matrix)); FAILED(hr))
         return hr;
-    if (!matrix)
-        return D3DERR_INVALIDCALL;
-    transforms_[state] = *matrix;
-    return D3D_OK;
+    return states_.set_transform(state, matrix);
 }
 
 HRESULT NullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
@@ -77,17 +42,9 @@ HRESULT NullDevice::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetTransform", state); FAILED(hr))
         return hr;
-    if (!matrix || pure())
+    if (pure())
         return D3DERR_INVALIDCALL;
-    auto it = transforms_.find(state);
-    if (it != transforms_.end()) {
-        *matrix = it->second;
-    } else {
-        *matrix = D3DMATRIX{};
-        for (int i = 0; i < 4; ++i)
-            matrix->m[i][i] = 1.0f;
-    }
-    return D3D_OK;
+    return states_.get_transform(state, matrix);
 }
 
 HRESULT NullDevice::SetViewport(const D3DVIEWPORT9* viewport)
@@ -122,10 +79,7 @@ HRESULT NullDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetRenderState", state, value); FAILED(hr))
         return hr;
-    if (state >= render_states_.size())
-        return D3DERR_INVALIDCALL;
-    render_states_[state] = value;
-    return D3D_OK;
+    return states_.set_render_state(state, value);
 }
 
 HRESULT NullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
@@ -133,10 +87,9 @@ HRESULT NullDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetRenderState", state); FAILED(hr))
         return hr;
-    if (!value || state >= render_states_.size() || pure())
+    if (pure())
         return D3DERR_INVALIDCALL;
-    *value = render_states_[state];
-    return D3D_OK;
+    return states_.get_render_state(state, value);
 }
 
 HRESULT NullDevice::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture)
@@ -168,10 +121,9 @@ HRESULT NullDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     Guard guard(lock());
     if (const HRESULT hr = enter("GetTextureStageState", stage, type); FAILED(hr))
         return hr;
-    if (!value || stage >= stage_count || type >= stage_states_[0].size() || pure())
+    if (pure())
         return D3DERR_INVALIDCALL;
-    *value = stage_states_[stage][type];
-    return D3D_OK;
+    return states_.get_stage_state(stage, type, value);
 }
 
 HRESULT NullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -179,10 +131,7 @@ HRESULT NullDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     Guard guard(lock());
     if (const HRESULT hr = enter("SetTextureStageState", stage, type, value); FAILED(hr))
         return hr;
-    if (stage >= stage_count || type >= stage_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    stage_states_[stage][type] = value;
-    return D3D_OK;
+    return states_.set_stage_state(stage, type, value);
 }
 
 HRESULT NullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
@@ -190,10 +139,9 @@ HRESULT NullDevice::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     Guard guard(lock());
     if (const HRESULT hr = enter("GetSamplerState", sampler, type); FAILED(hr))
         return hr;
-    if (!value || sampler >= sampler_count || type >= sampler_states_[0].size() || pure())
+    if (pure())
         return D3DERR_INVALIDCALL;
-    *value = sampler_states_[sampler][type];
-    return D3D_OK;
+    return states_.get_sampler_state(sampler, type, value);
 }
 
 HRESULT NullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -201,10 +149,7 @@ HRESULT NullDevice::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     Guard guard(lock());
     if (const HRESULT hr = enter("SetSamplerState", sampler, type, value); FAILED(hr))
         return hr;
-    if (sampler >= sampler_count || type >= sampler_states_[0].size())
-        return D3DERR_INVALIDCALL;
-    sampler_states_[sampler][type] = value;
-    return D3D_OK;
+    return states_.set_sampler_state(sampler, type, value);
 }
 
 HRESULT NullDevice::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries)
@@ -212,10 +157,7 @@ HRESULT NullDevice::SetPaletteEntries(UINT palette, const PALETTEENTRY* entries)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetPaletteEntries", palette, static_cast<const void*>(entries)); FAILED(hr))
         return hr;
-    if (!entries || palette > 0xFFFF)
-        return D3DERR_INVALIDCALL;
-    std::copy(entries, entries + 256, palettes_[palette].begin());
-    return D3D_OK;
+    return states_.set_palette_entries(palette, entries);
 }
 
 HRESULT NullDevice::GetPaletteEntries(UINT palette, PALETTEENTRY* entries)
@@ -223,11 +165,7 @@ HRESULT NullDevice::GetPaletteEntries(UINT palette, PALETTEENTRY* entries)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetPaletteEntries", palette); FAILED(hr))
         return hr;
-    auto it = palettes_.find(palette);
-    if (!entries || it == palettes_.end())
-        return D3DERR_INVALIDCALL;
-    std::copy(it->second.begin(), it->second.end(), entries);
-    return D3D_OK;
+    return states_.get_palette_entries(palette, entries);
 }
 
 HRESULT NullDevice::SetCurrentTexturePalette(UINT palette)
@@ -235,10 +173,7 @@ HRESULT NullDevice::SetCurrentTexturePalette(UINT palette)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetCurrentTexturePalette", palette); FAILED(hr))
         return hr;
-    if (!palettes_.count(palette))
-        return D3DERR_INVALIDCALL;
-    current_palette_ = palette;
-    return D3D_OK;
+    return states_.set_current_palette(palette);
 }
 
 HRESULT NullDevice::GetCurrentTexturePalette(UINT* palette)
@@ -246,10 +181,7 @@ HRESULT NullDevice::GetCurrentTexturePalette(UINT* palette)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetCurrentTexturePalette"); FAILED(hr))
         return hr;
-    if (!palette)
-        return D3DERR_INVALIDCALL;
-    *palette = current_palette_;
-    return D3D_OK;
+    return states_.get_current_palette(palette);
 }
 
 HRESULT NullDevice::SetScissorRect(const RECT* rect)
@@ -257,10 +189,7 @@ HRESULT NullDevice::SetScissorRect(const RECT* rect)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetScissorRect", rect); FAILED(hr))
         return hr;
-    if (!rect)
-        return D3DERR_INVALIDCALL;
-    scissor_ = *rect;
-    return D3D_OK;
+    return states_.set_scissor(rect);
 }
 
 HRESULT NullDevice::GetScissorRect(RECT* rect)
@@ -268,10 +197,7 @@ HRESULT NullDevice::GetScissorRect(RECT* rect)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetScissorRect"); FAILED(hr))
         return hr;
-    if (!rect)
-        return D3DERR_INVALIDCALL;
-    *rect = scissor_;
-    return D3D_OK;
+    return states_.get_scissor(rect);
 }
 
 HRESULT NullDevice::SetSoftwareVertexProcessing(BOOL software)
@@ -338,7 +264,7 @@ HRESULT NullDevice::SetFVF(DWORD fvf)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetFVF", fvf); FAILED(hr))
         return hr;
-    fvf_ = fvf;
+    states_.fvf = fvf;
     return D3D_OK;
 }
 
@@ -347,10 +273,7 @@ HRESULT NullDevice::GetFVF(DWORD* fvf)
     Guard guard(lock());
     if (const HRESULT hr = enter("GetFVF"); FAILED(hr))
         return hr;
-    if (!fvf)
-        return D3DERR_INVALIDCALL;
-    *fvf = fvf_;
-    return D3D_OK;
+    return states_.get_fvf(fvf);
 }
 
 HRESULT NullDevice::SetVertexShader(IDirect3DVertexShader9* shader)
