@@ -49,6 +49,11 @@ math::Matrix4 flip_y()
 Animation::Animation() = default;
 Animation::~Animation() = default;
 
+Animation::Animation(Animation&& other)
+{
+    *this = std::move(other);
+}
+
 Animation& Animation::operator=(Animation&& other)
 {
     if (this == &other)
@@ -109,10 +114,12 @@ void Animation::set_time(float t)
         if (!object)
             continue;
         object->update(t);
+        // What cannot be seen (invisible, transparent or without image) keeps the placement of the last time it
+        // could; its own controllers run on, so that it can become visible again.
+        if (!(object->visibility() > 0))
+            continue;
         Material& material = object->material();
-        if (object->visibility() > 0)
-            material.update(t);
-        // What cannot be seen keeps the placement of the last time it could.
+        material.update(t);
         if (material.alpha() > 0 && material.map().image()) {
             object->transformation().update(t);
             object->morph().update(t);

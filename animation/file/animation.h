@@ -57,7 +57,8 @@ public:
     ~Animation();
     Animation(const Animation&) = delete;
     Animation& operator=(const Animation&) = delete;
-    // Takes over the other's scene; the fog's controllers drive this animation's fog afterwards.
+    // Take over the other's scene (which is left empty); the fog's controllers drive this animation's fog.
+    Animation(Animation&& other);
     Animation& operator=(Animation&& other);
 
     // Empties cameras, the camera track, objects, tracks and cues and drops the chunks; the fog, the 3D flag, the
