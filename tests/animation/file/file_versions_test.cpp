@@ -296,3 +296,51 @@ TEST(AnimationFile, AnIncompleteOldSpriteStaysAsRead)
 
 } // namespace
 } // namespace file_test
+
+namespace file_test {
+namespace {
+
+// Every version of the records read in place, as the writer writes them and the readers read them back.
+TEST(AnimationFile, EveryVersionOfTheInnerRecordsReadsBack)
+{
+    a3d::Animation scene;
+    auto object = quad("inner");
+    object->morph().set_frames({object->mesh().vertices(), object->mesh().vertices()});
+    object->morph().set_indices({0, 1, 2});
+    object->material().set_alpha(0.5f);
+    object->material().set_draw_mode(2);
+    object->material().map().add_frame_record("frame");
+    object->material().map().set_wrap(false, true);
+    object->material().map().add_controller(boost::make_shared<a3d::TextureAnimationController>());
+    scene.objects.push_back(object);
+
+    for (std::int32_t mesh = 0; mesh <= 2; ++mesh)
+        for (std::int32_t morph = 0; morph <= 3; ++morph)
+            for (std::int32_t material = 0; material <= 6; ++material)
+                for (std::int32_t map = 0; map <= 2; ++map) {
+                    SCOPED_TRACE(testing::Message() << mesh << " " << morph << " " << material << " " << map);
+                    a3d::A3dWriteOptions options;
+                    options.versions.mesh = mesh;
+                    options.versions.morph = morph;
+                    options.versions.material = material;
+                    options.versions.map = map;
+                    const auto read = round_trip(scene, options);
+                    ASSERT_EQ(read->objects.size(), 1u);
+                    const a3d::Object& o = *read->objects[0];
+                    EXPECT_EQ(o.mesh().indices().size(), 6u);
+                    EXPECT_EQ(o.mesh().vertices().size(), 4u);
+                    EXPECT_EQ(o.morph().frames().size(), morph >= 1 ? 2u : 0u);
+                    EXPECT_EQ(o.morph().indices().size(), morph >= 1 ? 3u : 0u);
+                    EXPECT_EQ(o.material().alpha(), 0.5f);
+                    EXPECT_EQ(o.material().draw_mode(), material >= 1 ? 2 : 0);
+                    const a3d::Map& m = o.material().map();
+                    EXPECT_EQ(m.texture_name(), "inner.png");
+                    const bool names = (material >= 2 && material <= 5) || material >= 6;
+                    EXPECT_EQ(m.frame_records().size(), names ? 1u : 0u);
+                    EXPECT_EQ(m.controllers().size(), 1u);
+                    EXPECT_EQ(m.wrap_u(), !(material >= 6 && map >= 1));
+                }
+}
+
+} // namespace
+} // namespace file_test
