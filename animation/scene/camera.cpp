@@ -57,6 +57,19 @@ math::Matrix4 orthographic_matrix(float n, float f, float w, float h)
     return m;
 }
 
+math::Matrix4 viewport_matrix(float x, float y, float w, float h, float n, float f)
+{
+    math::Matrix4 m(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    m(0, 0) = w / 2;
+    m(1, 1) = h / 2;
+    m(2, 2) = f - n;
+    m(3, 0) = x + w / 2;
+    m(3, 1) = y + h / 2;
+    m(3, 2) = n;
+    m(3, 3) = 1;
+    return m;
+}
+
 math::Matrix4 look_at_matrix(const Vec3& eye, const Vec3& target, const Vec3& up_in)
 {
     Vec3 z;

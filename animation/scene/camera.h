@@ -27,6 +27,9 @@ struct CameraViewport {
 math::Matrix4 perspective_matrix(float near_plane, float far_plane, float fov, float aspect);
 // M[0][0] = 2 / w, M[1][1] = 2 / h, M[2][2] = 1 / (f - n), M[3][2] = -n / (f - n), M[3][3] = 1.
 math::Matrix4 orthographic_matrix(float near_plane, float far_plane, float width, float height);
+// The screen mapping of a viewport: M[0][0] = w / 2, M[1][1] = h / 2, M[2][2] = f - n, M[3][0] = x + w / 2,
+// M[3][1] = y + h / 2, M[3][2] = n, M[3][3] = 1, every other element 0.
+math::Matrix4 viewport_matrix(float x, float y, float w, float h, float near_plane, float far_plane);
 // The view from eye towards target; an up parallel to the direction is replaced by one perpendicular to it.
 math::Matrix4 look_at_matrix(const math::Vector3<float>& eye, const math::Vector3<float>& target,
                              const math::Vector3<float>& up);

@@ -60,6 +60,7 @@ public:
 
     void set_texture_name(const std::string& name) { texture_name_ = name; }
     void clear_frame_records() { frame_records_.clear(); }
+    void set_frame_records(std::vector<MapFrame> records) { frame_records_ = std::move(records); }
     // Appends a frame record with that name and every number 0.
     void add_frame_record(const std::string& name);
     void set_wrap(bool wrap_u, bool wrap_v)

@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <boost/make_shared.hpp>
+
 #include "animation/render/animation_render.h"
+#include "animation/render/animation_render_testing.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
@@ -50,9 +53,10 @@ TEST_F(Controls, HitTest)
 
     // The hit box lies at the control's corner whatever its minimum corner; opaque where x < 15.
     auto render = std::make_shared<oxlin::kite::a3d::AnimationRender>();
-    render->set_animation(std::make_shared<oxlin::kite::a3d::Animation>(
-        oxlin::kite::a3d::Animation::Bounds{-30, -30, -10, -20}, 1.0f,
-        [](float, const Point2<int>& p) { return p.x < 15 ? 0xFF000000u : 0x00000000u; }));
+    auto hit_frames = boost::make_shared<oxlin::kite::a3d::Animation>();
+    oxlin::kite::a3d::testing::set_frame(*hit_frames, oxlin::kite::a3d::Animation::Bounds{-30, -30, -10, -20},
+        [](float, const Point2<int>& p) { return p.x < 15 ? 0xFF000000u : 0x00000000u; });
+    render->set_animation(hit_frames);
     Control animated;
     animated.set_position(Point2<int>(400, 0));
     animated.set_dimensions(Dimensions2<int>(50, 50));
@@ -93,6 +97,7 @@ TEST_F(Controls, HitTest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.control->hit_test(Point2<int>(c.x, c.y)), c.hit) << c.what;
+    oxlin::kite::a3d::testing::clear_frame(*hit_frames);
 }
 
 TEST_F(Controls, MovingAndSizing)
