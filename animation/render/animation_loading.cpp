@@ -12,7 +12,7 @@ testing::AnimationFiles& testing::animation_files()
 
 void testing::reset_animation_files() { animation_files() = AnimationFiles(); }
 
-std::shared_ptr<a3d::Animation> load_player_animation(const std::string& path)
+boost::shared_ptr<a3d::Animation> load_player_animation(const std::string& path)
 {
     testing::AnimationFiles& files = testing::animation_files();
     files.requests.push_back(path);

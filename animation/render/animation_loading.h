@@ -6,6 +6,8 @@
 // (oxlin::kite::load_a3d_animation), the animations come from a table that tests fill
 // (animation_loading_testing.h), and every request is recorded.
 #include <memory>
+
+#include <boost/shared_ptr.hpp>
 #include <string>
 
 #include "animation/render/animation_render.h"
@@ -13,6 +15,6 @@
 namespace oxlin::kite {
 
 // The animation of the file, or null when there is none.
-std::shared_ptr<a3d::Animation> load_player_animation(const std::string& path);
+boost::shared_ptr<a3d::Animation> load_player_animation(const std::string& path);
 
 } // namespace oxlin::kite

@@ -2,6 +2,8 @@
 // Test hooks of the animation loading: the animations by path, and the paths asked for, in order.
 #include <map>
 #include <memory>
+
+#include <boost/shared_ptr.hpp>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@
 namespace oxlin::kite::testing {
 
 struct AnimationFiles {
-    std::map<std::string, std::shared_ptr<a3d::Animation>> by_path;
+    std::map<std::string, boost::shared_ptr<a3d::Animation>> by_path;
     std::vector<std::string> requests;
 };
 

@@ -1,3 +1,4 @@
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,7 +209,7 @@ protected:
     const std::string p = "root/menu";
     const std::string a3d_key = p + "/backgroundA3D-image";
     ox_test::TempDir dir;
-    std::shared_ptr<oxlin::kite::a3d::Animation> animation = std::make_shared<oxlin::kite::a3d::Animation>();
+    boost::shared_ptr<oxlin::kite::a3d::Animation> animation = boost::make_shared<oxlin::kite::a3d::Animation>();
     std::shared_ptr<Kite::MemoryImage> image = solid(800, 600, 0xFF102030u);
     oxlin::kite::testing::SkinTables& common = testing_tables(get_common_skin());
     oxlin::kite::testing::SkinTables& main = testing_tables(get_skin());

@@ -143,7 +143,7 @@ std::shared_ptr<a3d::AnimationRender> Skin::get_animation_render(const std::stri
     auto render = std::make_shared<a3d::AnimationRender>();
     const std::string value = get_string(entry, "path", "");
     if (!value.empty())
-        if (std::shared_ptr<a3d::Animation> animation = load_player_animation(data_folder + value))
+        if (boost::shared_ptr<a3d::Animation> animation = load_player_animation(data_folder + value))
             render->set_animation(animation);
     return render;
 }
