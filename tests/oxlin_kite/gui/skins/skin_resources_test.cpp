@@ -3,6 +3,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/resource_manager.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
+#include "tests/oxlin/core/log_capture.h"
 #include "tests/support/test_font.h"
 
 namespace {
@@ -120,6 +121,7 @@ TEST_F(SkinResources, ById)
     EXPECT_EQ(skin->get_font("fonts/big.txt"), font);
     EXPECT_EQ(skin->get_font("FONTS\\BIG.TXT"), font);
     EXPECT_EQ(skin->get_font(""), nullptr);
+    EXPECT_EQ(skin->get_font((dir.path() / "fonts/missing.txt").string()), nullptr);
 
     // The loaded images under their ids.
     skin->adopt_loaded_images();
@@ -141,12 +143,18 @@ TEST_F(SkinResources, GroupLoads)
         bool LoadResources(const std::string& group) override { return RecordError("Failed to load: " + group); }
     } manager;
     auto skin = skin_over(manager);
+    ox_test::FileLog log((dir.path() / "errors.log").string());
+    oxlin::testing::reset_log_filters();
+    oxlin::LogStream* old_sink = oxlin::error_log.set_sink(&log.stream);
     try {
         skin->load_resources("Broken");
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Failed to load: Broken");
     }
+    oxlin::error_log.set_sink(old_sink);
+    log.stream.flush();
+    EXPECT_NE(log.text().find("Failed to load: Broken\n"), std::string::npos) << log.text();
 }
 
 TEST_F(SkinResources, Manifests)

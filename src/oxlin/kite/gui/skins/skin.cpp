@@ -271,6 +271,7 @@ std::shared_ptr<Kite::Font> Skin::get_font(const std::string& path, bool no_cach
     const std::string normalised = normalise_font_path(path);
     if (normalised.empty())
         return nullptr;
+    Kite::CritSectLock lock(image_lock);
     auto at = fonts_.find(resource_local_path(normalised));
     if (at != fonts_.end())
         return at->second;
@@ -287,6 +288,7 @@ void Skin::index_manifest_fonts()
 {
     if (!manager_)
         return;
+    Kite::CritSectLock lock(image_lock);
     for (const auto& [id, record] : manager_->GetFontMap()) {
         const auto* font = static_cast<const Kite::ResourceManager::FontRes*>(record);
         if (font->font)

@@ -12,7 +12,8 @@
 // so that controls made early read defaults instead of failing.
 //
 // The image, animation and frame-data caches are guarded by process-wide locks held for the whole lookup, load
-// included, so lookups may come from loader threads. Texts, values and the font cache take no lock.
+// included, so lookups may come from loader threads; the font cache shares the image lock. Texts and values take
+// no lock: they are read and edited on the main thread.
 #include <map>
 #include <memory>
 #include <string>
