@@ -1,4 +1,6 @@
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/resource_manager.h"
@@ -78,6 +80,25 @@ TEST_F(SkinResources, ImagesByPathAreCachedEmptyOnesToo)
     loads.clear();
     skin->get_image("pics/missing.png");
     EXPECT_EQ(loads.size(), 1u);
+}
+
+TEST_F(SkinResources, ThreadsAskingForOnePathLoadItOnce)
+{
+    std::atomic<int> count{0};
+    oxlin::kite::testing::set_image_loader([&](const std::string&) -> std::shared_ptr<Kite::Image> {
+        ++count;
+        return picture;
+    });
+    auto skin = make_skin("");
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 50; ++n)
+                EXPECT_EQ(skin->get_image("pics/shared.png"), picture);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(count.load(), 1);
 }
 
 TEST_F(SkinResources, EntryImagesApplyTheirMap)
