@@ -12,6 +12,7 @@ struct SkinSettings {
     std::string text_path;
     std::string manifest_path = "properties/resources.xml";
     std::string manifest_override;
+    std::string data_folder = "data/";
 };
 
 SkinSettings& settings()
@@ -47,3 +48,14 @@ void set_resource_manifest_path(const std::string& path) { store(&SkinSettings::
 std::string resource_manifest_path() { return load(&SkinSettings::manifest_path); }
 void set_resource_manifest_override(const std::string& path) { store(&SkinSettings::manifest_override, path); }
 std::string resource_manifest_override() { return load(&SkinSettings::manifest_override); }
+
+void set_skin_data_folder(const std::string& folder)
+{
+    std::string value = folder;
+    if (!value.empty() && value.back() == '\\')
+        value.back() = '/';
+    else if (!value.empty() && value.back() != '/') // an empty folder stays the program's own
+        value += '/';
+    store(&SkinSettings::data_folder, value);
+}
+std::string skin_data_folder() { return load(&SkinSettings::data_folder); }

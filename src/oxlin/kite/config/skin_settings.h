@@ -16,3 +16,6 @@ std::string resource_manifest_path();
 // Replaces the localised manifest when not empty.
 void set_resource_manifest_override(const std::string& path);
 std::string resource_manifest_override();
+// The prefix of every file path read from a skin entry; kept ending in one "/" ("d", "d\\" and "d/" give "d/").
+void set_skin_data_folder(const std::string& folder);
+std::string skin_data_folder();

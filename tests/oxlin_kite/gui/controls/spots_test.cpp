@@ -15,8 +15,7 @@ using controls_test::BoxFont;
 using controls_test::Canvas;
 using controls_test::make_image;
 using controls_test::same_pixel;
-using oxlin::kite::AnimationData;
-using oxlin::kite::AnimationFrame;
+using AnimationFrame = oxlin::kite::FrameRecord;
 using oxlin::kite::AnimationSpot;
 using oxlin::kite::BasicSpot;
 using oxlin::kite::ImageSpot;
@@ -40,13 +39,16 @@ protected:
     {
         if (!image)
             image = make_image(4, 2, pattern);
-        std::vector<AnimationFrame> frames;
+        auto data = std::make_shared<oxlin::kite::AnimationOptimizedData>();
         for (int i = 0; i < count; ++i)
-            frames.push_back(frame);
-        oxlin::kite::testing_tables(oxlin::kite::get_skin()).animation_data[image.get()] =
-            std::make_shared<AnimationData>(canvas, frames);
+            data->add_frame(frame);
+        data->set_frame_size(canvas.width, canvas.height);
+        image->mPath = "anims/test" + std::to_string(++images_made_) + ".png";
+        oxlin::kite::testing_tables(oxlin::kite::get_skin()).set_animation_data(image->mPath, data);
         return image;
     }
+
+    int images_made_ = 0;
 };
 
 struct CountingSpot : BasicSpot {
@@ -138,7 +140,12 @@ TEST_F(Spots, AnimationTiming)
 TEST_F(Spots, PlayTimeWithoutFrames)
 {
     AnimationSpot spot;
-    spot.set_animation(make_image(2, 2, pattern)); // the skin knows no frames for it
+    auto image = make_image(2, 2, pattern);
+    image->mPath = "anims/empty.png";
+    // Frame data without frames.
+    oxlin::kite::testing_tables(oxlin::kite::get_skin())
+        .set_animation_data(image->mPath, std::make_shared<oxlin::kite::AnimationOptimizedData>());
+    spot.set_animation(image);
     spot.set_play_time(1.0f);
     EXPECT_EQ(spot.play_time_ms(), 1000);
     EXPECT_EQ(spot.frame_time_ms(), 100);

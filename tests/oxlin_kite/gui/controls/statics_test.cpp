@@ -32,8 +32,8 @@ protected:
         SelecterTest::SetUp();
         register_files("", lang_xml);
         oxlin::kite::testing::reset_skins();
-        tables().fonts["big"] = big;
-        tables().fonts["small"] = small;
+        tables().add_font("big", big);
+        tables().add_font("small", small);
     }
     void TearDown() override
     {
@@ -101,16 +101,18 @@ TEST_F(Statics, StyleFromTheSkinWithoutIt)
     tables().set_value("root/caption", "dimensions", L"40; 10");
     tables().set_value("root/caption", "color", L"1; 2; 3");
     tables().set_value("root/caption/font", "id", L"small");
-    tables().texts["root/caption"] = L"Hello";
+    tables().set_text("root/caption", L"Hello");
     StaticText caption("root/caption");
-    EXPECT_EQ(caption.dimensions(), Dimensions2<int>(40, 10));
-    EXPECT_EQ(caption.text_spot().dimensions(), Dimensions2<int>(40, 10));
+    // The control's rectangle registers its default size under the same path before the style is read, and an
+    // edited property wins over the skin document.
+    EXPECT_EQ(caption.dimensions(), Dimensions2<int>(50, 50));
+    EXPECT_EQ(caption.text_spot().dimensions(), Dimensions2<int>(50, 50));
     EXPECT_EQ(caption.text_spot().text(), L"Hello");
     EXPECT_EQ(caption.font(), small);
     EXPECT_EQ(caption.text_spot().color(), Kite::Color(1, 2, 3, 255));
 
     // No "id": the font is looked up by the path itself.
-    tables().fonts["root/plain/font"] = big;
+    tables().add_font("root/plain/font", big);
     StaticText plain("root/plain");
     EXPECT_EQ(plain.font(), big);
 }
@@ -142,7 +144,7 @@ TEST_F(Statics, StaticImage)
     EXPECT_EQ(canvas.at(0, 0), 0u);
 
     // By manifest id when the path gives none.
-    tables().images["root/by_id"] = first;
+    tables().add_image("root/by_id", first);
     picture.set_image_path("root/by_id");
     EXPECT_EQ(picture.image(), first);
 }

@@ -185,9 +185,9 @@ TEST_F(BasicScreens, SkinResourcesAndControlsOnTheTopScreen)
 {
     {
         auto s = make("S", "root/menu");
-        EXPECT_EQ(testing_tables(get_skin()).loaded_groups, (std::vector<std::string>{"root/menu"}));
+        EXPECT_EQ(testing_tables(get_skin()).loaded_groups(), (std::vector<std::string>{"root/menu"}));
     }
-    EXPECT_EQ(testing_tables(get_skin()).unloaded_groups, (std::vector<std::string>{"root/menu"}));
+    EXPECT_EQ(testing_tables(get_skin()).unloaded_groups(), (std::vector<std::string>{"root/menu"}));
 
     auto a = make("A");
     auto b = make("B");
@@ -258,7 +258,7 @@ TEST_F(Backgrounds, Resolution)
          [&] {
              common.set_value(a3d_key, "path", L"nowhere/bg.png");
              common.path_images["nowhere/bg.png"] = image;
-             main.images[p + "/background"] = solid(2, 2, 0); // not reached
+             main.add_image(p + "/background", solid(2, 2, 0)); // not reached
          },
          false, true},
         {"background-image of the main skin",
@@ -270,7 +270,7 @@ TEST_F(Backgrounds, Resolution)
         {"the /background resource",
          [&] {
              main.set_value(p + "/background-image", "path", L"");
-             main.images[p + "/background"] = image;
+             main.add_image(p + "/background", image);
          },
          false, true},
         {"nothing", [] {}, false, false},
@@ -291,7 +291,7 @@ TEST_F(Backgrounds, Resolution)
 
 TEST_F(Backgrounds, ImageSizeAndDrawing)
 {
-    main.images[p + "/background"] = image;
+    main.add_image(p + "/background", image);
     auto s = make("S", p);
     EXPECT_EQ(s->control().dimensions(), Dimensions2<int>(800, 600)); // a 0 x 0 root takes the image's size
 

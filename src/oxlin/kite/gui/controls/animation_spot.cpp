@@ -12,6 +12,19 @@ namespace oxlin::kite {
 
 namespace {
 
+math::Dimensions2<int> frame_canvas(const AnimationData& data)
+{
+    return math::Dimensions2<int>(data.frame_size()[0], data.frame_size()[1]);
+}
+
+// No data or no frame yet: a frame of zeros.
+FrameRecord frame_at(const AnimationData* data, int index)
+{
+    if (!data || index < 0)
+        return FrameRecord();
+    return *data->frame(static_cast<unsigned>(index));
+}
+
 int to_ms(float seconds) { return static_cast<int>(seconds * 1000.0f + 0.5f); }
 
 } // namespace
@@ -33,7 +46,7 @@ void AnimationSpot::set_animation(const std::shared_ptr<Kite::Image>& image)
     frame_index_ = -1;
     frame_rect_ = Kite::Rect();
     if (frame_data_)
-        set_dimensions(frame_data_->canvas_size());
+        set_dimensions(frame_canvas(*frame_data_));
 }
 
 void AnimationSpot::set_play_time(float seconds)
@@ -113,7 +126,7 @@ int AnimationSpot::frame_count() const { return frame_data_ ? frame_data_->frame
 
 math::Dimensions2<int> AnimationSpot::canvas_size() const
 {
-    return frame_data_ ? frame_data_->canvas_size() : math::Dimensions2<int>();
+    return frame_data_ ? frame_canvas(*frame_data_) : math::Dimensions2<int>();
 }
 
 BasicSpot::Rect AnimationSpot::bounds() const
@@ -132,7 +145,7 @@ math::Matrix4 AnimationSpot::base_transform() const
     const math::Dimensions2<int> canvas = canvas_size();
     const float half_w = static_cast<float>(canvas.width) / 2.0f;
     const float half_h = static_cast<float>(canvas.height) / 2.0f;
-    const AnimationFrame frame = frame_data_ ? frame_data_->frame(frame_index_) : AnimationFrame();
+    const FrameRecord frame = frame_at(frame_data_.get(), frame_index_);
     math::Matrix4 m;
     m.translate(static_cast<float>(frame.offset_x) - half_w, static_cast<float>(frame.offset_y) - half_h, 0);
     m.scale(math::Vector4(mirrored_ ? -scale_ : scale_, scale_, scale_));
@@ -216,7 +229,7 @@ bool AnimationSpot::select_frame()
     if (index == frame_index_)
         return false;
     frame_index_ = index;
-    const AnimationFrame f = frame_data_->frame(index);
+    const FrameRecord f = frame_at(frame_data_.get(), index);
     frame_rect_ = Kite::Rect(f.left, f.top, f.right - f.left, f.bottom - f.top);
     return true;
 }
@@ -275,7 +288,7 @@ void AnimationSpot::on_draw(Kite::Graphics* g)
     } else if (angle_ != 0 || scale_ != 1 || fraction_x_ != 0 || fraction_y_ != 0) {
         g->DrawImageTransformF(image_.get(), transform_2d(), frame_rect_, 0, 0);
     } else {
-        const AnimationFrame frame = frame_data_ ? frame_data_->frame(frame_index_) : AnimationFrame();
+        const FrameRecord frame = frame_at(frame_data_.get(), frame_index_);
         int offset_x = frame.offset_x;
         if (mirrored_)
             offset_x = canvas_size().width - frame_rect_.width - offset_x;
