@@ -250,7 +250,7 @@ std::shared_ptr<Kite::Image> Skin::image_by_path(const std::string& path, bool n
     return get_image(path, no_cache);
 }
 
-std::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path, bool no_cache) const
+boost::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path, bool no_cache) const
 {
     ProfileScope scope("Skin::get_a3d_animation");
     Kite::CritSectLock lock(animation_lock);
@@ -258,7 +258,7 @@ std::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& path,
     if (at != animations_.end())
         return at->second;
     const std::string local_path = resource_local_path(path);
-    std::shared_ptr<a3d::Animation> result = load_player_animation(local_path);
+    boost::shared_ptr<a3d::Animation> result = load_player_animation(local_path);
     if (!result && local_path != path)
         result = load_player_animation(path);
     if (!no_cache)

@@ -15,6 +15,8 @@
 // included, so lookups may come from loader threads; the font cache shares the image lock. Texts and values take
 // no lock: they are read and edited on the main thread.
 #include <map>
+
+#include <boost/shared_ptr.hpp>
 #include <memory>
 #include <string>
 
@@ -110,7 +112,7 @@ public:
     // no_cache.
     std::shared_ptr<Kite::Image> get_image(const std::string& path, bool no_cache = false) const;
     std::shared_ptr<Kite::Image> image_by_path(const std::string& path, bool no_cache = false) const;
-    std::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path, bool no_cache = false) const;
+    boost::shared_ptr<a3d::Animation> get_a3d_animation(const std::string& path, bool no_cache = false) const;
     // By path with "\" as "/" in any letter case; failed loads are not cached.
     std::shared_ptr<Kite::Font> get_font(const std::string& path, bool no_cache = false) const;
     // The catalogue's loaded fonts under their file paths (normalised as get_font does).
@@ -160,7 +162,7 @@ private:
     Kite::ResourceManager* manager_ = nullptr;
     mutable std::map<std::string, std::shared_ptr<Kite::Image>> images_;
     mutable std::map<std::string, std::shared_ptr<AnimationData>> frame_data_;
-    mutable std::map<std::string, std::shared_ptr<a3d::Animation>> animations_;
+    mutable std::map<std::string, boost::shared_ptr<a3d::Animation>> animations_;
     mutable std::map<std::string, std::shared_ptr<Kite::Font>> fonts_;
 };
 
