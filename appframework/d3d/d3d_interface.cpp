@@ -35,6 +35,30 @@ constexpr int texture_side_limit = 2048;
 
 } // namespace
 
+void SetTextureLimits(const D3DCAPS9& caps)
+{
+    gTexturePowerOfTwo = (caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL)) != 0;
+    gMinTextureWidth = gMinTextureHeight = 2;
+    gMaxTextureWidth = static_cast<int>(caps.MaxTextureWidth);
+    gMaxTextureHeight = static_cast<int>(caps.MaxTextureHeight);
+    gMaxTextureAspectRatio = static_cast<int>(caps.MaxTextureAspectRatio);
+    gLinearFilter = false;
+    // Caps that say nothing of the sizes (either side) get the smallest safe texture everywhere.
+    if (caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0) {
+        gMinTextureWidth = gMinTextureHeight = 64;
+        gMaxTextureWidth = gMaxTextureHeight = 64;
+        gMaxTextureAspectRatio = 1;
+    } else {
+        if (caps.MaxTextureWidth > static_cast<DWORD>(texture_side_limit))
+            gMaxTextureWidth = texture_side_limit;
+        if (caps.MaxTextureHeight > static_cast<DWORD>(texture_side_limit))
+            gMaxTextureHeight = texture_side_limit;
+        if (caps.MaxTextureAspectRatio == 0 || caps.MaxTextureAspectRatio > 65536)
+            gMaxTextureAspectRatio = 65536;
+    }
+    gSupportedPixelFormats = TextureKind8888 | TextureKind4444 | TextureKind565;
+}
+
 D3DInterface::D3DInterface(KiteAppBase* app) : mApp(app)
 {
     gMaxTextureWidth = gMaxTextureHeight = 64;
@@ -137,26 +161,7 @@ bool D3DInterface::CreateDevice()
     D3DCAPS9 caps{};
     if (CheckDXError(mDevice->get_direct3d_device()->GetDeviceCaps(&caps), ""))
         return false;
-    gTexturePowerOfTwo = (caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL)) != 0;
-    gMinTextureWidth = gMinTextureHeight = 2;
-    gMaxTextureWidth = static_cast<int>(caps.MaxTextureWidth);
-    gMaxTextureHeight = static_cast<int>(caps.MaxTextureHeight);
-    gMaxTextureAspectRatio = static_cast<int>(caps.MaxTextureAspectRatio);
-    gLinearFilter = false;
-    // Caps that say nothing of the sizes (either side) get the smallest safe texture everywhere.
-    if (caps.MaxTextureWidth == 0 || caps.MaxTextureHeight == 0) {
-        gMinTextureWidth = gMinTextureHeight = 64;
-        gMaxTextureWidth = gMaxTextureHeight = 64;
-        gMaxTextureAspectRatio = 1;
-    } else {
-        if (caps.MaxTextureWidth > static_cast<DWORD>(texture_side_limit))
-            gMaxTextureWidth = texture_side_limit;
-        if (caps.MaxTextureHeight > static_cast<DWORD>(texture_side_limit))
-            gMaxTextureHeight = texture_side_limit;
-        if (caps.MaxTextureAspectRatio == 0 || caps.MaxTextureAspectRatio > 65536)
-            gMaxTextureAspectRatio = 65536;
-    }
-    gSupportedPixelFormats = TextureKind8888 | TextureKind4444 | TextureKind565;
+    SetTextureLimits(caps);
 
     UpdateViewport();
     mDevice->clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 1.0f);

@@ -163,6 +163,9 @@ private:
     void drop_texture_data(MemoryImage* image);
 };
 
+// The process-wide texture limits (texture_data.h) from a device's caps; the linear-filter flag goes off.
+void SetTextureLimits(const D3DCAPS9& caps);
+
 // Reports a failed Direct3D result: context + ": " + its DirectX name goes to the registry value
 // "Test3D\RuntimeError" of the application and to the log under the name "CheckDXError". False for a result
 // that is not a failure.
