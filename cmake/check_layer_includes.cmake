@@ -35,4 +35,5 @@ check(oxlin_up_d3d ox/g/d3d/excd3d.h fail ${below_app})
 check(d3d_own ox/g/d3d/excd3d.h ok ${below_app} ${D3D_INCLUDES})
 check(appframework_own appframework/image/image.h ok ${below_app} ${APPFRAMEWORK_INCLUDES})
 check(appframework_up oxlin/kite/config/config.h fail ${below_app} ${APPFRAMEWORK_INCLUDES})
-check(appframework_side imaging/image.h fail ${below_app} ${APPFRAMEWORK_INCLUDES})
+# The framework draws through the device layer, and so sees it and the imaging below it.
+check(appframework_d3d ox/g/d3d/device.h ok ${below_app} ${APPFRAMEWORK_INCLUDES})

@@ -116,7 +116,8 @@ bool KiteAppBase::DrawDirtyStuff()
 {
     if (mWidgetManager->mImage == nullptr || !mWidgetManager->DrawScreen())
         return false;
-    return mD3DInterface->Present(nullptr);
+    ++mDrawsSinceFrame;
+    return mD3DInterface->Redraw(nullptr);
 }
 
 bool KiteAppBase::UpdateAppStep(bool* updated)

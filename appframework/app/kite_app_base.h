@@ -244,6 +244,7 @@ public:
     // Timing.
     int mFrameTime = 10;
     int mRefreshRate = 100;
+    int mDrawsSinceFrame = 0; // widget draws since the last presented frame
     double mTimeAccumulator = 0.0;
     std::uint32_t mLastAccumulationTime = 0;
     std::uint32_t mLastTimerTick = 0;

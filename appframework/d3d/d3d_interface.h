@@ -1,22 +1,50 @@
 #pragma once
-// The drawing interface of the application: it initialises the renderer for the main window in a windowed or
-// full-screen mode, tells the presentation size and refresh rate, owns the screen image the widgets draw into,
-// presents frames, draws the software cursor and drops the renderer's data of one image. Every operation is
-// virtual so that the renderer over the Direct3D 9 device can take its place.
+// The application's drawing interface on one Direct3D 9 device: the bridge between Kite::Graphics with the image
+// classes and the device layer.
 //
-// This form draws nothing: initialising always succeeds, the screen image is a memory image of the game area,
-// and presenting only counts frames.
+// The application base makes one in its constructor and sets it up on its main window (InitFromWindow); the
+// interface then chooses the adapter and mode, reads the refresh rate and the texture limits from the device,
+// makes the screen image that stands for the back buffer, and ends each frame (Redraw: the custom cursor, the
+// presentation, the borders around the draw area). Memory images get tiled textures at their first draw
+// (texture_data.h); every draw operation first turns the Graphics' drawing state into device states, comparing
+// each with the device's cache. When the device loses its video memory every texture is dropped and made again
+// at the next draw.
+//
+// The units: d3d_interface.cpp (set-up and frame), d3d_textures.cpp (texture data), d3d_draw_state.cpp (drawing
+// state), d3d_draw.cpp (fills, lines, blits), d3d_triangles.cpp (textured triangles).
+//
+// One lock guards the cursor drawer, the set of textured images and the end of each frame; loader threads
+// release image textures under it too. Drawing, presentation and set-up run on the main thread; the cursor
+// thread only stores the cursor position, as one 64-bit value.
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <set>
 
+#include "appframework/base/color.h"
 #include "appframework/base/rect.h"
+#include "appframework/d3d/batch_renderer.h"
+#include "appframework/d3d/d3d_screen_image.h"
 #include "oxlin/core/critical_section.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/win32.h"
 
 namespace Kite {
 
+class BaseCursorDrawer;
+class Graphics;
 class Image;
 class KiteAppBase;
 class MemoryImage;
+class RTImage;
+struct Matrix3x3;
+struct TriangleVertex;
+
+// A corner of a filled polygon.
+struct Point3D {
+    int x = 0;
+    int y = 0;
+};
 
 class D3DInterface {
 public:
@@ -25,35 +53,122 @@ public:
     D3DInterface(const D3DInterface&) = delete;
     D3DInterface& operator=(const D3DInterface&) = delete;
 
-    // Releases the device and the screen image.
-    virtual void Cleanup();
-    // Initialises for the window in the mode; false when the renderer cannot run in it.
-    virtual bool InitD3D(HWND window, bool windowed);
-    virtual int GetRefreshRate();
-    // The size of the presented picture (the window's client area).
-    virtual int GetPresentationWidth();
-    virtual int GetPresentationHeight();
-    // The image the widgets draw into; null before InitD3D.
-    virtual Image* GetScreenImage();
-    virtual bool Present(const Rect* clip);
-    // The software cursor's picture (empty: none); true when it changed.
-    virtual bool SetCursorImage(const std::shared_ptr<Image>& image);
-    virtual void SetCursorPos(int x, int y);
-    virtual void ReleaseTextureData(MemoryImage* image);
+    // ---- set-up and frame ----------------------------------------------------------------------------------------
+    // False when the renderer cannot run in the window (no Direct3D, no display mode, no caps, no device mode); a
+    // failed device creation throws oxlin::g::d3d::ExcD3d.
+    bool InitFromWindow(HWND window, bool windowed);
+    // The application base's name for InitFromWindow.
+    virtual bool InitD3D(HWND window, bool windowed) { return InitFromWindow(window, windowed); }
+    bool CreateDevice();
+    void UpdateViewport();
+    // Closes an open scene level and releases the device; the base calls it before every new set-up.
+    void Cleanup();
+    void BeginScene();
+    void EndScene();
+    // The frame end: the custom cursor, then Present. The rectangle is not used.
+    bool Redraw(const Rect* rect);
+    bool Present();
+    D3dScreenImage* GetScreenImage() { return mScreenImage.get(); }
+    int GetRefreshRate() const { return mRefreshRate; }
+    int GetFrameTime() const { return mFrameTime; }
+    int GetPresentationWidth() const { return mClientWidth; }
+    int GetPresentationHeight() const { return mClientHeight; }
 
-    KiteAppBase* mApp;
+    // ---- the cursor ----------------------------------------------------------------------------------------------
+    // False when the drawer is already installed.
+    bool SetCursorDrawer(const std::shared_ptr<BaseCursorDrawer>& drawer);
+    // An empty image removes the drawer.
+    bool SetCursorImage(const std::shared_ptr<Image>& image);
+    void SetCursorPos(int x, int y);
+    void GetCursorPos(int* x, int* y) const;
+
+    // ---- images --------------------------------------------------------------------------------------------------
+    void AddRenderTargetImage(RTImage* image);
+    void RemoveRenderTargetImage(RTImage* image);
+    // Drops the image's texture data; any thread.
+    void ReleaseImageTextures(MemoryImage* image);
+    // The application base's name for ReleaseImageTextures.
+    void ReleaseTextureData(MemoryImage* image) { ReleaseImageTextures(image); }
+    // The device's lost callback: every texture data and render-target texture goes.
+    void ReleaseVideoMemory();
+    // The image's texture data, made or refreshed; true when the image has usable textures.
+    bool GetTextureData(MemoryImage* image);
+
+    // ---- drawing state -------------------------------------------------------------------------------------------
+    // False: do not draw (minimised, or a stage-1 image without textures).
+    bool ApplyGraphicsState(Graphics* g);
+    // The first call of every draw; opens the frame's scene and sets the fixed 2D states at the frame's first.
+    bool BeginDrawing(Graphics* g);
+    void SetupDrawMode(int drawMode, const Color& color, Image* image, Graphics* g);
+
+    // ---- draw operations -----------------------------------------------------------------------------------------
+    void FillRect(const Rect& rect, const Color& color, int drawMode, Graphics* g);
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode, Graphics* g);
+    void FillPolygon(const Point3D* points, int count, const Rect* clip, const Color& color, int drawMode, int dx,
+                     int dy, Graphics* g);
+    void Blt(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
+             bool linear);
+    void BltF(Image* image, float x, float y, const Rect& src, const Rect& clip, const Color& color, int drawMode,
+              Graphics* g);
+    void BltMirror(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
+                   bool linear);
+    void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
+                    int drawMode, bool fastStretch, Graphics* g, bool mirror);
+    void BltRotated(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, double angle,
+                    float centerX, float centerY, const Rect& clip, Graphics* g);
+    void BltMatrix(Image* image, const Rect* clip, const Color& color, int drawMode, const Rect& src,
+                   const Matrix3x3& matrix, bool linear, Graphics* g, float x, float y, bool centred);
+    // Textured triangles (count triangles of three vertices) in screen space moved by (dx, dy), or in 3D with
+    // the Graphics' matrices. The maps are (u offset, v offset, u scale, v scale) of stage 0 and stage 1; null
+    // means (0, 0, 1, 1).
+    void BltTrianglesTex(const TriangleVertex* triangles, int count, const Color& color, int drawMode, Image* image,
+                         Graphics* g, float dx, float dy, bool linear, const float* map0, const float* map1);
+    void BltTrianglesTex3D(const TriangleVertex* triangles, int count, const Color& color, int drawMode,
+                           Image* image, Graphics* g, float dx, float dy, bool linear, const float* map0,
+                           const float* map1);
+
+    oxlin::g::d3d::Device* GetDevice() const { return mDevice.get(); }
+    KiteAppBase* GetApp() const { return mApp; }
+
     HWND mWindow = nullptr;
-    bool mWindowed = true;
-    int mPresentationWidth = 0;
-    int mPresentationHeight = 0;
+    int mWidth = 640;
+    int mHeight = 480;
+    int mClientWidth = 0;
+    int mClientHeight = 0;
     int mRefreshRate = 60;
-    int mPresentCount = 0;
-    int mCursorX = 0;
-    int mCursorY = 0;
-    std::shared_ptr<Image> mCursorImage;
-    std::unique_ptr<MemoryImage> mScreenImage;
-    // Guards the application's set of live images, which loader threads change too.
+    int mSceneDepth = 0;
+    IDirect3D9* mDirect3D = nullptr; // not owned
+    D3DVIEWPORT9 mViewport{0, 0, 0, 0, 0.0f, 1.0f};
+    Rect mDrawArea;
+    bool mFrameBegun = false;
+    bool mWindowed = true;
+    std::set<MemoryImage*> mTexturedImages;
+    std::set<RTImage*> mRenderTargetImages;
+    int mFrameTime = 16;
+    // x in the low half, y in the high half: a reader never pairs coordinates of two different calls.
+    std::atomic<std::uint64_t> mCursorPos{0};
     CriticalSection mCritSect;
+    KiteAppBase* mApp;
+    std::unique_ptr<oxlin::g::d3d::Device> mDevice;
+    std::shared_ptr<BaseCursorDrawer> mCursorDrawer;
+    // The image of the installed image drawer, empty for another drawer or none.
+    std::shared_ptr<Image> mCursorImage;
+    std::unique_ptr<D3dScreenImage> mScreenImage;
+    std::unique_ptr<oxlin::g::d3d::BatchRenderer<_D3DTLVERTEX>> mScreenBatch;
+
+private:
+    // Closes one scene level; the last ends the screen batch and the device's scene.
+    void close_scene_level();
+    void clear_borders();
+    void drop_texture_data(MemoryImage* image);
 };
+
+// The process-wide texture limits (texture_data.h) from a device's caps; the linear-filter flag goes off.
+void SetTextureLimits(const D3DCAPS9& caps);
+
+// Reports a failed Direct3D result: context + ": " + its DirectX name goes to the registry value
+// "Test3D\RuntimeError" of the application and to the log under the name "CheckDXError". False for a result
+// that is not a failure.
+bool CheckDXError(HRESULT hr, const char* context);
 
 } // namespace Kite

@@ -11,8 +11,8 @@ class Image;
 class BaseCursorDrawer {
 public:
     virtual ~BaseCursorDrawer() = default;
-    // Kept for the drawers' common shape; nothing uses it.
-    virtual void Update(int) {}
+    // The seconds since the previous frame that drew a cursor; the drawing interface calls it before draw.
+    virtual void update(float) {}
     virtual void draw(Graphics* g, int x, int y) = 0;
 };
 

@@ -33,7 +33,7 @@ TEST_F(AppTest, InitPlacesTheDemoInTheApplicationDataFolderAndDestructionRelease
         EXPECT_TRUE(app.mRecordingDemo);
         EXPECT_EQ(app.mDemoFilePath, app.mAppDataFolder + "kiteapp.dmo");
         EXPECT_NE(app.mAppDataFolder.find("/Oxlinworks/AppTest"), std::string::npos);
-        EXPECT_GT(app.CountMemoryImages(), 0u); // the screen image
+        EXPECT_NE(app.GetScreenImage(), nullptr);
         EXPECT_TRUE(app.mInitialized);
         app.RegisterDialog(new Kite::Dialog(nullptr, nullptr, 5, false, L"", L"", L"", 0));
     }

@@ -16,6 +16,7 @@
 #include "platform//files/paths_testing.h"
 #include "platform//core/clock.h"
 #include "platform/core/command_line_testing.h"
+#include "platform/d3d/null/null_testing.h"
 #include "platform/files/paths.h"
 #include "platform/registry/registry_file.h"
 #include "platform/ui/message_box_testing.h"
@@ -62,6 +63,10 @@ protected:
         Kite::testing::reset_renderer_failures();
         Kite::testing::reset_screensaver_log();
         Kite::testing::set_d3d_factory([this](Kite::KiteAppBase* app) { return new RecordingD3D(app, &script); });
+        // The recording device offers the headless screen's size as a full-screen mode.
+        platform::d3d::testing::Config d3d = platform::d3d::testing::default_config();
+        d3d.adapters[0].modes.push_back(D3DDISPLAYMODE{1920, 1080, 60, D3DFMT_X8R8G8B8});
+        platform::d3d::testing::configure(d3d);
         old_folder = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
     }
@@ -70,6 +75,7 @@ protected:
     {
         std::filesystem::current_path(old_folder);
         Kite::testing::set_d3d_factory(nullptr);
+        platform::d3d::testing::reset();
         platform::testing::set_exit_hook(nullptr);
         platform::testing::set_command_line_arguments(std::nullopt);
         platform::testing::set_command_line_text(std::nullopt);

@@ -1,0 +1,226 @@
+// Texture data: the size rule, tile layouts, formats, uploads with their padding, tile lookups and failures.
+#include "appframework/d3d/rt_image.h"
+#include "tests/appframework/d3d/d3d_fixture.h"
+
+namespace d3d_test {
+namespace {
+
+using Kite::TextureData;
+
+TEST(TextureSize, PreferredSizesTable)
+{
+    const std::pair<int, int> table[] = {{0, 1},     {3, 4},     {44, 64},  {65, 128},   {129, 128},  {480, 512},
+                                         {640, 512}, {700, 128}, {1000, 1024}, {1100, 64}, {2047, 2048}};
+    for (auto [n, want] : table)
+        EXPECT_EQ(Kite::PreferredTextureSize(n), want) << n;
+}
+
+struct Layout {
+    int w, h, flags;
+    bool pow2;
+    int tile_w, tile_h, columns, rows;
+    std::vector<std::pair<int, int>> sizes; // of the tiles, row-major, when listed
+};
+
+TEST(TextureLayout, TilesFollowTheLimits)
+{
+    const Layout layouts[] = {
+        {300, 200, 0, true, 256, 256, 2, 1, {{256, 256}, {64, 256}}},
+        {257, 100, 0, true, 256, 128, 2, 1, {{256, 128}, {2, 128}}},
+        {256, 256, 0, true, 256, 256, 1, 1, {{256, 256}}},
+        {300, 200, Kite::TextureFlagTiles64, true, 64, 64, 5, 4, {}},
+        {300, 200, 0, false, 300, 200, 1, 1, {{300, 200}}},
+    };
+    for (const Layout& l : layouts) {
+        pow2_limits(l.pow2);
+        auto image = make_image(l.w, l.h);
+        image->mTextureFlags = l.flags;
+        TextureData data;
+        data.LayoutTiles(image.get());
+        EXPECT_EQ(data.mTileWidth, l.tile_w) << l.w << "x" << l.h;
+        EXPECT_EQ(data.mTileHeight, l.tile_h) << l.w << "x" << l.h;
+        EXPECT_EQ(data.mColumns, l.columns) << l.w << "x" << l.h;
+        EXPECT_EQ(data.mRows, l.rows) << l.w << "x" << l.h;
+        if (l.flags & Kite::TextureFlagTiles64) {
+            for (const auto& tile : data.mTiles) {
+                EXPECT_EQ(tile.mWidth, 64);
+                EXPECT_EQ(tile.mHeight, 64);
+            }
+        }
+        for (std::size_t i = 0; i < l.sizes.size(); ++i) {
+            EXPECT_EQ(data.mTiles[i].mWidth, l.sizes[i].first) << l.w << "x" << l.h << " tile " << i;
+            EXPECT_EQ(data.mTiles[i].mHeight, l.sizes[i].second) << l.w << "x" << l.h << " tile " << i;
+        }
+    }
+    pow2_limits();
+    auto image = make_image(300, 200);
+    TextureData data;
+    data.LayoutTiles(image.get());
+    EXPECT_FLOAT_EQ(data.mMaxU, 1.171875f);
+    EXPECT_FLOAT_EQ(data.mMaxV, 0.78125f);
+}
+
+TEST(TextureLayout, EightHundredBySixHundred)
+{
+    pow2_limits();
+    auto image = make_image(800, 600);
+    TextureData data;
+    data.LayoutTiles(image.get());
+    ASSERT_EQ(data.mColumns, 4);
+    ASSERT_EQ(data.mRows, 10);
+    EXPECT_EQ(data.mTileWidth, 256);
+    EXPECT_EQ(data.mTileHeight, 64);
+    auto tile = [&](int c, int r) { return std::pair(data.mTiles[r * 4 + c].mWidth, data.mTiles[r * 4 + c].mHeight); };
+    EXPECT_EQ(tile(0, 0), std::pair(256, 64));
+    EXPECT_EQ(tile(3, 0), std::pair(32, 64));
+    EXPECT_EQ(tile(0, 9), std::pair(256, 32));
+    EXPECT_EQ(tile(3, 9), std::pair(32, 32));
+}
+
+TEST_F(D3DTest, FormatsFollowThePixelsAndTheFlags)
+{
+    start();
+    struct Case {
+        bool opaque;
+        int flags;
+        D3DFORMAT want;
+    };
+    const Case cases[] = {
+        {true, 0, D3DFMT_R5G6B5},
+        {true, Kite::TextureFlagNo565, D3DFMT_A8R8G8B8},
+        {false, Kite::TextureFlagPrefer4444, D3DFMT_A4R4G4B4},
+        {false, 0, D3DFMT_A8R8G8B8},
+    };
+    for (const Case& c : cases) {
+        Kite::MemoryImage* image = keep(make_image(64, 64, 0xFF123456u, c.opaque));
+        image->mTextureFlags = c.flags;
+        t::clear_calls();
+        ASSERT_TRUE(d3d->GetTextureData(image));
+        const auto created = t::call_texts("CreateTexture");
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0], "CreateTexture(64, 64, 1, 0, " + std::to_string(c.want) + ", " +
+                                  std::to_string(D3DPOOL_MANAGED) + ")");
+    }
+    EXPECT_EQ(Kite::ToA4R4G4B4(0x80FF8040u), 0x8F84);
+    EXPECT_EQ(Kite::ToR5G6B5(0xFFFF8040u), 0xFC08);
+}
+
+// The texels of level 0 of a texture, row by row.
+std::vector<std::uint32_t> texels(IDirect3DTexture9* texture, int w, int h)
+{
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            out.push_back(v);
+        }
+    texture->UnlockRect(0);
+    return out;
+}
+
+TEST_F(D3DTest, UploadPadsTheLastColumnAndRow)
+{
+    start();
+    pow2_limits();
+    Kite::MemoryImage* image = keep(make_image(3, 3));
+    std::uint32_t* bits = image->GetBits();
+    for (int i = 0; i < 9; ++i)
+        bits[i] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    const TextureData& data = *image->mTextureData;
+    ASSERT_EQ(data.mTiles.size(), 1u);
+    ASSERT_EQ(data.mTiles[0].mWidth, 4);
+    ASSERT_EQ(data.mTiles[0].mHeight, 4);
+    const auto t4 = texels(data.mTiles[0].mTexture, 4, 4);
+    const std::vector<std::uint32_t> want = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000003,
+                                             0xFF000004, 0xFF000005, 0xFF000006, 0xFF000006,
+                                             0xFF000007, 0xFF000008, 0xFF000009, 0xFF000009,
+                                             0xFF000007, 0xFF000008, 0xFF000009, 0xFF000009};
+    EXPECT_EQ(t4, want);
+
+    // A change of the pixels uploads again into the same texture.
+    bits = image->GetBits();
+    bits[0] = 0xFFABCDEFu;
+    image->BitsChanged();
+    t::clear_calls();
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_TRUE(t::call_texts("CreateTexture").empty());
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0xFFABCDEFu);
+}
+
+TEST_F(D3DTest, TileAtAPixel)
+{
+    start();
+    pow2_limits();
+    Kite::MemoryImage* image = keep(make_image(300, 200));
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    TextureData& data = *image->mTextureData;
+    int w = 100;
+    int h = 50;
+    float lu, tv, ru, bv;
+    EXPECT_EQ(data.GetTileAt(260, 10, w, h, lu, tv, ru, bv), data.mTiles[1].mTexture);
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 50);
+    EXPECT_FLOAT_EQ(lu, 4.0f / 64);
+    EXPECT_FLOAT_EQ(ru, 1.0f);
+    EXPECT_FLOAT_EQ(tv, 10.0f / 256);
+    EXPECT_FLOAT_EQ(bv, 60.0f / 256);
+    EXPECT_EQ(data.GetTileAt(-1, 0, w, h, lu, tv, ru, bv), nullptr);
+    EXPECT_EQ(data.GetTileAt(600, 0, w, h, lu, tv, ru, bv), nullptr);
+}
+
+TEST_F(D3DTest, CreationFailingAtATileIsRetriedAtTheNextDraw)
+{
+    start();
+    pow2_limits();
+    Kite::MemoryImage* image = keep(make_image(300, 200));
+    const int before = t::live(t::Kind::texture);
+    t::fail_call("CreateTexture", 2, D3DERR_DEVICELOST); // a lost device gives no texture
+    EXPECT_FALSE(d3d->GetTextureData(image));
+    EXPECT_EQ(image->mTextureData->mFormatKind, Kite::TextureKindNone);
+    EXPECT_EQ(t::live(t::Kind::texture), before + 1);
+    t::clear_calls();
+    EXPECT_TRUE(d3d->GetTextureData(image));
+    EXPECT_EQ(t::call_texts("CreateTexture").size(), 2u);
+    EXPECT_EQ(t::live(t::Kind::texture), before + 2); // the first try's texture was released
+}
+
+TEST_F(D3DTest, AnImagePurgedBeforeItsFirstUploadIsPurgedAgain)
+{
+    start();
+    Kite::MemoryImage* image = keep(make_image(64, 64, 0));
+    image->PurgeBits();
+    ASSERT_FALSE(image->HasBits());
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_FALSE(image->HasBits());
+    EXPECT_TRUE(image->HasCompressedBits());
+    // An image that was not purged keeps its bits.
+    Kite::MemoryImage* plain = keep(make_image(64, 64, 0));
+    ASSERT_TRUE(d3d->GetTextureData(plain));
+    EXPECT_TRUE(plain->HasBits());
+}
+
+TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
+{
+    start();
+    auto target = std::make_unique<Kite::RTImage>(app.get(), d3d);
+    target->Create(100, 50);
+    IDirect3DTexture9* texture =
+        device().create_direct3d_texture(100, 50, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+    target->SetRenderTarget(texture);
+    ASSERT_TRUE(d3d->GetTextureData(target.get()));
+    const TextureData& data = *target->mTextureData;
+    ASSERT_EQ(data.mTiles.size(), 1u);
+    EXPECT_EQ(data.mTiles[0].mTexture, texture);
+    EXPECT_EQ(data.mTiles[0].mWidth, 100);
+    EXPECT_FLOAT_EQ(data.mMaxU, 1.0f);
+    EXPECT_EQ(data.mFormatKind, Kite::TextureKind8888);
+    EXPECT_TRUE(d3d->mTexturedImages.empty());
+    target.reset();
+}
+
+} // namespace
+} // namespace d3d_test
