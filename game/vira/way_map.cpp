@@ -98,8 +98,10 @@ void WayMap::mark_rectangle(const math::Point2<int>& position, const math::Dimen
         0, to_int_saturated(std::ceil(static_cast<float>(position.x) / static_cast<float>(node_width_))));
     const std::int64_t r0 = std::max<std::int64_t>(
         0, to_int_saturated(std::ceil(static_cast<float>(position.y) / static_cast<float>(node_height_))));
-    const std::int64_t c1 = std::min<std::int64_t>(size_x_ - 1, (std::int64_t{position.x} + size.width) / node_width_);
-    const std::int64_t r1 = std::min<std::int64_t>(size_y_ - 1, (std::int64_t{position.y} + size.height) / node_height_);
+    const std::int64_t right = std::int64_t{position.x} + size.width;
+    const std::int64_t bottom = std::int64_t{position.y} + size.height;
+    const std::int64_t c1 = std::min<std::int64_t>(size_x_ - 1, right / node_width_);
+    const std::int64_t r1 = std::min<std::int64_t>(size_y_ - 1, bottom / node_height_);
     for (std::int64_t i = c0; i <= c1; ++i)
         for (std::int64_t j = r0; j <= r1; ++j)
             at(static_cast<int>(i), static_cast<int>(j)) += delta;
@@ -207,6 +209,8 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
 
 bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found)
 {
+    const std::int64_t reach = std::int64_t{map.size_x_} + map.size_y_ + std::abs(std::int64_t{node.x}) +
+                               std::abs(std::int64_t{node.y});
     for (std::int64_t d = 0; d <= max_distance; ++d) {
         const std::int64_t x = node.x, y = node.y;
         const std::int64_t candidates[8][2] = {{x, y + d},     {x - d, y},     {x + d, y},     {x, y - d},
@@ -220,7 +224,7 @@ bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max
             }
         }
         // Past the map's farthest corner every ray lies outside it.
-        if (d > std::int64_t{map.size_x_} + map.size_y_ + std::abs(std::int64_t{node.x}) + std::abs(std::int64_t{node.y}))
+        if (d > reach)
             break;
     }
     return false;

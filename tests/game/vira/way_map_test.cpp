@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -182,6 +183,18 @@ TEST(WayMapGrid, EmptyMapAnswersNothing)
     EXPECT_TRUE(path.empty());
     Node found(9, 9);
     EXPECT_FALSE(WayMap::nearest_free_node(map, Node(0, 0), 5, found));
+
+    // Far-off points and rectangles neither overflow nor reach outside the map.
+    WayMap farm = farm_map();
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    EXPECT_EQ(farm.add_object(Point2<int>(big, small), big), -1);
+    EXPECT_GT(farm.node_at(big, small).x, 85000000);
+    EXPECT_LT(farm.node_at(big, small).y, -143000000);
+    farm.occupy(Point2<int>(small, small), Dimensions2<int>(big, big));
+    EXPECT_EQ(farm.counter(0, 0), 1);
+    farm.release(Point2<int>(small, small), Dimensions2<int>(big, big));
+    farm.occupy(Point2<int>(big, big), Dimensions2<int>(big, big));
+    EXPECT_TRUE(farm.is_area_free(16, 20, 375));
 
     // A node size of 0 makes no nodes rather than dividing by it.
     map.init(800, 600, 0, 15);
