@@ -1,0 +1,265 @@
+#include "game/vira/way_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "oxlin/io/stream.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+// A float quotient as an int, saturated so that far-off points never overflow the conversion.
+int to_int_saturated(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+int clamp_to_int(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// The eight neighbours in the order the search expands and walks back: west, north-west, north, north-east, east,
+// south-east, south, south-west (y grows downwards).
+constexpr int neighbour_dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+constexpr int neighbour_dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+
+} // namespace
+
+WayMap::WayMap() = default;
+
+void WayMap::init(int width, int height, int node_width, int node_height)
+{
+    next_object_id_ = 0;
+    // Registrations of the old grid point at nodes that may no longer exist: a new id 0 must start a fresh list.
+    objects_.clear();
+    counters_.clear();
+    node_width_ = node_width;
+    node_height_ = node_height;
+    size_x_ = 0;
+    size_y_ = 0;
+    if (node_width < 1 || node_height < 1 || width < 0 || height < 0)
+        return;
+    size_x_ = width / node_width + 1;
+    size_y_ = height / node_height + 1;
+    counters_.assign(static_cast<std::size_t>(size_x_) * static_cast<std::size_t>(size_y_), 0);
+}
+
+WayMap::NodeIndex WayMap::node_at(int x, int y) const
+{
+    if (node_width_ < 1 || node_height_ < 1)
+        return NodeIndex();
+    const float column = static_cast<float>(x) / static_cast<float>(node_width_) + 0.5f;
+    const float row = static_cast<float>(y) / static_cast<float>(node_height_) + 0.5f;
+    return NodeIndex(to_int_saturated(column), to_int_saturated(row));
+}
+
+math::Point2<int> WayMap::node_position(int x, int y) const
+{
+    return math::Point2<int>(clamp_to_int(std::int64_t{x} * node_width_), clamp_to_int(std::int64_t{y} * node_height_));
+}
+
+bool WayMap::is_free(int x, int y) const { return inside(x, y) && at(x, y) == 0; }
+
+std::int32_t WayMap::counter(int x, int y) const { return inside(x, y) ? at(x, y) : 0; }
+
+bool WayMap::is_area_free(int x, int y, int radius) const
+{
+    if (counters_.empty())
+        return false;
+    const std::int64_t r = std::max<std::int64_t>(0, radius / std::max(node_width_, node_height_));
+    const std::int64_t x0 = std::int64_t{x} - r, x1 = std::int64_t{x} + r;
+    const std::int64_t y0 = std::int64_t{y} - r, y1 = std::int64_t{y} + r;
+    if (x0 < 0 || y0 < 0 || x1 >= size_x_ || y1 >= size_y_)
+        return false;
+    for (std::int64_t i = x0; i <= x1; ++i)
+        for (std::int64_t j = y0; j <= y1; ++j)
+            if (at(static_cast<int>(i), static_cast<int>(j)) != 0)
+                return false;
+    return true;
+}
+
+void WayMap::mark_rectangle(const math::Point2<int>& position, const math::Dimensions2<int>& size, int delta)
+{
+    if (counters_.empty())
+        return;
+    // The first node is rounded up from single-precision quotients, the last one truncated: a node counts when its
+    // point lies inside the closed rectangle.
+    const std::int64_t c0 = std::max<std::int64_t>(
+        0, to_int_saturated(std::ceil(static_cast<float>(position.x) / static_cast<float>(node_width_))));
+    const std::int64_t r0 = std::max<std::int64_t>(
+        0, to_int_saturated(std::ceil(static_cast<float>(position.y) / static_cast<float>(node_height_))));
+    const std::int64_t right = std::int64_t{position.x} + size.width;
+    const std::int64_t bottom = std::int64_t{position.y} + size.height;
+    const std::int64_t c1 = std::min<std::int64_t>(size_x_ - 1, right / node_width_);
+    const std::int64_t r1 = std::min<std::int64_t>(size_y_ - 1, bottom / node_height_);
+    for (std::int64_t i = c0; i <= c1; ++i)
+        for (std::int64_t j = r0; j <= r1; ++j)
+            at(static_cast<int>(i), static_cast<int>(j)) += delta;
+}
+
+void WayMap::occupy(const math::Point2<int>& position, const math::Dimensions2<int>& size)
+{
+    mark_rectangle(position, size, 1);
+}
+
+void WayMap::release(const math::Point2<int>& position, const math::Dimensions2<int>& size)
+{
+    mark_rectangle(position, size, -1);
+}
+
+int WayMap::add_object(const math::Point2<int>& point, int radius)
+{
+    if (counters_.empty())
+        return -1;
+    const NodeIndex centre = node_at(point.x, point.y);
+    if (!is_free(centre))
+        return -1;
+    // A negative radius registers the centre alone, as a small one does.
+    const std::int64_t r = std::max<std::int64_t>(0, radius / std::max(node_width_, node_height_));
+    const std::int64_t x0 = std::max<std::int64_t>(0, centre.x - r);
+    const std::int64_t x1 = std::min<std::int64_t>(size_x_ - 1, centre.x + r);
+    const std::int64_t y0 = std::max<std::int64_t>(0, centre.y - r);
+    const std::int64_t y1 = std::min<std::int64_t>(size_y_ - 1, centre.y + r);
+    std::vector<NodeIndex>& nodes = objects_[next_object_id_];
+    for (std::int64_t i = x0; i <= x1; ++i) {
+        for (std::int64_t j = y0; j <= y1; ++j) {
+            at(static_cast<int>(i), static_cast<int>(j)) += 1;
+            nodes.emplace_back(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
+        }
+    }
+    const int id = next_object_id_;
+    // Ids run up in unsigned arithmetic, so a very long run wraps instead of overflowing.
+    next_object_id_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_object_id_) + 1u);
+    return id;
+}
+
+void WayMap::release_object(int id)
+{
+    const auto entry = objects_.find(id);
+    if (entry == objects_.end())
+        return;
+    for (const NodeIndex& node : entry->second)
+        if (inside(node.x, node.y))
+            at(node.x, node.y) -= 1;
+    objects_.erase(entry);
+}
+
+bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, const NodeIndex& to)
+{
+    path.clear();
+    if (!map.is_free(from) || !map.is_free(to))
+        return false;
+
+    // Steps of the wave, column by column as the counters; 0 where it has not come.
+    std::vector<std::int32_t> steps(map.counters_.size(), 0);
+    const auto step_at = [&](int x, int y) -> std::int32_t& {
+        return steps[static_cast<std::size_t>(x) * map.size_y_ + y];
+    };
+    step_at(from.x, from.y) = 1;
+    std::vector<NodeIndex> frontier{from};
+    std::vector<NodeIndex> next;
+    while (!frontier.empty()) {
+        next.clear();
+        for (const NodeIndex& node : frontier) {
+            const std::int32_t step = step_at(node.x, node.y);
+            for (int k = 0; k < 8; ++k) {
+                const int x = node.x + neighbour_dx[k];
+                const int y = node.y + neighbour_dy[k];
+                if (!map.is_free(x, y) || step_at(x, y) != 0)
+                    continue;
+                step_at(x, y) = step + 1;
+                next.emplace_back(x, y);
+            }
+        }
+        frontier.swap(next);
+    }
+
+    NodeIndex current = to;
+    for (;;) {
+        path.push_front(current);
+        if (current == from)
+            break;
+        const std::int32_t wanted = step_at(current.x, current.y) - 1;
+        bool moved = false;
+        for (int k = 0; k < 8 && !moved; ++k) {
+            const int x = current.x + neighbour_dx[k];
+            const int y = current.y + neighbour_dy[k];
+            if (map.inside(x, y) && step_at(x, y) == wanted && wanted > 0) {
+                current = NodeIndex(x, y);
+                moved = true;
+            }
+        }
+        if (!moved) {
+            path.clear();
+            break;
+        }
+    }
+    return !path.empty();
+}
+
+bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found)
+{
+    const std::int64_t reach = std::int64_t{map.size_x_} + map.size_y_ + std::abs(std::int64_t{node.x}) +
+                               std::abs(std::int64_t{node.y});
+    for (std::int64_t d = 0; d <= max_distance; ++d) {
+        const std::int64_t x = node.x, y = node.y;
+        const std::int64_t candidates[8][2] = {{x, y + d},     {x - d, y},     {x + d, y},     {x, y - d},
+                                               {x - d, y + d}, {x + d, y + d}, {x - d, y - d}, {x + d, y - d}};
+        for (const auto& c : candidates) {
+            if (c[0] < 0 || c[1] < 0 || c[0] >= map.size_x_ || c[1] >= map.size_y_)
+                continue;
+            if (map.is_free(static_cast<int>(c[0]), static_cast<int>(c[1]))) {
+                found = NodeIndex(static_cast<std::int32_t>(c[0]), static_cast<std::int32_t>(c[1]));
+                return true;
+            }
+        }
+        // Past the map's farthest corner every ray lies outside it.
+        if (d > reach)
+            break;
+    }
+    return false;
+}
+
+void WayMap::load(io::IStream& stream)
+{
+    const auto skip_i32s = [&stream](std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count && stream.good(); ++i)
+            stream.read_pod<std::int32_t>();
+    };
+    const std::int32_t version = stream.read_pod<std::int32_t>();
+    if (!stream.good())
+        return;
+    if (version <= 0) {
+        std::uint32_t columns = 0;
+        if (!io::read_count(stream, columns))
+            return;
+        for (std::uint32_t i = 0; i < columns && stream.good(); ++i) {
+            std::uint32_t counters = 0;
+            if (!io::read_count(stream, counters))
+                return;
+            skip_i32s(counters);
+        }
+    }
+    // next_object_id, node_width, node_height, size_x, size_y: the grid is rebuilt, so none of them is kept.
+    skip_i32s(5);
+    const std::uint32_t entries = stream.read_pod<std::uint32_t>();
+    for (std::uint32_t i = 0; i < entries && stream.good(); ++i) {
+        stream.read_pod<std::int32_t>(); // id
+        std::uint32_t nodes = 0;
+        if (!io::read_count(stream, nodes))
+            return;
+        skip_i32s(std::uint64_t{nodes} * 2);
+    }
+}
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,100 @@
+#pragma once
+// The walkable grid of the farm field: a grid of nodes, each with a counter of what covers it, the registrations
+// of walkers and lying things by object id, and the breadth-first path search every walker uses.
+//
+// The grid keeps counters rather than flags, so that overlapping marks (two obstacles sharing a node, a walker
+// standing next to a ridge) stay independent: every mark adds one, its removal takes one away, and a node is free
+// only while its counter is 0. The grid and its registrations are rebuilt after loading, never saved; the record
+// that older farm saves hold is read only to be stepped over.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "oxlin/utils/math.h"
+
+namespace oxlin::io {
+class IStream;
+}
+
+namespace oxlin::brackenfold {
+
+class WayMap {
+public:
+    struct NodeIndex {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+
+        NodeIndex() = default;
+        NodeIndex(std::int32_t x_, std::int32_t y_) : x(x_), y(y_) {}
+
+        friend bool operator==(const NodeIndex&, const NodeIndex&) = default;
+        // Row first, then column.
+        friend bool operator<(const NodeIndex& a, const NodeIndex& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+    };
+    using Path = std::list<NodeIndex>;
+
+    // No nodes; every query answers "not free".
+    WayMap();
+
+    // Nodes of node_width x node_height pixels over a width x height field, reaching one node past its right and
+    // bottom edges; every counter 0, no registrations, ids counted again from 0. A node size below 1 leaves the map
+    // without nodes.
+    void init(int width, int height, int node_width, int node_height);
+
+    int size_x() const { return size_x_; }
+    int size_y() const { return size_y_; }
+    int node_width() const { return node_width_; }
+    int node_height() const { return node_height_; }
+
+    // The node nearest a pixel point (not clamped: it may lie outside the map).
+    NodeIndex node_at(int x, int y) const;
+    // The pixel point a node stands for.
+    math::Point2<int> node_position(int x, int y) const;
+
+    bool is_free(int x, int y) const;
+    bool is_free(const NodeIndex& node) const { return is_free(node.x, node.y); }
+    // Whether every node of the square reaching radius / (the larger node side) nodes around the node is free;
+    // false when the square does not lie wholly inside the map.
+    bool is_area_free(int x, int y, int radius) const;
+    // The counter of a node inside the map (0 outside it).
+    std::int32_t counter(int x, int y) const;
+
+    // Marks and unmarks every node whose point lies in the closed rectangle at position (top-left) of that size.
+    void occupy(const math::Point2<int>& position, const math::Dimensions2<int>& size);
+    void release(const math::Point2<int>& position, const math::Dimensions2<int>& size);
+
+    // Registers the square of nodes around the point's node (radius in pixels); the new id, or -1 when the point's
+    // node is outside the map or not free.
+    int add_object(const math::Point2<int>& point, int radius);
+    // Gives a registration back; unknown ids are ignored.
+    void release_object(int id);
+
+    // A shortest chain of free 8-connected nodes from `from` to `to`, both included; false and an empty path when
+    // there is none.
+    static bool find_path(Path& path, const WayMap& map, const NodeIndex& from, const NodeIndex& to);
+    // The first free node on the eight rays around the node, at distances 0 up to max_distance.
+    static bool nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found);
+
+    // Steps over the grid record of older farm saves; what it holds is dropped and this map is left as it was.
+    // Reading stops at the stream's first failure.
+    void load(io::IStream& stream);
+
+private:
+    void mark_rectangle(const math::Point2<int>& position, const math::Dimensions2<int>& size, int delta);
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size_x_ && y < size_y_; }
+    std::int32_t& at(int x, int y) { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
+    std::int32_t at(int x, int y) const { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
+
+    // Column by column: node (x, y) is counters_[x * size_y_ + y].
+    std::vector<std::int32_t> counters_;
+    std::int32_t size_x_ = 0;
+    std::int32_t size_y_ = 0;
+    std::int32_t node_width_ = 0;
+    std::int32_t node_height_ = 0;
+    std::int32_t next_object_id_ = 0;
+    // The nodes each registration raised, in the order it raised them.
+    std::map<std::int32_t, std::vector<NodeIndex>> objects_;
+};
+
+} // namespace oxlin::brackenfold
