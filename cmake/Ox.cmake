@@ -81,6 +81,9 @@ function(ox_add_tests layer)
   list(SORT sources)
   set(exe ${layer}_tests)
   add_executable(${exe} ${sources})
+  # Each test executable lives in a folder of its own: the logs the code writes beside the executable ("d3d.log",
+  # the executable's own log) must not be shared by executables running at the same time.
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer})
   ox_link_layers(${exe} ${layer})
   target_link_libraries(${exe} PRIVATE ox_test_support ${A_LIBS})
 

@@ -33,7 +33,7 @@ inline std::shared_ptr<Kite::MemoryImage> add_obstacle_image(const std::string& 
                                                              std::uint32_t pixel)
 {
     auto image = flat_image(w, h, pixel);
-    oxlin::kite::testing_tables(oxlin::kite::get_skin()).images["root/obstacles/" + kind] = image;
+    oxlin::kite::testing_tables(oxlin::kite::get_skin()).add_image("root/obstacles/" + kind, image);
     return image;
 }
 
