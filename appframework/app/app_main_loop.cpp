@@ -238,6 +238,8 @@ bool KiteAppBase::Process(bool allow_sleep)
     }
 
     if (mPaused || mUpdateMultiplier <= 0.0) {
+        // Stopped time still pumps the messages: the next step goes back to them.
+        mUpdateState = UPDATESTATE_DONE;
         ProcessSafeDeleteList();
         return true;
     }

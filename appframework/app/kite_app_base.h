@@ -153,6 +153,7 @@ public:
     void AccumulateFrameTime();
     void ProcessSafeDeleteList();
     void CursorThreadLoop();
+    bool CursorThreadRunning() const { return cursor_thread_running_.load(); }
 
     // Demo recording and playback.
     void WriteDemoDelta();
