@@ -184,7 +184,6 @@ void KiteAppBase::Init()
             ShowFatalMessage(error);
             // A start that was refused is a failed start.
             ExitProcess(1);
-            mShutdown = true;
             return;
         }
     }
