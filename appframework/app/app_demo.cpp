@@ -121,6 +121,40 @@ void KiteAppBase::ReadDemoMessages()
     }
 }
 
+void KiteAppBase::skip_untaken_demo_message()
+{
+    if (!mDemoHeaderPending || mDemoIsShort || !taken_by_its_operation(mDemoCmdNum))
+        return;
+    mDemoHeaderPending = false;
+    Buffer& b = mDemoBuffer;
+    const auto skip_bytes = [&](int n) {
+        const int left = (b.GetBitSize() - b.GetReadPosition()) / 8;
+        if (n < 0 || n > left) {
+            mPlayingDemo = false; // damaged: the replay ends here
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            b.ReadByte();
+    };
+    switch (mDemoCmdNum) {
+    case kRegistryRead:
+        if (b.ReadBits(1, false) != 0) {
+            b.ReadInt32();
+            skip_bytes(b.ReadInt32());
+        }
+        break;
+    case kRegistryWrite:
+        b.ReadBits(1, false);
+        break;
+    case kDataBlock:
+        skip_bytes(b.ReadInt32());
+        break;
+    default:
+        mPlayingDemo = false; // a transfer result has no length of its own to step over
+        break;
+    }
+}
+
 void KiteAppBase::apply_demo_message()
 {
     Buffer& b = mDemoBuffer;

@@ -314,8 +314,12 @@ bool KiteAppBase::ProcessUnfixed(bool allow_sleep)
 
 bool KiteAppBase::DoUpdateFrames()
 {
-    if (IsPlayingDemo() && ReadDemoHeader())
-        return false; // the messages of this update count are read first
+    if (IsPlayingDemo() && ReadDemoHeader()) {
+        // The messages of this update count are read first. One that an operation should have taken back
+        // between the updates, but that nothing took, is passed over, so the replay cannot stall on it.
+        skip_untaken_demo_message();
+        return false;
+    }
     if (IsRecordingDemo() && !mShutdown) {
         WriteDemoDelta();
         write_demo_header(false, 9);

@@ -207,6 +207,10 @@ void KiteAppBase::Init()
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface(mInvisWindow);
     SetMusicVolume(mMusicVolume);
+    // Sound libraries draw from the C library's generator while they start (PulseAudio does): seeded again
+    // here, the run's first random number is the seed's, as a replay needs it to be.
+    SeedAppRandom(mRandSeed);
+    srand(mRandSeed);
     if (mScreenSaver)
         SelectCursor(11);
     AfterInitHook();

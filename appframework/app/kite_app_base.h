@@ -403,6 +403,7 @@ private:
     void record_demo_message(int id);
     bool record_registry_result(int id, bool result);
     void apply_demo_message();
+    void skip_untaken_demo_message();
     void write_demo_header(bool is_short, int id);
     // Takes the pending message when it is due and has the id; false leaves the stream alone.
     bool take_demo_message(int id);

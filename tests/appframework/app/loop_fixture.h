@@ -108,6 +108,8 @@ public:
     // Something that reached the game from outside, at the update count it came at.
     void note(const char* what, int p = 0, int q = 0, int r = 0)
     {
+        if (app_->mDemoSuspended)
+            return; // a loading stretch takes no input: what comes then is neither recorded nor replayed
         std::ostringstream line;
         line << app_->UpdateCount() << ' ' << what << ' ' << p << ' ' << q << ' ' << r;
         inputs.push_back(line.str());
