@@ -11,6 +11,7 @@ class D3DInterface;
 class KiteAppBase;
 class MusicInterface;
 class SoundManager;
+class WidgetManager;
 } // namespace Kite
 
 namespace Kite::testing {
@@ -23,6 +24,11 @@ void set_sound_manager_factory(SoundFactory factory);
 // kind: 0 the silent interface (no sound), 1 the BASS one, 2 the FMOD one.
 using MusicFactory = std::function<MusicInterface*(HWND window, int kind)>;
 void set_music_factory(MusicFactory factory);
+
+// While set, the drawing step asks it in place of the widget manager's DrawScreen whether anything was drawn
+// (the manager's own always answers true).
+using DrawScreenHook = std::function<bool(WidgetManager& manager)>;
+void set_draw_screen_hook(DrawScreenHook hook);
 
 void reset_renderer_failures();
 // The next screensaver error starts "ScrError.txt" afresh, as the first of a run does.

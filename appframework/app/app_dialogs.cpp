@@ -1,6 +1,5 @@
-// The application's dialog list, the deferred deletion of widgets and the update step that drives both.
+// The application's dialog list.
 #include "appframework/app/kite_app_base.h"
-#include "appframework/d3d/d3d_interface.h"
 #include "appframework/widgets/widget_manager.h"
 
 namespace Kite {
@@ -96,65 +95,6 @@ void KiteAppBase::DialogButtonDepress(int dialog_id, int button_id)
 {
     if (const int id = reported_button(dialog_id, button_id); id != 0)
         ButtonDepress(id);
-}
-
-void KiteAppBase::DeleteWidgetLater(Widget* widget)
-{
-    for (Widget* w : mSafeDeleteList)
-        if (w == widget)
-            return;
-    mSafeDeleteList.push_back(widget);
-}
-
-void KiteAppBase::reset_timing()
-{
-    mTimeAccumulator = 0.0;
-    mLastAccumulationTime = GetTickCount();
-}
-
-bool KiteAppBase::DrawDirtyStuff()
-{
-    if (mWidgetManager->mImage == nullptr || !mWidgetManager->DrawScreen())
-        return false;
-    ++mDrawsSinceFrame;
-    return mD3DInterface->Redraw(nullptr);
-}
-
-bool KiteAppBase::UpdateAppStep(bool* updated)
-{
-    if (updated != nullptr)
-        *updated = false;
-    if (mShutdown)
-        return false;
-    mEndStepRequest = false;
-    MSG message;
-    while (!mShutdown && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    while (!mShutdown && !mEndStepRequest && HandleQueuedMessages(false)) {
-    }
-    if (mShutdown)
-        return false;
-    // Widgets closed during the step are deleted once nothing of the step refers to them any more.
-    std::list<Widget*> doomed;
-    doomed.swap(mSafeDeleteList);
-    for (Widget* widget : doomed)
-        delete widget;
-    const bool changed = mWidgetManager->UpdateFrame();
-    if (updated != nullptr)
-        *updated = changed;
-    DrawDirtyStuff();
-    return !mShutdown;
-}
-
-bool KiteAppBase::UpdateApp()
-{
-    bool updated = false;
-    if (!UpdateAppStep(&updated))
-        return false;
-    WaitMessage();
-    return !mShutdown;
 }
 
 } // namespace Kite

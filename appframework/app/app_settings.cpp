@@ -1,4 +1,5 @@
 // The application's settings in the registry, and its command line.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -26,21 +27,23 @@ bool KiteAppBase::WriteRegistryValue(const std::string& name, DWORD type, const 
 {
     if (mRegKey.empty())
         return false;
-    // Settings of a replayed session come from its recording, which the demo player answers; until it does,
-    // a replay leaves the registry alone.
-    if (mPlayingDemo && !mDemoSuspended)
-        return false;
+    // A replayed session writes nothing: it gets the result its recording got.
+    if (IsPlayingDemo()) {
+        if (!take_demo_message(12))
+            return false;
+        return mDemoBuffer.ReadBits(1, false) != 0;
+    }
     std::string value_name;
     const std::string key_path = registry_key_path(name, &value_name);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS, nullptr,
                         &key, nullptr) != ERROR_SUCCESS)
-        return false;
+        return record_registry_result(12, false);
     // The write itself may fail too (a full disk): that is the answer.
     const LSTATUS result = RegSetValueExA(key, value_name.c_str(), 0, type, data, length);
     RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return record_registry_result(12, result == ERROR_SUCCESS);
 }
 
 bool KiteAppBase::WriteRegistryString(const std::string& name, const std::string& value)
@@ -60,16 +63,47 @@ bool KiteAppBase::ReadRegistryValue(const std::string& name, DWORD* type, BYTE* 
 {
     if (mRegKey.empty())
         return false;
-    if (mPlayingDemo && !mDemoSuspended)
-        return false;
+    if (IsPlayingDemo()) {
+        if (!take_demo_message(11) || mDemoBuffer.ReadBits(1, false) == 0)
+            return false;
+        const std::uint32_t recorded_type = static_cast<std::uint32_t>(mDemoBuffer.ReadInt32());
+        const std::uint32_t recorded_length = static_cast<std::uint32_t>(mDemoBuffer.ReadInt32());
+        const std::uint32_t left =
+            static_cast<std::uint32_t>(mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition()) / 8;
+        // The recorded bytes go only where they fit; a damaged recording ends the replay.
+        if (recorded_length > left) {
+            mPlayingDemo = false;
+            return false;
+        }
+        std::string bytes(recorded_length, '\0');
+        mDemoBuffer.ReadByteBlock(bytes.data(), static_cast<int>(recorded_length));
+        const DWORD capacity = length != nullptr ? *length : 0;
+        if (type != nullptr)
+            *type = recorded_type;
+        if (length != nullptr)
+            *length = recorded_length;
+        if (data != nullptr)
+            std::memcpy(data, bytes.data(), std::min<std::size_t>(capacity, recorded_length));
+        return true;
+    }
     std::string value_name;
     const std::string key_path = registry_key_path(name, &value_name);
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+        return record_registry_result(11, false);
     const LSTATUS result = RegQueryValueExA(key, value_name.c_str(), nullptr, type, data, length);
     RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    if (result != ERROR_SUCCESS)
+        return record_registry_result(11, false);
+    if (IsRecordingDemo()) {
+        record_demo_message(11);
+        mDemoBuffer.WriteBits(1, 1);
+        mDemoBuffer.WriteInt32(static_cast<int>(type != nullptr ? *type : 0));
+        const DWORD got = length != nullptr ? *length : 0;
+        mDemoBuffer.WriteInt32(static_cast<int>(got));
+        mDemoBuffer.WriteBytes(data, static_cast<int>(got));
+    }
+    return true;
 }
 
 bool KiteAppBase::ReadRegistryInteger(const std::string& name, std::int32_t* value)

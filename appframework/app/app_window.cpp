@@ -115,7 +115,7 @@ void KiteAppBase::CreateMainWindow()
     g_renderer_running = ok;
     if (ok) {
         g_renderer_failures = 0;
-        mRefreshRate = mD3DInterface->GetRefreshRate();
+        NoteScreenMode();
         update_mouse_mapping();
     } else if (!mShutdown && renderer_failed()) {
         return;

@@ -127,8 +127,12 @@ LRESULT KiteAppBase::window_message(HWND window, UINT message, WPARAM wparam, LP
             if (down && KeyDownHook(static_cast<int>(wparam), mCtrlDown, mAltDown))
                 return 0;
         }
-        if (mPlayingDemo && !mDemoSuspended && message == WM_KEYDOWN)
-            HandleDebugKey(static_cast<int>(wparam));
+        if (IsPlayingDemo()) {
+            if (message == WM_CHAR)
+                HandleDemoChar(static_cast<wchar_t>(wparam));
+            if (message == WM_KEYDOWN)
+                HandleDebugKey(static_cast<int>(wparam));
+        }
 
         const UINT last = mMessageQueue.empty() ? 0 : mMessageQueue.back().mMessage;
         bool queue = last != WM_CLOSE;
@@ -161,10 +165,13 @@ bool KiteAppBase::HandleQueuedMessages(bool one_only)
     while (!mMessageQueue.empty()) {
         const QueuedMessage m = mMessageQueue.front();
         mMessageQueue.pop_front();
-        if (!mPlayingDemo || mDemoSuspended)
+        record_queued(m);
+        if (!IsPlayingDemo())
             handle_queued(m);
-        if (m.mMessage == WM_CLOSE && (m.mWindow == mMainWindow || m.mWindow == mInvisWindow))
+        if (m.mMessage == WM_CLOSE && (m.mWindow == mMainWindow || m.mWindow == mInvisWindow)) {
+            mDemoNoMoreReads = true;
             Shutdown();
+        }
         if (one_only)
             break;
     }
@@ -222,6 +229,7 @@ void KiteAppBase::handle_queued(const QueuedMessage& m)
                                 cursor.y >= origin.y && cursor.x < origin.x + mD3DInterface->GetPresentationWidth() &&
                                 cursor.y < origin.y + mD3DInterface->GetPresentationHeight();
             if (inside != mMouseIn) {
+                record_mouse_presence(inside);
                 if (!inside) {
                     int x = cursor.x - origin.x, y = cursor.y - origin.y;
                     mWidgetManager->RemapMouse(x, y);
@@ -269,6 +277,11 @@ void KiteAppBase::handle_key_down(const QueuedMessage& m)
             SwitchScreenMode();
         } else if (key == 'D') {
             mDebugKeysEnabled = !mDebugKeysEnabled;
+            // The recording so far is saved, with a mark where it was asked for.
+            if (IsRecordingDemo()) {
+                record_demo_message(31);
+                WriteDemoFile();
+            }
         }
     }
     if (mDebugKeysEnabled && HandleDebugKey(key))
@@ -289,6 +302,7 @@ void KiteAppBase::handle_mouse(const QueuedMessage& m)
     map_mouse(m.mLParam, &x, &y);
     mWidgetManager->MouseMove(x, y);
     if (!mMouseIn) {
+        record_mouse_presence(true);
         mMouseIn = true;
         ApplyCursor();
     }
@@ -366,6 +380,8 @@ bool KiteAppBase::SysCharHook(wchar_t ch) { return ch == L'r' || ch == L'R' || c
 
 bool KiteAppBase::HandleDebugKey(int key)
 {
+    if (handle_loop_debug_key(key))
+        return true;
     if (key == VK_F5)
         mWireframe = !mWireframe; // the renderer draws wire frames, the screens their outlines
     return false;

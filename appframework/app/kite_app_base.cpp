@@ -13,6 +13,7 @@
 #include "appframework/sound/dsound_manager.h"
 #include "appframework/widgets/widget_manager.h"
 #include "oxlin/utils/path_utils.h"
+#include "oxlin/utils/random.h"
 #include "platform/core/encoding.h"
 
 namespace Kite {
@@ -63,7 +64,8 @@ KiteAppBase::KiteAppBase()
     for (int i = 0; i < 512; ++i)
         mAdd8BitMaxTable[i] = static_cast<std::uint8_t>(std::min(i, 255));
     mStartTick = GetTickCount();
-    mLastAccumulationTime = mStartTick;
+    mLastDrawStart = timeGetTime();
+    mLastDrawEnd = mLastDrawStart;
 
     mD3DInterface = d3d_factory() ? d3d_factory()(this) : new D3DInterface(this);
     mWidgetManager = new WidgetManager(this);
@@ -84,9 +86,11 @@ KiteAppBase::~KiteAppBase()
     }
     mDialogMap.clear();
     mDialogList.clear();
-    for (Widget* widget : mSafeDeleteList)
+    while (!mSafeDeleteList.empty()) {
+        Widget* widget = mSafeDeleteList.front().mWidget;
+        mSafeDeleteList.pop_front();
         delete widget;
-    mSafeDeleteList.clear();
+    }
     if (mInvisWindow != nullptr) {
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, 0);
         DestroyWindow(mInvisWindow);
@@ -115,6 +119,7 @@ KiteAppBase::~KiteAppBase()
         DestroyCursor(mDraggingCursor);
     if (g_app == this)
         g_app = nullptr;
+    WriteDemoFile();
     if (mMutex != nullptr)
         CloseHandle(mMutex);
     for (HMODULE library : {version_library_, ddraw_library_, dsound_library_})
@@ -169,13 +174,27 @@ void KiteAppBase::Init()
         OnAlreadyRunning();
 
     // Recordings replay only with the seed they were made with.
-    const unsigned seed = (mRecordingDemo || mPlayingDemo) && !mDemoSuspended ? 1u : GetTickCount();
-    std::srand(seed);
+    mRandSeed = (mRecordingDemo || mPlayingDemo) && !mDemoSuspended ? 1u : GetTickCount();
+    SeedAppRandom(mRandSeed);
+    srand(mRandSeed);
+    if (mPlayingDemo) {
+        std::string error;
+        if (!ReadDemoFile(&error)) {
+            mPlayingDemo = false;
+            ShowFatalMessage(error);
+            // A start that was refused is a failed start.
+            ExitProcess(1);
+            return;
+        }
+    }
 
     register_window_classes();
     build_cursors();
     PreWindowHook();
     mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
+    // A replay starts in the mode and size of its recording.
+    if (mPlayingDemo)
+        read_recorded_screen_mode();
 
     CreateMainWindow();
     if (mShutdown)
@@ -188,6 +207,10 @@ void KiteAppBase::Init()
     SetSfxVolume(mSfxVolume);
     mMusicInterface = CreateMusicInterface(mInvisWindow);
     SetMusicVolume(mMusicVolume);
+    // Sound libraries draw from the C library's generator while they start (PulseAudio does): seeded again
+    // here, the run's first random number is the seed's, as a replay needs it to be.
+    SeedAppRandom(mRandSeed);
+    srand(mRandSeed);
     if (mScreenSaver)
         SelectCursor(11);
     AfterInitHook();
@@ -230,18 +253,6 @@ void KiteAppBase::OnNotifyMessage(WPARAM wparam, LPARAM)
     SetForegroundWindow(mMainWindow);
 }
 
-void KiteAppBase::Start()
-{
-    if (mShutdown)
-        return;
-    mLoopRunning = true;
-    while (!mShutdown)
-        UpdateApp();
-    mLoopRunning = false;
-    AfterMainLoop();
-    WriteSettings();
-}
-
 void KiteAppBase::Shutdown()
 {
     if (mShutdown)
@@ -249,6 +260,13 @@ void KiteAppBase::Shutdown()
     mShutdown = true;
     mEndStepRequest = true;
     BeforeShutdown();
+    if (mPlayingDemo && demo_sound_off_) {
+        // The volumes the player turned off for the replay are the user's again.
+        SetMusicVolume(mDemoMusicVolume);
+        SetSfxVolume(mDemoSfxVolume);
+        demo_sound_off_ = false;
+    }
+    stop_cursor_thread();
     if (mMusicInterface != nullptr)
         mMusicInterface->StopAllMusic();
     if (mMainWindow != nullptr)

@@ -10,19 +10,33 @@
 //
 // The units: kite_app_base.cpp (construction, Init, Shutdown, destruction), app_window.cpp (the main window and
 // its placement), app_window_proc.cpp (messages, input, focus, cursors, debug keys), app_dialogs.cpp (the dialog
-// list and the update step), app_settings.cpp (registry and command line), app_services.cpp (message boxes,
-// volumes, images, versions).
+// list), app_main_loop.cpp (the update state machine, the two timing schemes, drawing, the safe-delete list and
+// the run statistics), app_cursor_thread.cpp (the thread that hands the mouse to the software cursor),
+// app_demo.cpp (the demo message stream: recording and replaying), app_demo_file.cpp (the demo file),
+// app_demo_controls.cpp (the playback keys, the marker list and the jump to a time), app_settings.cpp (registry
+// and command line), app_services.cpp (message boxes, volumes, images, versions).
+//
+// The demo records everything that reaches the program from outside (input, focus, variable steps, registry
+// results, clipboard text), each stamped with the update count it was handled at; replayed with the same seed,
+// the same code sees the same input at the same updates and repeats the run bit for bit.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "appframework/fonts/font_host.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/dialog.h"
+#include "oxlin/utils/bit_buffer.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -41,6 +55,16 @@ public:
         std::uint32_t mWParam;
         std::int32_t mLParam;
     };
+
+    // A widget queued for deletion at the update-step depth it was queued at.
+    struct SafeDeleteEntry {
+        int mDepth;
+        Widget* mWidget;
+    };
+
+    enum UpdateState { UPDATESTATE_MESSAGES = 0, UPDATESTATE_PROCESS_1 = 1, UPDATESTATE_PROCESS_2 = 2, UPDATESTATE_DONE = 3 };
+    // Step modes: run, do one update and draw, hold.
+    enum StepMode { STEPMODE_RUN = 0, STEPMODE_ONE_STEP = 1, STEPMODE_HOLD = 2 };
 
     static constexpr int NumCursors = 13;
     static constexpr UINT_PTR FrameTimerId = 100;
@@ -110,11 +134,52 @@ public:
     void DialogButtonPress(int dialog_id, int button_id) override;
     void DialogButtonDepress(int dialog_id, int button_id) override;
     virtual void DeleteWidgetLater(Widget* widget);
-    // One step of the loop: window messages, the queued input, deferred deletions, one widget update and the
-    // drawing of what changed. False once the application has shut down.
+
+    // The main loop. UpdateAppStep is one step of the state machine (messages, then updates, a draw or a sleep);
+    // false only when an end-step request is pending. UpdateApp repeats steps until one ran an update.
+    virtual void RunLoop();
     virtual bool UpdateAppStep(bool* updated);
     virtual bool UpdateApp();
+    // The fixed and the variable scheme; false only when a sleep was due but not allowed.
+    virtual bool Process(bool allow_sleep);
+    virtual bool ProcessUnfixed(bool allow_sleep);
+    // One update unless demo playback holds it; true when it ran.
+    virtual bool DoUpdateFrames();
+    virtual void UpdateFrames();
+    virtual void UpdateFramesFraction(float) {}
+    // True when a frame was presented.
     virtual bool DrawDirtyStuff();
+    virtual void Redraw(const Rect* clip);
+    void AccumulateFrameTime();
+    void ProcessSafeDeleteList();
+    void CursorThreadLoop();
+    bool CursorThreadRunning() const { return cursor_thread_running_.load(); }
+
+    // Demo recording and playback.
+    void WriteDemoDelta();
+    bool ReadDemoHeader();
+    void ReadDemoMessages();
+    void NoteScreenMode();
+    // Recording: records the bytes; playing: replaces them by the recorded ones.
+    void PassThroughDemo(std::string& bytes);
+    void WriteDemoFile();
+    bool ReadDemoFile(std::string* error);
+    void SetDemoSuspended(bool suspend);
+    void ToggleDemoSound();
+    // A character typed while a demo plays; true when it controlled the playback.
+    bool HandleDemoChar(wchar_t ch);
+    // The marker list: a line "%s (%02d:%02d:%02d)" per marker ahead, with its update count.
+    std::vector<std::pair<std::string, int>> DemoMarkerLines() const;
+    // Fast-forwards to the marker of the line, when it is still ahead.
+    void SelectDemoMarker(std::size_t line);
+    void ShowMarkerList();
+    // The jump to a time: the text "[[h:]m:]s" measured back from the end of the recording.
+    bool JumpToDemoTime(const std::string& text);
+    void ShowJumpToTime();
+    bool IsRecordingDemo() const { return mRecordingDemo && !mDemoSuspended; }
+    bool IsPlayingDemo() const { return mPlayingDemo && !mDemoSuspended; }
+    int UpdateCount() const { return mUpdateCount; }
+    int CurrentStep() const { return mCurrentStep; }
 
     // Registry settings and the command line.
     bool WriteRegistryValue(const std::string& name, DWORD type, const BYTE* data, DWORD length);
@@ -243,10 +308,32 @@ public:
 
     // Timing.
     int mFrameTime = 10;
+    int mCurrentStep = 0;
+    double mUpdateMultiplier = 1.0;
+    bool mVariableStep = true;
+    bool mAllowSleep = true;
+    bool mPaused = false;
+    int mUpdateState = UPDATESTATE_MESSAGES;
+    int mStepMode = STEPMODE_RUN;
+    int mUpdatesInARow = 0;
+    int mUpdateAppDepth = 0;
+    int mUpdateCount = 0;
+    int mDrawCount = 0;
+    int mSleepCount = 0;
+    int mDrawTime = 0;
+    int mScreenBltTime = 0;
+    std::uint32_t mLastDrawStart = 0;
+    std::uint32_t mLastDrawEnd = 0;
+    bool mDrawPending = true;
+    bool mDrawing = false;
     int mRefreshRate = 100;
     int mDrawsSinceFrame = 0; // widget draws since the last presented frame
     double mTimeAccumulator = 0.0;
     std::uint32_t mLastAccumulationTime = 0;
+    int mFastForwardTarget = 0;
+    bool mFastForwardToEnd = false;
+    bool mFastForwardStep = false;
+    bool mMutedForFastForward = false;
     std::uint32_t mLastTimerTick = 0;
     std::uint32_t mLastTimerGapTick = 0;
     std::uint32_t mStartTick = 0;
@@ -278,7 +365,25 @@ public:
     std::map<int, Dialog*> mDialogMap;
     std::list<Dialog*> mDialogList;
     std::deque<QueuedMessage> mMessageQueue;
-    std::list<Widget*> mSafeDeleteList;
+    std::list<SafeDeleteEntry> mSafeDeleteList;
+
+    // Demo state.
+    Buffer mDemoBuffer;
+    std::uint32_t mRandSeed = 0;
+    int mLastDemoUpdateCnt = 0;
+    bool mDemoHeaderPending = false;
+    bool mDemoIsShort = false;
+    int mDemoCmdNum = 0;
+    int mDemoCmdBitPos = 0;
+    int mLastDemoMouseX = 0;
+    int mLastDemoMouseY = 0;
+    bool mDemoNoMoreReads = false;
+    int mDemoLength = 0;
+    std::vector<std::pair<std::string, int>> mDemoMarkerList;
+    std::map<std::string, std::string> mDemoDataBlocks;
+    std::map<std::string, std::string> mDemoValueMap;
+    double mDemoMusicVolume = 0.0;
+    double mDemoSfxVolume = 0.0;
     std::set<MemoryImage*> mMemoryImageSet;
     std::uint8_t mAdd8BitMaxTable[512];
 
@@ -293,6 +398,21 @@ private:
     void build_cursors();
     bool renderer_failed();
     void reset_timing();
+    bool handle_loop_debug_key(int key);
+    void record_queued(const QueuedMessage& m);
+    void record_mouse_presence(bool inside);
+    void record_demo_message(int id);
+    bool record_registry_result(int id, bool result);
+    void apply_demo_message();
+    void skip_untaken_demo_message();
+    void write_demo_header(bool is_short, int id);
+    // Takes the pending message when it is due and has the id; false leaves the stream alone.
+    bool take_demo_message(int id);
+    void read_screen_mode();
+    bool read_recorded_screen_mode();
+    void publish_cursor_source();
+    void stop_cursor_thread();
+    void send_run_statistics(std::uint32_t seconds_ms);
     void update_mouse_mapping();
     void map_mouse(LPARAM lparam, int* x, int* y) const;
     std::string registry_key_path(const std::string& name, std::string* value_name) const;
@@ -301,6 +421,25 @@ private:
     HMODULE ddraw_library_ = nullptr;
     HMODULE dsound_library_ = nullptr;
     bool j2k_loaded_ = false;
+    int demo_pending_delta_ = 0;
+    bool demo_sound_off_ = false;
+    // What the cursor thread may read, copied by the main thread after each step: the demo's mouse while a
+    // demo plays, whether a frame was drawn, the window and the mouse mapping of the widget manager.
+    struct CursorSource {
+        bool demo = false;
+        int demo_x = 0;
+        int demo_y = 0;
+        bool drawn = false;
+        HWND window = nullptr;
+        Rect dest;
+        Rect source;
+    };
+    std::thread cursor_thread_;
+    std::atomic<bool> cursor_thread_running_{false};
+    std::mutex cursor_mutex_;
+    std::condition_variable cursor_wake_;
+    bool cursor_stop_ = false;
+    CursorSource cursor_source_;
 };
 
 // The application object, while one exists.

@@ -360,8 +360,8 @@ TEST_F(AppTest, DialogsArePlacedAndReportTheirTwoButtons)
     EXPECT_FALSE(app.CloseDialog(7));
     EXPECT_EQ(app.mWidgetManager->mBaseModalWidget, nullptr);
     EXPECT_EQ(app.mSafeDeleteList.size(), 1u);
-    bool updated = false;
-    app.UpdateAppStep(&updated);
+    // Closed outside any update step: deleted when the list is processed at that depth.
+    app.ProcessSafeDeleteList();
     EXPECT_TRUE(app.mSafeDeleteList.empty());
 }
 

@@ -92,3 +92,43 @@ TEST_F(DemoConfigTest, WithoutDemoTheConfigurationHolds)
 }
 
 } // namespace
+
+#include "appframework/app/kite_app_base.h"
+#include "platform/files/paths_testing.h"
+
+namespace {
+
+// With no source installed, the application base answers for its demo.
+TEST(DemoConfigOverTheApplication, ARecordingStoresTheHoverTimeAndItsReplayUsesIt)
+{
+    platform::testing::set_headless(true);
+    oxlin::kite::set_demo_value_source(nullptr);
+    oxlin::kite::DemoValueSource::ValueMap recorded;
+    {
+        Kite::KiteAppBase app;
+        oxlin::kite::Config store;
+        oxlin::kite::DemoConfigValueReadOnly<float> dt{"app/@dt", 0.032f, store};
+        oxlin::kite::DemoConfigValueReadOnly<int> hover{"app/@mouse_hover_time", 400, store};
+        store.add_attribute("app/@mouse_hover_time", "-1");
+        store.read_values();
+        EXPECT_EQ(dt.get(), 0.032f); // asked before the recording starts
+        app.mRecordingDemo = true;
+        EXPECT_EQ(hover.get(), -1);
+        recorded = app.mDemoValueMap;
+    }
+    EXPECT_EQ(recorded, (oxlin::kite::DemoValueSource::ValueMap{{"app/@mouse_hover_time", "-1"}}));
+    for (bool with_value : {true, false}) {
+        Kite::KiteAppBase app;
+        app.mPlayingDemo = true;
+        if (with_value)
+            app.mDemoValueMap = recorded;
+        oxlin::kite::Config store;
+        oxlin::kite::DemoConfigValueReadOnly<int> hover{"app/@mouse_hover_time", -1, store};
+        store.add_attribute("app/@mouse_hover_time", "400");
+        store.read_values();
+        EXPECT_EQ(hover.get(), with_value ? -1 : 400);
+    }
+    platform::testing::set_headless(std::nullopt);
+}
+
+} // namespace

@@ -2,13 +2,44 @@
 
 #include <cstdio>
 
+#include "appframework/app/kite_app_base.h"
 #include "oxlin/core/log.h"
 
 namespace oxlin::kite {
 
 namespace {
+
+// The application base's demo, as the settings see it. The base lives in a lower layer and cannot name this
+// interface, so this adapter asks it.
+class AppDemoValues final : public DemoValueSource {
+public:
+    bool is_recording_demo() const override
+    {
+        const Kite::KiteAppBase* app = Kite::GetKiteApp();
+        return app != nullptr && app->IsRecordingDemo();
+    }
+    bool is_playing_demo() const override
+    {
+        const Kite::KiteAppBase* app = Kite::GetKiteApp();
+        return app != nullptr && app->IsPlayingDemo();
+    }
+    ValueMap& demo_values() override
+    {
+        Kite::KiteAppBase* app = Kite::GetKiteApp();
+        if (app != nullptr)
+            return app->mDemoValueMap;
+        spare_.clear(); // nothing is recorded or played without an application
+        return spare_;
+    }
+
+private:
+    ValueMap spare_;
+};
+
+AppDemoValues app_demo_values;
 DemoValueSource* current_source = nullptr;
-}
+
+} // namespace
 
 void set_demo_value_source(DemoValueSource* source)
 {
@@ -17,7 +48,7 @@ void set_demo_value_source(DemoValueSource* source)
 
 DemoValueSource* demo_value_source()
 {
-    return current_source;
+    return current_source != nullptr ? current_source : &app_demo_values;
 }
 
 namespace detail {

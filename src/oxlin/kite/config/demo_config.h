@@ -20,7 +20,9 @@ public:
     virtual ValueMap& demo_values() = 0;
 };
 
-// The application base installs itself here; null (the default) is neither recording nor playing.
+// The source the settings ask. Without one installed (null restores that), the application base answers:
+// Kite::GetKiteApp() while an application exists, recording or playing as its demo state says, with its demo
+// value map; with no application, neither recording nor playing.
 void set_demo_value_source(DemoValueSource* source);
 DemoValueSource* demo_value_source();
 
