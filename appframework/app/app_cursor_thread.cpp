@@ -62,7 +62,13 @@ void KiteAppBase::CursorThreadLoop()
         }
         if (known && mD3DInterface != nullptr) {
             CritSectLock d3d_lock(mD3DInterface->mCritSect);
-            const POINT held = source.drawn ? POINT{mD3DInterface->mCursorX, mD3DInterface->mCursorY} : last;
+            POINT held = last;
+            if (source.drawn) {
+                int x = 0;
+                int y = 0;
+                mD3DInterface->GetCursorPos(&x, &y);
+                held = POINT{x, y};
+            }
             if (position.x != held.x || position.y != held.y) {
                 mD3DInterface->SetCursorPos(position.x, position.y);
                 last = position;

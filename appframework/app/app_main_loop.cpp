@@ -376,7 +376,7 @@ void KiteAppBase::Redraw(const Rect* clip)
     oxlin::ProfileScope scope("KiteAppBase::Redraw");
     if (mDrawing || mShutdown || mD3DInterface == nullptr)
         return;
-    mD3DInterface->Present(clip);
+    mD3DInterface->Redraw(clip);
 }
 
 void KiteAppBase::DeleteWidgetLater(Widget* widget)

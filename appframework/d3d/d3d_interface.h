@@ -66,7 +66,7 @@ public:
     void BeginScene();
     void EndScene();
     // The frame end: the custom cursor, then Present. The rectangle is not used.
-    bool Redraw(const Rect* rect);
+    virtual bool Redraw(const Rect* rect);
     bool Present();
     D3dScreenImage* GetScreenImage() { return mScreenImage.get(); }
     int GetRefreshRate() const { return mRefreshRate; }
@@ -79,7 +79,7 @@ public:
     bool SetCursorDrawer(const std::shared_ptr<BaseCursorDrawer>& drawer);
     // An empty image removes the drawer.
     bool SetCursorImage(const std::shared_ptr<Image>& image);
-    void SetCursorPos(int x, int y);
+    virtual void SetCursorPos(int x, int y);
     void GetCursorPos(int* x, int* y) const;
 
     // ---- images --------------------------------------------------------------------------------------------------

@@ -19,12 +19,12 @@ public:
         : RecordingD3D(app, script), clock_(clock)
     {
     }
-    bool Present(const Kite::Rect* clip) override
+    bool Redraw(const Kite::Rect* clip) override
     {
         presents.push_back(timeGetTime());
         if (present_ms > 0)
             clock_->advance(present_ms);
-        return D3DInterface::Present(clip);
+        return D3DInterface::Redraw(clip);
     }
     void SetCursorPos(int x, int y) override
     {
