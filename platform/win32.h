@@ -21,3 +21,4 @@
 #include "platform/win32/cursor.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/caret.h"

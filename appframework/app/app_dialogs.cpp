@@ -88,13 +88,13 @@ int reported_button(int dialog_id, int button_id)
 void KiteAppBase::DialogButtonPress(int dialog_id, int button_id)
 {
     if (const int id = reported_button(dialog_id, button_id); id != 0)
-        ButtonPress(id);
+        OnPress(id);
 }
 
 void KiteAppBase::DialogButtonDepress(int dialog_id, int button_id)
 {
     if (const int id = reported_button(dialog_id, button_id); id != 0)
-        ButtonDepress(id);
+        OnRelease(id);
 }
 
 } // namespace Kite

@@ -61,6 +61,7 @@ KiteAppBase::KiteAppBase()
 
     mScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     mScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+    mIsTabletPC = GetSystemMetrics(SM_TABLETPC) != 0;
     for (int i = 0; i < 512; ++i)
         mAdd8BitMaxTable[i] = static_cast<std::uint8_t>(std::min(i, 255));
     mStartTick = GetTickCount();

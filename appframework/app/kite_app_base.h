@@ -248,6 +248,8 @@ public:
     int Height() const { return mHeight; }
     int FrameTime() const { return mFrameTime; }
     bool IsActive() const { return mActive; }
+    // Set at construction from the system metric; the edit widget then moves the system caret.
+    bool IsTabletPC() const { return mIsTabletPC; }
 
     // Identity and paths.
     std::string mCompanyName;
@@ -305,6 +307,7 @@ public:
     bool mDebugKeysEnabled = false;
     bool mWireframe = false;
     bool mWaitForVSync = false;
+    bool mIsTabletPC = false;
 
     // Timing.
     int mFrameTime = 10;

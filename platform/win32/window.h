@@ -298,6 +298,7 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 #define SM_CXVIRTUALSCREEN 78
 #define SM_CYVIRTUALSCREEN 79
 #define SM_CMONITORS 80
+#define SM_TABLETPC 86
 
 // SystemParametersInfo
 #define SPI_GETWORKAREA 0x0030

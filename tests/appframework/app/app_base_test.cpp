@@ -333,8 +333,8 @@ TEST_F(AppTest, CursorTable)
 
 struct ButtonApp : KiteAppBase {
     std::vector<int> pressed, released;
-    void ButtonPress(int id) override { pressed.push_back(id); }
-    void ButtonDepress(int id) override { released.push_back(id); }
+    void OnPress(int id) override { pressed.push_back(id); }
+    void OnRelease(int id) override { released.push_back(id); }
 };
 
 TEST_F(AppTest, DialogsArePlacedAndReportTheirTwoButtons)
