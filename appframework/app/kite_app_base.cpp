@@ -1,5 +1,7 @@
 // Construction, initialisation, the single-instance rule, shut-down and destruction of the application base.
 #include "appframework/app/kite_app_base.h"
+#include "appframework/resources/resource_host.h"
+#include "appframework/sound/sound_host.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +74,7 @@ KiteAppBase::KiteAppBase()
     mWidgetManager = new WidgetManager(this);
     SetGlobalImageHost(this);
     SetGlobalFontHost(this);
+    install_hosts();
 }
 
 KiteAppBase::~KiteAppBase()
@@ -99,6 +102,7 @@ KiteAppBase::~KiteAppBase()
     }
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    remove_hosts();
     if (mD3DInterface != nullptr) {
         mD3DInterface->Cleanup(); // its screen image still unregisters under the interface's lock
         D3DInterface* d3d = mD3DInterface;

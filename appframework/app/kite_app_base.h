@@ -39,9 +39,15 @@
 #include "oxlin/utils/bit_buffer.h"
 #include "platform/win32.h"
 
+namespace oxlin::resources {
+class ResourceManager;
+}
+
 namespace Kite {
 
 class D3DInterface;
+class ResourceHost;
+class SoundHost;
 class MusicInterface;
 class SoundManager;
 class WidgetManager;
@@ -360,6 +366,17 @@ public:
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;
 
+    // The registry of resource loaders by type key, and the answers the resources and the sound services get
+    // from the application (the application installs them as the global hosts while it lives).
+    virtual void CreateResourceManager();
+    virtual void RegisterResourceLoaders();
+    oxlin::resources::ResourceManager* mLoaderRegistry = nullptr;
+    bool mPurgeImageBits = false;
+    std::unique_ptr<ResourceHost> mResourceHost;
+    std::unique_ptr<SoundHost> mSoundHost;
+    // The loaded "dsound.dll", or null when it is missing.
+    HMODULE DSoundLibrary() const { return dsound_library_; }
+
     // Owned objects.
     D3DInterface* mD3DInterface = nullptr;
     WidgetManager* mWidgetManager = nullptr;
@@ -391,6 +408,8 @@ public:
     std::uint8_t mAdd8BitMaxTable[512];
 
 private:
+    void install_hosts();
+    void remove_hosts();
     LRESULT window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void handle_queued(const QueuedMessage& m);
     void handle_key_down(const QueuedMessage& m);

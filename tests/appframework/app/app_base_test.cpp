@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "appframework/resources/resource_host.h"
+#include "appframework/sound/sound_host.h"
+#include "resources/registry/resource_manager.h"
 #include "tests/appframework/app/app_fixture.h"
 
 using namespace app_test;
@@ -363,6 +366,33 @@ TEST_F(AppTest, DialogsArePlacedAndReportTheirTwoButtons)
     // Closed outside any update step: deleted when the list is processed at that depth.
     app.ProcessSafeDeleteList();
     EXPECT_TRUE(app.mSafeDeleteList.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, TheApplicationHostsTheResourcesAndTheSoundServicesWhileItLives)
+{
+    Kite::ResourceHost* built_in = Kite::GetGlobalResourceHost();
+    {
+        KiteAppBase app;
+        configure(app);
+        Kite::ResourceHost* host = Kite::GetGlobalResourceHost();
+        ASSERT_NE(host, built_in);
+        EXPECT_EQ(host->GetResourceRegistry(), app.mLoaderRegistry);
+        EXPECT_EQ(host->GetMemoryImageHost(), &app);
+        EXPECT_EQ(host->GetFontHost(), &app);
+        EXPECT_EQ(Kite::GetSoundHost().GetResourceRegistry(), app.mLoaderRegistry);
+        EXPECT_EQ(Kite::GetSoundHost().DSoundLibrary(), app.DSoundLibrary());
+        // The image and font loaders are registered under their keys: a missing file loads as an unloaded image.
+        ASSERT_NE(app.mLoaderRegistry, nullptr);
+        EXPECT_NO_THROW(app.mLoaderRegistry->load("kite::image", "no/such/image.png"));
+        Kite::GetSoundHost().SetSfxVolume(0.25);
+        EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.25);
+    }
+    EXPECT_EQ(Kite::GetGlobalResourceHost(), built_in);
+    EXPECT_EQ(Kite::GetSoundHost().GetResourceRegistry(), nullptr);
 }
 
 } // namespace
