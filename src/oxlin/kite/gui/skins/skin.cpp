@@ -88,6 +88,16 @@ std::wstring Skin::get_text(const std::string& path) const
     return at == tables_->texts.end() ? Kite::StringToWide(path) : at->second;
 }
 
+bool Skin::text_exists(const std::string& path) const
+{
+    return tables_->texts.count(path) != 0;
+}
+
+void Skin::set_text(const std::string& path, const std::wstring& text)
+{
+    tables_->texts[path] = text;
+}
+
 std::shared_ptr<Kite::Image> Skin::find_image(const std::string& id) const
 {
     const auto at = tables_->images.find(id);
@@ -104,6 +114,7 @@ std::shared_ptr<Kite::Image> Skin::image(const std::string& id) const
 
 std::shared_ptr<Kite::Font> Skin::find_font(const std::string& id) const
 {
+    tables_->font_lookups.push_back("id:" + id);
     const auto at = tables_->fonts.find(id);
     return at == tables_->fonts.end() ? nullptr : at->second;
 }
@@ -120,6 +131,13 @@ std::shared_ptr<Kite::Image> Skin::image_by_path(const std::string& path, bool) 
 {
     const auto at = tables_->path_images.find(path);
     return at == tables_->path_images.end() ? nullptr : at->second;
+}
+
+std::shared_ptr<Kite::Font> Skin::get_font(const std::string& path) const
+{
+    tables_->font_lookups.push_back("path:" + path);
+    const auto at = tables_->path_fonts.find(path);
+    return at == tables_->path_fonts.end() ? nullptr : at->second;
 }
 
 std::shared_ptr<Kite::Image> Skin::get_path_image(const std::string& entry, bool no_cache) const

@@ -53,6 +53,9 @@ public:
 
     // The text at the path; a missing text gives the path itself.
     std::wstring get_text(const std::string& path) const;
+    bool text_exists(const std::string& path) const;
+    // Stores the text at the path (the layout editor edits texts in place).
+    void set_text(const std::string& path, const std::wstring& text);
 
     // By manifest id: the find forms answer empty, the others throw when the id is unknown.
     std::shared_ptr<Kite::Image> find_image(const std::string& id) const;
@@ -61,6 +64,8 @@ public:
     std::shared_ptr<Kite::Font> font(const std::string& id) const;
     // By file path; empty when there is none.
     std::shared_ptr<Kite::Image> image_by_path(const std::string& path, bool no_cache = false) const;
+    // A font by file path; empty when there is none.
+    std::shared_ptr<Kite::Font> get_font(const std::string& path) const;
     // The image named by the entry's "path" value (under the data folder "data/"); empty for an empty value.
     std::shared_ptr<Kite::Image> get_path_image(const std::string& entry, bool no_cache = false) const;
     // The font named by the entry's "id" value; empty for an empty value; throws for an unknown id.

@@ -18,6 +18,9 @@ struct SkinTables {
     std::map<std::string, std::shared_ptr<Kite::Image>> images;      // by manifest id
     std::map<std::string, std::shared_ptr<Kite::Image>> path_images; // by file path
     std::map<std::string, std::shared_ptr<Kite::Font>> fonts;        // by manifest id
+    std::map<std::string, std::shared_ptr<Kite::Font>> path_fonts;   // by file path
+    // Every font asked for, by id ("id:" + id) and by path ("path:" + path), in order.
+    std::vector<std::string> font_lookups;
     std::map<const Kite::Image*, std::shared_ptr<AnimationData>> animation_data;
     // The groups asked for by load_resources and unload_resources, in order.
     std::vector<std::string> loaded_groups;
