@@ -3,6 +3,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
+#include "oxlin/kite/gui/controls/image_drawing.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/utils/matrix.h"
 
@@ -246,7 +247,7 @@ void StringPushButton::rebuild()
         source->Create(w, h);
         source->Clear();
         Kite::Graphics copy(source.get());
-        copy.DrawImage(images_[1].get(), 0, 0);
+        draw_image_at(images_[1].get(), &copy, 0, 0);
     }
     auto selected = std::make_unique<Kite::MemoryImage>();
     selected->Create(w, h);
