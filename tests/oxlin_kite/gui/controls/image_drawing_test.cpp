@@ -104,6 +104,28 @@ TEST_F(ImageDrawingTest, ScaledDraws)
     EXPECT_EQ(dest.stretches, 1);
 }
 
+TEST_F(ImageDrawingTest, TheFreeFormsDrawAndPutTheGraphicsBack)
+{
+    auto green = filled(4, 4, 0xFF00FF00u);
+    const Corner corners[4] = {{8, 8}, {16, 8}, {16, 16}, {8, 16}};
+    draw_image_quad_alpha(green.get(), &g, corners, 1.0f, 0);
+    EXPECT_GE(dest.GetPixel(12, 12).GetGreen(), 240);
+    EXPECT_EQ(dest.GetPixel(4, 4).GetAlpha(), 0);
+
+    g.SetDrawMode(0);
+    g.SetColor(Kite::Color(1, 2, 3, 4));
+    draw_image_scaled(green.get(), &g, 0, 0, 1.0f, 1.0f, Kite::Color(255, 255, 255, 255), 1);
+    EXPECT_EQ(g.GetDrawMode(), 0);
+    EXPECT_EQ(g.GetColor().GetBlue(), 3);
+    EXPECT_FALSE(g.GetColorizeImages());
+
+    draw_image_rotated_centred_alpha(green.get(), &g, 0, 8, 1.0f, 0.0, 0);
+    EXPECT_GE(dest.GetPixel(1, 9).GetGreen(), 250);
+    draw_image_rotated_centred_alpha(green.get(), &g, 0, 0, 0.0f, 0.0, 0); // nothing at opacity 0
+    draw_image_at_f(green.get(), &g, 12.0f, 0.0f, Kite::Color(255, 255, 255, 255), 0);
+    EXPECT_GE(dest.GetPixel(13, 1).GetGreen(), 250);
+}
+
 TEST(ShiftImageHsi, ShiftsAndEdges)
 {
     auto image = std::make_shared<Kite::MemoryImage>();

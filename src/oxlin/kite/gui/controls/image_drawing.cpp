@@ -6,6 +6,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
+#include "oxlin/utils/matrix.h"
 
 namespace oxlin::kite {
 
@@ -94,6 +95,109 @@ void draw_image_scaled_alpha(Kite::MemoryImage* image, Kite::Graphics* g, int x,
     if (opacity <= 0 || scale <= 0)
         return;
     draw_image_scaled_uniform(image, g, x, y, opacity_tint(opacity), scale, draw_mode);
+}
+
+void draw_image_at_f(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                     int draw_mode)
+{
+    Kite::Image* dest = g ? g->GetDestImage() : nullptr;
+    if (!image || !dest)
+        return;
+    dest->BltF(image, x + g->GetTransX(), y + g->GetTransY(), Kite::Rect(0, 0, image->GetWidth(), image->GetHeight()),
+               g->GetClipRect(), tint, draw_mode);
+}
+
+void draw_image_rotated(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                        double angle, float centre_x, float centre_y, int draw_mode)
+{
+    Kite::Image* dest = g ? g->GetDestImage() : nullptr;
+    if (!image || !dest)
+        return;
+    dest->BltRotated(image, x + g->GetTransX(), y + g->GetTransY(),
+                     Kite::Rect(0, 0, image->GetWidth(), image->GetHeight()), g->GetClipRect(), tint, draw_mode,
+                     -angle, centre_x, centre_y);
+}
+
+void draw_image_rotated_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
+                              double angle, float centre_x, float centre_y, int draw_mode)
+{
+    if (opacity <= 0)
+        return;
+    draw_image_rotated(image, g, x, y, opacity_tint(opacity), angle, centre_x, centre_y, draw_mode);
+}
+
+void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y,
+                                const Kite::Color& tint, double angle, int draw_mode)
+{
+    if (!image)
+        return;
+    draw_image_rotated(image, g, x, y, tint, angle, image->GetWidth() / 2.0f, image->GetHeight() / 2.0f, draw_mode);
+}
+
+void draw_image_rotated_centred_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
+                                      double angle, int draw_mode)
+{
+    if (opacity <= 0)
+        return;
+    draw_image_rotated_centred(image, g, x, y, opacity_tint(opacity), angle, draw_mode);
+}
+
+void draw_image_scaled(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float scale_x, float scale_y,
+                       const Kite::Color& tint, int draw_mode)
+{
+    if (!image || !g)
+        return;
+    const int old_mode = g->GetDrawMode();
+    const Kite::Color old_color = g->GetColor();
+    const bool old_colorize = g->GetColorizeImages();
+    g->SetDrawMode(draw_mode);
+    g->SetColor(tint);
+    g->SetColorizeImages(true);
+    const float w = static_cast<float>(image->GetWidth());
+    const float h = static_cast<float>(image->GetHeight());
+    Kite::Transform2D t;
+    t.Translate(-w / 2, -h / 2);
+    t.Scale(scale_x, scale_y);
+    t.Translate(scale_x * w, scale_y * h);
+    t.Translate(x, y);
+    g->DrawImageTransformF(image, t, 0, 0);
+    g->SetDrawMode(old_mode);
+    g->SetColor(old_color);
+    g->SetColorizeImages(old_colorize);
+}
+
+void draw_image_quad(Kite::MemoryImage* image, Kite::Graphics* g, const Corner corners[4], const Kite::Color& tint,
+                     int draw_mode)
+{
+    if (!image || !g || !corners)
+        return;
+    const std::uint32_t argb = (static_cast<std::uint32_t>(tint.GetAlpha() & 0xFF) << 24) |
+                               (static_cast<std::uint32_t>(tint.GetRed() & 0xFF) << 16) |
+                               (static_cast<std::uint32_t>(tint.GetGreen() & 0xFF) << 8) |
+                               static_cast<std::uint32_t>(tint.GetBlue() & 0xFF);
+    static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto vertex = [&](int i) {
+        Kite::TriangleVertex v;
+        v.x = corners[i].x;
+        v.y = corners[i].y;
+        v.z = 0;
+        v.rhw = 1;
+        v.u = uv[i][0];
+        v.v = uv[i][1];
+        v.color = argb;
+        return v;
+    };
+    const Kite::TriangleVertex triangles[6] = {vertex(0), vertex(1), vertex(2), vertex(0), vertex(3), vertex(2)};
+    const int old_mode = g->GetDrawMode();
+    g->SetDrawMode(draw_mode);
+    g->DrawTrianglesTex(image, triangles, 2);
+    g->SetDrawMode(old_mode);
+}
+
+void draw_image_quad_alpha(Kite::MemoryImage* image, Kite::Graphics* g, const Corner corners[4], float opacity,
+                           int draw_mode)
+{
+    draw_image_quad(image, g, corners, Kite::Color(255, 255, 255, round_half_up(opacity * 255.0)), draw_mode);
 }
 
 Hsi rgb_to_hsi(double r, double g, double b)

@@ -27,6 +27,30 @@ void draw_image_scaled_uniform(Kite::MemoryImage* image, Kite::Graphics* g, int 
                                float scale, int draw_mode);
 void draw_image_scaled_alpha(Kite::MemoryImage* image, Kite::Graphics* g, int x, int y, float opacity, float scale,
                              int draw_mode);
+// At float coordinates, clipped, tinted.
+void draw_image_at_f(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                     int draw_mode);
+// Turned by the negated angle (radians) about the centre, in image coordinates.
+void draw_image_rotated(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                        double angle, float centre_x, float centre_y, int draw_mode);
+void draw_image_rotated_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
+                              double angle, float centre_x, float centre_y, int draw_mode);
+void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y,
+                                const Kite::Color& tint, double angle, int draw_mode);
+void draw_image_rotated_centred_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
+                                      double angle, int draw_mode);
+// Through a transform, colourised by the tint; the graphics' draw mode, colour and colourising are put back.
+void draw_image_scaled(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float scale_x, float scale_y,
+                       const Kite::Color& tint, int draw_mode);
+// Two textured triangles over four free corners (clockwise from the image's top-left).
+struct Corner {
+    float x, y;
+};
+void draw_image_quad(Kite::MemoryImage* image, Kite::Graphics* g, const Corner corners[4], const Kite::Color& tint,
+                     int draw_mode);
+// The opacity is used as it is (callers pass 0 to 1).
+void draw_image_quad_alpha(Kite::MemoryImage* image, Kite::Graphics* g, const Corner corners[4], float opacity,
+                           int draw_mode);
 
 struct Hsi {
     double hue;        // 0 to 1, one turn
