@@ -1,12 +1,13 @@
 #pragma once
 // The general-purpose word-list selecter: the words of a ";"-separated text, such as the "left;center;right" of
 // the alignment properties.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
-#include "oxlin/kite/editor/property_value_selecter.h"
+#include "oxlin/kite/editor/value_selecters.h"
 
 namespace oxlin::properties {
 
@@ -17,12 +18,19 @@ public:
     {
     }
 
-    bool first_flag() const override { return first_; }
-    bool second_flag() const override { return second_; }
-    bool third_flag() const override { return third_; }
-    std::int32_t size() const override { return static_cast<std::int32_t>(strings_.size()); }
+    // The three flags the property window reads.
+    bool first_flag() const { return first_; }
+    bool second_flag() const { return second_; }
+    bool third_flag() const { return third_; }
+    std::int32_t size() const { return static_cast<std::int32_t>(strings_.size()); }
     // Throws std::out_of_range "invalid vector<T> subscript" past the end.
-    const char* at(unsigned index) const override;
+    const char* at(unsigned index) const;
+
+    int item_count() override { return size(); }
+    const char* item(int index) override
+    {
+        return index >= 0 && index < size() ? strings_[static_cast<std::size_t>(index)].c_str() : nullptr;
+    }
 
 private:
     std::vector<std::string> strings_;

@@ -20,4 +20,27 @@ void KiteVisualHoldersManager::add_holder(RectanglePropertyHolderBase* holder)
 
 void KiteVisualHoldersManager::remove_holder(RectanglePropertyHolderBase* holder) { holders_.remove(holder); }
 
+void KiteVisualHoldersManager::add_listener(RectanglePropertyHolderBase* holder,
+                                            KiteVisualHoldersEventListener* listener)
+{
+    listeners_[holder].push_back(listener);
+}
+
+void KiteVisualHoldersManager::remove_listener(RectanglePropertyHolderBase* holder,
+                                               KiteVisualHoldersEventListener* listener)
+{
+    const auto at = listeners_.find(holder);
+    if (at == listeners_.end())
+        return;
+    at->second.remove(listener);
+    if (at->second.empty())
+        listeners_.erase(at);
+}
+
+std::list<KiteVisualHoldersEventListener*> KiteVisualHoldersManager::listeners(RectanglePropertyHolderBase* holder) const
+{
+    const auto at = listeners_.find(holder);
+    return at == listeners_.end() ? std::list<KiteVisualHoldersEventListener*>() : at->second;
+}
+
 } // namespace oxlin::kite

@@ -2,9 +2,11 @@
 // The layout editor's registry of rectangle holders. The editor itself (drawing, mouse and keys, undo) joins this
 // class later; the holders already register and unregister here.
 #include <list>
+#include <map>
 
 namespace oxlin::kite {
 
+class KiteVisualHoldersEventListener;
 class RectanglePropertyHolderBase;
 
 class KiteVisualHoldersManager {
@@ -24,8 +26,16 @@ public:
     // Bottom first.
     const std::list<RectanglePropertyHolderBase*>& holders() const { return holders_; }
 
+    // Listeners told of a holder's selection and of the keys typed while it is selected; not owned. Whoever adds
+    // one removes it before it goes.
+    void add_listener(RectanglePropertyHolderBase* holder, KiteVisualHoldersEventListener* listener);
+    void remove_listener(RectanglePropertyHolderBase* holder, KiteVisualHoldersEventListener* listener);
+    // In the order added; empty for a holder without listeners.
+    std::list<KiteVisualHoldersEventListener*> listeners(RectanglePropertyHolderBase* holder) const;
+
 private:
     std::list<RectanglePropertyHolderBase*> holders_;
+    std::map<RectanglePropertyHolderBase*, std::list<KiteVisualHoldersEventListener*>> listeners_;
     bool editing_ = false;
 };
 
