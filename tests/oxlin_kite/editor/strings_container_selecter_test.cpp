@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> words(const oxlin::properties::StringListPropertyValueSelecter& selecter)
+std::vector<std::string> words(const oxlin::properties::StringsContainerPropertyValueSelecter& selecter)
 {
     std::vector<std::string> out;
     for (int i = 0; i < selecter.size(); ++i)
@@ -20,7 +20,7 @@ TEST(StringsContainerSelecter, WordsTrimmedAndKept)
 {
     auto selecter = oxlin::properties::make_strings_container_selecter("left; center ;right", false, true, false);
     EXPECT_EQ(words(*selecter), (std::vector<std::string>{"left", "center", "right"}));
-    EXPECT_TRUE(selecter->is_string_list());
+    EXPECT_TRUE(selecter->is_closed());
     EXPECT_FALSE(selecter->first_flag());
     EXPECT_TRUE(selecter->second_flag());
     EXPECT_FALSE(selecter->third_flag());

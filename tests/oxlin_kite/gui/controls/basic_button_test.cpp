@@ -261,7 +261,7 @@ TEST_F(BasicButtonTest, TheSkinGivesMaskAndSound)
     auto image = std::make_shared<Kite::MemoryImage>();
     image->Create(4, 4);
     image->Clear();
-    tables.images["skinned/input_mask"] = image;
+    tables.add_image("skinned/input_mask", image);
     BasicButton skinned(root, "skinned");
     EXPECT_EQ(skinned.sound_path(), "data/sounds/click_%state%");
     ASSERT_TRUE(skinned.input_mask());

@@ -33,7 +33,7 @@ protected:
     {
         auto made = std::make_shared<Kite::MemoryImage>();
         made->Create(4, 4);
-        tables().images[id] = made;
+        tables().add_image(id, made);
         return made;
     }
     void place(Control& button)
@@ -121,11 +121,11 @@ TEST_F(ImageButtonsTest, CheckButtonFlipsAfterTheClick)
 TEST_F(ImageButtonsTest, StringPushButtonSizedToItsLabel)
 {
     auto font = std::make_shared<test_support::TestFont>(8, 16, 12);
-    tables().fonts["style/font"] = font;
+    tables().add_font("style/font", font);
     tables().set_value("style", "on_select_scale", L"0.5");
     tables().set_value("style/active", "color", L"1; 2; 3");
     tables().set_value("pb", "position", L"100; 100");
-    tables().texts["pb/@label"] = L"Buy";
+    tables().set_text("pb/@label", L"Buy");
     StringPushButton button(root, "pb", "style");
     EXPECT_EQ(button.position(), Point2<int>(100, 100));
     EXPECT_EQ(button.dimensions(), Dimensions2<int>(24, 16));
@@ -152,7 +152,7 @@ TEST_F(ImageButtonsTest, StringPushButtonWithoutItsFontFails)
     try {
         StringPushButton button(root, "nothing");
         FAIL() << "no error";
-    } catch (const oxlin::Exception& e) {
+    } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("Font resource not found: nothing/font"), std::string::npos) << e.what();
     }
 }

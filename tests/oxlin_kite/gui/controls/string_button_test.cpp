@@ -44,8 +44,8 @@ protected:
         dir.write("xml/properties_en.xml", lang_xml);
         selecter.register_property_manager(common_property_manager_id, (dir.path() / "xml/properties.xml").string());
         selecter.register_property_manager(lang_property_manager_id, (dir.path() / "xml/properties_en.xml").string());
-        tables().fonts["f_normal"] = normal_font;
-        tables().fonts["f_active"] = active_font;
+        tables().add_font("f_normal", normal_font);
+        tables().add_font("f_active", active_font);
         manager.AddWidget(root.widget());
         root.set_dimensions(Dimensions2<int>(800, 600));
     }
@@ -163,8 +163,8 @@ TEST_F(StringButtonTest, UseByMaskReadsTheBackImageWithinItself)
 
 TEST_F(StringButtonTest, CaptionFromLabelOrTextKey)
 {
-    tables().texts["root/ok/@label"] = L"Label";
-    tables().texts["texts/ok"] = L"Keyed";
+    tables().set_text("root/ok/@label", L"Label");
+    tables().set_text("texts/ok", L"Keyed");
     auto styled = make("ok");
     EXPECT_EQ(styled->text(), L"Label");
     StringButton keyed(root, "root/ok", "texts/ok");

@@ -33,7 +33,7 @@ protected:
         SelecterTest::SetUp();
         register_files("<root/>", lang_xml);
         oxlin::kite::testing::reset_skins();
-        tables().texts["texts/label"] = L"abcdefghij";
+        tables().set_text("texts/label", L"abcdefghij");
     }
     void TearDown() override
     {
@@ -92,7 +92,7 @@ TEST_F(TextSpotPropTest, RevealInGroups)
 
 TEST_F(TextSpotPropTest, ANewTextPathStartsHiddenAndAMissingTextIsCreated)
 {
-    tables().texts["texts/other"] = L"xyz";
+    tables().set_text("texts/other", L"xyz");
     TextSpotProp text(nullptr, "root/label", "texts/label");
     text.set_text_path("texts/other");
     EXPECT_EQ(text.spot()->text(), L"xyz");
@@ -106,7 +106,7 @@ TEST_F(TextSpotPropTest, ANewTextPathStartsHiddenAndAMissingTextIsCreated)
 TEST_F(TextSpotPropTest, FontAndColourFollowTheirProperties)
 {
     auto font = std::make_shared<test_support::TestFont>();
-    tables().fonts["font_big"] = font;
+    tables().add_font("font_big", font);
     TextSpotProp text(nullptr, "root/label", "texts/label");
     EXPECT_EQ(text.spot()->font(), nullptr);
     set("font", "font_big");
@@ -122,22 +122,21 @@ TEST_F(TextSpotPropTest, UniversalLoaderCachesFoundFontsOnly)
 {
     auto by_id = std::make_shared<test_support::TestFont>();
     auto by_path = std::make_shared<test_support::TestFont>();
-    tables().fonts["id_font"] = by_id;
-    tables().path_fonts["fonts/a.ttf"] = by_path;
+    auto later = std::make_shared<test_support::TestFont>();
+    tables().add_font("id_font", by_id);
+    tables().add_path_font("fonts/a.ttf", by_path);
     auto loader = make_universal_font_loader();
     EXPECT_EQ(loader->load("id_font"), by_id);
+    tables().add_font("id_font", later); // a found font is cached: the loader keeps the first one
     EXPECT_EQ(loader->load("id_font"), by_id);
-    EXPECT_EQ(tables().font_lookups, (std::vector<std::string>{"id:id_font"}));
 
-    tables().font_lookups.clear();
+    EXPECT_EQ(loader->load("fonts/a.ttf"), by_path); // not an id: found by its path
+    tables().add_path_font("fonts/a.ttf", later);
     EXPECT_EQ(loader->load("fonts/a.ttf"), by_path);
-    EXPECT_EQ(loader->load("fonts/a.ttf"), by_path);
-    EXPECT_EQ(tables().font_lookups, (std::vector<std::string>{"id:fonts/a.ttf", "path:fonts/a.ttf"}));
 
-    tables().font_lookups.clear();
     EXPECT_EQ(loader->load("none"), nullptr);
-    EXPECT_EQ(loader->load("none"), nullptr);
-    EXPECT_EQ(tables().font_lookups.size(), 4u);
+    tables().add_font("none", later); // a miss is not cached
+    EXPECT_EQ(loader->load("none"), later);
 }
 
 TEST(UndoRedoTest, Order)
@@ -162,7 +161,7 @@ protected:
         KiteVisualHoldersManager::set_instance(&editor);
         app_config().set_bool("debug/@can_edit_text", true);
         settings::text_spot_can_edit_text.register_default();
-        tables().texts["texts/edit"] = L"ab\\nc";
+        tables().set_text("texts/edit", L"ab\\nc");
     }
     void TearDown() override
     {

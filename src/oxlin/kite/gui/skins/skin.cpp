@@ -480,6 +480,7 @@ const int* get_screen_size() { return screen_size; }
 void testing::set_image_loader(ImageLoader loader) { image_loader_hook() = std::move(loader); }
 
 struct SkinAccess {
+    static std::map<std::string, std::shared_ptr<Kite::Font>>& fonts(Skin& skin) { return skin.fonts_; }
     static std::map<std::string, std::wstring>& values(Skin& skin) { return skin.values_; }
     static std::map<std::string, std::shared_ptr<AnimationData>>& frame_data(Skin& skin) { return skin.frame_data_; }
 };
@@ -498,6 +499,12 @@ testing::SkinTables& tables_of(bool common)
 void testing::SkinTables::set_value(const std::string& entry, const std::string& name, const std::wstring& value)
 {
     SkinAccess::values(*skin)[entry + "/@" + name] = value;
+}
+
+void testing::SkinTables::add_path_font(const std::string& path, const std::shared_ptr<Kite::Font>& font)
+{
+    Kite::CritSectLock lock(image_lock);
+    SkinAccess::fonts(*skin)[normalise_font_path(path)] = font;
 }
 
 void testing::SkinTables::set_animation_data(const std::string& path, const std::shared_ptr<AnimationData>& data)

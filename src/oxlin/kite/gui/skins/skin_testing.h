@@ -78,6 +78,8 @@ struct SkinTables {
     void set_text(const std::string& path, const std::wstring& text) { skin->set_text(path, text); }
     void add_image(const std::string& id, const std::shared_ptr<Kite::Image>& image) { manager().add_image(id, image); }
     void add_font(const std::string& id, const std::shared_ptr<Kite::Font>& font) { manager().add_font(id, font); }
+    // A font the skin finds by its file path, as a loaded manifest font of that path.
+    void add_path_font(const std::string& path, const std::shared_ptr<Kite::Font>& font);
     // Frame data for the image file path.
     void set_animation_data(const std::string& path, const std::shared_ptr<AnimationData>& data);
 };
