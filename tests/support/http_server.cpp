@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace testsupport {
+namespace ox_test {
 
 namespace {
 
@@ -129,4 +129,4 @@ int unused_local_port()
     return port;
 }
 
-} // namespace testsupport
+} // namespace ox_test

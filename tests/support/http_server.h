@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace testsupport {
+namespace ox_test {
 
 class HttpTestServer {
 public:
@@ -46,4 +46,4 @@ private:
 // A port on 127.0.0.1 where nothing listens (bound, then closed).
 int unused_local_port();
 
-} // namespace testsupport
+} // namespace ox_test

@@ -10,7 +10,7 @@
 namespace {
 
 using Kite::HTTPTransfer;
-using testsupport::HttpTestServer;
+using ox_test::HttpTestServer;
 
 const std::string kRequest = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
@@ -76,7 +76,7 @@ TEST(HTTPTransfer, ConnectionFailures)
 {
     {
         HTTPTransfer transfer;
-        transfer.StartRequest("http://127.0.0.1:" + std::to_string(testsupport::unused_local_port()) + "/", kRequest);
+        transfer.StartRequest("http://127.0.0.1:" + std::to_string(ox_test::unused_local_port()) + "/", kRequest);
         transfer.WaitUntilDone();
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kConnectFailed);
     }

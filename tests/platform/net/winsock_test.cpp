@@ -84,7 +84,7 @@ TEST(WinsockStartup, CallsBeforeStartupFail)
 TEST_F(Winsock, RefusedNonBlockingConnectShowsInTheExceptionSet)
 {
     int error = 0;
-    SOCKET s = connect_to(testsupport::unused_local_port(), &error);
+    SOCKET s = connect_to(ox_test::unused_local_port(), &error);
     ASSERT_NE(s, INVALID_SOCKET);
     if (error != 0) {
         EXPECT_EQ(error, WSAEWOULDBLOCK);
@@ -98,7 +98,7 @@ TEST_F(Winsock, RefusedNonBlockingConnectShowsInTheExceptionSet)
 
 TEST_F(Winsock, ConnectSendAndReceiveWithTheServer)
 {
-    testsupport::HttpTestServer server({{"HTTP/1.0 200 OK\r\n\r\nhi"}});
+    ox_test::HttpTestServer server({{"HTTP/1.0 200 OK\r\n\r\nhi"}});
     int error = 0;
     SOCKET s = connect_to(server.port(), &error);
     EXPECT_TRUE(error == 0 || error == WSAEWOULDBLOCK);
