@@ -105,3 +105,12 @@ using PMINIDUMP_EXCEPTION_INFORMATION = MINIDUMP_EXCEPTION_INFORMATION*;
 // loaded modules with their build ids. user_streams and callback must be null.
 BOOL MiniDumpWriteDump(HANDLE process, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
                        PMINIDUMP_EXCEPTION_INFORMATION exception, PVOID user_streams, PVOID callback);
+
+// ---- Symbol names ----
+#define UNDNAME_COMPLETE 0x0000u
+#define UNDNAME_NO_MEMBER_TYPE 0x0200u
+#define UNDNAME_NAME_ONLY 0x1000u
+
+// Demangles an Itanium C++ name ("_Z..."); other names fail (0), as names not decorated by the compiler do on
+// Windows. Returns the length of the text written into out (cut to fit out_size with its NUL).
+DWORD UnDecorateSymbolName(const char* name, char* out, DWORD out_size, DWORD flags);

@@ -105,8 +105,10 @@ void HttpTestServer::serve()
         }
         if (reply.hold) {
             int held = 0;
+            // Until the server stops or the client goes away.
             while (!stopping_ && held < kWaitLimitMs) {
-                ::usleep(10000);
+                char byte;
+                if (wait_readable(fd, 10) && ::recv(fd, &byte, 1, 0) <= 0) break;
                 held += 10;
             }
         } else if (reply.byte_by_byte) {
