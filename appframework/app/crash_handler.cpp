@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <type_traits>
 
 #include "appframework/app/crash_app.h"
 #include "appframework/app/crash_handler_state.h"
@@ -16,6 +17,8 @@
 #include "oxlin/utils/string_utils.h"
 #include "platform/debug/stack_walk.h"
 #include "platform/files/paths.h"
+#include "platform/win32/imagehlp.h"
+#include "platform/win32/module.h"
 #include "platform/win32/sysinfo.h"
 #include "platform/win32/threads.h"
 
@@ -60,6 +63,26 @@ const struct {
 };
 
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+
+// The debug-help library, loaded for one report.
+struct DebugHelp {
+    HMODULE module = nullptr;
+    bool bound = false;
+    SymInitializeProc SymInitialize = nullptr;
+    SymSetOptionsProc SymSetOptions = nullptr;
+    SymCleanupProc SymCleanup = nullptr;
+    UnDecorateSymbolNameProc UnDecorateSymbolName = nullptr;
+    StackWalkProc StackWalk = nullptr;
+    SymFunctionTableAccessProc SymFunctionTableAccess = nullptr;
+    SymGetModuleBaseProc SymGetModuleBase = nullptr;
+    SymGetSymFromAddrProc SymGetSymFromAddr = nullptr;
+};
+
+DebugHelp& debug_help()
+{
+    static DebugHelp d;
+    return d;
+}
 
 std::string module_and_offset(std::uint64_t address, int& section, int& offset)
 {
@@ -136,23 +159,86 @@ std::string WalkFramePointers(const CONTEXT& context)
     return text;
 }
 
+bool BindDebugHelp()
+{
+    DebugHelp& d = debug_help();
+    d = DebugHelp{};
+    d.module = LoadLibraryA("IMAGEHLP.DLL");
+    if (d.module == nullptr) return false;
+    auto bind = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(d.module, name));
+        return slot != nullptr;
+    };
+    if (!bind(d.SymInitialize, "SymInitialize") || !bind(d.SymSetOptions, "SymSetOptions") ||
+        !bind(d.SymCleanup, "SymCleanup") || !bind(d.UnDecorateSymbolName, "UnDecorateSymbolName") ||
+        !bind(d.StackWalk, "StackWalk") || !bind(d.SymFunctionTableAccess, "SymFunctionTableAccess") ||
+        !bind(d.SymGetModuleBase, "SymGetModuleBase") || !bind(d.SymGetSymFromAddr, "SymGetSymFromAddr")) {
+        FreeLibrary(d.module);
+        d = DebugHelp{};
+        return false;
+    }
+    d.SymSetOptions(SYMOPT_DEFERRED_LOADS);
+    char exe[4096] = {};
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string folder = exe;
+    std::size_t cut = folder.rfind('/');
+    if (cut == std::string::npos) cut = folder.rfind('\\');
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    d.bound = d.SymInitialize(GetCurrentProcess(), folder.empty() ? nullptr : folder.c_str(), TRUE) != FALSE;
+    return d.bound;
+}
+
+void ReleaseDebugHelp()
+{
+    DebugHelp& d = debug_help();
+    if (d.module) FreeLibrary(d.module);
+    d = DebugHelp{};
+}
+
 std::string WalkWithDebugHelp(const CONTEXT& context, int skip)
 {
+    DebugHelp& d = debug_help();
+    if (!d.bound) return std::string();
     std::string text;
-    for (const auto& frame : platform::debug::walk_stack(context, 512)) {
-        if (frame.pc == 0) break;
+    STACKFRAME64 frame{};
+    frame.AddrPC = {context.Rip, 0, AddrModeFlat};
+    frame.AddrStack = {context.Rsp, 0, AddrModeFlat};
+    frame.AddrFrame = {context.Rbp, 0, AddrModeFlat};
+    CONTEXT walk_context = context;
+    for (int count = 0; count < 512; ++count) {
+        if (!d.StackWalk(IMAGE_FILE_MACHINE_AMD64, GetCurrentProcess(), GetCurrentThread(), &frame, &walk_context,
+                         nullptr, d.SymFunctionTableAccess, d.SymGetModuleBase, nullptr)) {
+            if (GetLastError() != static_cast<DWORD>(ERROR_NO_MORE_ITEMS))
+                text += PrintfToString("StackWalk failed (error %d)\r\n", static_cast<int>(GetLastError()));
+            break;
+        }
+        if (frame.AddrFrame.Offset == 0 || frame.AddrPC.Offset == 0) break;
         if (skip > 0) {
             --skip;
             continue;
         }
-        if (frame.has_symbol) {
-            text += PrintfToString("%016llX %s\r\n", static_cast<unsigned long long>(frame.pc), frame.function.c_str());
+        alignas(IMAGEHLP_SYMBOL64) unsigned char buffer[sizeof(IMAGEHLP_SYMBOL64) + 512];
+        auto* symbol = reinterpret_cast<IMAGEHLP_SYMBOL64*>(buffer);
+        symbol->SizeOfStruct = sizeof(IMAGEHLP_SYMBOL64);
+        symbol->MaxNameLength = 512;
+        DWORD64 displacement = 0;
+        using U = unsigned long long;
+        if (d.SymGetSymFromAddr(GetCurrentProcess(), frame.AddrPC.Offset, &displacement, symbol)) {
+            char undecorated[256];
+            const std::string name = d.UnDecorateSymbolName(symbol->Name, undecorated, sizeof undecorated, 0x47F8)
+                                         ? std::string(undecorated)
+                                         : std::string(symbol->Name);
+            text += PrintfToString("%016llX %016llX %s+%llX\r\n", U(frame.AddrFrame.Offset), U(frame.AddrPC.Offset),
+                                   name.c_str(), U(displacement));
         } else {
             int section = 0, offset = 0;
-            const std::string module = module_and_offset(frame.pc, section, offset);
-            text += PrintfToString("%016llX %04X:%08X %s\r\n", static_cast<unsigned long long>(frame.pc), section,
-                                   offset, module.c_str());
+            const std::string module = module_and_offset(frame.AddrPC.Offset, section, offset);
+            text += PrintfToString("%016llX %016llX %04X:%08X %s\r\n", U(frame.AddrFrame.Offset),
+                                   U(frame.AddrPC.Offset), section, offset, module.c_str());
         }
+        text += PrintfToString("Params: %016llX %016llX %016llX %016llX\r\n", U(frame.Params[0]), U(frame.Params[1]),
+                               U(frame.Params[2]), U(frame.Params[3]));
+        text += "\r\n";
     }
     return text;
 }
@@ -197,7 +283,8 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
     report += "\r\n";
     std::string title = PrintfToString("Exception at %04X:%08X", section, offset);
 
-    std::string walk = WalkWithDebugHelp(context, 0);
+    const bool bound = BindDebugHelp();
+    std::string walk = bound ? WalkWithDebugHelp(context, 0) : std::string();
     if (walk.empty()) walk = WalkFramePointers(context);
     report += walk + "\r\n";
     report += DescribeRegisters(context) + "\r\n";
@@ -209,7 +296,7 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
         if (!info.empty()) report += "\r\n" + info;
     }
     const std::string clipboard_text = report;
-    ResolveFromMapFile(report);
+    if (bound) ResolveFromMapFile(report);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.title = title;
@@ -232,6 +319,7 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
         app->PutClipboardText(clipboard_text);
     }
     if (s.show_window && !platform::headless()) RunErrorWindow(title, report);
+    ReleaseDebugHelp();
 }
 
 } // namespace CrashHandler

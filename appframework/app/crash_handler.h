@@ -25,7 +25,11 @@ std::string DescribeException(const EXCEPTION_RECORD& record, DWORD thread_id);
 // The register lines of an x86-64 context.
 std::string DescribeRegisters(const CONTEXT& context);
 std::string WalkFramePointers(const CONTEXT& context);
-// The walk over the debug information: one line per frame with the frame base, the address and the symbol.
+// Loads "IMAGEHLP.DLL" with its eight entry points and initialises its symbol handler; false without it.
+bool BindDebugHelp();
+void ReleaseDebugHelp();
+// The walk through the debug-help library (bound first): per frame its frame address, the address and the symbol
+// with its distance, and the four words above the return address.
 std::string WalkWithDebugHelp(const CONTEXT& context, int skip);
 std::string DescribeSystem();
 // Rewrites logical addresses in the text through the first "*.map" file of the current folder.

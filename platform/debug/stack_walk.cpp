@@ -275,6 +275,8 @@ int on_frame(Dwfl_Frame* state, void* arg)
             frame.has_symbol = true;
             frame.function = function_name_of(name);
         }
+        Dwarf_Addr cfa = 0;
+        if (frame_cfa(module, lookup, state, &cfa)) frame.cfa = cfa;
         describe_parameters(module, lookup, state, frame);
     }
     walk->frames->push_back(std::move(frame));
@@ -283,13 +285,40 @@ int on_frame(Dwfl_Frame* state, void* arg)
 
 } // namespace
 
+namespace {
+char* debuginfo_path = nullptr;
+const Dwfl_Callbacks kProcCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
+                                       &debuginfo_path};
+} // namespace
+
+bool symbol_at(std::uint64_t address, std::string& linkage_name, std::uint64_t& displacement)
+{
+    Dwfl* dwfl = dwfl_begin(&kProcCallbacks);
+    if (dwfl == nullptr) return false;
+    bool found = false;
+    dwfl_report_begin(dwfl);
+    if (dwfl_linux_proc_report(dwfl, getpid()) == 0 && dwfl_report_end(dwfl, nullptr, nullptr) == 0) {
+        if (Dwfl_Module* module = dwfl_addrmodule(dwfl, address)) {
+            GElf_Off offset = 0;
+            GElf_Sym symbol;
+            const char* name = dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr);
+            if (name) {
+                linkage_name = name;
+                std::size_t at = linkage_name.find('@');
+                if (at != std::string::npos && at > 0) linkage_name.erase(at);
+                displacement = offset;
+                found = true;
+            }
+        }
+    }
+    dwfl_end(dwfl);
+    return found;
+}
+
 std::vector<Frame> walk_stack(const CONTEXT& context, int max_frames)
 {
     std::vector<Frame> frames;
-    static char* debuginfo_path = nullptr;
-    static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr,
-                                             &debuginfo_path};
-    Dwfl* dwfl = dwfl_begin(&callbacks);
+    Dwfl* dwfl = dwfl_begin(&kProcCallbacks);
     if (dwfl == nullptr) return frames;
     WalkState state;
     state.context = context;

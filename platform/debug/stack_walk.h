@@ -50,6 +50,8 @@ struct Parameter {
 
 struct Frame {
     std::uint64_t pc = 0;
+    // The canonical frame address (0 when the call-frame information gives none).
+    std::uint64_t cfa = 0;
     bool has_symbol = false;
     std::string function;
     std::vector<Parameter> parameters;
@@ -57,6 +59,9 @@ struct Frame {
 
 // At most max_frames frames from the context outwards.
 std::vector<Frame> walk_stack(const CONTEXT& context, int max_frames);
+
+// The symbol-table name of the function holding the address and the distance from its start; false when none.
+bool symbol_at(std::uint64_t address, std::string& linkage_name, std::uint64_t& displacement);
 
 // Copies size bytes at the address of this process; false when any of them cannot be read.
 bool read_memory(std::uint64_t address, void* out, std::size_t size);

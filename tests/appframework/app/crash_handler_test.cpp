@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "appframework/app/crash_handler.h"
 #include "appframework/app/crash_handler_testing.h"
 #include "appframework/net/http_transfer.h"
+#include "platform/module/loader_testing.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -196,6 +198,31 @@ TEST(CrashUpload, ARetryReplacesTheEarlierAttempt)
     Kite::GetHTTPTransfer().Clear();
 }
 
+[[gnu::noinline]] std::string frame_pointer_walk_here()
+{
+    ucontext_t uc;
+    getcontext(&uc);
+    CONTEXT context{};
+    context.Rip = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RIP]);
+    context.Rsp = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RSP]);
+    context.Rbp = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RBP]);
+    return CH::WalkFramePointers(context);
+}
+
+TEST(CrashReport, WithoutTheDebugHelpLibraryTheFramePointerWalkRuns)
+{
+    platform::testing::set_library_enabled("IMAGEHLP.DLL", false);
+    EXPECT_FALSE(CH::BindDebugHelp());
+    EXPECT_EQ(CH::WalkWithDebugHelp(CONTEXT{}, 0), "");
+    platform::testing::set_library_enabled("IMAGEHLP.DLL", true);
+    const std::string walk = frame_pointer_walk_here();
+    // Frames as "pc  frame  section:offset module", the frames of this test's executable among them.
+    EXPECT_NE(walk.find(" appframework_tests\r\n"), std::string::npos) << walk;
+    EXPECT_EQ(walk.substr(16, 2), "  ");
+    EXPECT_TRUE(CH::BindDebugHelp());
+    CH::ReleaseDebugHelp();
+}
+
 // The crash itself, in a child process.
 std::string crash_txt_of_child(bool abort_instead, int* signal)
 {
@@ -225,6 +252,7 @@ TEST(CrashReport, AccessViolationInAChild)
     EXPECT_NE(report.find(" in thread "), std::string::npos);
     EXPECT_NE(report.find("\r\nModule: appframework_tests\r\nLogical Address: "), std::string::npos) << report;
     EXPECT_NE(report.find("AccessViolationInAChild"), std::string::npos) << report; // the walk names the test
+    EXPECT_NE(report.find("\r\nParams: "), std::string::npos) << report;           // through "IMAGEHLP.DLL"
     const std::string abort_report = crash_txt_of_child(true, &signal);
     EXPECT_EQ(signal, SIGABRT);
     EXPECT_EQ(abort_report.rfind("Unknown exception: (code 0x40000015) at address ", 0), 0u) << abort_report;
