@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/debug/stack_walk.h"
 #include "platform/win32/debug.h"
@@ -35,7 +36,14 @@ LONG recording_filter(EXCEPTION_POINTERS* pointers)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-enum class Crash { write_read_only, divide, abort, fault_in_filter };
+LONG slow_recording_filter(EXCEPTION_POINTERS* pointers)
+{
+    // Long enough for a second thread to crash while this one reports.
+    usleep(200000);
+    return recording_filter(pointers);
+}
+
+enum class Crash { write_read_only, divide, abort, fault_in_filter, two_threads };
 
 // Runs the crash in a child; returns its wait status and what the filter saw (each call of the filter).
 int crash_in_child(Crash crash, std::vector<Seen>& seen)
@@ -48,7 +56,7 @@ int crash_in_child(Crash crash, std::vector<Seen>& seen)
         close(pipe_fds[0]);
         report_fd = pipe_fds[1];
         fault_inside = crash == Crash::fault_in_filter;
-        SetUnhandledExceptionFilter(recording_filter);
+        SetUnhandledExceptionFilter(crash == Crash::two_threads ? slow_recording_filter : recording_filter);
         switch (crash) {
         case Crash::write_read_only:
         case Crash::fault_in_filter: *static_cast<volatile int*>(read_only_page) = 1; break;
@@ -59,6 +67,15 @@ int crash_in_child(Crash crash, std::vector<Seen>& seen)
             break;
         }
         case Crash::abort: std::abort();
+        case Crash::two_threads: {
+            std::thread other([] {
+                usleep(50000);
+                *static_cast<volatile int*>(read_only_page) = 3;
+            });
+            *static_cast<volatile int*>(read_only_page) = 1;
+            other.join();
+            break;
+        }
         }
         _exit(0);
     }
@@ -108,6 +125,15 @@ TEST(CrashFilter, AFaultInsideTheFilterNeverReentersIt)
 {
     std::vector<Seen> seen;
     int status = crash_in_child(Crash::fault_in_filter, seen);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(CrashFilter, ASecondCrashingThreadWaitsForTheFirstReport)
+{
+    std::vector<Seen> seen;
+    int status = crash_in_child(Crash::two_threads, seen);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_EQ(seen.size(), 1u);
