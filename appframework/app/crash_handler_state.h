@@ -1,0 +1,25 @@
+#pragma once
+// The crash handler's process-wide state, shared by its report, its windows and its upload.
+#include <mutex>
+#include <string>
+
+namespace Kite::CrashHandler {
+
+struct State {
+    std::mutex mutex;
+    bool write_minidump = true;
+    bool offer_upload = true;
+    bool show_window = true;
+    bool done = false;
+    std::string title, text, user_text, demo_file_path, dump_file_path;
+    // Our build has no crash-report endpoint.
+    std::string upload_host;
+    std::string headline = "An unexpected error has occured!";
+    std::string details_prompt = "Please help out by providing as much information as you can about this crash.";
+    std::string connection_failure = "Failed to connect to server.";
+    int progress_ticks = 0;
+};
+
+State& state();
+
+} // namespace Kite::CrashHandler

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "appframework/app/crash_app.h"
+#include "appframework/app/crash_handler.h"
+#include "appframework/app/crash_handler_testing.h"
+#include "appframework/net/http_transfer.h"
+#include "platform/module/loader_testing.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace CH = Kite::CrashHandler;
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string B = "---------------------------7d3e1f30eec";
+
+std::string part(const std::string& name, const std::string& value)
+{
+    return "--" + B + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+TEST(CrashUpload, BodyWithoutDemoHoldsFiveTextParts)
+{
+    CH::UploadParts parts;
+    parts.product = "Brackenfold";
+    parts.version = "1.0.2";
+    parts.user_text = "it broke\r\nwhen I clicked\n";
+    parts.title = "Exception at 0001:00000010";
+    parts.text = "Exception: Access Violation\r\n";
+    const std::string body = CH::BuildUploadBody(parts);
+    EXPECT_EQ(body, part("prod", "Brackenfold") + part("version", "1.0.2") +
+                        part("usertext", "it broke\r\nwhen I clicked\n") +
+                        part("errortitle", "Exception at 0001:00000010") +
+                        part("errortext", "Exception: Access Violation\r\n") + "--" + B + "--\r\n");
+}
+
+TEST(CrashUpload, DemoDumpAndExtraFields)
+{
+    CH::UploadParts parts;
+    parts.extra_fields = {{"zeta", "last"}, {"alpha", "first"}};
+    parts.has_demo = true;
+    parts.demo_bytes = std::string("d\0e\r\nmo", 7);
+    parts.dump_path = "/home/someone/.local/share/game/brackenfold.dmp";
+    parts.dump_bytes = std::string("MDMP\0\0", 6);
+    const std::string body = CH::BuildUploadBody(parts);
+    const std::string expected =
+        part("alpha", "first") + part("zeta", "last") + part("prod", "") + part("version", "") + part("usertext", "") +
+        part("errortitle", "") + part("errortext", "") + "--" + B +
+        "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"error.dmo\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" + parts.demo_bytes + "\r\n" + "--" + B +
+        "\r\nContent-Disposition: form-data; name=\"dumpfile\"; filename=\"brackenfold.dmp\"\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" + parts.dump_bytes + "\r\n" + "--" + B + "--\r\n";
+    EXPECT_EQ(body, expected);
+
+    const std::string request = CH::BuildUploadRequest("dumps.example", body);
+    EXPECT_EQ(request, "POST /dumps/dump.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + B +
+                           "\r\nUser-Agent: Mozilla/4.0 (compatible; kite)\r\nHost: dumps.example\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+struct FakeApp : Kite::CrashApp {
+    std::string clipboard;
+    bool recording = true, closed = false, stopped = false, hooked = false;
+    std::string demo_path;
+    void CrashHook() override { hooked = true; }
+    std::string GetCrashInfoText() override { return "Product: Test\r\n"; }
+    void PutClipboardText(const std::string& text) override { clipboard = text; }
+    std::string GetProductName() override { return "Test"; }
+    std::string GetProductVersion() override { return "9"; }
+    bool LoadFileIntoBuffer(const std::string& path, std::vector<unsigned char>& bytes) override
+    {
+        std::string text = read_file(path);
+        bytes.assign(text.begin(), text.end());
+        return fs::exists(path);
+    }
+    bool IsRecordingDemo() override { return recording; }
+    void CloseDemoRecording() override { closed = true; }
+    std::string GetDemoFilePath() override { return demo_path; }
+    void StopDemos() override
+    {
+        stopped = true;
+        recording = false;
+    }
+};
+
+struct InFolder {
+    fs::path old = fs::current_path();
+    explicit InFolder(const fs::path& p) { fs::current_path(p); }
+    ~InFolder() { fs::current_path(old); }
+};
+
+TEST(CrashReport, MapFileResolvesLogicalAddresses)
+{
+    const std::string map =
+        " Preferred load address is 00400000\r\n"
+        "  Address         Publics by Value              Rva+Base       Lib:Object\r\n"
+        " 0001:00000000       _main                      00401000 f   main.obj\r\n"
+        " 0001:00000100       _ZN5oxlin4Game4stepEi      00401100 f   game.obj\r\n"
+        " 0002:00000000       _data_start                00402000     data.obj\r\n"
+        "\r\n"
+        "Line numbers for .\\Release\\game.obj(c:\\src\\game.cpp) segment .text\r\n"
+        "\r\n"
+        "    40 0001:00000100    41 0001:00000108    42 0001:0000010C    43 0001:00000120\r\n"
+        "    44 0001:00000130\r\n";
+    std::string text = "at 0001:00000110 and 0001:00000100 then 0002:00000500 and 0003:00000001 x:1\r\n";
+    CH::ResolveWithMapText(text, map);
+    EXPECT_EQ(text, "at oxlin::Game::step(int)+0x10\r\n    c:\\src\\game.cpp line 42 +0x4 and "
+                    "oxlin::Game::step(int)\r\n    c:\\src\\game.cpp line 40 +0x0 then 0002:00000500 and "
+                    "0003:00000001 x:1\r\n");
+    // A name that is not an Itanium name stays decorated; the short last row of a block adds its entry nowhere.
+    std::string other = "0001:00000004";
+    CH::ResolveWithMapText(other, map);
+    EXPECT_EQ(other, "_main+0x4");
+}
+
+TEST(CrashReport, WithAnApplication)
+{
+    ox_test::TempDir dir;
+    InFolder in(dir.path());
+    FakeApp app;
+    app.demo_path = (dir.path() / "kiteapp.dmo").string();
+    Kite::SetCrashApp(&app);
+    CH::testing::set_switches(false, true, false);
+    int target = 0;
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    record.ExceptionAddress = reinterpret_cast<PVOID>(&read_file);
+    CONTEXT context{};
+    context.Rip = reinterpret_cast<DWORD64>(&read_file);
+    context.Rsp = reinterpret_cast<DWORD64>(&target);
+    EXCEPTION_POINTERS pointers{&record, &context};
+    EXPECT_EQ(CH::OnUnhandledException(&pointers), EXCEPTION_CONTINUE_SEARCH);
+    Kite::SetCrashApp(nullptr);
+    EXPECT_TRUE(app.hooked);
+    EXPECT_TRUE(app.closed);
+    EXPECT_TRUE(app.stopped);
+    EXPECT_EQ(CH::testing::demo_file_path(), app.demo_path);
+    const std::string report = CH::testing::report_text();
+    EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;
+    EXPECT_NE(report.find("\r\nRIP:"), std::string::npos);
+    EXPECT_NE(report.find("Windows Ver: NT "), std::string::npos);
+    EXPECT_EQ(report.substr(report.size() - 17), "\r\nProduct: Test\r\n");
+    EXPECT_EQ(app.clipboard, report);
+    EXPECT_EQ(read_file("crash.txt"), report + "\r\n");
+}
+
+TEST(CrashReport, WindowsAndProgressText)
+{
+    CH::testing::set_upload_host("");
+    EXPECT_EQ(CH::testing::error_window_buttons(), "Close Now");
+    CH::testing::set_upload_host("dumps.example");
+    EXPECT_EQ(CH::testing::error_window_buttons(), "Send Report, Close Now");
+    CH::testing::set_upload_host("");
+    EXPECT_EQ(CH::ProgressText(0), "Please Wait");
+    EXPECT_EQ(CH::ProgressText(3), "Please Wait . . .");
+    EXPECT_EQ(CH::ProgressText(19), "Please Wait . . . . . . . . .");
+    EXPECT_EQ(CH::ProgressText(20), "Please Wait");
+}
+
+TEST(CrashUpload, ARetryReplacesTheEarlierAttempt)
+{
+    ox_test::HttpTestServer server({{"", false, true}, {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    CH::testing::set_upload_host("127.0.0.1:" + std::to_string(server.port()));
+    CH::testing::set_user_text("first");
+    CH::UploadThread();
+    for (int i = 0; i < 250 && server.requests().empty(); ++i) usleep(10000);
+    CH::testing::set_user_text("second");
+    CH::UploadThread();
+    Kite::GetHTTPTransfer().WaitUntilDone();
+    EXPECT_EQ(Kite::GetHTTPTransfer().GetResult(), 0);
+    server.stop();
+    ASSERT_EQ(server.requests().size(), 2u);
+    const std::string request = server.requests()[1];
+    EXPECT_NE(request.find(part("usertext", "second")), std::string::npos);
+    const std::size_t body = request.find("\r\n\r\n") + 4;
+    EXPECT_NE(request.find("Content-Length: " + std::to_string(request.size() - body) + "\r\n"), std::string::npos);
+    CH::testing::set_upload_host("");
+    CH::testing::set_user_text("");
+    Kite::GetHTTPTransfer().Clear();
+}
+
+[[gnu::noinline]] std::string frame_pointer_walk_here()
+{
+    ucontext_t uc;
+    getcontext(&uc);
+    CONTEXT context{};
+    context.Rip = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RIP]);
+    context.Rsp = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RSP]);
+    context.Rbp = static_cast<DWORD64>(uc.uc_mcontext.gregs[REG_RBP]);
+    return CH::WalkFramePointers(context);
+}
+
+TEST(CrashReport, WithoutTheDebugHelpLibraryTheFramePointerWalkRuns)
+{
+    platform::testing::set_library_enabled("IMAGEHLP.DLL", false);
+    EXPECT_FALSE(CH::BindDebugHelp());
+    EXPECT_EQ(CH::WalkWithDebugHelp(CONTEXT{}, 0), "");
+    platform::testing::set_library_enabled("IMAGEHLP.DLL", true);
+    const std::string walk = frame_pointer_walk_here();
+    // Frames as "pc  frame  section:offset module", the frames of this test's executable among them.
+    EXPECT_NE(walk.find(" appframework_tests\r\n"), std::string::npos) << walk;
+    EXPECT_EQ(walk.substr(16, 2), "  ");
+    EXPECT_TRUE(CH::BindDebugHelp());
+    CH::ReleaseDebugHelp();
+}
+
+// The crash itself, in a child process.
+std::string crash_txt_of_child(bool abort_instead, int* signal)
+{
+    ox_test::TempDir dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(100);
+        CH::testing::set_switches(false, true, false);
+        CH::Install();
+        if (abort_instead) raise(SIGABRT);
+        void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return read_file(dir.path() / "crash.txt");
+}
+
+TEST(CrashReport, AccessViolationInAChild)
+{
+    int signal = 0;
+    const std::string report = crash_txt_of_child(false, &signal);
+    EXPECT_EQ(signal, SIGSEGV);
+    EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;
+    EXPECT_NE(report.find(" in thread "), std::string::npos);
+    EXPECT_NE(report.find("\r\nModule: appframework_tests\r\nLogical Address: "), std::string::npos) << report;
+    EXPECT_NE(report.find("AccessViolationInAChild"), std::string::npos) << report; // the walk names the test
+    EXPECT_NE(report.find("\r\nParams: "), std::string::npos) << report;           // through "IMAGEHLP.DLL"
+    const std::string abort_report = crash_txt_of_child(true, &signal);
+    EXPECT_EQ(signal, SIGABRT);
+    EXPECT_EQ(abort_report.rfind("Unknown exception: (code 0x40000015) at address ", 0), 0u) << abort_report;
+}
+
+} // namespace

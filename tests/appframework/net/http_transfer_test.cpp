@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "appframework/net/http_demo.h"
+#include "appframework/net/http_transfer.h"
+#include "appframework/net/http_transfer_testing.h"
+#include "platform/net/net_testing.h"
+#include "platform/win32/time.h"
+#include "tests/support/http_server.h"
+
+namespace {
+
+using Kite::HTTPTransfer;
+using ox_test::HttpTestServer;
+
+const std::string kRequest = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+
+struct ReplyCase {
+    const char* name;
+    std::string reply;
+    bool byte_by_byte;
+    int result;
+    std::string content;
+};
+
+TEST(HTTPTransfer, RepliesGiveTheirResultAndContent)
+{
+    const ReplyCase cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", false, 0, "hello"},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nhello", false, 3, ""},
+        {"redirect", "HTTP/1.1 302 Found\r\nLocation: /y\r\n\r\n", false, 4, ""},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0, "hello"},
+        {"chunked bytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2 \r\nlo\r\n0\r\n\r\n", true,
+         0, "hello"},
+        {"other coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0,
+         "hello"},
+        {"identity", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nhello\r\n0\r\n", false, 0,
+         "hello\r\n0\r\n"},
+        {"until close", "HTTP/1.0 200 OK\r\n\r\nall of it", true, 0, "all of it"},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nmore\r\n", false,
+         0, "hello"},
+        {"early close", "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nhel", false, 0, "hel"},
+        {"early close chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\nhel", false, 0, "hel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server({{c.reply, c.byte_by_byte}});
+        HTTPTransfer transfer;
+        transfer.StartRequest(server.url("/x"), kRequest);
+        EXPECT_EQ(transfer.GetResult() == HTTPTransfer::kRunning || !transfer.IsPending(), true);
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), c.result);
+        EXPECT_EQ(transfer.GetContent(), c.content);
+        server.stop();
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0], kRequest); // sent as given, no header of the transfer's own
+    }
+}
+
+TEST(HTTPTransfer, LargeRequestArrivesWhole)
+{
+    std::string body(300000, 'b');
+    for (std::size_t i = 0; i < body.size(); i += 7) body[i] = char('a' + i % 26);
+    std::string request = "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    HTTPTransfer transfer;
+    transfer.StartRequest(server.url(), request);
+    transfer.WaitUntilDone();
+    EXPECT_EQ(transfer.GetResult(), 0);
+    EXPECT_EQ(transfer.GetContent(), "ok");
+    server.stop();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.requests()[0] == request);
+}
+
+TEST(HTTPTransfer, ConnectionFailures)
+{
+    {
+        HTTPTransfer transfer;
+        transfer.StartRequest("http://127.0.0.1:" + std::to_string(ox_test::unused_local_port()) + "/", kRequest);
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kConnectFailed);
+    }
+    {
+        platform::net::testing::set_resolver([](const std::string&, std::vector<std::uint32_t>&) { return false; });
+        HTTPTransfer transfer;
+        transfer.StartRequest("http://nowhere.invalid/", kRequest);
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kUnresolved);
+        platform::net::testing::set_resolver(nullptr);
+    }
+}
+
+TEST(HTTPTransfer, ResolvedNameConnects)
+{
+    HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    platform::net::testing::set_resolver([](const std::string& name, std::vector<std::uint32_t>& out) {
+        if (name != "dumps.example") return false;
+        out.push_back(0x0100007Fu); // 127.0.0.1 in network order
+        return true;
+    });
+    HTTPTransfer transfer;
+    transfer.StartRequest("dumps.example:" + std::to_string(server.port()), kRequest);
+    transfer.WaitUntilDone();
+    platform::net::testing::set_resolver(nullptr);
+    EXPECT_EQ(transfer.GetResult(), 0);
+    EXPECT_EQ(transfer.GetContent(), "ok");
+}
+
+TEST(HTTPTransfer, AbortWhileWaitingEndsWithFive)
+{
+    HttpTestServer server({{"", false, true}});
+    HTTPTransfer transfer;
+    transfer.StartRequest(server.url(), kRequest);
+    for (int i = 0; i < 250 && server.requests().empty(); ++i) Sleep(10);
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kRunning);
+    transfer.Abort();
+    transfer.WaitUntilDone();
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kAborted);
+    // A new request replaces the aborted one.
+    transfer.Clear();
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kIdle);
+}
+
+TEST(HTTPTransfer, SplitsTheUrl)
+{
+    const struct {
+        const char* url;
+        const char* host;
+        int port;
+        const char* path;
+    } table[] = {
+        {"host", "host", 80, "/"},
+        {"http://h:8080/x", "h", 8080, "/x"},
+        {"http://dumps.example/dumps/dump.php?a=1", "dumps.example", 80, "/dumps/dump.php?a=1"},
+        {"//h/", "h", 80, "/"},
+        {"h:99999/p", "h", 80, "/p"},
+        {"", "", 80, "/"},
+    };
+    for (const auto& row : table) {
+        HTTPTransfer transfer;
+        transfer.SplitUrl(row.url);
+        EXPECT_EQ(transfer.GetHost(), row.host) << row.url;
+        EXPECT_EQ(transfer.GetPort(), row.port) << row.url;
+        EXPECT_EQ(transfer.GetPath(), row.path) << row.url;
+        EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kRunning);
+    }
+}
+
+TEST(HTTPTransfer, ARequestTakesTwoNumbers)
+{
+    Kite::testing::set_next_transfer_id(100);
+    HTTPTransfer transfer;
+    EXPECT_EQ(transfer.GetId(), 100);
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kIdle);
+    transfer.SplitUrl("host");
+    EXPECT_EQ(transfer.GetId(), 102);
+    transfer.Clear();
+    EXPECT_EQ(transfer.GetId(), 103);
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kIdle);
+}
+
+// A demo over one bit buffer: messages are a 0 bit and five bits of message number, as the application writes them.
+struct FakeDemo : Kite::HTTPTransferDemo {
+    Kite::Buffer buffer;
+    bool playing = false, recording = false;
+    int deltas = 0, consumed = 0;
+
+    bool IsPlayingDemo() const override { return playing; }
+    bool IsRecordingDemo() const override { return recording; }
+    Kite::Buffer* DueDemoMessage(int message) override
+    {
+        if (buffer.IsAtEnd()) return nullptr;
+        int at = buffer.GetReadPosition();
+        if (buffer.ReadBits(1, false) == 0 && buffer.ReadBits(5, false) == message) return &buffer;
+        SetDemoReadPosition(at);
+        return nullptr;
+    }
+    void ConsumeDemoMessage() override { ++consumed; }
+    int GetDemoReadPosition() const override { return buffer.GetReadPosition(); }
+    void SetDemoReadPosition(int bit_position) override
+    {
+        buffer.Rewind();
+        for (int left = bit_position; left > 0; left -= 16) buffer.ReadBits(left < 16 ? left : 16, false);
+    }
+    Kite::Buffer* BeginDemoMessage() override
+    {
+        ++deltas;
+        return &buffer;
+    }
+};
+
+TEST(HTTPTransfer, RecordsResultChangesAndReplaysThemWithoutNetwork)
+{
+    FakeDemo demo;
+    demo.recording = true;
+    Kite::SetHTTPTransferDemo(&demo);
+    HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}});
+    Kite::testing::set_next_transfer_id(500);
+    int recorded_id = 0;
+    {
+        HTTPTransfer transfer;
+        transfer.StartRequest(server.url(), kRequest);
+        recorded_id = transfer.GetId();
+        transfer.WaitUntilDone();
+        transfer.Poll(); // the last change may come after the worker's end
+        EXPECT_EQ(transfer.GetResult(), 0);
+        transfer.Poll();
+    }
+    server.stop();
+    EXPECT_EQ(recorded_id, 502);
+    EXPECT_EQ(demo.deltas, 2); // running, then done
+
+    // The message layout: 0 bit, 14 in five bits, the id, the result byte, the content string.
+    demo.buffer.Rewind();
+    EXPECT_EQ(demo.buffer.ReadBits(1, false), 0);
+    EXPECT_EQ(demo.buffer.ReadBits(5, false), 14);
+    EXPECT_EQ(demo.buffer.ReadInt32(), recorded_id);
+    EXPECT_EQ(demo.buffer.ReadByte(), 2);
+    EXPECT_EQ(demo.buffer.ReadString(), "");
+    EXPECT_EQ(demo.buffer.ReadBits(1, false), 0);
+    EXPECT_EQ(demo.buffer.ReadBits(5, false), 14);
+    EXPECT_EQ(demo.buffer.ReadInt32(), recorded_id);
+    EXPECT_EQ(demo.buffer.ReadByte(), 0);
+    EXPECT_EQ(demo.buffer.ReadString(), "hello");
+
+    demo.buffer.Rewind();
+    demo.recording = false;
+    demo.playing = true;
+    const int connections = server.connections();
+    Kite::testing::set_next_transfer_id(500);
+    {
+        HTTPTransfer transfer;
+        transfer.StartRequest(server.url(), kRequest);
+        EXPECT_EQ(transfer.GetId(), recorded_id);
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), 0);
+        EXPECT_EQ(transfer.GetContent(), "hello");
+    }
+    EXPECT_EQ(demo.consumed, 2);
+    EXPECT_EQ(server.connections(), connections);
+    Kite::SetHTTPTransferDemo(nullptr);
+}
+
+TEST(HTTPTransfer, LeavesAnotherTransfersMessageUnread)
+{
+    FakeDemo demo;
+    demo.buffer.WriteBits(0, 1);
+    demo.buffer.WriteBits(14, 5);
+    demo.buffer.WriteInt32(77);
+    demo.buffer.WriteByte(0);
+    demo.buffer.WriteString("other");
+    demo.playing = true;
+    Kite::SetHTTPTransferDemo(&demo);
+    Kite::testing::set_next_transfer_id(10);
+    HTTPTransfer transfer;
+    transfer.StartRequest("host", kRequest);
+    transfer.Poll();
+    EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kRunning);
+    EXPECT_EQ(demo.consumed, 0);
+    EXPECT_EQ(demo.buffer.GetReadPosition(), 6); // put back before the number: the message stays due
+    EXPECT_EQ(demo.buffer.ReadInt32(), 77);
+    EXPECT_EQ(transfer.GetContent(), "");
+    transfer.Clear();
+    Kite::SetHTTPTransferDemo(nullptr);
+}
+
+} // namespace
