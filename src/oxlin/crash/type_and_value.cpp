@@ -97,7 +97,8 @@ const char* basic_type_name(int code)
 
 const std::map<std::string, std::string>& type_name_table()
 {
-    static const std::map<std::string, std::string> table = {
+    // Never destroyed: a walker abandoned after its time-out may still read it while the process exits.
+    static const auto* table = new std::map<std::string, std::string>{
         {"_STL::basic_string<char,_STL::char_traits<char>,_STL::allocator<char> >", "string"},
         {"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "string"},
         {"oxlin::math::Vector3<float>", "Vector3F"},
@@ -105,7 +106,7 @@ const std::map<std::string, std::string>& type_name_table()
         {"oxlin::math::Point3<float>", "Point3F"},
         {"oxlin::math::Point3<int>", "Point3I"},
     };
-    return table;
+    return *table;
 }
 
 struct TypeAndValue::Impl {
