@@ -273,7 +273,11 @@ bool KiteAppBase::Process(bool allow_sleep)
         ProcessSafeDeleteList();
         return true;
     }
-    const int sleep = static_cast<int>(span - mTimeAccumulator);
+    int sleep = static_cast<int>(span - mTimeAccumulator);
+    // Under a millisecond short of the next update (a fractional span at a speed other than 1), the truncated
+    // wait is 0 and the loop would spin until the clock moves by itself; it waits the one millisecond instead.
+    if (sleep <= 0 && span > mTimeAccumulator)
+        sleep = 1;
     if (sleep > 0) {
         if (!allow_sleep)
             return false;

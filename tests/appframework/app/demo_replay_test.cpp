@@ -211,7 +211,7 @@ protected:
 
 // Left disabled: the replay stops updating during the suspended stretch (see the report); everything before the
 // suspension already replays bit for bit.
-TEST_F(DemoReplayTest, DISABLED_AReplayRepeatsTheRunBitForBit)
+TEST_F(DemoReplayTest, AReplayRepeatsTheRunBitForBit)
 {
     for (bool variable : {false, true}) {
         const Outcome recorded = record(variable);

@@ -81,6 +81,13 @@ public:
 
     void Update() override
     {
+        if (app_->mDemoSuspended) {
+            // A loading stretch: its length differs between runs, so nothing of it goes into the game's state.
+            if (on_update)
+                on_update(app_->UpdateCount());
+            MarkDirty();
+            return;
+        }
         const int count = app_->UpdateCount();
         const int a = Kite::AppRandom();
         const int b = rand();

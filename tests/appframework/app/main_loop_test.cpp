@@ -59,6 +59,23 @@ TEST_F(MainLoopTest, FixedStepsOfThirtyTwoMillisecondsDrawAfterEachUpdateAndSlee
     EXPECT_EQ(timeGetTime() - from, 320u); // nothing but the sleeps moved the clock
 }
 
+TEST_F(MainLoopTest, AFractionalSpanKeepsUpdatingWhenLessThanAMillisecondIsLeft)
+{
+    // At 1.5 times the speed a span is 6.67 ms, so a reset of the timing can leave the wait under 1 ms; the
+    // loop must sleep then, or it spins on a clock that only sleeping moves.
+    LoopApp app;
+    start_fixed(app, 10, 1.5);
+    run_for(app, 100); // settle
+    app.mUpdateState = KiteAppBase::UPDATESTATE_DONE;
+    app.mDrawPending = false;
+    app.mTimeAccumulator = 6.2;
+    app.mLastAccumulationTime = timeGetTime();
+    const int before = app.mUpdateCount;
+    for (int i = 0; i < 10000 && app.mUpdateCount - before < 30; ++i)
+        app.UpdateAppStep(nullptr);
+    EXPECT_EQ(app.mUpdateCount - before, 30);
+}
+
 TEST_F(MainLoopTest, AStallIsCappedAtOneSecondAndWorkedOffInRunsBetweenDraws)
 {
     struct Case {
