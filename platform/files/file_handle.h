@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// A FILETIME as one count of 100-nanosecond ticks.
+inline ULONGLONG ticks_of(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
 class FileObject : public HandleObject {
 public:
     ~FileObject() override;

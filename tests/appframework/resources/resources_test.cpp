@@ -7,7 +7,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "appframework/resources/aspect_ratio.h"
+#include "appframework/resources/ratio.h"
 #include "appframework/resources/cursor_drawer.h"
 #include "appframework/resources/resource_font.h"
 #include "tests/appframework/resources/resource_support.h"

@@ -1,4 +1,4 @@
-#include "appframework/resources/aspect_ratio.h"
+#include "appframework/resources/ratio.h"
 
 namespace Kite {
 
