@@ -14,8 +14,8 @@ deps:
 	@tools/install-deps
 
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS)
 	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless.
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
@@ -23,7 +23,7 @@ test: deps
 # The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
 TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$
 tsan: deps
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/tsan -j $(JOBS)
 	# The crash handler's tests run the handler in a signal on purpose: what a crash handler calls there is its own
