@@ -42,7 +42,8 @@ Stopwatch::Stopwatch() : start_(now()) {}
 
 void Stopwatch::restart(std::uint64_t initial)
 {
-    start_ = now() - initial;
+    // More initial ticks than the counter has counted would wrap the start round: the start is then 0.
+    start_ = now() > initial ? now() - initial : 0;
     frozen_ = initial;
 }
 

@@ -14,7 +14,8 @@ public:
     // Ticks per second of the counter, read once per process; 1000 when the counter is missing.
     static std::uint64_t frequency();
 
-    // start := now - initial, frozen := initial; a paused watch stays paused at that count.
+    // start := now - initial (0 when initial exceeds now), frozen := initial; a paused watch stays paused at that
+    // count.
     void restart(std::uint64_t initial);
     void start() { restart(0); }
     void pause();

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "appframework/base/crit_sect_lock.h"
 #include "appframework/music/music_interface.h"
@@ -26,6 +27,9 @@ struct SoundApi {
     std::map<int, Kite::SoundInstance*> playing;
     int next_instance = 1;
     int next_music = 0;
+    // The paths given to play_sound, kept only while a test asks for them.
+    bool record_played = false;
+    std::vector<std::string> played;
 };
 
 SoundApi& api()
@@ -145,6 +149,8 @@ int play_sound_source(int sound_id, bool loop)
 
 int play_sound(const std::string& path, bool loop, bool create_placeholder)
 {
+    if (api().record_played)
+        api().played.push_back(path);
     int id = load_sound_source(path, create_placeholder);
     if (id == -1)
         return 0;
@@ -285,9 +291,15 @@ void reset_sound_api()
     Kite::CritSectLock lock(a.lock);
     a.references.clear();
     a.failed.clear();
+    a.played.clear();
+    a.record_played = false;
     a.next_instance = 1;
     a.next_music = 0;
 }
+
+void record_played_sounds(bool on) { api().record_played = on; }
+
+const std::vector<std::string>& played_sounds() { return api().played; }
 
 int sound_source_references(int sound_id)
 {

@@ -1,0 +1,50 @@
+#include "game/items/item_creator.h"
+
+#include "oxlin/io/boost_registry.h"
+#include "oxlin/io/stream.h"
+
+namespace oxlin::brackenfold {
+
+InventoryItemPtr ItemCreator::create(const std::string& name) const
+{
+    auto it = prototypes_.find(name);
+    return it == prototypes_.end() || !it->second ? InventoryItemPtr() : it->second->clone();
+}
+
+void ItemCreator::add_prototype(const InventoryItem* item)
+{
+    if (item == nullptr)
+        return;
+    InventoryItemPtr copy = item->clone();
+    if (copy)
+        prototypes_[item->name()] = copy;
+}
+
+void ItemCreator::write_item_creator(io::OStream& stream) const
+{
+    stream.write_pod(std::uint32_t{0});
+    stream.write_pod(static_cast<std::uint32_t>(prototypes_.size()));
+    for (const auto& [name, prototype] : prototypes_) {
+        io::write_chars(stream, name);
+        io::write_shared_ptr(stream, prototype);
+    }
+}
+
+void ItemCreator::read_item_creator(io::IStream& stream)
+{
+    prototypes_.clear();
+    stream.read_pod<std::uint32_t>();
+    std::uint32_t count = 0;
+    if (!io::read_count(stream, count))
+        return;
+    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
+        std::string name;
+        io::read_string(stream, name);
+        InventoryItemPtr prototype;
+        io::read_shared_ptr(stream, prototype);
+        if (stream.good() && prototype)
+            prototypes_[name] = prototype;
+    }
+}
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,38 @@
+#pragma once
+// Makes inventory items by name: one prototype per item name, and a new item is a clone of it, so callers need
+// only a name (a plant kind, a weapon, a well, a quest item) to get a fresh, fully configured item. The game owns
+// one; it grows as kinds are met and is saved with the game.
+#include <map>
+#include <string>
+
+#include "game/items/inventory_item.h"
+
+namespace oxlin::io {
+class IStream;
+class OStream;
+} // namespace oxlin::io
+
+namespace oxlin::brackenfold {
+
+class ItemCreator {
+public:
+    using PrototypeMap = std::map<std::string, InventoryItemPtr>;
+
+    bool has(const std::string& name) const { return prototypes_.count(name) != 0; }
+    // A clone of the prototype; an empty handle for an unknown name.
+    InventoryItemPtr create(const std::string& name) const;
+    // Keeps a clone of the item (never the item itself) as the prototype of its name.
+    void add_prototype(const InventoryItem* item);
+
+    const PrototypeMap& prototypes() const { return prototypes_; }
+
+    // u32 version 0, u32 count, then per name in key order the name and the prototype as a shared object.
+    void write_item_creator(io::OStream& stream) const;
+    // Replaces the whole table.
+    void read_item_creator(io::IStream& stream);
+
+private:
+    PrototypeMap prototypes_;
+};
+
+} // namespace oxlin::brackenfold
