@@ -26,9 +26,8 @@ public:
 void set_demo_value_source(DemoValueSource* source);
 DemoValueSource* demo_value_source();
 
-namespace testing {
-struct DemoConfigAccess;
-} // namespace testing
+// The test hooks' door (demo_config_testing.h).
+struct DemoConfigTestAccess;
 
 namespace detail {
 // The demo text of a value: "%0.2f" for float, "true"/"false", decimal int.
@@ -84,7 +83,7 @@ public:
     const std::string& key() const { return key_; }
 
 private:
-    friend struct testing::DemoConfigAccess;
+    friend struct DemoConfigTestAccess;
 
     bool resolved_ = false;
     T default_;

@@ -3,13 +3,17 @@
 // process can start several runs with different settings.
 #include "oxlin/kite/config/demo_config.h"
 
-namespace oxlin::kite::testing {
+namespace oxlin::kite {
 
-struct DemoConfigAccess {
+struct DemoConfigTestAccess {
     template <class T> static void unsettle(DemoConfigValueReadOnly<T>& value) { value.resolved_ = false; }
 };
 
-// The next register_default takes the value from the store again, and the next get settles it anew.
-template <class T> void unsettle(DemoConfigValueReadOnly<T>& value) { DemoConfigAccess::unsettle(value); }
+namespace testing {
 
-} // namespace oxlin::kite::testing
+// The next register_default takes the value from the store again, and the next get settles it anew.
+template <class T> void unsettle(DemoConfigValueReadOnly<T>& value) { DemoConfigTestAccess::unsettle(value); }
+
+} // namespace testing
+
+} // namespace oxlin::kite
