@@ -9,6 +9,7 @@
 #include "oxlin/kite/config/config.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/properties/visual_holders_manager.h"
 #include "resources/grm/group_resource_manager_testing.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 
@@ -196,10 +197,39 @@ TEST_F(KiteAppTest, DebugKeys)
     EXPECT_EQ(app.mUpdateMultiplier, speed * 4);
     SendMessageW(app.mMainWindow, WM_KEYDOWN, VK_SUBTRACT, 0);
     EXPECT_EQ(app.mUpdateMultiplier, speed * 2);
-    // Ctrl+H without a layout editor and F9 without the property window change nothing.
+    // Ctrl+H without a layout editor changes nothing.
     SendMessageW(app.mMainWindow, WM_KEYDOWN, 'H', 0);
+    EXPECT_FALSE(KiteVisualHoldersManager::is_editing());
+
+    // F9 while the property window is hidden leaves full screen.
+    platform::windows::testing::push_input(
+        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYUP, VK_CONTROL, 0});
+    pump(app);
+    app.SwitchScreenMode(false);
+    ASSERT_FALSE(app.mIsWindowed);
     SendMessageW(app.mMainWindow, WM_KEYDOWN, VK_F9, 0);
     EXPECT_TRUE(app.mIsWindowed);
+}
+
+TEST_F(KiteAppTest, InitInstallsThePropertyManagersAndTheLayoutEditorWhenAsked)
+{
+    {
+        TestApp app;
+        configure(app);
+        app.init();
+        EXPECT_NE(common_properties(), nullptr);
+        EXPECT_NE(lang_properties(), nullptr);
+        EXPECT_EQ(KiteVisualHoldersManager::instance(), nullptr);
+    }
+    dir.write("config/config.cfg.xml", "<root><app use_visual_property_holders=\"true\"/></root>");
+    {
+        TestApp app;
+        configure(app);
+        app.init();
+        EXPECT_NE(KiteVisualHoldersManager::instance(), nullptr);
+    }
+    EXPECT_EQ(KiteVisualHoldersManager::instance(), nullptr);
+    EXPECT_EQ(common_properties(), nullptr);
 }
 
 TEST_F(KiteAppTest, WindowPositionKeys)
