@@ -11,6 +11,7 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "oxlin/core/log.h"
+#include "oxlin/kite/app/app.h"
 #include "oxlin/kite/app/patches.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
@@ -209,7 +210,7 @@ void index_patch_folders(const std::string& root, double version, XmlIndex& inde
 
 void load_patches(const std::string& language)
 {
-    const double version = std::atof(patch_protocol_version);
+    const double version = std::atof(App::patch_protocol_version);
     XmlIndex index;
     std::string program = process_path();
     while (!program.empty() && (program.back() == '/' || program.back() == '\\'))

@@ -17,6 +17,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
+#include "oxlin/kite/app/app.h"
 #include "oxlin/kite/app/stored_files.h"
 #include "oxlin/kite/app/web_statistics.h"
 #include "oxlin/kite/app/web_transfer.h"
@@ -25,9 +26,6 @@
 #include "platform/win32.h"
 
 namespace oxlin::kite::patches {
-
-const char* const patch_protocol_version = "1.029";
-const char* const patch_build_text = "1116";
 
 namespace {
 
@@ -49,15 +47,6 @@ Tables& tables()
 bool is_plain_file_name(const std::string& name)
 {
     return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
-}
-
-std::string revision_text()
-{
-#ifdef OX_REVISION
-    return OX_REVISION;
-#else
-    return "";
-#endif
 }
 
 std::string product_name()
@@ -218,8 +207,8 @@ const PatchRecord& PatchesDownloader::patch_at(std::size_t index) const
 
 std::string PatchesDownloader::user_agent() const
 {
-    return install_id_ + ";" + product_name() + ";" + publisher_ + ";" + patch_protocol_version + ";" +
-           patch_build_text + ";" + revision_text() + ";" + edition_ + ";" + language_;
+    return install_id_ + ";" + product_name() + ";" + publisher_ + ";" + App::patch_protocol_version + ";" +
+           App::build_text + ";" + App::revision_text() + ";" + edition_ + ";" + language_;
 }
 
 void PatchesDownloader::fetch_patch_list()
@@ -248,7 +237,7 @@ bool PatchesDownloader::parse_patch_list(const std::string& body)
     pugi::xml_document document;
     if (!document.load_buffer(body.data(), body.size()))
         return false;
-    const double version = std::atof(patch_protocol_version);
+    const double version = std::atof(App::patch_protocol_version);
     for (const pugi::xpath_node& selected : document.select_nodes("root/patches")) {
         const pugi::xml_node patch = selected.node();
         std::vector<std::string> languages;

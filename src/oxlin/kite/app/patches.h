@@ -38,10 +38,6 @@ struct DelayedAction {
     std::uint32_t kind = 0;
 };
 
-// The protocol's highest game version ("1.029") and the build text ("1116").
-extern const char* const patch_protocol_version;
-extern const char* const patch_build_text;
-
 // A snapshot of the installed patches (the table is shared with the background downloader's thread).
 std::vector<PatchRecord> installed_patches();
 // The once-only statistics event "patch_<id>" (for an id), then the record joins the table.

@@ -26,6 +26,9 @@ public:
 void set_demo_value_source(DemoValueSource* source);
 DemoValueSource* demo_value_source();
 
+// The test hooks' door (demo_config_testing.h).
+struct DemoConfigTestAccess;
+
 namespace detail {
 // The demo text of a value: "%0.2f" for float, "true"/"false", decimal int.
 std::string demo_text(float value);
@@ -80,6 +83,8 @@ public:
     const std::string& key() const { return key_; }
 
 private:
+    friend struct DemoConfigTestAccess;
+
     bool resolved_ = false;
     T default_;
     T cached_;
