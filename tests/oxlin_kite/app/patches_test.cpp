@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "oxlin/kite/app/patches.h"
 #include "oxlin/kite/app/patches_testing.h"
 #include "oxlin/kite/app/web_statistics.h"
+#include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader_testing.h"
 #include "tests/oxlin_kite/app/web_support.h"
@@ -124,7 +127,7 @@ TEST_F(Patches, InstallIdIsMadeOnceAndReplacedWhenUnreadable)
     EXPECT_EQ(id.size(), 38u);
     EXPECT_EQ(id.front(), '{');
     EXPECT_EQ(patches::read_or_make_install_id(), id);
-    const std::string file = oxlin::kite::make_user_data_path("guid_path/guid.bin");
+    const std::string file = make_user_data_path("guid_path/guid.bin");
     { std::ofstream(file, std::ios::binary) << "junk"; }
     const std::string fresh = patches::read_or_make_install_id();
     EXPECT_NE(fresh, id);
@@ -221,6 +224,7 @@ TEST_F(Patches, LoadingAddsArchivesRegistersThoseThatFitAndOverlaysTheirDocument
     const std::string description = R"(<root><patch id="p1" patch_size="5" url="u" game_version="1.028"
         name_en="Summer" desc_en="More flowers" name_de="Sommer"/></root>)";
     const std::string folder = patches::patch_folder();
+    fs::create_directories(folder);
     ASSERT_TRUE(write_pak_archive(folder + "p1.pak", {{"patches\\p1\\patch.dat", description},
                                                        {"patches\\p1\\xml\\props.xml", R"(<root><a v="#prev_value#;2"/></root>)"}}));
     ASSERT_TRUE(write_pak_archive(folder + "p2.pak", {{"patches\\p2\\patch.dat",

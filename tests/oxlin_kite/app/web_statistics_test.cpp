@@ -54,12 +54,11 @@ TEST(WebStatistics, BatchesWithTheirPrefix)
         ws.set_version("1.0");
         for (int i = 0; i < 298; ++i)
             ws.post("v" + std::to_string(i));
-        records.assign(ws.queue().begin(), ws.queue().end());
+        const auto waiting = ws.queue();
+        records.assign(waiting.begin(), waiting.end());
         ws.start(user.dir.str() + "/ws.bin");
         ws.wait_for_poster();
         EXPECT_TRUE(ws.queue().empty());
-        const auto& rest = ws.queue();
-        (void)rest;
         records.push_back("session=1&game=0&stime=0&gtime=0&value=#start");
     }
     const std::vector<std::string> requests = server.requests();
@@ -90,8 +89,8 @@ TEST(WebStatistics, BatchesWithTheirPrefix)
         EXPECT_LE(k, 250);
         EXPECT_LE(before_last, 10000u);
     }
-    // 298 queued, "#start" and the hardware: every one went out.
-    EXPECT_EQ(next, 300u);
+    // 298 queued, "#start", the hardware and, from the destructor, "#exit": every one went out.
+    EXPECT_EQ(next, 301u);
 }
 
 TEST(WebStatistics, AFailedPostKeepsTheRecords)
@@ -104,7 +103,7 @@ TEST(WebStatistics, AFailedPostKeepsTheRecords)
             server.stop();
         WebStatistics ws;
         ws.set_host("127.0.0.1:" + std::to_string(port));
-        ws.start(user.dir.str() + "/ws_fail.bin");
+        ws.start(user.dir.str() + (refused ? "/ws_refused.bin" : "/ws_500.bin"));
         ws.wait_for_poster();
         EXPECT_EQ(ws.queue().size(), 2u) << (refused ? "refused" : "500");
 

@@ -3,6 +3,7 @@
 // a per-user folder of the test's own.
 #include <string>
 
+#include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/files/application_paths_testing.h"
 #include "tests/support/temp_dir.h"
 
@@ -36,6 +37,7 @@ struct UserFolder {
     UserFolder()
     {
         oxlin::kite::testing::reset_application_paths(dir.str() + "/prog/game", dir.str() + "/user");
+        set_path_postfix("Maker/Game/");
     }
     ~UserFolder() { oxlin::kite::testing::reset_application_paths(); }
     ox_test::TempDir dir;
