@@ -40,9 +40,13 @@ void KiteAppBase::PutClipboardText(const std::string& text)
         return;
     EmptyClipboard();
     if (HGLOBAL narrow = block_with(text.c_str(), text.size() + 1)) {
-        SetClipboardData(CF_TEXT, narrow);
-        SetClipboardData(CF_OEMTEXT, narrow);
-        SetClipboardData(CF_LOCALE, narrow);
+        // The clipboard owns the block once it took it; one it refused stays ours to free.
+        if (SetClipboardData(CF_TEXT, narrow) == nullptr) {
+            GlobalFree(narrow);
+        } else {
+            SetClipboardData(CF_OEMTEXT, narrow);
+            SetClipboardData(CF_LOCALE, narrow);
+        }
     }
     const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()),
                                            nullptr, 0);
@@ -51,7 +55,8 @@ void KiteAppBase::PutClipboardText(const std::string& text)
         MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), wide.data(),
                             length);
     if (HGLOBAL unicode = block_with(wide.data(), wide.size() * sizeof(wchar_t)))
-        SetClipboardData(CF_UNICODETEXT, unicode);
+        if (SetClipboardData(CF_UNICODETEXT, unicode) == nullptr)
+            GlobalFree(unicode);
     CloseClipboard();
 }
 
