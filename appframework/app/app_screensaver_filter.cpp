@@ -22,15 +22,17 @@ bool KiteAppBase::ScreenSaverInputFilter(HWND window, UINT message, WPARAM wpara
     *result = 0;
     if (mScreenSaverFilterDone)
         return false;
+    // The window's creation message comes before the window knows its application, so the first message the
+    // filter sees stands in for it.
+    if (!g_cursor_remembered) {
+        g_cursor_remembered = true;
+        GetCursorPos(&g_first_cursor);
+        mScreenSaverCursor = g_first_cursor;
+    }
     bool activity = false;
     bool left_alone_after_power = false;
     switch (message) {
     case WM_CREATE:
-        if (!g_cursor_remembered) {
-            g_cursor_remembered = true;
-            GetCursorPos(&g_first_cursor);
-            mScreenSaverCursor = g_first_cursor;
-        }
         return false;
     case WM_SYSCOMMAND:
         switch (wparam & 0xFFF0) {

@@ -56,10 +56,14 @@ TEST_F(AppTest, ScreenshotsTakeTheNextNumberAndDoNotCatchUpTheirTime)
     EXPECT_EQ(shot->height, 600);
     EXPECT_EQ(shot->pixels[600 * 800 - 1] & 0xFFFFFF, 0x0AC81Eu);
 
-    // An empty folder starts at 1.
+    // F11 takes one only with the debug keys on; an empty folder starts at 1.
     std::filesystem::remove_all(folder);
-    app.SaveScreenshot();
-    EXPECT_TRUE(std::filesystem::exists(folder / "image1.png"));
+    for (bool debug_keys : {false, true}) {
+        app.mDebugKeysEnabled = debug_keys;
+        app.mMessageQueue.push_back(KiteAppBase::QueuedMessage{app.mMainWindow, WM_KEYDOWN, VK_F11, 0});
+        app.HandleQueuedMessages(false);
+        EXPECT_EQ(std::filesystem::exists(folder / "image1.png"), debug_keys);
+    }
 }
 
 TEST_F(AppTest, CrashInfoText)
@@ -282,6 +286,7 @@ protected:
         configure(*app);
         app->Init();
         app->mScreenSaver = true;
+        SetCursorPos(900, 700); // away from every move below
     }
     // Whether the filter asked the window to close (the request is taken off the queue).
     bool close_posted()
