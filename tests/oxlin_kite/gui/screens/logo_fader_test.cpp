@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include "animation/render/animation_render.h"
+#include "appframework/widgets/flash_widget.h"
 #include "oxlin/kite/gui/screens/logo_fader_screen.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
@@ -263,6 +264,20 @@ TEST_F(LogoFader, TheImageIsStretchedIntoTheCentredGameArea)
             EXPECT_TRUE(controls_test::same_pixel(at(x, y), inside ? gold : 0xFF000000u)) << x << "," << y;
         }
     EXPECT_EQ(at(8, 0), 0u); // nothing beyond the window
+}
+
+TEST_F(LogoFader, AFlashLogoWithoutAControlShowsOnlyItsVeil)
+{
+    FlashLogoFaderObject logo("/movies/intro.swf"); // "flash.ocx" is not there: nothing plays
+    EXPECT_EQ(logo.flash().mState, Kite::FlashWidget::STATE_IDLE);
+    EXPECT_EQ(logo.flash().mWidth, 16);
+    const std::uint32_t white = 0xFFFFFFFF;
+    auto picture = controls_test::make_image(16, 12, [&](int, int) { return white; });
+    Kite::Graphics pg(picture.get());
+    logo.draw(&pg, 0.25f); // the veil's alpha: 0.75 * 255 + 0.5, truncated: 191
+    const std::uint32_t px = picture->GetBits()[5 + 16 * 5];
+    EXPECT_NEAR(static_cast<int>((px >> 16) & 0xFF), 255 - 191, 1);
+    EXPECT_NEAR(static_cast<int>(px & 0xFF), 255 - 191, 1);
 }
 
 } // namespace
