@@ -429,6 +429,13 @@ void KiteAppBase::ApplyCursor()
         return;
     }
     HCURSOR cursor = nullptr;
+    if (mOverrideCursor) {
+        SetCursor(mOverrideCursor);
+        if (mD3DInterface->SetCursorImage(nullptr))
+            mCursorChanged = true;
+        mSysCursor = true;
+        return;
+    }
     switch (mCursorNum) {
     case 1: cursor = mHandCursor; break;
     case 2: cursor = mDraggingCursor; break;

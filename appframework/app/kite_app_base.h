@@ -107,6 +107,13 @@ public:
     int GetOuterWidth() const { return mOuterWidth > 0 ? mOuterWidth : mWidth; }
     int GetOuterHeight() const { return mOuterHeight > 0 ? mOuterHeight : mHeight; }
     POINT& GameAreaOffset() { return mGameAreaOffset; }
+    // The game area's size when one is set (both sizes above 0), else the window's.
+    SIZE GameAreaSize() const
+    {
+        if (mFullScreenAreaWidth > 0 && mFullScreenAreaHeight > 0)
+            return SIZE{mFullScreenAreaWidth, mFullScreenAreaHeight};
+        return SIZE{mWidth, mHeight};
+    }
     bool IsWidescreen() const;
     virtual bool IsWindowEnabled() { return !mWindowDisabled; }
 
@@ -427,6 +434,8 @@ public:
     std::shared_ptr<Image> mCursorImages[NumCursors];
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;
+    // A cursor a hosted control shows in place of the selected kind's system cursor (null: none).
+    HCURSOR mOverrideCursor = nullptr;
 
     // The registry of resource loaders by type key, and the answers the resources and the sound services get
     // from the application (the application installs them as the global hosts while it lives).
