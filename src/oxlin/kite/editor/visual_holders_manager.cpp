@@ -182,6 +182,16 @@ void KiteVisualHoldersManager::destroy_if_idle()
 
 Kite::Widget* KiteVisualHoldersManager::widget() const { return impl_.get(); }
 
+RectanglePropertyHolderBase* KiteVisualHoldersManager::hovered_holder() const
+{
+    return impl_ ? impl_->hovered : nullptr;
+}
+
+RectanglePropertyHolderBase* KiteVisualHoldersManager::captured_holder() const
+{
+    return impl_ ? impl_->captured : nullptr;
+}
+
 std::size_t KiteVisualHoldersManager::undo_count() const { return impl_ ? impl_->undo.size() : 0; }
 
 std::size_t KiteVisualHoldersManager::redo_count() const { return impl_ ? impl_->redo.size() : 0; }

@@ -64,6 +64,9 @@ public:
     // The editor's widget, which the widget manager gives the input while editing; null after destroy_if_idle.
     Kite::Widget* widget() const;
 
+    // The holder under the mouse and the one being dragged, or null.
+    RectanglePropertyHolderBase* hovered_holder() const;
+    RectanglePropertyHolderBase* captured_holder() const;
     // The number of moves that undo (redo) can take back (make again).
     std::size_t undo_count() const;
     std::size_t redo_count() const;
