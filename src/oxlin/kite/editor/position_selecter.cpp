@@ -42,9 +42,7 @@ PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::~ObjectSelecterCon
 
 EventFilterResult PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::wants_event(const events::Event&)
 {
-    EventFilterResult result;
-    result.set(true);
-    return result;
+    return EventFilterResult().set(true);
 }
 
 EventHandleResult PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::on_event(const events::Event& event)
