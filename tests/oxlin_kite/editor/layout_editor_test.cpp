@@ -401,13 +401,17 @@ TEST_F(LayoutEditorDrawing, SelectedCapturedAndHoveredRectangles)
 TEST_F(LayoutEditorDrawing, LabelsGoInsideAtTheScreensEdges)
 {
     const int fh = font()->GetHeight();
-    Holder middle = holder("middle", 200, 200, 150, 60);
+    Holder middle = holder("middle", 200, 200, 250, 60);
     widget().MouseMove(210, 210);
     draw();
     EXPECT_TRUE(is_label(200, 200 - fh - 2)); // position, above
     EXPECT_FALSE(is_label(200, 200 - fh - 3));
-    EXPECT_TRUE(is_label(349, 260)); // size, below
-    EXPECT_FALSE(is_label(349, 259 + fh + 3));
+    const int name_x = 200 + (250 - font()->StringWidth(L"middle")) / 2; // name, centred
+    ASSERT_GT(name_x - 1, 200 + font()->StringWidth(L"200; 200") + 4);
+    EXPECT_TRUE(is_label(name_x, 200 - fh - 2));
+    EXPECT_FALSE(is_label(name_x - 1, 200 - fh - 2));
+    EXPECT_TRUE(is_label(449, 260)); // size, below
+    EXPECT_FALSE(is_label(449, 259 + fh + 3));
 
     Holder top = holder("top", 400, 0, 150, 60);
     widget().MouseMove(410, 30);
