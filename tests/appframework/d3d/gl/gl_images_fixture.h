@@ -63,8 +63,8 @@ public:
         wc.lpfnWndProc = plain_window_proc;
         wc.lpszClassName = L"GlImagesTest";
         RegisterClassW(&wc);
-        window = CreateWindowExW(0, L"GlImagesTest", L"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                                 nullptr, nullptr);
+        window = CreateWindowExW(0, L"GlImagesTest", L"", WS_POPUP | WS_VISIBLE, 0, 0, client_width, client_height,
+                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(d3d->InitFromWindow(window, true)) << gt::last_error();
     }
 
@@ -135,6 +135,9 @@ public:
         return images.back().get();
     }
 
+    // The window's client size, which becomes the back buffer's; the application stays 800 x 600.
+    int client_width = 800;
+    int client_height = 600;
     platform::ManualClock clock{5000000000ull};
     std::unique_ptr<Kite::KiteAppBase> app;
     Kite::D3DInterface* d3d = nullptr;

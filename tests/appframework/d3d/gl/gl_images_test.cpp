@@ -303,5 +303,39 @@ TEST_F(GlImages, SpritesFromOneAtlasBetweenTwoImagesTakeThreeDraws)
     EXPECT_EQ(gt::draw_calls(), 3);
 }
 
+class GlLetterbox : public GlImages {
+public:
+    GlLetterbox()
+    {
+        client_width = 1600;
+        client_height = 600;
+    }
+};
+
+TEST_F(GlLetterbox, AScreenOfAnotherSizeIsStretchedIntoItsRectangleOfTheBackBuffer)
+{
+    Kite::D3dScreenImage* screen = d3d->GetScreenImage();
+    ASSERT_EQ(screen->GetDestRect().left, 400);
+    ASSERT_EQ(screen->GetDestRect().right, 1200);
+    {
+        Kite::Graphics g(screen);
+        g.SetColor(Color(0, 0, 255, 255));
+        g.FillRect(0, 0, 800, 600);
+        g.SetColor(Color(255, 0, 0, 255));
+        g.FillRect(0, 0, 400, 600);
+    }
+    ASSERT_NE(screen->GetRenderTarget(), nullptr);
+    // What Present does first, read back before the buffers swap.
+    device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    screen->copy_to_back_buffer();
+    const Pixels back = read_back_buffer();
+    d3d->Present();
+    ASSERT_EQ(back.width, 1600);
+    EXPECT_EQ(back.at(399, 300) & 0xFFFFFF, 0x00FF00u); // outside: untouched by the copy
+    EXPECT_EQ(back.at(401, 300) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(back.at(1198, 300) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(back.at(1200, 300) & 0xFFFFFF, 0x00FF00u);
+}
+
 } // namespace
 } // namespace gl_images_test
