@@ -275,6 +275,8 @@ public:
     void RemoveMemoryImage(MemoryImage* image) override { UnregisterMemoryImage(image); }
     void ReleaseImageTextures(MemoryImage* image) override { ReleaseRendererData(image); }
     const std::uint8_t* GetAdditiveTable() const override { return mAdd8BitMaxTable; }
+    // Through the drawing interface's tile of the pixel.
+    bool ReadTexturePixel(MemoryImage* image, int x, int y, Color* out) override;
     void UnregisterMemoryImage(MemoryImage* image);
     void ReleaseRendererData(MemoryImage* image);
     void OnImageDestroyed(Image*) {}
