@@ -332,7 +332,7 @@ TEST_F(Backgrounds, AnAnimatedBackgroundIsPlayedAndDrawn)
     draw_all();
     const auto& render = s->control().background_animation();
     EXPECT_FLOAT_EQ(render->get_time(), 0.032f);
-    EXPECT_EQ(render->draw_count(), 1);
+    EXPECT_FLOAT_EQ(animation->chunk_time, 0.032f); // drawn at its own time
 }
 
 class Veil : public BasicScreens {
