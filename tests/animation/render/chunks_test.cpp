@@ -28,6 +28,28 @@ TEST(Chunks, ProjectionShiftsByHalfAPixel)
     EXPECT_EQ(chunk.vertices[0].u2, 0.0f); // no second map
 }
 
+TEST(Chunks, IndicesAreUnsignedAndCheckedAgainstTheVertices)
+{
+    auto object = quad(texture(16, 16), 0, 0, 1, 1);
+    std::vector<a3d::Vertex> vertices(65536);
+    vertices[40000].position = Vec3(7, 0, 0);
+    vertices[65535].position = Vec3(9, 0, 0);
+    object->mesh().set_vertices(vertices);
+    object->mesh().set_indices({40000, 65535, 0, 0, 1, 2});
+    auto animation = scene({object});
+    animation->get_render_chunks(0);
+    ASSERT_EQ(animation->chunks[0]->vertices.size(), 6u);
+    EXPECT_FLOAT_EQ(animation->chunks[0]->vertices[0].x, 6.5f);
+    EXPECT_FLOAT_EQ(animation->chunks[0]->vertices[1].x, 8.5f);
+
+    vertices.resize(40000); // the first triangle now reaches beyond the vertices and is dropped
+    object->mesh().set_vertices(vertices);
+    animation->clear_render_chunks();
+    animation->get_render_chunks(0);
+    EXPECT_EQ(animation->chunks[0]->vertices.size(), 3u);
+    EXPECT_EQ(animation->dimensions(0).max_x, -0.5f);
+}
+
 TEST(Chunks, DepthOrderAndWhatMakesNoChunk)
 {
     auto image = texture(16, 16);
