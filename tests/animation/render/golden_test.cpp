@@ -67,8 +67,8 @@ a3d::Animation sample()
     tile->material().add_controller(file_test::alpha_controller({{0, 1}, {1, 0.25f}}));
     animation.objects.push_back(tile);
 
-    // The sprite: a cell of the sheet centred at (44, 44), switching cells every half second, in a loop. Turned a quarter
-    // back about x so that it faces the flat path's screen.
+    // The sprite: a cell of the sheet centred at (44, 44), switching cells every half second, in a loop. Turned a
+    // quarter back about x so that it faces the flat path's screen.
     auto sprite = boost::make_shared<a3d::Object>();
     sprite->set_render_type(2);
     sprite->material().set_diffuse_color(a3d::RgbaF{1, 1, 1, 1});
