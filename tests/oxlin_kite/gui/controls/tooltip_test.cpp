@@ -51,17 +51,20 @@ protected:
         oxlin::kite::testing::reset_skins();
         // The frame image: a 64 x 64 picture whose colour tells the column and row of a pixel.
         frame = make_image(64, 64, [](int x, int y) { return 0xFF000000u | (x << 16) | (y << 8); });
-        common().add_image("root/frame", frame);
-        common().add_image("root/sides", frame);
-        common().add_image("root/plain", make_image(16, 16, [](int, int) { return 0xFFFFFFFFu; }));
-        common().add_image("root/tiny", make_image(10, 10, [](int, int) { return 0xFFFFFFFFu; }));
+        common_skin().add_image("root/frame", frame);
+        common_skin().add_image("root/sides", frame);
+        common_skin().add_image("root/plain", make_image(16, 16, [](int, int) { return 0xFFFFFFFFu; }));
+        common_skin().add_image("root/tiny", make_image(10, 10, [](int, int) { return 0xFFFFFFFFu; }));
     }
     void TearDown() override
     {
         oxlin::kite::testing::reset_skins();
         SelecterTest::TearDown();
     }
-    oxlin::kite::testing::SkinTables& common() { return oxlin::kite::testing_tables(oxlin::kite::get_common_skin()); }
+    oxlin::kite::testing::SkinTables& common_skin()
+    {
+        return oxlin::kite::testing_tables(oxlin::kite::get_common_skin());
+    }
     oxlin::kite::testing::SkinTables& main() { return oxlin::kite::testing_tables(oxlin::kite::get_skin()); }
 
     static std::shared_ptr<Control> box(int w, int h)
@@ -146,6 +149,21 @@ TEST_F(TooltipTest, FlippingTwiceRestoresPaddingsAndMirror)
     EXPECT_TRUE(oxlin::kite::testing::mirror_matrix(tip).is_identity());
 }
 
+TEST_F(TooltipTest, FollowsEditedBordersAndPaddings)
+{
+    Tooltip tip("root/sides", box(20, 10));
+    tip.flip_horizontally();
+    // An edited left padding lands in the slot that holds the left side while flipped.
+    common().find_node("root/sides/padding")->own_property("left")->set_value("5");
+    EXPECT_EQ(tip.padding_right(), 5);
+    EXPECT_EQ(tip.padding_left(), 3);
+    Tooltip framed("root/frame", box(10, 10));
+    common().find_node("root/frame/border")->own_property("left")->set_value("12");
+    EXPECT_FLOAT_EQ(framed.border_left(), 12);
+    framed.update_layout();
+    EXPECT_FLOAT_EQ(oxlin::kite::testing::piece_rect(framed, 5).width, 12); // rebuilt with the new border
+}
+
 TEST_F(TooltipTest, NinePiecesOfTheFrameImage)
 {
     Tooltip tip("root/frame");
@@ -218,7 +236,7 @@ TEST_F(TooltipTest, SmallImagesAndZeroBordersGiveEmptyPiecesNotNegativeOnes)
 TEST_F(TooltipTest, DrawsTheFrameStretchedOverTheTooltip)
 {
     // Left half red, right half blue: the mirrored frame shows the other half at the same place.
-    common().add_image("root/halves", make_image(64, 64, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; }));
+    common_skin().add_image("root/halves", make_image(64, 64, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; }));
     // The rasteriser's modulation by white may lose a few steps of a channel.
     auto red = [](std::uint32_t p) { return (p >> 24) > 240 && ((p >> 16) & 0xFF) > 240 && (p & 0xFFFF) == 0; };
     auto blue = [](std::uint32_t p) { return (p >> 24) > 240 && (p & 0xFF) > 240 && (p & 0xFFFF00) == 0; };
