@@ -15,6 +15,7 @@
 #include "oxlin/core/profiler.h"
 #include "oxlin/kite/config/skin_settings.h"
 #include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/gui/controls/particles.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/resources/resource_a3d.h"
 #include "oxlin/utils/string_utils.h"
@@ -553,6 +554,13 @@ testing::SkinTables& testing_tables(Skin& skin)
     if (!tables.skin)
         tables.skin = &skin;
     return tables;
+}
+
+ParticleEffectInfo Skin::get_particles(const std::string& entry) const
+{
+    ParticleEffectInfo info;
+    info.load("data/" + get_string(entry, "psi", ""));
+    return info;
 }
 
 } // namespace oxlin::kite
