@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "appframework/codecs/image_files.h"
+#include "appframework/d3d/rt_image.h"
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/graphics.h"
 #include "tests/appframework/app/app_fixture.h"
@@ -239,7 +240,9 @@ TEST_F(AppTest, OverlaysShowTheStatisticsOrTheMouseAtTheBottomRight)
     EXPECT_EQ(app.DebugOverlayImage()->GetWidth(), 50);
     EXPECT_EQ(app.DebugOverlayImage()->GetHeight(), font_height + 4);
     EXPECT_EQ(app.mDebugOverlayLines, std::vector<std::string>{"123,45"});
-    corner(50, font_height + 4);
+    // The mouse overlay is a render target: the device draws it (at the corner the statistics took above), and
+    // the recording device keeps no pixels to look at.
+    EXPECT_NE(dynamic_cast<Kite::RTImage*>(app.DebugOverlayImage()), nullptr);
     app.mWidgetManager->mLastMouseX = 7;
     app.DrawDirtyStuff(); // every frame
     EXPECT_EQ(app.mDebugOverlayLines, std::vector<std::string>{"7,45"});

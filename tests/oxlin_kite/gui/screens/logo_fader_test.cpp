@@ -159,9 +159,9 @@ TEST_F(LogoFader, AnA3dLogoShowsForItsPlayTime)
     const int frames = frames_to_finish(*s);
     EXPECT_GE(frames, 32);
     EXPECT_LE(frames, 34);
-    // Drawn from the first frame on, until its time passed the play time.
-    EXPECT_GE(logo->render()->draw_count(), 31);
-    EXPECT_LE(logo->render()->draw_count(), 32);
+    // Played from the first frame on, until its time passed the play time.
+    EXPECT_GE(logo->render()->get_time(), 1.0f);
+    EXPECT_LT(logo->render()->get_time(), 1.0f + 3 * 0.032f);
 }
 
 TEST_F(LogoFader, TheCallbackRunsOnceEachTimeTheQueueRunsEmpty)
