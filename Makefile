@@ -37,6 +37,7 @@ build: deps
 
 # The test build compiles the benchmark program (without peers) but never runs it.
 BENCH_JSON := build/bench/pixel_bench.json
+D3D_BENCH_JSON := build/bench/d3d_bench.json
 bench:
 	@tools/install-deps --bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
@@ -45,6 +46,11 @@ bench:
 	build/bench/bench/pixel_bench --benchmark_min_time=0.2 --benchmark_out=$(BENCH_JSON) \
 	      --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(BENCH_JSON)
+	# One frame through the drawing interface on OpenGL against SDL's OpenGL renderer, without a display.
+	cmake --build build/bench -j $(JOBS) --target d3d_bench
+	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/d3d_bench --benchmark_min_time=0.5 \
+	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
+	@tools/bench-table $(D3D_BENCH_JSON)
 
 run:
 	@echo "The game's program does not exist yet: 'make run' arrives with it. Use 'make test'."

@@ -22,3 +22,4 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/caret.h"
+#include "platform/win32/ole.h"

@@ -20,7 +20,12 @@
 #include "animation/scene/fog.h"
 #include "animation/scene/object.h"
 #include "animation/scene/texture_cache.h"
+#include "appframework/base/color.h"
 #include "oxlin/utils/math.h"
+
+namespace Kite {
+class Graphics;
+}
 
 namespace oxlin::kite::a3d {
 
@@ -80,8 +85,30 @@ public:
     // An estimate: the animation itself and its objects.
     int memory_size() const;
 
-    // The screen rectangle of the flat chunks at t; zeros without chunks.
+    // ---- drawing and hit tests (animation/render/) ----------------------------------------------------------
+    // Draws the scene at t placed by the instance matrix: through the camera when is_3d, else flat in batches.
+    // draw_mode -1 keeps each material's mode, another value replaces it; draw_mode_filter -1 draws every chunk,
+    // another value only the chunks whose material has that mode.
+    void render(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color, int draw_mode,
+                int draw_mode_filter);
+    // render with the instance matrix scale(s, s, s) x translation(x, y, 0) and no filter.
+    void render_at(Kite::Graphics* g, float x, float y, float t, float scale, Kite::Color color, int draw_mode);
+    void render_t(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color, int draw_mode,
+                  int draw_mode_filter);
+    void render_ut(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color, int draw_mode,
+                   int draw_mode_filter);
+    // Rebuild the chunk lists when t (and for the 3D chunks the view) differs from the one they were built for.
+    void get_render_chunks(float t);
+    void get_render_chunks_ut(float t, const math::Matrix4& view);
+    void draw_chunks_ut(const std::vector<boost::shared_ptr<RenderChunkUT>>& list, Kite::Graphics* g,
+                        const math::Matrix4& instance, Kite::Color color, int draw_mode, int draw_mode_filter);
+    // The screen rectangle of the flat chunks at t; zeros when nothing is visible.
     Bounds dimensions(float t);
+    // ARGB of the scene at a point of its own screen space at t; 0 outside dimensions (right and bottom edges
+    // excluded). software draws into a 2 x 2 memory image, otherwise into the shared render target.
+    std::uint32_t get_pixel(float x, float y, float t, bool software, float scale);
+    // Releases the shared render target of get_pixel; the application calls it while it shuts down.
+    static void release_pixel_image();
 
     Camera* current_camera = nullptr;
     std::map<std::string, boost::shared_ptr<Camera>> cameras;

@@ -2,7 +2,7 @@
 // The geometry of scene objects: a static triangle list (Mesh) and a morphing one (MeshMorph), whose frames share
 // one index list and are blended along a track of frame indices at the morph time a controller sets.
 //
-// Indices are 16 bits wide and the renderer takes them as signed, so a mesh uses at most 32768 vertices. Each
+// Indices are 16 bits wide and the renderer takes them as unsigned, so a mesh may use 65536 vertices. Each
 // mesh keeps a reference point (the static mesh's centre, one per morph frame) by which the three-dimensional
 // renderer sorts it.
 #include <cstdint>

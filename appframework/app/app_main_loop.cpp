@@ -10,6 +10,7 @@
 #include "appframework/app/app_base_testing.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/d3d/d3d_interface.h"
+#include "appframework/image/graphics.h"
 #include "appframework/music/music_interface.h"
 #include "appframework/sound/sound_manager.h"
 #include "appframework/widgets/widget_manager.h"
@@ -134,6 +135,9 @@ bool KiteAppBase::UpdateAppStep(bool* updated)
         return false;
     if (mUpdateState == UPDATESTATE_DONE)
         mUpdateState = UPDATESTATE_MESSAGES;
+    // The input handled and the updates run in a step draw from the seeded generator, so that a replay sees the
+    // numbers the recording saw.
+    SeededSection seeded;
     ++mUpdateAppDepth;
 
     if (mUpdateState == UPDATESTATE_MESSAGES) {
@@ -348,11 +352,15 @@ bool KiteAppBase::DrawDirtyStuff()
 {
     oxlin::ProfileScope scope("KiteAppBase::DrawDirtyStuff");
     SeededSection seeded;
+    if (mShowDebugOverlay)
+        RefreshDebugOverlay();
     const std::uint32_t now = timeGetTime();
     mDrawing = true;
+    begin_draw_stats();
     bool dirty = false;
     if (mWidgetManager->mImage != nullptr)
         dirty = draw_screen_hook() ? draw_screen_hook()(*mWidgetManager) : mWidgetManager->DrawScreen();
+    end_draw_stats();
     mDrawing = false;
     if (dirty)
         ++mDrawsSinceFrame; // the drawing interface presents only frames that something was drawn into
@@ -361,6 +369,10 @@ bool KiteAppBase::DrawDirtyStuff()
         static_cast<std::int32_t>(now - mLastDrawEnd) >= 0) {
         ++mDrawCount;
         mDrawTime += static_cast<int>(timeGetTime() - now);
+        if (mShowDebugOverlay && GetScreenImage() != nullptr) {
+            Graphics g(GetScreenImage());
+            DrawDebugOverlay(&g);
+        }
         const std::uint32_t t = timeGetTime();
         mLastDrawStart = t;
         Redraw(nullptr);

@@ -270,8 +270,15 @@ void KiteAppBase::UnregisterMemoryImage(MemoryImage* image)
 
 void KiteAppBase::ReleaseRendererData(MemoryImage* image)
 {
-    if (mD3DInterface != nullptr)
-        mD3DInterface->ReleaseTextureData(image);
+    if (mD3DInterface == nullptr)
+        return;
+    CritSectLock lock(mD3DInterface->mCritSect);
+    mD3DInterface->ReleaseImageTextures(image);
+}
+
+bool KiteAppBase::ReadTexturePixel(MemoryImage* image, int x, int y, Color* out)
+{
+    return mD3DInterface != nullptr && mD3DInterface->ReadTexturePixel(image, x, y, out);
 }
 
 std::size_t KiteAppBase::CountMemoryImages()

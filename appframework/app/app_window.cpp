@@ -198,8 +198,13 @@ void KiteAppBase::SwitchScreenMode(bool windowed, bool, bool force)
     CreateMainWindow();
     if (mMainWindow == nullptr || mShutdown)
         return;
-    ShowWindow(mMainWindow, SW_SHOWNORMAL);
-    SetForegroundWindow(mMainWindow);
+    if (mIsOpeningUrl) {
+        // The desktop is bringing up the link: taking the activation back would hide it.
+        ShowWindow(mMainWindow, SW_SHOWNOACTIVATE);
+    } else {
+        ShowWindow(mMainWindow, SW_SHOWNORMAL);
+        SetForegroundWindow(mMainWindow);
+    }
     if (mSoundManager != nullptr)
         mSoundManager->SetCooperativeWindow(mMainWindow, mIsPhysWindowed);
 }

@@ -44,6 +44,11 @@ LRESULT CALLBACK KiteAppBase::MainWindowProc(HWND window, UINT message, WPARAM w
     auto* app = reinterpret_cast<KiteAppBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (app == nullptr)
         return DefWindowProcW(window, message, wparam, lparam);
+    if (app->mScreenSaver) {
+        LRESULT result = 0;
+        if (app->ScreenSaverInputFilter(window, message, wparam, lparam, &result))
+            return result;
+    }
     return app->window_message(window, message, wparam, lparam);
 }
 
@@ -105,6 +110,10 @@ LRESULT KiteAppBase::window_message(HWND window, UINT message, WPARAM wparam, LP
             return 0;
         break;
     case WM_SYSCOMMAND:
+        if ((wparam & 0xFFF0) == SC_MONITORPOWER) {
+            mMonitorPowerSeen = true;
+            mMonitorPowerTick = GetTickCount();
+        }
         if ((wparam & 0xFFF0) == SC_SCREENSAVE && !mIsPhysWindowed)
             return 0;
         break;
@@ -202,6 +211,7 @@ void KiteAppBase::handle_queued(const QueuedMessage& m)
             RefreshFocus();
             if (mActive && !mIsPhysWindowed)
                 mWidgetManager->MarkAllDirty();
+            check_url_opening(false);
         }
         break;
     case WM_KEYDOWN:
@@ -221,6 +231,7 @@ void KiteAppBase::handle_queued(const QueuedMessage& m)
             if (tick - mLastTimerTick > 500)
                 mLastTimerGapTick = tick;
             mLastTimerTick = tick;
+            check_url_opening(true);
             POINT cursor{};
             GetCursorPos(&cursor);
             POINT origin{0, 0};
@@ -380,7 +391,7 @@ bool KiteAppBase::SysCharHook(wchar_t ch) { return ch == L'r' || ch == L'R' || c
 
 bool KiteAppBase::HandleDebugKey(int key)
 {
-    if (handle_loop_debug_key(key))
+    if (handle_loop_debug_key(key) || handle_service_debug_key(key))
         return true;
     if (key == VK_F5)
         mWireframe = !mWireframe; // the renderer draws wire frames, the screens their outlines
@@ -418,6 +429,13 @@ void KiteAppBase::ApplyCursor()
         return;
     }
     HCURSOR cursor = nullptr;
+    if (mOverrideCursor) {
+        SetCursor(mOverrideCursor);
+        if (mD3DInterface->SetCursorImage(nullptr))
+            mCursorChanged = true;
+        mSysCursor = true;
+        return;
+    }
     switch (mCursorNum) {
     case 1: cursor = mHandCursor; break;
     case 2: cursor = mDraggingCursor; break;

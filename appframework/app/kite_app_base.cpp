@@ -79,6 +79,7 @@ KiteAppBase::KiteAppBase()
 
 KiteAppBase::~KiteAppBase()
 {
+    mDebugFont.reset();
     if (GetGlobalFontHost() == this)
         SetGlobalFontHost(nullptr);
     for (auto& image : mCursorImages)
@@ -102,6 +103,7 @@ KiteAppBase::~KiteAppBase()
     }
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    mDebugOverlayImage.reset(); // a render-target image leaves the drawing interface, which goes below
     remove_hosts();
     if (mD3DInterface != nullptr) {
         mD3DInterface->Cleanup(); // its screen image still unregisters under the interface's lock

@@ -14,7 +14,10 @@
 // the run statistics), app_cursor_thread.cpp (the thread that hands the mouse to the software cursor),
 // app_demo.cpp (the demo message stream: recording and replaying), app_demo_file.cpp (the demo file),
 // app_demo_controls.cpp (the playback keys, the marker list and the jump to a time), app_settings.cpp (registry
-// and command line), app_services.cpp (message boxes, volumes, images, versions).
+// and command line), app_services.cpp (message boxes, volumes, images, versions), app_clipboard_links.cpp (the
+// clipboard, links being opened, whole files into a buffer), app_image_dump.cpp (screenshots, the image dump and
+// the video statistics), app_overlays.cpp (the two debug overlays and the drawing statistics behind them),
+// app_screensaver_filter.cpp (the input filter of screensaver mode).
 //
 // The demo records everything that reaches the program from outside (input, focus, variable steps, registry
 // results, clipboard text), each stamped with the update count it was handled at; replayed with the same seed,
@@ -46,7 +49,10 @@ class ResourceManager;
 namespace Kite {
 
 class D3DInterface;
+class Font;
+class Graphics;
 class ResourceHost;
+class SysFont;
 class SoundHost;
 class MusicInterface;
 class SoundManager;
@@ -101,6 +107,13 @@ public:
     int GetOuterWidth() const { return mOuterWidth > 0 ? mOuterWidth : mWidth; }
     int GetOuterHeight() const { return mOuterHeight > 0 ? mOuterHeight : mHeight; }
     POINT& GameAreaOffset() { return mGameAreaOffset; }
+    // The game area's size when one is set (both sizes above 0), else the window's.
+    SIZE GameAreaSize() const
+    {
+        if (mFullScreenAreaWidth > 0 && mFullScreenAreaHeight > 0)
+            return SIZE{mFullScreenAreaWidth, mFullScreenAreaHeight};
+        return SIZE{mWidth, mHeight};
+    }
     bool IsWidescreen() const;
     virtual bool IsWindowEnabled() { return !mWindowDisabled; }
 
@@ -227,6 +240,32 @@ public:
     virtual void SetSfxVolume(double volume);
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
+    // The clipboard's text (CF_TEXT, UTF-8); while a demo plays the recorded text stands for it.
+    virtual void PutClipboardText(const std::string& text);
+    virtual std::string ReadClipboardText();
+    // Opens an address or file with the desktop; the window timer later decides whether it opened (the
+    // application lost the activation) or failed (it stayed active).
+    virtual bool OpenLink(const std::string& url, bool shut_down_after);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    virtual void OnUrlOpenSucceeded(const std::string& url);
+    // The whole file, from a pak archive or the disk; false when it cannot be read.
+    virtual bool LoadFileIntoBuffer(const std::string& path, Buffer& buffer);
+    // The next "image%d.png" of "_screenshots", the widgets' drawing of the whole screen.
+    virtual void SaveScreenshot();
+    // "_dump": "imagelist.html" with every live memory image, each as "img%04d.png" and "thumb%04d.jpg".
+    virtual void WriteImageDump();
+    virtual void ShowVideoStats();
+    // The renderer's texture bytes of an image, with its format kind (1 A8R8G8B8, 2 A4R4G4B4, 4 R5G6B5,
+    // 8 Palette8; 0 without textures). The caller holds the drawing interface's lock.
+    virtual int ImageTextureMemory(MemoryImage* image, int* format_kind);
+    // The debug overlay: refreshed before a frame is drawn, drawn at the bottom right of g after it.
+    void RefreshDebugOverlay();
+    void DrawDebugOverlay(Graphics* g);
+    MemoryImage* DebugOverlayImage() { return mDebugOverlayImage.get(); }
+    std::shared_ptr<SysFont> GetDebugFont();
+    // Screensaver mode sees every message here first; true when it answered, with the result.
+    bool ScreenSaverInputFilter(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+
     virtual std::shared_ptr<Image> GetImageByPath(const std::string& path, bool flag) override;
     virtual std::shared_ptr<Image> GetImage(const std::string& path, bool* loaded);
     Image* GetScreenImage();
@@ -236,6 +275,8 @@ public:
     void RemoveMemoryImage(MemoryImage* image) override { UnregisterMemoryImage(image); }
     void ReleaseImageTextures(MemoryImage* image) override { ReleaseRendererData(image); }
     const std::uint8_t* GetAdditiveTable() const override { return mAdd8BitMaxTable; }
+    // Through the drawing interface's tile of the pixel.
+    bool ReadTexturePixel(MemoryImage* image, int x, int y, Color* out) override;
     void UnregisterMemoryImage(MemoryImage* image);
     void ReleaseRendererData(MemoryImage* image);
     void OnImageDestroyed(Image*) {}
@@ -357,6 +398,36 @@ public:
     bool mNoSound = false;
     bool mUseFMod = false;
 
+    // The link being opened.
+    std::string mOpeningUrl;
+    std::uint32_t mOpeningUrlTick = 0;
+    bool mIsOpeningUrl = false;
+    bool mShutdownOnUrlOpen = false;
+
+    // The debug overlay: mode 0 the statistics, 1 the mouse position.
+    bool mShowDebugOverlay = false;
+    int mDebugOverlayMode = 0;
+    bool mDebugOverlayRestart = true;
+    std::int64_t mDebugOverlayRefreshTime = 0; // high-resolution counter
+    int mDebugOverlayDraws = 0;               // draw attempts since the last refresh
+    std::vector<std::string> mDebugOverlayLines; // the text of the overlay as last drawn
+    // The drawing figures of one frame, and their maxima over the last up to 100 frames.
+    struct DrawStats {
+        int mTriangles = 0;
+        int mRenderStates = 0;
+        int mVideoTime = 0;
+        int mDrawCalls = 0;
+    };
+    DrawStats mMaxDrawStats;
+    int mDrawStatsFrames = 0;
+
+    // Screensaver mode: moves seen, the tick of the last monitor-power command.
+    int mScreenSaverMoves = 0;
+    POINT mScreenSaverCursor{0, 0};
+    bool mScreenSaverFilterDone = false;
+    std::uint32_t mMonitorPowerTick = 0;
+    bool mMonitorPowerSeen = false;
+
     // Cursors.
     int mCursorNum = 0;
     bool mCustomCursorsEnabled = true;
@@ -365,6 +436,8 @@ public:
     std::shared_ptr<Image> mCursorImages[NumCursors];
     HCURSOR mHandCursor = nullptr;
     HCURSOR mDraggingCursor = nullptr;
+    // A cursor a hosted control shows in place of the selected kind's system cursor (null: none).
+    HCURSOR mOverrideCursor = nullptr;
 
     // The registry of resource loaders by type key, and the answers the resources and the sound services get
     // from the application (the application installs them as the global hosts while it lives).
@@ -406,6 +479,8 @@ public:
     double mDemoSfxVolume = 0.0;
     std::set<MemoryImage*> mMemoryImageSet;
     std::uint8_t mAdd8BitMaxTable[512];
+    std::shared_ptr<SysFont> mDebugFont;
+    std::unique_ptr<MemoryImage> mDebugOverlayImage;
 
 private:
     void install_hosts();
@@ -435,6 +510,10 @@ private:
     void publish_cursor_source();
     void stop_cursor_thread();
     void send_run_statistics(std::uint32_t seconds_ms);
+    void check_url_opening(bool timer);
+    void begin_draw_stats();
+    void end_draw_stats();
+    bool handle_service_debug_key(int key);
     void update_mouse_mapping();
     void map_mouse(LPARAM lparam, int* x, int* y) const;
     std::string registry_key_path(const std::string& name, std::string* value_name) const;

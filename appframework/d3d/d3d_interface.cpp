@@ -12,6 +12,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/cursor_drawer.h"
+#include "appframework/widgets/black_widgets_fader_effect.h"
 #include "ox/g/d3d/device_mode.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/stopwatch.h"
@@ -77,6 +78,8 @@ D3DInterface::D3DInterface(KiteAppBase* app) : mApp(app)
 
 D3DInterface::~D3DInterface()
 {
+    if (mFaderHost && &GetWidgetsFaderHost() == mFaderHost.get())
+        SetWidgetsFaderHost(nullptr);
     if (mSceneDepth > 0)
         close_scene_level();
     mDevice->free();
@@ -166,11 +169,17 @@ bool D3DInterface::CreateDevice()
     UpdateViewport();
     mDevice->clear(0, nullptr, D3DCLEAR_TARGET, 0, 0, 1.0f);
 
+    // The old screen's texture belongs to the old device.
+    if (mScreenImage)
+        mScreenImage->release();
     mScreenImage.reset();
     mScreenImage = std::make_unique<D3dScreenImage>(this);
     mScreenImage->Create(mWidth, mHeight);
     const RECT& r = mScreenImage->GetDestRect();
     mDrawArea = Rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!mFaderHost)
+        mFaderHost = MakeRenderTargetFaderHost(this);
+    SetWidgetsFaderHost(mFaderHost.get());
     return true;
 }
 

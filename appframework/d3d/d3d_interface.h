@@ -33,6 +33,7 @@ namespace Kite {
 
 class BaseCursorDrawer;
 class Graphics;
+class WidgetsFaderHost;
 class Image;
 class KiteAppBase;
 class MemoryImage;
@@ -93,6 +94,8 @@ public:
     void ReleaseVideoMemory();
     // The image's texture data, made or refreshed; true when the image has usable textures.
     bool GetTextureData(MemoryImage* image);
+    // The pixel (x, y) of the image as its texture holds it; false when the image has no texture there.
+    bool ReadTexturePixel(MemoryImage* image, int x, int y, Color* out);
 
     // ---- drawing state -------------------------------------------------------------------------------------------
     // False: do not draw (minimised, or a stage-1 image without textures).
@@ -155,6 +158,8 @@ public:
     std::shared_ptr<Image> mCursorImage;
     std::unique_ptr<D3dScreenImage> mScreenImage;
     std::unique_ptr<oxlin::g::d3d::BatchRenderer<_D3DTLVERTEX>> mScreenBatch;
+    // Installed for the fader effects while the device exists: their pictures become render-target images.
+    std::unique_ptr<WidgetsFaderHost> mFaderHost;
 
 private:
     // Closes one scene level; the last ends the screen batch and the device's scene.

@@ -7,6 +7,7 @@
 #include "appframework/d3d/texture_data.h"
 #include "appframework/image/memory_image.h"
 #include "ox/g/d3d/device.h"
+#include "ox/g/d3d/texture.h"
 #include "oxlin/core/profiler.h"
 
 namespace Kite {
@@ -130,6 +131,49 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
     if (purged_at_first_use)
         image->PurgeBits();
     return data->mFormatKind != TextureKindNone;
+}
+
+bool D3DInterface::ReadTexturePixel(MemoryImage* image, int x, int y, Color* out)
+{
+    if (image == nullptr || out == nullptr)
+        return false;
+    // Loader threads release texture data under the lock: the tile must not go while it is read.
+    CritSectLock lock(mCritSect);
+    TextureData* data = image->mTextureData;
+    if (data == nullptr || data->mTileWidth <= 0 || data->mTileHeight <= 0)
+        return false;
+    int width = 1;
+    int height = 1;
+    float u0 = 0;
+    float v0 = 0;
+    float u1 = 0;
+    float v1 = 0;
+    IDirect3DTexture9* tile = data->GetTileAt(x, y, width, height, u0, v0, u1, v1);
+    if (tile == nullptr || width <= 0 || height <= 0)
+        return false;
+    IDirect3DSurface9* level = nullptr;
+    if (FAILED(tile->GetSurfaceLevel(0, &level)) || level == nullptr)
+        return false;
+    try {
+        oxlin::g::d3d::Surface surface(level, nullptr);
+        const int bytes = oxlin::g::bytes_per_pixel(surface.format.type);
+        if (surface.format.type == oxlin::g::format_none || bytes > 4)
+            return false;
+        const int lx = x % data->mTileWidth;
+        const int ly = y % data->mTileHeight;
+        const oxlin::g::Rect r{lx, ly, lx + 1, ly + 1};
+        oxlin::g::Image::Lock locked(surface, &r, oxlin::g::Image::lock_read);
+        if (locked.buffer == nullptr)
+            return false;
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<std::uint32_t>(locked.buffer[i]) << (8 * i);
+        *out = Color(static_cast<int>(surface.format.convert(value, oxlin::g::format_rgba8888)));
+    } catch (const std::exception&) {
+        // A tile that cannot be read gives no pixel; the caller reads the memory pixels instead.
+        return false;
+    }
+    return true;
 }
 
 // ---- the texture data --------------------------------------------------------------------------------------------

@@ -1,30 +1,82 @@
 #pragma once
-// A memory image with a render-target texture of its own. The drawing interface keeps every render-target image
-// that holds a texture and releases the texture when the device loses its video memory (cleanup); when the image
-// is drawn as a source, its render-target texture is its one tile.
+// A Direct3D image with a render-target texture of its own. Between begin_draw and end_draw (a Graphics on it)
+// the device renders into the texture, which every pass first clears to transparent black; alpha accumulates as
+// the maximum of source and destination while colours blend as usual, so the picture can later be put on the
+// screen with source blend ONE. Drawn as a source, the texture is its one tile.
 //
-// This form neither makes its texture nor draws into it: a texture is handed to it (SetRenderTarget), and
-// cleanup releases it.
-#include "appframework/image/memory_image.h"
+// Its pixels come back from the device on demand: a lock copies the target into a system-memory texture and
+// locks that; GetBits copies the rows into the memory pixels. The interface keeps every render-target image that
+// holds a texture and calls cleanup when the device loses its video memory; the next begin_draw makes a texture
+// of the same size again (the contents are not kept).
+#include <memory>
+
+#include <boost/shared_ptr.hpp>
+
+#include "appframework/d3d/d3d_image.h"
+#include "platform/d3d9/d3d9.h"
+
+namespace oxlin::g::d3d {
+class Device;
+class Surface;
+} // namespace oxlin::g::d3d
 
 namespace Kite {
 
-class D3DInterface;
+class WidgetsFaderHost;
 
-class RTImage : public MemoryImage {
+class RTImage : public D3DImage {
 public:
+    // The application's interface.
+    RTImage();
+    explicit RTImage(D3DInterface* d3d);
     RTImage(MemoryImageHost* app, D3DInterface* d3d);
     ~RTImage() override;
+    RTImage(const RTImage&) = delete;
+    RTImage& operator=(const RTImage&) = delete;
 
-    IDirect3DTexture9* GetRenderTarget() override { return mRenderTarget; }
+    // Makes the render-target texture of the size (a new one when the image had one) and the memory pixels.
+    void Create(int width, int height) override;
     bool IsReady() override { return mRenderTarget != nullptr; }
-    // Takes over one reference of the texture and registers with the interface.
-    void SetRenderTarget(IDirect3DTexture9* texture);
-    // Releases the render-target texture; the memory pixels and the size stay.
+    IDirect3DTexture9* GetRenderTarget() override { return mRenderTarget; }
+    void begin_draw() override;
+    void end_draw() override;
+    // Reads back from the render target; the mode is ignored. When a step fails the lock holds no bits.
+    void do_lock(Lock& lock, const Rect& rect, int mode) override;
+    void do_unlock(Lock& lock) override;
+    // A one-pixel lock: (0, 0, 0, 0) when there is nothing to read back.
+    Color do_get_pixel(int x, int y) override;
+    // The rendered pixels copied into the memory pixels, row by row; the memory pixels unchanged when nothing
+    // can be read back.
+    std::uint32_t* GetBits() override;
+
+    void SetViewport(DWORD x, DWORD y, DWORD width, DWORD height, float minZ, float maxZ);
+    // Drops every texture and surface; the memory pixels and the size stay.
     virtual void cleanup();
 
-    D3DInterface* mD3DInterface;
-    IDirect3DTexture9* mRenderTarget = nullptr;
+    IDirect3DTexture9* mRenderTarget = nullptr;   // owned
+    IDirect3DTexture9* mReadBackTexture = nullptr; // owned while a lock is open
+    D3DVIEWPORT9 mViewport{0, 0, 0, 0, 0.0f, 1.0f};
+    D3DVIEWPORT9 mSavedViewport{0, 0, 0, 0, 0.0f, 1.0f};
+    boost::shared_ptr<oxlin::g::d3d::Surface> mSavedRenderTarget;
+    boost::shared_ptr<oxlin::g::d3d::Surface> mSavedDepthStencil;
+    IDirect3DSurface9* mRenderTargetSurface = nullptr; // while drawing
+    IDirect3DSurface9* mReadBackSurface = nullptr;     // while a lock is open
+    DWORD mSavedSeparateAlphaBlend = 0;
+    DWORD mSavedBlendOpAlpha = D3DBLENDOP_ADD;
+    DWORD mSavedBlendOp = 0;
+    // The colour blend operation while drawing into the image.
+    DWORD mBlendOp = D3DBLENDOP_ADD;
+    // Set by every end_draw (the image's own drawn flag says it was drawn as a source).
+    DWORD mDrawnInto = 0;
+
+private:
+    oxlin::g::d3d::Device* device() const;
+    void release_surface(IDirect3DSurface9*& surface);
+    void release_texture(IDirect3DTexture9*& texture);
 };
+
+// The fader effects' host of an interface with a device: the application's size, and render-target images of
+// the interface as pictures.
+std::unique_ptr<WidgetsFaderHost> MakeRenderTargetFaderHost(D3DInterface* d3d);
 
 } // namespace Kite

@@ -40,6 +40,9 @@ HWND clipboard_owner()
 
 std::string read_clipboard_text()
 {
+    // The application's clipboard passes through the demo: what a widget pastes is recorded and replayed.
+    if (KiteAppBase* app = GetKiteApp())
+        return app->ReadClipboardText();
     if (!OpenClipboard(clipboard_owner()))
         return std::string();
     std::string text;
@@ -57,6 +60,10 @@ std::string read_clipboard_text()
 
 void put_clipboard_text(const std::string& text)
 {
+    if (KiteAppBase* app = GetKiteApp()) {
+        app->PutClipboardText(text);
+        return;
+    }
     if (!OpenClipboard(clipboard_owner()))
         return;
     EmptyClipboard();

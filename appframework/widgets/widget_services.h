@@ -3,8 +3,8 @@
 // they select while the pointer is over or dragging them, and the clipboard text they copy and paste.
 //
 // Every call works without an application object (tests make widgets without one): fonts are then made for the
-// global font host and cursor changes are dropped. The clipboard goes through the window layer, whose CF_TEXT is
-// UTF-8.
+// global font host and cursor changes are dropped. The clipboard is the application's (recorded in demos) while
+// one exists, else the window layer's, whose CF_TEXT is UTF-8.
 #include <memory>
 #include <string>
 

@@ -18,9 +18,13 @@ namespace platform::windows {
 
 // What one piece of desktop input means to the windows: a message to queue, or a change of a window's state
 // that the core turns into the messages Windows sends for it (activation, WM_MOVE, WM_SIZE,
-// WM_SYSCOMMAND/WM_CLOSE, WM_PAINT, WM_MOUSELEAVE).
+// WM_SYSCOMMAND/WM_CLOSE, WM_PAINT, WM_MOUSELEAVE), or a step of files dropped on a window (a drop begins, one
+// file with its UTF-8 path in text, the drop is complete: then the window's drop target gets the files).
 struct Input {
-    enum class Kind { message, activate, deactivate, moved, resized, minimized, maximized, restored, close, expose, leave };
+    enum class Kind {
+        message, activate, deactivate, moved, resized, minimized, maximized, restored, close, expose, leave,
+        drop_begin, drop_file, drop_complete
+    };
     Kind kind = Kind::message;
     HWND hwnd = nullptr;
     UINT message = 0;
@@ -28,6 +32,7 @@ struct Input {
     LPARAM lparam = 0;
     int x = 0; // moved: the client origin on the screen; resized: the client size
     int y = 0;
+    std::string text; // drop_file: the path
 };
 
 // The shapes of cursors the backends can show.

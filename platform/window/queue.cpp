@@ -333,6 +333,11 @@ void apply_state(const Input& in)
             mouse_left(s, hwnd);
         break;
     }
+    case Input::Kind::drop_begin:
+    case Input::Kind::drop_file:
+    case Input::Kind::drop_complete:
+        drop_input(in);
+        break;
     case Input::Kind::message:
         break;
     }

@@ -89,6 +89,8 @@ void reset()
         for (auto& [h, w] : s.windows)
             if (!(w->style & WS_CHILD))
                 s.backend_->destroyed(h);
+    for (auto& [hwnd, w] : s.windows)
+        core::release_drop_target(*w);
     s.windows.clear();
     s.order.clear();
     s.classes.clear();

@@ -18,6 +18,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/cursor.h"
 #include "platform/win32/input.h"
+#include "platform/win32/ole.h"
 #include "platform/win32/window.h"
 #include "platform/window/backend.h"
 
@@ -64,6 +65,11 @@ struct Window {
     // TrackMouseEvent
     DWORD track = 0;
     DWORD hover_time = 400;
+    // Drag and drop: DragAcceptFiles, RegisterDragDrop, and the files of a drop under way.
+    bool accept_files = false;
+    // RegisterDragDrop's reference, given back by RevokeDragDrop or when the window goes (release_drop_target).
+    IDropTarget* drop_target = nullptr;
+    std::vector<std::string> dropped_files;
 };
 
 struct Timer {
@@ -216,5 +222,9 @@ void arrived(State& s, const Input& in);
 void refresh_cursor();
 void release_clipboard_blocks();
 void forget_window_input(HWND hwnd);
+// A step of files dropped on a window (ole.cpp): collects the paths and, once the drop is complete, hands them
+// to the window's drop target. Called without the lock held.
+void drop_input(const Input& in);
+void release_drop_target(Window& w);
 
 } // namespace platform::windows::core

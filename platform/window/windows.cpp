@@ -184,6 +184,7 @@ BOOL DestroyWindow(HWND hwnd)
     if (top && s.backend_)
         s.backend_->destroyed(hwnd);
     s.order.erase(std::remove(s.order.begin(), s.order.end(), hwnd), s.order.end());
+    core::release_drop_target(*w);
     s.windows.erase(hwnd);
     return TRUE;
 }

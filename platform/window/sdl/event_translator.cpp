@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/core/encoding.h"
 #include "platform/win32/input.h"
@@ -215,6 +217,27 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
         default: return out;
         }
         out.push_back(in);
+        break;
+    }
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: {
+        // The path belongs to whoever takes the event: copied here, and freed whether or not a window wants it.
+        std::string path = event.drop.file ? std::string(event.drop.file) : std::string();
+        if (event.drop.file)
+            SDL_free(event.drop.file);
+        const Binding* b = find(event.drop.windowID);
+        if (!b || event.type == SDL_DROPTEXT)
+            break;
+        Input in;
+        in.hwnd = b->hwnd;
+        in.kind = event.type == SDL_DROPBEGIN   ? Input::Kind::drop_begin
+                  : event.type == SDL_DROPFILE ? Input::Kind::drop_file
+                                               : Input::Kind::drop_complete;
+        if (in.kind == Input::Kind::drop_file)
+            in.text = std::move(path);
+        out.push_back(std::move(in));
         break;
     }
     default:

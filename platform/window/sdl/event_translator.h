@@ -20,7 +20,10 @@ namespace platform::windows {
 //   third a press again) for windows whose class has CS_DBLCLKS; the wheel in steps of 120 per notch (a
 //   high-resolution wheel gives its fraction of 120), with client coordinates (the core makes them screen
 //   coordinates and gives the message to the focus window);
-// - window events: the state changes of Input::Kind.
+// - window events: the state changes of Input::Kind;
+// - files dropped on a window: its drop steps (SDL_DROPBEGIN, one SDL_DROPFILE per file, SDL_DROPCOMPLETE); the
+//   file of a drop event is freed here (SDL_free), as SDL asks of whoever takes the event. Dropped text is not
+//   taken.
 // Events of windows that are not bound are dropped.
 class EventTranslator {
 public:

@@ -191,6 +191,36 @@ TEST_F(DemoStreamTest, GapsMovesAndTheOtherInput)
                                                          {0, false, 11, {0}}}));
 }
 
+TEST_F(DemoStreamTest, ASuspendedStretchLeavesNoTraceInTheStreamOrTheRandomNumbers)
+{
+    KiteAppBase app;
+    recorder(app);
+    app.mUpdateCount = 40;
+    queue(app, WM_KEYDOWN, 'G');
+    Kite::NestSeededRandom(false);
+    Kite::AppRandom();
+    app.mTimeAccumulator = 300.0;
+    clock.advance(7);
+    app.SetDemoSuspended(true);
+    EXPECT_EQ(app.mTimeAccumulator, 0.0);
+    EXPECT_EQ(app.mLastAccumulationTime, timeGetTime());
+    EXPECT_FALSE(app.IsRecordingDemo());
+    // A loading stretch: updates, input and random draws of a length that differs between runs.
+    const int first_while_suspended = Kite::AppRandom();
+    Kite::AppRandom();
+    app.mUpdateCount += 7;
+    queue(app, WM_KEYDOWN, 'H');
+    app.SetDemoSuspended(false);
+    EXPECT_EQ(app.mUpdateCount, 41); // one past the last message written
+    EXPECT_EQ(Kite::AppRandom(), first_while_suspended);
+    Kite::NestSeededRandom(true);
+    queue(app, WM_KEYDOWN, 'J');
+    EXPECT_EQ(decode(app.mDemoBuffer), (std::vector<Msg>{{15, false, 31, {}},
+                                                         {30, false, 31, {}},
+                                                         {40, false, 3, {'G'}},
+                                                         {41, false, 3, {'J'}}}));
+}
+
 // Writes a demo file by hand, field by field.
 struct DemoFile {
     std::string path;

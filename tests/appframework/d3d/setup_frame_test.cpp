@@ -246,8 +246,6 @@ TEST_F(D3DTest, DeviceLossReleasesEveryTextureAndTheNextDrawMakesThemAgain)
     Kite::MemoryImage* image = keep(make_image(300, 200));
     auto target = std::make_unique<Kite::RTImage>(app.get(), d3d);
     target->Create(64, 64);
-    target->SetRenderTarget(device().create_direct3d_texture(64, 64, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET,
-                                                             D3DPOOL_DEFAULT));
     const int before = t::live(t::Kind::texture); // the font atlas and the render target
     ASSERT_TRUE(d3d->GetTextureData(image));
     ASSERT_TRUE(d3d->GetTextureData(target.get()));

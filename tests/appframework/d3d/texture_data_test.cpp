@@ -208,9 +208,8 @@ TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
     start();
     auto target = std::make_unique<Kite::RTImage>(app.get(), d3d);
     target->Create(100, 50);
-    IDirect3DTexture9* texture =
-        device().create_direct3d_texture(100, 50, D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
-    target->SetRenderTarget(texture);
+    IDirect3DTexture9* texture = target->GetRenderTarget();
+    ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(d3d->GetTextureData(target.get()));
     const TextureData& data = *target->mTextureData;
     ASSERT_EQ(data.mTiles.size(), 1u);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "oxlin/kite/properties/rect_property_holder.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include <list>
+
+#include "oxlin/kite/properties/rect_holder_registry.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {
 
-using oxlin::kite::KiteVisualHoldersManager;
+using oxlin::kite::RectanglePropertyHolderBase;
 using oxlin::kite::RectanglePropertyHolder;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
@@ -60,22 +62,32 @@ TEST_F(RectHolders, InheritedPositionIsEditedOnTheLinkedNode)
     EXPECT_EQ(stored("root/styled", "position"), "<none>");
 }
 
+// Stands in for the layout editor, which keeps its holders in the same way.
+class Registry : public oxlin::kite::RectangleHolderRegistry {
+public:
+    void add_holder(RectanglePropertyHolderBase* holder) override
+    {
+        holders.remove(holder);
+        holders.push_back(holder);
+    }
+    void remove_holder(RectanglePropertyHolderBase* holder) override { holders.remove(holder); }
+    std::list<RectanglePropertyHolderBase*> holders;
+};
+
 TEST_F(RectHolders, RegisteredWithTheLayoutEditorWhileAlive)
 {
-    KiteVisualHoldersManager editor;
-    KiteVisualHoldersManager::set_instance(&editor);
+    Registry editor;
+    oxlin::kite::set_rectangle_holder_registry(&editor);
     {
         RectanglePropertyHolder a("root/a", true);
         RectanglePropertyHolder b("root/b", true);
-        ASSERT_EQ(editor.holders().size(), 2u);
-        EXPECT_EQ(editor.holders().back(), &b);
-        editor.add_holder(&a);
-        EXPECT_EQ(editor.holders().back(), &a);
-        EXPECT_EQ(editor.holders().size(), 2u);
+        ASSERT_EQ(editor.holders.size(), 2u);
+        EXPECT_EQ(editor.holders.back(), &b);
     }
-    EXPECT_TRUE(editor.holders().empty());
-    KiteVisualHoldersManager::set_instance(nullptr);
-    EXPECT_FALSE(KiteVisualHoldersManager::is_editing());
+    EXPECT_TRUE(editor.holders.empty());
+    oxlin::kite::set_rectangle_holder_registry(nullptr);
+    RectanglePropertyHolder unregistered("root/c", true);
+    EXPECT_TRUE(editor.holders.empty());
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "oxlin/kite/config/config.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 #include "resources/grm/group_resource_manager_testing.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 
@@ -178,7 +178,7 @@ TEST_F(KiteAppTest, DebugKeys)
     configure(app);
     app.init();
     platform::windows::testing::push_input(
-        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYDOWN, VK_CONTROL, 0});
+        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYDOWN, VK_CONTROL, 0, 0, 0, {}});
     pump(app);
     ASSERT_LT(GetKeyState(VK_CONTROL), 0);
 
@@ -203,7 +203,7 @@ TEST_F(KiteAppTest, DebugKeys)
 
     // F9 while the property window is hidden leaves full screen.
     platform::windows::testing::push_input(
-        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYUP, VK_CONTROL, 0});
+        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYUP, VK_CONTROL, 0, 0, 0, {}});
     pump(app);
     app.SwitchScreenMode(false);
     ASSERT_FALSE(app.mIsWindowed);

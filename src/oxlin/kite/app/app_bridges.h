@@ -1,9 +1,8 @@
 #pragma once
 // What the framework application asks of the tools that live above it or beside it: the external property
 // window, the in-game layout editor and the window's drop target. The application reaches them only through
-// these calls, so that each tool is joined in one place. Until a tool is joined, its call answers as the tool
-// does when it is absent: the property window is not shown, Ctrl+H finds no layout editor, and there is no drop
-// target to release.
+// these calls, so that each tool is joined in one place. An absent tool answers as such: without its library
+// the property window is never shown, and Ctrl+H finds no layout editor unless the settings asked for one.
 #include "platform/win32.h"
 
 namespace oxlin::kite::app_bridges {

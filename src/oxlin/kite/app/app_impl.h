@@ -10,7 +10,7 @@
 #include "oxlin/core/stopwatch.h"
 #include "oxlin/kite/config/config_values.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 #include "platform/win32.h"
 
 namespace oxlin::screens {

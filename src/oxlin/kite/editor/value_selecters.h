@@ -28,6 +28,19 @@ public:
     virtual const char* item(int index) = 0;
 };
 
+// A selecter with an interaction of its own: the property window starts it with the property's value, polls it
+// until a value is picked or the picking is cancelled, and stops it.
+class CustomPropertyValueSelecter : public PropertyValueSelecter {
+public:
+    virtual void start(const char* current_value) = 0;
+    virtual void stop() = 0;
+    virtual bool is_selected() = 0;
+    // "" when nothing was picked.
+    virtual const char* selected_value() = 0;
+    // Also true when picking is not running.
+    virtual bool is_cancelled() = 0;
+};
+
 } // namespace oxlin::properties
 
 namespace oxlin::kite {

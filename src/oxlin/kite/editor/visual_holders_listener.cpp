@@ -1,6 +1,14 @@
 #include "oxlin/kite/editor/visual_holders_listener.h"
 
+#include "oxlin/kite/editor/visual_holders_manager.h"
+
 namespace oxlin::kite {
+
+KiteVisualHoldersEventListener::~KiteVisualHoldersEventListener()
+{
+    if (KiteVisualHoldersManager* editor = KiteVisualHoldersManager::instance())
+        editor->remove_listener_everywhere(this);
+}
 
 void KiteVisualHoldersEventListener::on_key(RectanglePropertyHolderBase*, int) {}
 void KiteVisualHoldersEventListener::on_char(RectanglePropertyHolderBase*, wchar_t) {}

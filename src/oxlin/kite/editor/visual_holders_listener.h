@@ -1,15 +1,21 @@
 #pragma once
 // What the layout editor tells the code behind a rectangle holder: that the holder was selected or deselected, and
 // the keys and characters typed while it is selected. The editor sets the two flags before every key: whether the
-// Control key is held, and whether it is in its move mode (the arrow keys then move the selected holders). Every
-// operation of the base does nothing.
+// Control key is held, and whether Shift is (the arrow keys then move the selected holders). Every operation of
+// the base does nothing.
+//
+// The editor does not own its listeners; a listener takes itself out of the active editor's lists when it is
+// destroyed, so the editor never calls one that is gone.
 namespace oxlin::kite {
 
 class RectanglePropertyHolderBase;
 
 class KiteVisualHoldersEventListener {
 public:
-    virtual ~KiteVisualHoldersEventListener() = default;
+    KiteVisualHoldersEventListener() = default;
+    KiteVisualHoldersEventListener(const KiteVisualHoldersEventListener&) = delete;
+    KiteVisualHoldersEventListener& operator=(const KiteVisualHoldersEventListener&) = delete;
+    virtual ~KiteVisualHoldersEventListener();
     virtual void on_key(RectanglePropertyHolderBase* holder, int key_code);
     virtual void on_char(RectanglePropertyHolderBase* holder, wchar_t ch);
     virtual void on_selected(RectanglePropertyHolderBase* holder);
@@ -17,17 +23,19 @@ public:
 
     // The Control key is held.
     bool manager_flag() const { return ctrl_; }
-    // The editor is in its move mode.
-    bool shift_flag() const { return move_mode_; }
-    void set_flags(bool ctrl, bool move_mode)
+    // Shift is held: the editor's move mode.
+    bool shift_flag() const { return shift_; }
+    void set_manager_flag(bool ctrl) { ctrl_ = ctrl; }
+    void set_shift_flag(bool shift) { shift_ = shift; }
+    void set_flags(bool ctrl, bool shift)
     {
         ctrl_ = ctrl;
-        move_mode_ = move_mode;
+        shift_ = shift;
     }
 
 private:
     bool ctrl_ = false;
-    bool move_mode_ = false;
+    bool shift_ = false;
 };
 
 } // namespace oxlin::kite

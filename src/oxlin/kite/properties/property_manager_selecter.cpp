@@ -89,6 +89,15 @@ boost::shared_ptr<KitePropertyHolder>& PropertyManagerSelecter::holder(const std
     return holder;
 }
 
+std::vector<KitePropertyManager*> PropertyManagerSelecter::managers_by_id() const
+{
+    std::vector<KitePropertyManager*> result;
+    for (const auto& [id, entry] : entries_)
+        if (entry.manager)
+            result.push_back(entry.manager.get());
+    return result;
+}
+
 void PropertyManagerSelecter::close_files()
 {
     files_closed_ = true;

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -42,6 +43,8 @@ public:
     bool files_closed() const { return files_closed_; }
 
     const ManagerList& managers() const { return managers_; }
+    // The registered managers in the order of their ids.
+    std::vector<KitePropertyManager*> managers_by_id() const;
 
 private:
     struct Entry {

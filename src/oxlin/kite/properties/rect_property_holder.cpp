@@ -1,6 +1,6 @@
 #include "oxlin/kite/properties/rect_property_holder.h"
 
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/properties/rect_holder_registry.h"
 
 namespace oxlin::kite {
 
@@ -55,14 +55,14 @@ RectanglePropertyHolder::RectanglePropertyHolder(const std::string& path, const 
 
 RectanglePropertyHolder::~RectanglePropertyHolder()
 {
-    if (KiteVisualHoldersManager* editor = KiteVisualHoldersManager::instance())
+    if (RectangleHolderRegistry* editor = rectangle_holder_registry())
         editor->remove_holder(this);
 }
 
 void RectanglePropertyHolder::register_rectangle(const math::Point2<int>& position,
                                                  const math::Dimensions2<int>& dimensions)
 {
-    if (KiteVisualHoldersManager* editor = KiteVisualHoldersManager::instance())
+    if (RectangleHolderRegistry* editor = rectangle_holder_registry())
         editor->add_holder(this);
     get_position("position", position);
     get_dimensions("dimensions", dimensions);

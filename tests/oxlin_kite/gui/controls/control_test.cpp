@@ -5,7 +5,6 @@
 #include <boost/make_shared.hpp>
 
 #include "animation/render/animation_render.h"
-#include "animation/render/animation_render_testing.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
@@ -31,6 +30,36 @@ std::shared_ptr<Kite::MemoryImage> opaque_mask(int w, int h)
     return mask;
 }
 
+// A 20 x 10 quad at the origin (scene y grows upwards, so it spans y 0 to -10) whose texture is opaque where
+// x < 15.
+boost::shared_ptr<oxlin::kite::a3d::Animation> hit_quad()
+{
+    namespace a3d = oxlin::kite::a3d;
+    auto texture = std::make_shared<Kite::MemoryImage>();
+    texture->Create(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            texture->GetBits()[x + 20 * y] = x < 15 ? 0xFFFFFFFFu : 0x00000000u;
+    texture->BitsChanged();
+    auto object = boost::make_shared<a3d::Object>();
+    std::vector<a3d::Vertex> corners(4);
+    const float xy[4][2] = {{0, 0}, {20, 0}, {20, -10}, {0, -10}};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        corners[i].position = oxlin::math::Vector3<float>(xy[i][0], xy[i][1], 0);
+        corners[i].u = uv[i][0];
+        corners[i].v = uv[i][1];
+    }
+    object->mesh().set_vertices(corners);
+    object->mesh().set_indices({0, 1, 2, 0, 2, 3});
+    object->set_render_type(0);
+    object->material().set_diffuse_color(a3d::RgbaF{1, 1, 1, 1});
+    object->material().map().set_image(texture);
+    auto animation = boost::make_shared<a3d::Animation>();
+    animation->objects.push_back(object);
+    return animation;
+}
+
 class Controls : public controls_test::WithManager {};
 
 TEST_F(Controls, HitTest)
@@ -51,12 +80,9 @@ TEST_F(Controls, HitTest)
     small_mask.set_dimensions(Dimensions2<int>(40, 40));
     small_mask.set_input_mask(opaque_mask(20, 10));
 
-    // The hit box lies at the control's corner whatever its minimum corner; opaque where x < 15.
+    // The hit box lies at the control's corner; opaque where x < 15.
     auto render = std::make_shared<oxlin::kite::a3d::AnimationRender>();
-    auto hit_frames = boost::make_shared<oxlin::kite::a3d::Animation>();
-    oxlin::kite::a3d::testing::set_frame(*hit_frames, oxlin::kite::a3d::Animation::Bounds{-30, -30, -10, -20},
-        [](float, const Point2<int>& p) { return p.x < 15 ? 0xFF000000u : 0x00000000u; });
-    render->set_animation(hit_frames);
+    render->set_animation(hit_quad());
     Control animated;
     animated.set_position(Point2<int>(400, 0));
     animated.set_dimensions(Dimensions2<int>(50, 50));
@@ -97,7 +123,6 @@ TEST_F(Controls, HitTest)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.control->hit_test(Point2<int>(c.x, c.y)), c.hit) << c.what;
-    oxlin::kite::a3d::testing::clear_frame(*hit_frames);
 }
 
 TEST_F(Controls, MovingAndSizing)

@@ -13,7 +13,7 @@
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/properties/kite_property_manager.h"
 #include "oxlin/kite/properties/property_tree.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 #include "platform/window/null/null_window_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 #include "tests/support/test_font.h"

@@ -6,12 +6,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "animation/render/animation_render.h"
 #include "appframework/widgets/black_widgets_fader_effect.h"
 #include "oxlin/utils/string_utils.h"
 #include "oxlin/kite/gui/screens/inactive_screen_drawer.h"
 #include "oxlin/kite/gui/screens/screen_images.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
+#include "tests/oxlin_kite/gui/skins/animation_table.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -213,7 +215,7 @@ protected:
     std::shared_ptr<Kite::MemoryImage> image = solid(800, 600, 0xFF102030u);
     oxlin::kite::testing::SkinTables& common = testing_tables(get_common_skin());
     oxlin::kite::testing::SkinTables& main = testing_tables(get_skin());
-    oxlin::kite::testing::AnimationFiles& files = oxlin::kite::testing::animation_files();
+    skins_test::AnimationTable files; // after the application, whose registry it fills
 };
 
 TEST_F(Backgrounds, Resolution)
@@ -278,7 +280,7 @@ TEST_F(Backgrounds, Resolution)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         oxlin::kite::testing::reset_skins();
-        oxlin::kite::testing::reset_animation_files();
+        files.clear();
         c.fill();
         auto s = make("S", p);
         EXPECT_EQ(s->control().background_animation()->animation() == animation, c.animated);
@@ -332,7 +334,7 @@ TEST_F(Backgrounds, AnAnimatedBackgroundIsPlayedAndDrawn)
     draw_all();
     const auto& render = s->control().background_animation();
     EXPECT_FLOAT_EQ(render->get_time(), 0.032f);
-    EXPECT_EQ(render->draw_count(), 1);
+    EXPECT_FLOAT_EQ(animation->chunk_time, 0.032f); // drawn at its own time
 }
 
 class Veil : public BasicScreens {

@@ -5,7 +5,7 @@
 
 #include "oxlin/kite/gui/controls/tooltip.h"
 #include "oxlin/kite/gui/screens/input_processor.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -121,11 +121,13 @@ TEST_F(ScreenSystemTest, TheLayoutEditorTakesAllInput)
     auto probe = recorder();
     input().MouseMove(10, 10);
     KiteVisualHoldersManager editor;
-    editor.set_editing(true);
     KiteVisualHoldersManager::set_instance(&editor);
+    editor.start_editing();
+    ASSERT_TRUE(KiteVisualHoldersManager::is_editing());
     input().MouseMove(200, 100);
     input().MouseDown(0, 0, 1);
     input().KeyDown(13);
+    editor.stop_editing();
     KiteVisualHoldersManager::set_instance(nullptr);
     EXPECT_FALSE(system.input().is_key_down(13));
     input().MouseMove(300, 300);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/render/animation_loading_testing.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
@@ -102,13 +101,11 @@ protected:
         app.mHeight = 600;
         app.mFrameTime = 32;
         oxlin::kite::testing::reset_skins();
-        oxlin::kite::testing::reset_animation_files();
     }
     ~WithScreens() override
     {
         system.reset();
         oxlin::kite::testing::reset_skins();
-        oxlin::kite::testing::reset_animation_files();
     }
 
     std::shared_ptr<TestScreen> make(const std::string& name, const std::string& skin_path = std::string())

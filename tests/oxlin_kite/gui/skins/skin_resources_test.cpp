@@ -2,8 +2,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "animation/render/animation_render.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/resource_manager.h"
+#include "tests/oxlin_kite/gui/skins/animation_table.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/test_font.h"
@@ -248,6 +250,35 @@ TEST_F(SkinResources, FrameData)
     auto by_name = skin->animation_data_by_name("", oxlin::math::Dimensions2<int>(8, 8),
                                                 oxlin::math::Dimensions2<int>(2, 2));
     EXPECT_EQ(by_name->frame_count(), 4);
+}
+
+TEST_F(SkinResources, A3dAnimationsComeThroughTheResourceRegistry)
+{
+    skins_test::AnimationTable files;
+    auto cow = boost::make_shared<oxlin::kite::a3d::Animation>();
+    files.by_path["data/anim/cow.a3d"] = cow;
+    auto skin = make_skin("<root><a path=\"anim/cow.a3d\"/><b path=\"anim/none.a3d\"/></root>");
+
+    // The language's copy is asked for first, then the path itself; found or not, the answer is kept.
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/cow.a3d"), cow);
+    EXPECT_EQ(files.requests, (std::vector<std::string>{"data/en/anim/cow.a3d", "data/anim/cow.a3d"}));
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/cow.a3d"), cow);
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/none.a3d"), nullptr);
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/none.a3d"), nullptr);
+    EXPECT_EQ(files.requests.size(), 4u);
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/none.a3d", true), nullptr); // the cache is still asked
+    EXPECT_EQ(files.requests.size(), 4u);
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/other.a3d", true), nullptr); // and nothing is kept
+    EXPECT_EQ(skin->get_a3d_animation("data/anim/other.a3d", true), nullptr);
+    EXPECT_EQ(files.requests.size(), 8u);
+
+    // A player of an entry plays the animation of the data folder + its "path", asked for afresh.
+    files.requests.clear();
+    EXPECT_EQ(skin->get_animation_render("root/a")->animation(), cow);
+    EXPECT_EQ(files.requests, (std::vector<std::string>{"data/anim/cow.a3d"}));
+    auto none = skin->get_animation_render("root/b");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->has_animation());
 }
 
 TEST_F(SkinResources, AnimationRenderWithoutPath)

@@ -45,7 +45,11 @@ public:
     EventFilterResult() = default;
     EventFilterResult(bool value) : value_(value) {}
     bool get() const { return value_; }
-    void set(bool value) { value_ = value; }
+    EventFilterResult& set(bool value)
+    {
+        value_ = value;
+        return *this;
+    }
 
 private:
     bool value_ = false;
@@ -57,7 +61,11 @@ public:
     EventHandleResult() = default;
     EventHandleResult(bool value) : value_(value) {}
     bool get() const { return value_; }
-    void set(bool value) { value_ = value; }
+    EventHandleResult& set(bool value)
+    {
+        value_ = value;
+        return *this;
+    }
 
 private:
     bool value_ = false;

@@ -6,7 +6,7 @@
 #include "oxlin/kite/gui/controls/font_loaders.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 
 namespace oxlin::kite {
 

@@ -2,7 +2,7 @@
 
 #include "oxlin/kite/gui/screens/events.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/properties/visual_holders_manager.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 
 namespace oxlin::kite {
 

@@ -1,6 +1,5 @@
 #include "oxlin/kite/gui/screens/screen_control.h"
 
-#include "animation/render/animation_loading.h"
 #include "animation/render/animation_render.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
@@ -12,6 +11,7 @@
 #include "oxlin/kite/gui/screens/events.h"
 #include "oxlin/kite/gui/screens/inactive_screen_drawer.h"
 #include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/resources/resource_a3d.h"
 #include "oxlin/utils/path_utils.h"
 
 namespace oxlin::kite {
@@ -211,11 +211,11 @@ void ScreenControl::resolve_background()
         if (!f.empty()) {
             if (Kite::FileExists(f)) {
                 if (ends_with_a3d(f))
-                    impl_->background_animation->set_animation(load_player_animation(f));
+                    impl_->background_animation->set_animation(load_a3d_animation(f));
                 else
                     impl_->background_image = common.image_by_path(f, false);
             } else if (Kite::FileExists(f + ".a3d")) {
-                impl_->background_animation->set_animation(load_player_animation(f + ".a3d"));
+                impl_->background_animation->set_animation(load_a3d_animation(f + ".a3d"));
             } else {
                 impl_->background_image = common.image_by_path(f, false);
             }

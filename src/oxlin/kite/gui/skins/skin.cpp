@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "animation/render/animation_loading.h"
 #include "animation/render/animation_render.h"
 #include "appframework/base/crit_sect_lock.h"
 #include "appframework/fonts/font_host.h"
@@ -16,7 +15,9 @@
 #include "oxlin/core/profiler.h"
 #include "oxlin/kite/config/skin_settings.h"
 #include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/gui/controls/particles.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin/kite/resources/resource_a3d.h"
 #include "oxlin/utils/string_utils.h"
 
 using Kite::PrintfToString;
@@ -258,9 +259,9 @@ boost::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& pat
     if (at != animations_.end())
         return at->second;
     const std::string local_path = resource_local_path(path);
-    boost::shared_ptr<a3d::Animation> result = load_player_animation(local_path);
+    boost::shared_ptr<a3d::Animation> result = load_a3d_animation(local_path);
     if (!result && local_path != path)
-        result = load_player_animation(path);
+        result = load_a3d_animation(path);
     if (!no_cache)
         animations_[path] = result;
     return result;
@@ -415,7 +416,7 @@ std::shared_ptr<a3d::AnimationRender> Skin::get_animation_render(const std::stri
     std::string value = get_string(entry, "path", "");
     map.apply(value);
     if (!value.empty())
-        if (boost::shared_ptr<a3d::Animation> animation = load_player_animation(skin_data_folder() + value))
+        if (boost::shared_ptr<a3d::Animation> animation = load_a3d_animation(skin_data_folder() + value))
             render->set_animation(animation);
     return render;
 }
@@ -553,6 +554,13 @@ testing::SkinTables& testing_tables(Skin& skin)
     if (!tables.skin)
         tables.skin = &skin;
     return tables;
+}
+
+ParticleEffectInfo Skin::get_particles(const std::string& entry) const
+{
+    ParticleEffectInfo info;
+    info.load("data/" + get_string(entry, "psi", ""));
+    return info;
 }
 
 } // namespace oxlin::kite

@@ -39,6 +39,8 @@ class AnimationRender;
 
 namespace oxlin::kite {
 
+struct ParticleEffectInfo;
+
 class Skin {
 public:
     // The main skin: parses the resource manifests into the catalogue, then reads the skin document and the text
@@ -141,6 +143,9 @@ public:
     // The data folder + the entry's "path" (the folder alone for an empty value).
     std::string get_data_path(const std::string& entry) const;
     std::string get_data_path(const std::string& entry, const PlaceholderMap<char>& map) const;
+    // The particle description named by the entry's "psi" value, read from "data/" + that value (zeroed when the
+    // file is missing); no texture.
+    ParticleEffectInfo get_particles(const std::string& entry) const;
 
 private:
     friend struct SkinAccess;
