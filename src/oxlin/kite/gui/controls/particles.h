@@ -108,6 +108,16 @@ public:
     void set_track_bounds(bool track) { track_bounds_ = track; }
     const FloatBounds& bounds() const { return bounds_; }
     const ParticleEffectInfo& info() const { return info_; }
+    // The random particle life (the effect's range) and the emission time, which effects that travel fade on
+    // their way.
+    void set_particle_life(float min, float max)
+    {
+        info_.particle_life_min = min;
+        info_.particle_life_max = max;
+    }
+    void set_lifetime(float seconds) { info_.lifetime = seconds; }
+    float x() const { return x_; }
+    float y() const { return y_; }
     float age() const { return age_; }
     int count() const { return count_; }
     const Particle& particle(int index) const { return particles_[static_cast<std::size_t>(index)]; }
