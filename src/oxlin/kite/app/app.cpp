@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "animation/file/animation.h"
 #include "animation/scene/texture_cache.h"
 #include "appframework/raster/raster_entry.h"
 #include "appframework/resources/resource_host.h"
@@ -125,6 +126,8 @@ App::~App()
         user_config().save(config_file_names().user.c_str());
 
     a3d::TextureCache::instance().clear();
+    // The animations' shared hit-test target holds a device texture: it goes while the device is still there.
+    a3d::Animation::release_pixel_image();
     if (resources::GroupResourceManager* grm = app_resource_manager()) {
         grm->log_statistics();
         grm->save_catalogue();
