@@ -23,6 +23,7 @@
 #include "oxlin/kite/app/web_transfer.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/utils/string_list.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite::patches {
@@ -288,7 +289,7 @@ std::size_t write_download(char* data, std::size_t size, std::size_t count, void
 {
     auto* out = static_cast<DownloadFile*>(target);
     if (out->file == nullptr) {
-        out->file = std::fopen(out->path.c_str(), "wb");
+        out->file = std::fopen(platform::native_path(out->path).c_str(), "wb");
         if (out->file == nullptr) {
             out->failed = true;
             return 0;

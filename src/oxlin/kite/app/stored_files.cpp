@@ -6,6 +6,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite {
@@ -13,7 +14,7 @@ namespace oxlin::kite {
 bool read_whole_file(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(platform::native_path(path).c_str(), "rb");
     if (file == nullptr)
         return false;
     char chunk[4096];
@@ -28,7 +29,7 @@ bool write_whole_file(const std::string& path, const std::string& bytes)
 {
     create_parent_directories(path.c_str());
     const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    std::FILE* file = std::fopen(platform::native_path(temp).c_str(), "wb");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
