@@ -151,6 +151,17 @@ TEST_F(Scores, SavedWhenAskedAndAtTheSessionsEndButNotAtExit)
     EXPECT_FALSE(exists(hs("adventure")));
 }
 
+TEST_F(Scores, TheOlderProfilesFolderTableIsCopiedOnce)
+{
+    write_bytes(legacy() + "/adventure.hs", header() + u32(1) + row_bytes("old", 3, 4));
+    HighScores& table = HighScores::get("adventure");
+    EXPECT_EQ(rows(table), "old:3:4");
+    table.add(row("new", 9, 9));
+    EXPECT_EQ(read_bytes(legacy() + "/adventure.hs"), header() + u32(1) + row_bytes("old", 3, 4));
+    oxlin::brackenfold::testing::reset_high_scores();
+    EXPECT_EQ(rows(HighScores::get("adventure")), "old:3:4 new:9:9");
+}
+
 TEST_F(Scores, ANameThatIsNoPlainNameHasNoFile)
 {
     HighScores& table = HighScores::get("../escape");
