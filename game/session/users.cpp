@@ -221,10 +221,14 @@ void UserList::remove_user(const std::string& name)
 {
     const auto entry = impl_->find(name);
     if (entry != impl_->entries.end()) {
-        if (is_profile_folder(entry->second))
-            delete_profile_folder(entry->second);
+        const std::string folder = entry->second;
         *entry = std::move(impl_->entries.back());
         impl_->entries.pop_back();
+        // A list edited by hand may give two profiles one folder: it goes with the last of them only.
+        const bool shared = std::any_of(impl_->entries.begin(), impl_->entries.end(),
+                                        [&folder](const auto& e) { return e.second == folder; });
+        if (!shared && is_profile_folder(folder))
+            delete_profile_folder(folder);
         if (impl_->find(name) == impl_->entries.end())
             impl_->names.erase(name);
     }

@@ -198,6 +198,17 @@ TEST_F(Users, FoldersFromTheListNeverLeadOutside)
     EXPECT_EQ(users.create_user("new")->folder(), "8");
 }
 
+TEST_F(Users, AFolderTwoEntriesShareGoesWithTheLastOfThem)
+{
+    write_bytes(profiles() + "/users.id", header() + u32(4) + u32(2) + str("a") + str("3") + str("b") + str("3"));
+    write_bytes(profiles() + "/3/adventure.game", "saved");
+    UserList users;
+    users.remove_user("a");
+    EXPECT_EQ(read_bytes(profiles() + "/3/adventure.game"), "saved");
+    users.remove_user("b");
+    EXPECT_FALSE(exists(profiles() + "/3"));
+}
+
 TEST_F(Users, NewProfilesPassOverFoldersThatAreThere)
 {
     // A list that was lost while the profile folders stayed.
