@@ -9,7 +9,7 @@
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
 #include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/app/stored_files.h"
+#include "oxlin/kite/files/stored_files.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 

@@ -18,10 +18,11 @@
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
 #include "oxlin/kite/app/app.h"
-#include "oxlin/kite/app/stored_files.h"
 #include "oxlin/kite/app/web_statistics.h"
 #include "oxlin/kite/app/web_transfer.h"
 #include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/files/guid_text.h"
+#include "oxlin/kite/files/stored_files.h"
 #include "oxlin/utils/string_list.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
@@ -168,15 +169,7 @@ std::string read_or_make_install_id()
     });
     if (ok && !id.empty())
         return id;
-    GUID guid{};
-    CoCreateGuid(&guid);
-    LPOLESTR wide = nullptr;
-    id.clear();
-    if (StringFromIID(guid, &wide) == S_OK && wide != nullptr) {
-        for (const wchar_t* c = wide; *c != 0; ++c)
-            id += static_cast<char>(*c);
-        CoTaskMemFree(wide);
-    }
+    id = new_guid_text();
     write_object_file(path, [&id](io::OStream& stream) {
         stream.write_pod(std::uint32_t{0});
         io::write_chars(stream, id);

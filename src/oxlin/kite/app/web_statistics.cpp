@@ -10,8 +10,9 @@
 #include "oxlin/core/log.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/stored_files.h"
 #include "oxlin/kite/app/web_transfer.h"
+#include "oxlin/kite/files/guid_text.h"
+#include "oxlin/kite/files/stored_files.h"
 #include "platform/win32.h"
 #include "platform/win32/sysinfo.h"
 
@@ -32,20 +33,6 @@ void write_strings(io::OStream& stream, const std::list<std::string>& strings)
 template <class Container> void read_strings(io::IStream& stream, Container& strings)
 {
     io::read_list(stream, strings, [](io::IStream& s, std::string& text) { io::read_string(s, text); });
-}
-
-std::string guid_text()
-{
-    GUID guid{};
-    CoCreateGuid(&guid);
-    LPOLESTR wide = nullptr;
-    std::string text;
-    if (StringFromIID(guid, &wide) == S_OK && wide != nullptr) {
-        for (const wchar_t* c = wide; *c != 0; ++c)
-            text += static_cast<char>(*c);
-        CoTaskMemFree(wide);
-    }
-    return text;
 }
 
 std::string hardware_text()
@@ -101,7 +88,7 @@ std::string WebStatistics::escape(const std::string& text)
 
 std::string WebStatistics::generate_user_id()
 {
-    const std::string text = guid_text();
+    const std::string text = new_guid_text();
     crypt::Md5 md5;
     md5.init();
     md5.update(text.data(), text.size());

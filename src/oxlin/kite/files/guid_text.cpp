@@ -1,5 +1,6 @@
 #include "oxlin/kite/files/guid_text.h"
 
+#include <sstream>
 #include <string>
 
 std::ostream& write_guid_text(std::ostream& out, const GUID& guid)
@@ -13,4 +14,14 @@ std::ostream& write_guid_text(std::ostream& out, const GUID& guid)
     for (int i = 0; i < length - 1; ++i)
         narrow += static_cast<char>(text[i]);
     return out << narrow;
+}
+
+std::string new_guid_text()
+{
+    GUID guid{};
+    if (CoCreateGuid(&guid) != S_OK)
+        return std::string();
+    std::ostringstream out;
+    write_guid_text(out, guid);
+    return out.str();
 }

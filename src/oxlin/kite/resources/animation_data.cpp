@@ -7,6 +7,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/linked_textures.h"
 #include "oxlin/kite/files/pak_stream.h"
+#include "oxlin/kite/files/stored_files.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 
@@ -99,17 +100,7 @@ bool AnimationOptimizedData::save(const std::string& path) const
     put_i32(bytes, frame_size_[0]);
     put_i32(bytes, frame_size_[1]);
 
-    const std::string temp = path + ".tmp";
-    std::FILE* file = platform::open_file(temp.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    return true;
+    return write_whole_file(path, bytes, false);
 }
 
 AnimationRegularData::AnimationRegularData(const Kite::MemoryImage* image)

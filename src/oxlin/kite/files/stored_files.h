@@ -14,8 +14,8 @@ namespace oxlin::kite {
 
 // False when the file cannot be read.
 bool read_whole_file(const std::string& path, std::string& bytes);
-// Creates the folders first.
-bool write_whole_file(const std::string& path, const std::string& bytes);
+// Creates the folders first unless told not to.
+bool write_whole_file(const std::string& path, const std::string& bytes, bool create_folders = true);
 
 // The stream header, then the body; false when anything fails (a reader's exception included, which is logged).
 bool read_object_file(const std::string& path, const std::function<void(io::IStream&)>& body);

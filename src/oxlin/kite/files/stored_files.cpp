@@ -1,4 +1,4 @@
-#include "oxlin/kite/app/stored_files.h"
+#include "oxlin/kite/files/stored_files.h"
 
 #include <cstdio>
 #include <sstream>
@@ -14,7 +14,7 @@ namespace oxlin::kite {
 bool read_whole_file(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    std::FILE* file = std::fopen(platform::native_path(path).c_str(), "rb");
+    std::FILE* file = platform::open_file(path.c_str(), "rb");
     if (file == nullptr)
         return false;
     char chunk[4096];
@@ -25,11 +25,12 @@ bool read_whole_file(const std::string& path, std::string& bytes)
     return ok;
 }
 
-bool write_whole_file(const std::string& path, const std::string& bytes)
+bool write_whole_file(const std::string& path, const std::string& bytes, bool create_folders)
 {
-    create_parent_directories(path.c_str());
+    if (create_folders)
+        create_parent_directories(path.c_str());
     const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(platform::native_path(temp).c_str(), "wb");
+    std::FILE* file = platform::open_file(temp.c_str(), "wb");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
