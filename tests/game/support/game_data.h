@@ -6,8 +6,12 @@
 #include <string>
 
 #include "game/app/game_documents_testing.h"
+#include "game/items/water_testing.h"
 #include "game/session/common_param_testing.h"
+#include "game/vira/ridge_rectangle_holder.h"
+#include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/sound/sound_api_testing.h"
+#include "tests/game/vira/field_support.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace game_test {
@@ -22,9 +26,14 @@ protected:
         oxlin::brackenfold::testing::reset_game_documents();
         oxlin::brackenfold::testing::reset_common_param();
         oxlin::kite::testing::reset_sound_api();
+        oxlin::kite::testing::reset_skins();
+        oxlin::brackenfold::testing::reset_water_price();
     }
     void TearDown() override
     {
+        oxlin::brackenfold::RidgeRectangleHolder::set_current_location("");
+        oxlin::brackenfold::testing::reset_water_price();
+        oxlin::kite::testing::reset_skins();
         oxlin::kite::testing::reset_sound_api();
         oxlin::brackenfold::testing::reset_common_param();
         oxlin::brackenfold::testing::reset_game_documents();
@@ -44,6 +53,43 @@ protected:
     void write_document(const std::string& name_in_xml, const std::string& text)
     {
         dir.write("xml/" + name_in_xml, text);
+    }
+
+    // The first location's farm document: static and dynamic obstacles, two barrel and two box slots, the
+    // vegetations for sale and the well, with the storages' pictures in the main skin.
+    void write_location_1()
+    {
+        write_document("locations/location_1.xml", R"(<vira time="30">
+  <obstacle position="100 100" dimensions="50 20" image="tree" draw_priority_offset="5"/>
+  <dynamic_obstacle name="barrel_1" position="600 400" dimensions="40 40"/>
+  <dynamic_obstacle name="barrel_2" position="650 400" dimensions="40 40"/>
+  <dynamic_obstacle name="box_1" position="500 500" dimensions="40 40"/>
+  <dynamic_obstacle name="box_2" position="550 500" dimensions="40 40"/>
+  <water_storage>
+    <slot object="barrel_1" position="600 380" progress_height="40" capacity="10" price="100"/>
+    <slot object="barrel_2" position="650 380" progress_height="40" capacity="10" price="200"/>
+  </water_storage>
+  <product_storage>
+    <slot object="box_1" position="500 480" progress_height="30" capacity="2" price="50"/>
+    <slot object="box_2" position="550 480" progress_height="30" capacity="3" price="80"/>
+  </product_storage>
+  <buy_vegetation_set vegetations="rose; tulip"/>
+  <well_object well="well_1" pail="pail_1"/>
+</vira>)");
+        for (const char* object : {"barrel_1", "barrel_2"})
+            add_storage_images("root/water_storage/", object, "/barrel", "/water", 40, 60);
+        for (const char* object : {"box_1", "box_2"})
+            add_storage_images("root/product_storage/", object, "/storage", "/content", 30, 40);
+    }
+
+    // A storage unit's three flat pictures: the back, the content and an opaque mask, all w x h.
+    static void add_storage_images(const std::string& root, const std::string& object, const char* back,
+                                   const char* content, int w, int h)
+    {
+        auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+        tables.add_image(root + object + back, field_test::flat_image(w, h, field_test::argb(255, 90, 60, 30)));
+        tables.add_image(root + object + content, field_test::flat_image(w, h, field_test::argb(255, 20, 40, 200)));
+        tables.add_image(root + object + "/mask", field_test::flat_image(w, h, field_test::argb(255, 255, 255, 255)));
     }
 
 private:
