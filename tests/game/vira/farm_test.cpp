@@ -277,9 +277,20 @@ TEST_F(Farm, WeatherIsDrawnOncePerNightAndOnlyFromDayFive)
     auto farm = game.current_vira();
     oxlin::kite::Control screen;
     farm->create_screen_controls(screen);
-    // Early days are normal whatever the generator gives.
+    // Early days are normal whatever the generator would give.
+    unsigned stormy = 1;
+    for (;; ++stormy) {
+        srand(stormy);
+        if (rand() % 3 == 2)
+            break;
+    }
+    farm->start_day(); // day 0
+    srand(stormy);
+    farm->end_day();
+    EXPECT_EQ(farm->weather(), 0);
     for (int day = 1; day <= 4; ++day) {
         game.next_day();
+        srand(stormy);
         farm->end_day();
         EXPECT_EQ(farm->weather(), 0) << day;
     }
