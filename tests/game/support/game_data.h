@@ -2,9 +2,17 @@
 // The game tests' data folder: a fixture that writes the game's documents (the common and language property files,
 // the location documents under "xml/locations/") into a scratch folder, works in that folder, and hands them to
 // the managers the game reads. Later game tests add their documents through write_document.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "appframework/codecs/image_files.h"
+#include "appframework/image/memory_image.h"
 #include "game/app/game_documents_testing.h"
 #include "game/items/water_testing.h"
 #include "game/session/common_param_testing.h"
@@ -82,14 +90,35 @@ protected:
             add_storage_images("root/product_storage/", object, "/storage", "/content", 30, 40);
     }
 
-    // A storage unit's three flat pictures: the back, the content and an opaque mask, all w x h.
-    static void add_storage_images(const std::string& root, const std::string& object, const char* back,
-                                   const char* content, int w, int h)
+    // A storage unit's three flat pictures, read from PNG files: the back, the content and an opaque mask, all
+    // w x h.
+    void add_storage_images(const std::string& root, const std::string& object, const char* back, const char* content,
+                            int w, int h)
     {
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
-        tables.add_image(root + object + back, field_test::flat_image(w, h, field_test::argb(255, 90, 60, 30)));
-        tables.add_image(root + object + content, field_test::flat_image(w, h, field_test::argb(255, 20, 40, 200)));
-        tables.add_image(root + object + "/mask", field_test::flat_image(w, h, field_test::argb(255, 255, 255, 255)));
+        tables.add_image(root + object + back, flat_png(object + "_back", w, h, field_test::argb(255, 90, 60, 30)));
+        tables.add_image(root + object + content,
+                         flat_png(object + "_content", w, h, field_test::argb(255, 20, 40, 200)));
+        tables.add_image(root + object + "/mask", flat_png(object + "_mask", w, h, field_test::argb(255, 255, 255, 255)));
+    }
+
+    // A picture of one colour written as "pictures/<name>.png" and read back.
+    std::shared_ptr<Kite::MemoryImage> flat_png(const std::string& name, int w, int h, std::uint32_t colour)
+    {
+        std::filesystem::create_directories(dir.path() / "pictures");
+        const std::string path = (dir.path() / "pictures" / (name + ".png")).string();
+        ImageLib::Image picture;
+        picture.width = w;
+        picture.height = h;
+        picture.pixels = new std::uint32_t[static_cast<std::size_t>(w) * static_cast<std::size_t>(h)];
+        std::fill(picture.pixels, picture.pixels + static_cast<std::size_t>(w) * h, colour);
+        EXPECT_TRUE(ImageLib::WritePNGImage(path, picture));
+        std::unique_ptr<ImageLib::Image> read(ImageLib::GetPNGImage(path));
+        auto image = std::make_shared<Kite::MemoryImage>();
+        if (read && read->pixels)
+            image->SetBits(read->pixels, read->width, read->height, true);
+        EXPECT_EQ(image->GetWidth(), w) << path;
+        return image;
     }
 
 private:
