@@ -9,10 +9,13 @@
 
 #include "game/items/water.h"
 #include "game/screens/field_control.h"
+#include "game/screens/field_control_testing.h"
 #include "game/screens/item_stat_control.h"
+#include "game/screens/item_stat_control_testing.h"
 #include "game/screens/well_control.h"
 #include "game/screens/well_control_testing.h"
 #include "game/screens/whether_time_control.h"
+#include "game/screens/whether_time_control_testing.h"
 #include "game/session/game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
@@ -242,6 +245,8 @@ TEST_F(Farm, TheDayCountsDownAndEndsAtExactlyZero)
         EXPECT_EQ(listener.steps, std::vector<float>{c.step});
         EXPECT_EQ(farm->weather_dial()->time_left(), c.left);
         EXPECT_EQ(hooks::advanced(*farm->well_control()), c.step);
+        EXPECT_EQ(hooks::redraw_requests(*farm->weather_dial()), 1);
+        EXPECT_EQ(hooks::redraw_requests(*farm->field_control()), 1);
         EXPECT_EQ(oxlin::kite::testing::played_sounds(), std::vector<std::string>{"data/sounds/day_start"});
         EXPECT_FALSE(farm->day_start_sound_pending());
         farm->update(0.5f); // the sound plays once
@@ -384,6 +389,11 @@ TEST_F(Farm, ScreenControls)
         EXPECT_EQ(well->position(), Point2<int>(300, 200));
         EXPECT_EQ(well->dimensions(), oxlin::math::Dimensions2<int>(60, 70));
         EXPECT_EQ(well->depth(), 250);
+        EXPECT_FALSE(farm->menu_requested());
+        hooks::request_menu(*farm->stat_panel());
+        EXPECT_TRUE(farm->menu_requested());
+        farm->clear_menu_request();
+        EXPECT_FALSE(farm->menu_requested());
         farm->release_screen_controls();
         EXPECT_EQ(well->parent(), nullptr);
         EXPECT_EQ(farm->field_control(), nullptr);
