@@ -1,26 +1,169 @@
 #pragma once
-// The root of one saved game: so far the game-wide inventory, the item creator and the game-events dispatcher.
-// The money, experience, days, locations, marks, farms and towns join it as their parts arrive.
+// The root of one saved game: the money and experience, the day number, the farms and towns of the locations the
+// player has been to, which locations the global map offers, the marks that quests and the shop test, the
+// game-wide inventory with its item creator, the game-events dispatcher, the skills, the weather tables and the
+// tutorial queue. One exists per running game; the farms reach it through their back pointer.
+//
+// So far the game holds no weapon, helper, bonuses, shop catalogue or bug animation caches, and has no saved form:
+// those come with their own kinds.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
 #include "game/items/inventory_manager.h"
 #include "game/items/item_creator.h"
+#include "game/session/exp_table.h"
 #include "game/session/game_events.h"
+#include "game/towns/set_mark_by_day.h"
+#include "game/towns/skills.h"
+#include "game/towns/tutorial_manager.h"
+#include "game/vira/whether.h"
 
 namespace oxlin::brackenfold {
 
+class GameSession;
+class Helper;
+class SimpleTown;
+class Vegetation;
+class Vira;
+
 class Game {
 public:
-    Game() : inventory_(this) {}
+    struct LocationState {
+        std::string location_name;
+        bool on_vira = false;
+        bool in_town = false;
+    };
+
+    // A new game of that name ("adventure").
+    explicit Game(const std::string& name);
+    // An empty game to be read from a saved file.
+    Game();
+    ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    GameSession* session() const { return session_; }
+    const std::string& name() const { return name_; }
+    std::int32_t money() const { return money_; }
+    std::int32_t total_earned() const { return total_earned_; }
+    std::int32_t day() const { return day_; }
+    std::int32_t exp() const { return exp_; }
+    std::int32_t level() const { return level_; }
+    std::int32_t pending_level_ups() const { return pending_level_ups_; }
+    const ExpTable& exp_table() const { return exp_table_; }
+    Skills& skills() { return skills_; }
+    Whether& weather() { return weather_; }
     InventoryManager& inventory() { return inventory_; }
     ItemCreator& item_creator() { return item_creator_; }
     GameEvents& events() { return events_; }
+    SkillEvents& skill_events() { return skill_events_; }
+    TutorialManager& tutorial_manager() { return tutorial_manager_; }
+    SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
+    const std::string& location_name() const { return location_state_.location_name; }
+    const LocationState& location_state() const { return location_state_; }
+    Helper* helper() const { return helper_.get(); }
+    bool is_comics_shown() const { return comics_shown_; }
+    bool is_new_location() const { return new_location_; }
+    Vegetation* tutorial_vegetation() const { return tutorial_vegetation_; }
+    const std::set<std::string>& marks() const { return marks_; }
+    const std::map<std::string, boost::shared_ptr<Vira>>& farms() const { return farms_; }
+    const std::map<std::string, boost::shared_ptr<SimpleTown>>& towns() const { return towns_; }
+
+    void set_money(std::int32_t money) { money_ = money; }
+    void set_comics_shown() { comics_shown_ = true; }
+    void clear_new_location() { new_location_ = false; }
+    void clear_in_town() { location_state_.in_town = false; }
+    void set_tutorial_vegetation(Vegetation* plant) { tutorial_vegetation_ = plant; }
+    void set_helper(const boost::shared_ptr<Helper>& helper) { helper_ = helper; }
+
+    void attach_session(GameSession* session) { session_ = session; }
+    // Money never goes below 0; gains also raise the total earned.
+    void change_money(std::int32_t delta);
+    // The new level; the levels gained wait as pending level-ups.
+    std::int32_t add_experience(std::int32_t n);
+    // Nothing when fewer are pending.
+    void use_level_ups(std::int32_t n);
+    // Raises the day, applies the day's marks, opens the current farm's day and passes over the game's items.
+    void next_day();
+    void set_location(const std::string& name);
+
+    // The stored farm or town, made on first request.
+    boost::shared_ptr<Vira> vira(const std::string& name);
+    boost::shared_ptr<SimpleTown> town(const std::string& name);
+    boost::shared_ptr<Vira> current_vira() { return vira(location_name()); }
+    boost::shared_ptr<SimpleTown> current_town() { return town(location_name()); }
+    boost::shared_ptr<Vira> enter_vira();
+    void leave_vira();
+    boost::shared_ptr<SimpleTown> enter_town();
+
+    // Offers the farm on the global map and flags it as new, also when it was offered already.
+    void enable_vira(const std::string& name);
+    // Leaving the current location's town when the player stands in it.
+    void disable_vira(const std::string& name);
+    void enable_town(const std::string& name) { enabled_towns_.insert(name); }
+    void disable_town(const std::string& name) { enabled_towns_.erase(name); }
+    bool is_vira_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
+    bool is_town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
+
+    void set_mark(const std::string& name) { marks_.insert(name); }
+    void reset_mark(const std::string& name) { marks_.erase(name); }
+    bool has_mark(const std::string& name) const { return marks_.count(name) != 0; }
+
+    // Quest items a killed bug may drop: count more of the name.
+    void add_bug_item(const std::string& name, std::int32_t count);
+    // Takes every item of the name out and sets both counts to 0.
+    void reset_bug_item(const std::string& name);
+    bool is_bug_item_enabled(const std::string& name) const;
+    std::int32_t bug_items_left(const std::string& name) const;
+    std::int32_t bug_item_total(const std::string& name) const;
+
+    // The current farm's inventory for a farm item, the game-wide one otherwise.
+    InventoryManager* inventory_manager(const InventoryItem* item);
+    void add_item(const InventoryItemPtr& item);
+    void remove_items(const InventoryItem* item, std::int32_t n);
+    // The game-wide inventory's marked items, then the current farm's.
+    void purge_removed_items();
+
+    // True when every town's quests are done (and with no towns).
+    bool all_quests_done() const;
 
 private:
+    void build_common();
+
+    GameSession* session_ = nullptr;
+    std::string name_;
+    std::int32_t total_earned_ = 0;
+    std::int32_t money_ = 0;
+    std::int32_t day_ = 0;
+    std::int32_t exp_ = 0;
+    std::int32_t level_ = 0;
+    std::int32_t pending_level_ups_ = 0;
+    ExpTable exp_table_;
+    Skills skills_;
+    Whether weather_;
     InventoryManager inventory_;
     ItemCreator item_creator_;
     GameEvents events_;
+    SkillEvents skill_events_;
+    std::map<std::string, boost::shared_ptr<SimpleTown>> towns_;
+    std::map<std::string, boost::shared_ptr<Vira>> farms_;
+    LocationState location_state_;
+    std::set<std::string> enabled_farms_;
+    std::set<std::string> enabled_towns_;
+    std::map<std::string, std::int32_t> bug_items_left_;
+    std::map<std::string, std::int32_t> bug_items_total_;
+    std::set<std::string> reserved_names_;
+    TutorialManager tutorial_manager_;
+    SetMarkByDay set_mark_by_day_;
+    bool comics_shown_ = false;
+    bool new_location_ = false;
+    std::set<std::string> marks_;
+    boost::shared_ptr<Helper> helper_;
+    Vegetation* tutorial_vegetation_ = nullptr;
 };
 
 } // namespace oxlin::brackenfold

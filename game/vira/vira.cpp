@@ -1,7 +1,296 @@
 #include "game/vira/vira.h"
 
+#include <algorithm>
+
+#include <pugixml.hpp>
+
+#include "game/app/game_documents.h"
+#include "game/screens/field_control.h"
+#include "game/screens/item_stat_control.h"
+#include "game/screens/well_control.h"
+#include "game/screens/whether_time_control.h"
+#include "game/session/game.h"
+#include "game/vira/obstacle.h"
+#include "game/vira/ridge.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin/utils/string_list.h"
+#include "platform/win32/crt.h"
+
 namespace oxlin::brackenfold {
 
-Vira::Vira(Game* game) : game_(game) {}
+namespace {
+
+// The application window the field covers, and the size of a grid node.
+const int field_width = 800;
+const int field_height = 600;
+const int node_width = 25;
+const int node_height = 15;
+
+math::Point2<int> read_pair(const pugi::xml_attribute& attribute, bool& ok)
+{
+    const std::vector<int> xy = read_int_list(attribute.value());
+    ok = attribute && xy.size() == 2;
+    return ok ? math::Point2<int>(xy[0], xy[1]) : math::Point2<int>(0, 0);
+}
+
+} // namespace
+
+boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
+{
+    bool has_position = false;
+    bool has_dimensions = false;
+    math::Point2<int> position = read_pair(element.attribute("position"), has_position);
+    const math::Point2<int> size = read_pair(element.attribute("dimensions"), has_dimensions);
+    math::Dimensions2<int> dimensions(size.x, size.y);
+    if (!has_position || !has_dimensions) {
+        position = math::Point2<int>(0, 0);
+        dimensions = math::Dimensions2<int>(0, 0);
+    }
+    bool has_offset = false;
+    const math::Point2<int> offset = read_pair(element.attribute("image_offset"), has_offset);
+    boost::shared_ptr<Obstacle> obstacle(
+        new Obstacle(position, dimensions, element.attribute("image").value(), offset));
+    obstacle->set_draw_priority_offset(read_int(element.attribute("draw_priority_offset").value()));
+    return obstacle;
+}
+
+Vira::Vira(Game* game, const std::string& location)
+    : game_(game), inventory_(game), water_storage_(this), product_storage_(this)
+{
+    init_location(location);
+    inventory_.reset_group("product");
+    weather_chosen_ = true;
+    weather_ = 0;
+}
+
+Vira::Vira(Game* game) : game_(game), inventory_(game), water_storage_(this), product_storage_(this) {}
+
+Vira::~Vira()
+{
+    // The well control goes with the farm; the screen controls are the farm's only while a screen shows it.
+    // The game's helper is not taken off its farm here: it leaves a farm only when it stands on that farm, and
+    // destroying another farm (one read from a broken save, the game's own teardown) must not move it.
+    release_screen_controls();
+}
+
+void Vira::init_location(const std::string& location)
+{
+    way_map_.init(field_width, field_height, node_width, node_height);
+    name_ = location;
+    obstacles_.clear();
+    installed_ridges_.clear();
+    not_installed_ridges_.clear();
+    water_storage_.clear();
+    product_storage_.clear();
+    reserved_a_ = 0;
+    reserved_b_ = 0;
+
+    const pugi::xml_node vira = location_document(location).node("vira");
+    if (vira) {
+        if (const pugi::xml_attribute time = vira.attribute("time")) {
+            day_length_ = time.as_float();
+            time_left_ = day_length_;
+        }
+        load_obstacles(vira);
+        for (pugi::xml_node child = vira.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            const std::string element = child.name();
+            if (element == "dynamic_obstacle") {
+                if (const pugi::xml_attribute name = child.attribute("name"))
+                    dynamic_obstacles_[name.value()] = make_obstacle(child);
+            } else if (element == "water_storage") {
+                read_storage_slots(child, water_storage_);
+            } else if (element == "product_storage") {
+                read_storage_slots(child, product_storage_);
+            } else if (element == "buy_vegetation_set") {
+                if (const pugi::xml_attribute names = child.attribute("vegetations"))
+                    split_list(names.value(), buyable_vegetations_);
+            } else if (element == "well_object") {
+                if (const pugi::xml_attribute well = child.attribute("well"))
+                    well_name_ = well.value();
+                if (const pugi::xml_attribute pail = child.attribute("pail"))
+                    pail_name_ = pail.value();
+            }
+        }
+    }
+
+    const std::string ridges_root = "root/locations/" + location + "/vira/ridges/";
+    struct RidgeSet {
+        const char* holder;
+        int default_count;
+        RidgeList* list;
+        bool install;
+    };
+    const RidgeSet sets[] = {{"at_start", 3, &installed_ridges_, true},
+                             {"not_installed", 0, &not_installed_ridges_, false}};
+    for (const RidgeSet& set : sets) {
+        const std::string path = ridges_root + set.holder;
+        kite::KitePropertyHolder holder(path, std::string(kite::common_property_manager_id));
+        const int count = holder.get_int("ridges_count", set.default_count);
+        for (int i = 1; i <= count; ++i) {
+            boost::shared_ptr<Obstacle> picture(new Obstacle(math::Point2<int>(0, 0), math::Dimensions2<int>(50, 50),
+                                                             std::string(), math::Point2<int>(0, 0)));
+            picture->set_draw_priority_offset(-10000);
+            boost::shared_ptr<Ridge> ridge(new Ridge(math::Point2<int>(0, 0), math::Dimensions2<int>(50, 50), picture,
+                                                     path + "/ridge_" + std::to_string(i)));
+            ridge->bind_properties(this);
+            set.list->push_back(ridge);
+            if (set.install) {
+                way_map_.occupy(picture->position(), picture->dimensions());
+                ridge->set_installed(true);
+            }
+        }
+    }
+
+    water_storage_.add_barrel();
+    product_storage_.add_box();
+}
+
+void Vira::load_obstacles(const pugi::xml_node& element)
+{
+    for (pugi::xml_node child = element.child("obstacle"); child; child = child.next_sibling("obstacle")) {
+        boost::shared_ptr<Obstacle> obstacle = make_obstacle(child);
+        obstacles_.push_back(obstacle);
+        way_map_.occupy(obstacle->position(), obstacle->dimensions());
+    }
+}
+
+std::int32_t Vira::planted_ridge_count() const
+{
+    return static_cast<std::int32_t>(std::count_if(installed_ridges_.begin(), installed_ridges_.end(),
+                                                   [](const auto& ridge) { return ridge && ridge->vegetation(); }));
+}
+
+bool Vira::has_free_ridge() const
+{
+    return std::any_of(installed_ridges_.begin(), installed_ridges_.end(),
+                       [](const auto& ridge) { return ridge && !ridge->vegetation(); });
+}
+
+bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->menu_requested(); }
+
+void Vira::clear_menu_request()
+{
+    if (stat_panel_)
+        stat_panel_->clear_menu_request();
+}
+
+void Vira::show_obstacle(const std::string& name)
+{
+    hide_obstacle(name);
+    const auto it = dynamic_obstacles_.find(name);
+    if (it == dynamic_obstacles_.end() || !it->second)
+        return;
+    obstacles_.push_back(it->second);
+    way_map_.occupy(it->second->position(), it->second->dimensions());
+}
+
+void Vira::hide_obstacle(const std::string& name)
+{
+    const auto it = dynamic_obstacles_.find(name);
+    if (it == dynamic_obstacles_.end())
+        return;
+    for (auto o = obstacles_.begin(); o != obstacles_.end();) {
+        if (*o == it->second) {
+            way_map_.release((*o)->position(), (*o)->dimensions());
+            o = obstacles_.erase(o);
+        } else {
+            ++o;
+        }
+    }
+}
+
+void Vira::update(float dt)
+{
+    update_objects(dt);
+    if (game_)
+        game_->events().update(dt);
+    // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
+    if (weather_dial_) {
+        weather_dial_->set_time_left(time_left_);
+        weather_dial_->mark_redraw();
+    }
+    if (field_control_)
+        field_control_->mark_redraw();
+    if (well_control_)
+        well_control_->advance(dt);
+    if (day_start_sound_pending_) {
+        kite::play_sound("data/sounds/day_start", false, true);
+        day_start_sound_pending_ = false;
+    }
+}
+
+void Vira::update_objects(float dt)
+{
+    time_left_ -= dt;
+    if (!(time_left_ > 0.0f)) {
+        time_left_ = 0.0f;
+        effects_.clear();
+        return;
+    }
+}
+
+void Vira::end_day()
+{
+    controllers_.clear();
+    time_left_ = day_length_;
+    bugs_.clear();
+    effects_.clear();
+    for (const auto& [id, item] : dropped_items_)
+        way_map_.release_object(id);
+    dropped_items_.clear();
+    if (well_control_)
+        well_control_->fill_up();
+    water_storage_.update_fill();
+    product_storage_.update_fill();
+    if (!weather_chosen_) {
+        weather_chosen_ = true;
+        weather_ = game_ && game_->day() >= 5 ? rand() % 3 : 0;
+        if (weather_dial_)
+            weather_dial_->set_weather(weather_);
+    }
+}
+
+void Vira::start_day()
+{
+    inventory_.on_new_day();
+    water_storage_.update_fill();
+    product_storage_.update_fill();
+    weather_chosen_ = false;
+    day_start_sound_pending_ = true;
+    // The game is saved at the day start through its session; a game without one saves nothing.
+    effects_.clear();
+    controllers_.clear();
+}
+
+void Vira::create_screen_controls(kite::Control& parent)
+{
+    field_control_.reset();
+    field_control_ = std::make_unique<FieldControl>(parent, this);
+    if (well_control_) {
+        well_control_->layout_holder("root/game_screen/well_ctrl/" + well_control_->name(), name_);
+        parent.add_child(*well_control_);
+    }
+    weather_dial_.reset();
+    weather_dial_ = std::make_unique<WhetherTimeControl>(parent, "root/game_screen/whether_time_ctrl");
+    stat_panel_.reset();
+    stat_panel_ = std::make_unique<ItemStatControl>(parent, game_);
+    weather_dial_->set_day_length(day_length_);
+    weather_dial_->set_time_left(time_left_);
+    weather_dial_->set_weather(weather_);
+}
+
+void Vira::release_screen_controls()
+{
+    stat_panel_.reset();
+    weather_dial_.reset();
+    if (well_control_)
+        well_control_->detach();
+    field_control_.reset();
+}
 
 } // namespace oxlin::brackenfold

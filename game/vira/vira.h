@@ -1,16 +1,46 @@
 #pragma once
-// The farm of one location: its field with the walkable grid, obstacles and ridges, the plants, storages, well,
-// bugs and helper, and the farm day.
+// The farm of one location: its field with the walkable grid, obstacles and ridges, its product and water
+// storages, its well, the farm's own inventory, the running effects and controllers, and the farm day that the
+// farm-day screen drives (update while the day runs, end of day, start of the next). While a farm-day screen shows
+// the farm, the farm owns the screen controls it lays out (field view, statistics panel, weather dial) and hangs
+// its well control into the screen; without them (a headless run) the day runs all the same.
 //
-// So far the farm is only what its field objects ask of it: its location name and its walkable grid, and the
-// construction used before a saved farm is read.
+// So far the field carries no plants, bugs, flying products, bouquet slots or helper: their lists stay empty and
+// the steps of the day that move them come with their kinds.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <boost/shared_ptr.hpp>
+
+#include "game/items/inventory_manager.h"
+#include "game/vira/storages.h"
 #include "game/vira/way_map.h"
+
+namespace pugi {
+class xml_node;
+}
+
+namespace oxlin::kite {
+class Control;
+}
 
 namespace oxlin::brackenfold {
 
+class Bug;
+class Controller;
+class EffectsObject;
+class FieldControl;
 class Game;
+class ItemStatControl;
+class Obstacle;
+class QuestItem;
+class Ridge;
+class WellControl;
+class WhetherTimeControl;
 
 namespace testing {
 struct ViraAccess;
@@ -18,23 +48,128 @@ struct ViraAccess;
 
 class Vira {
 public:
+    using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
+    using RidgeList = std::list<boost::shared_ptr<Ridge>>;
+
+    // The farm of the location, made from its data.
+    Vira(Game* game, const std::string& location);
     // A farm without location data, to be read from a saved game.
     explicit Vira(Game* game);
+    ~Vira();
     Vira(const Vira&) = delete;
     Vira& operator=(const Vira&) = delete;
+
+    // Reads the location: the grid, the "vira" element of its document, the ridges of its property tree and one
+    // barrel and one box.
+    void init_location(const std::string& location);
+    // Every "obstacle" child of the element, placed on the field.
+    void load_obstacles(const pugi::xml_node& element);
 
     Game* game() const { return game_; }
     // The location's name ("location_1"); empty before the farm is read.
     const std::string& name() const { return name_; }
     WayMap& way_map() { return way_map_; }
     const WayMap& way_map() const { return way_map_; }
+    ObstacleList& obstacles() { return obstacles_; }
+    const ObstacleList& obstacles() const { return obstacles_; }
+    const std::map<std::string, boost::shared_ptr<Obstacle>>& dynamic_obstacles() const { return dynamic_obstacles_; }
+    RidgeList& installed_ridges() { return installed_ridges_; }
+    RidgeList& not_installed_ridges() { return not_installed_ridges_; }
+    std::int32_t installed_ridge_count() const { return static_cast<std::int32_t>(installed_ridges_.size()); }
+    std::int32_t ridge_count() const
+    {
+        return static_cast<std::int32_t>(installed_ridges_.size() + not_installed_ridges_.size());
+    }
+    std::int32_t planted_ridge_count() const;
+    std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_; }
+    bool has_bugs() const { return !bugs_.empty(); }
+    std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
+    std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
+    const std::list<boost::shared_ptr<EffectsObject>>& effects() const { return effects_; }
+    std::list<boost::shared_ptr<Controller>>& controllers() { return controllers_; }
+    InventoryManager& inventory_manager() { return inventory_; }
+    WaterStorage& water_storage() { return water_storage_; }
+    ProductStorage& product_storage() { return product_storage_; }
+    std::int32_t water_capacity() const { return water_storage_.capacity(); }
+    std::int32_t product_capacity() const { return product_storage_.capacity(); }
+    float day_length() const { return day_length_; }
+    float time_left() const { return time_left_; }
+    std::int32_t weather() const { return weather_; }
+    const std::string& well_name() const { return well_name_; }
+    const std::string& pail_name() const { return pail_name_; }
+    bool buy_well_enabled() const { return buy_well_enabled_; }
+    bool buy_water_enabled() const { return buy_water_enabled_; }
+    bool manual_work_enabled() const { return manual_work_enabled_; }
+    void set_buy_water_enabled(bool on) { buy_water_enabled_ = on; }
+    void set_manual_work_enabled(bool on) { manual_work_enabled_ = on; }
+    const std::vector<std::string>& buyable_vegetations() const { return buyable_vegetations_; }
+    // The statistics panel's game-menu request; false without a panel.
+    bool menu_requested() const;
+    void clear_menu_request();
+    bool has_free_ridge() const;
+
+    // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
+    // does not hold places nothing.
+    void show_obstacle(const std::string& name);
+    void hide_obstacle(const std::string& name);
+
+    // One frame of the running day.
+    void update(float dt);
+    void update_objects(float dt);
+    bool is_day_over() const { return time_left_ == 0.0f; }
+    void stop_day() { time_left_ = 0.0f; }
+    // Clears the field for the night and draws the next day's weather once.
+    void end_day();
+    void start_day();
+    bool weather_chosen() const { return weather_chosen_; }
+    bool day_start_sound_pending() const { return day_start_sound_pending_; }
+
+    // The controls of a farm-day screen under the parent, and giving them up (the well control stays the farm's).
+    void create_screen_controls(kite::Control& parent);
+    void release_screen_controls();
+    FieldControl* field_control() const { return field_control_.get(); }
+    ItemStatControl* stat_panel() const { return stat_panel_.get(); }
+    WhetherTimeControl* weather_dial() const { return weather_dial_.get(); }
+    WellControl* well_control() const { return well_control_.get(); }
 
 private:
     friend struct testing::ViraAccess;
 
     Game* game_ = nullptr;
     std::string name_;
+    float day_length_ = 10.0f;
+    float time_left_ = 10.0f;
+    std::int32_t reserved_a_ = 0;
+    std::int32_t reserved_b_ = 0;
     WayMap way_map_;
+    ObstacleList obstacles_;
+    RidgeList installed_ridges_;
+    RidgeList not_installed_ridges_;
+    RidgeList spare_ridges_;
+    std::list<boost::shared_ptr<Bug>> bugs_;
+    InventoryManager inventory_;
+    std::list<boost::shared_ptr<Controller>> controllers_;
+    WaterStorage water_storage_;
+    ProductStorage product_storage_;
+    bool day_start_sound_pending_ = false;
+    std::unique_ptr<FieldControl> field_control_;
+    std::unique_ptr<ItemStatControl> stat_panel_;
+    std::unique_ptr<WhetherTimeControl> weather_dial_;
+    std::unique_ptr<WellControl> well_control_;
+    std::string well_name_;
+    std::string pail_name_;
+    bool buy_well_enabled_ = true;
+    bool buy_water_enabled_ = true;
+    bool manual_work_enabled_ = true;
+    bool weather_chosen_ = false;
+    std::int32_t weather_ = 0;
+    std::list<boost::shared_ptr<EffectsObject>> effects_;
+    std::map<std::string, boost::shared_ptr<Obstacle>> dynamic_obstacles_;
+    std::map<std::int32_t, boost::shared_ptr<QuestItem>> dropped_items_;
+    std::vector<std::string> buyable_vegetations_;
 };
+
+// An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
+boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
 
 } // namespace oxlin::brackenfold

@@ -1,0 +1,230 @@
+#include "game/session/game.h"
+
+#include <algorithm>
+
+#include "game/items/water.h"
+#include "game/session/common_param.h"
+#include "game/towns/simple_town.h"
+#include "game/vira/ridge_rectangle_holder.h"
+#include "game/vira/vira.h"
+#include "oxlin/core/profiler.h"
+#include "oxlin/kite/config/config_values.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+const char* const first_location = "location_1";
+
+} // namespace
+
+Game::Game(const std::string& name)
+    : name_(name), total_earned_(CommonParam::instance().gold_at_start()),
+      money_(CommonParam::instance().gold_at_start()), inventory_(this)
+{
+    build_common();
+    skill_events_.reset();
+    events_.add_listener(&skill_events_);
+
+    enabled_farms_.insert(first_location);
+    new_location_ = true;
+    set_location(first_location);
+    for (const std::string& plant : CommonParam::instance().vegetations_at_start()) {
+        // A name without a prototype gives nothing to add or plant.
+        const InventoryItemPtr item = item_creator_.create(plant);
+        if (item)
+            add_item(item);
+    }
+    // The farm of the first location is made from its data here at the latest.
+    current_vira();
+    const Water water;
+    for (int i = 0; i < CommonParam::instance().water_at_start(); ++i)
+        add_item(water.clone());
+    set_location(std::string());
+    tutorial_manager_.enqueue("town_location_1", "town_talker");
+}
+
+Game::Game() : inventory_(this)
+{
+    build_common();
+    events_.add_listener(&skill_events_);
+    if (kite::settings::saved_game_debug_quests.get())
+        marks_.insert("debug");
+}
+
+void Game::build_common()
+{
+    CommonParam::instance();
+    // Water is made by name wherever the game needs it (a new game's stock, quests, the shop).
+    if (!item_creator_.has("water")) {
+        const Water water;
+        item_creator_.add_prototype(&water);
+    }
+}
+
+Game::~Game()
+{
+    // Farms and towns go while the rest of the game still exists.
+    towns_.clear();
+    farms_.clear();
+    CommonParam::instance().detach();
+    events_.remove_listener(&skill_events_);
+}
+
+void Game::change_money(std::int32_t delta)
+{
+    const std::int64_t result = static_cast<std::int64_t>(money_) + delta;
+    money_ = result < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(result, INT32_MAX));
+    if (delta > 0)
+        total_earned_ = static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(total_earned_) + delta, INT32_MAX));
+}
+
+std::int32_t Game::add_experience(std::int32_t n)
+{
+    exp_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(exp_) + static_cast<std::uint32_t>(n));
+    const std::int32_t new_level = exp_table_.level_for(exp_);
+    pending_level_ups_ += new_level - level_;
+    level_ = new_level;
+    return new_level;
+}
+
+void Game::use_level_ups(std::int32_t n)
+{
+    if (pending_level_ups_ - n >= 0)
+        pending_level_ups_ -= n;
+}
+
+void Game::next_day()
+{
+    ++day_;
+    set_mark_by_day_.apply(this, day_);
+    current_vira()->start_day();
+    inventory_.on_new_day();
+}
+
+void Game::set_location(const std::string& name)
+{
+    RidgeRectangleHolder::set_current_location(name);
+    location_state_.location_name = name;
+    location_state_.on_vira = false;
+    location_state_.in_town = false;
+}
+
+boost::shared_ptr<Vira> Game::vira(const std::string& name)
+{
+    auto it = farms_.find(name);
+    if (it == farms_.end())
+        it = farms_.emplace(name, boost::shared_ptr<Vira>(new Vira(this, name))).first;
+    return it->second;
+}
+
+boost::shared_ptr<SimpleTown> Game::town(const std::string& name)
+{
+    auto it = towns_.find(name);
+    if (it == towns_.end())
+        it = towns_.emplace(name, boost::shared_ptr<SimpleTown>(new SimpleTown(this, name))).first;
+    return it->second;
+}
+
+boost::shared_ptr<Vira> Game::enter_vira()
+{
+    location_state_.on_vira = true;
+    return current_vira();
+}
+
+void Game::leave_vira() { location_state_.on_vira = false; }
+
+boost::shared_ptr<SimpleTown> Game::enter_town()
+{
+    location_state_.in_town = true;
+    return current_town();
+}
+
+void Game::enable_vira(const std::string& name)
+{
+    enabled_farms_.insert(name);
+    new_location_ = true;
+}
+
+void Game::disable_vira(const std::string& name)
+{
+    enabled_farms_.erase(name);
+    if (name == location_state_.location_name && location_state_.in_town)
+        location_state_.in_town = false;
+}
+
+void Game::add_bug_item(const std::string& name, std::int32_t count)
+{
+    bug_items_left_[name] += count;
+    bug_items_total_[name] += count;
+}
+
+void Game::reset_bug_item(const std::string& name)
+{
+    if (const InventoryItemPtr item = item_creator_.create(name))
+        remove_items(item.get(), 1000);
+    bug_items_left_[name] = 0;
+    bug_items_total_[name] = 0;
+}
+
+bool Game::is_bug_item_enabled(const std::string& name) const
+{
+    const auto it = bug_items_left_.find(name);
+    return it != bug_items_left_.end() && it->second > 0;
+}
+
+std::int32_t Game::bug_items_left(const std::string& name) const
+{
+    const auto it = bug_items_left_.find(name);
+    return it == bug_items_left_.end() ? 0 : it->second;
+}
+
+std::int32_t Game::bug_item_total(const std::string& name) const
+{
+    const auto it = bug_items_total_.find(name);
+    return it == bug_items_total_.end() ? 0 : it->second;
+}
+
+InventoryManager* Game::inventory_manager(const InventoryItem* item)
+{
+    const ProfileScope scope("Game::inventory_manager");
+    if (item && item->is_vira_item())
+        return &vira(location_name())->inventory_manager();
+    return &inventory_;
+}
+
+void Game::add_item(const InventoryItemPtr& item)
+{
+    if (!item)
+        return;
+    inventory_manager(item.get())->add(item);
+    const auto it = bug_items_left_.find(item->name());
+    if (it != bug_items_left_.end() && --it->second == 0) {
+        bug_items_total_.erase(item->name());
+        bug_items_left_.erase(it);
+    }
+}
+
+void Game::remove_items(const InventoryItem* item, std::int32_t n)
+{
+    if (item)
+        inventory_manager(item)->remove(item, n);
+}
+
+void Game::purge_removed_items()
+{
+    inventory_.purge_removed();
+    if (!location_name().empty())
+        vira(location_name())->inventory_manager().purge_removed();
+}
+
+bool Game::all_quests_done() const
+{
+    for (const auto& [name, town] : towns_)
+        if (town && !town->all_quests_done())
+            return false;
+    return true;
+}
+
+} // namespace oxlin::brackenfold
