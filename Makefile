@@ -22,7 +22,7 @@ test: deps
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
 
 # The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
-TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$
+TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
@@ -36,7 +36,7 @@ tsan: deps
 # harnesses at once, FUZZ_ONLY a regular expression over their names. Crashes are saved under fuzz/crashes/.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
-FUZZ_ONLY ?= .
+FUZZ_ONLY ?= .*
 fuzz:
 	@tools/install-deps --fuzz
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

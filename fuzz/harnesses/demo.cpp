@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = ox_fuzz::write_input(data, size, "demos/input.dmo");
-    Kite::KiteAppBase app;
+    // One application for the process: making one is slow, and a read replaces every field a demo sets.
+    static Kite::KiteAppBase& app = *new Kite::KiteAppBase();
     app.mProductVersion = "1.028";
     app.mDemoFilePath = path;
     std::string error;

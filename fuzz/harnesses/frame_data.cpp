@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         oxlin::kite::AnimationOptimizedData frames;
         if (!frames.load(path))
             return;
-        std::int64_t sum = frames.frame_size()[0] + frames.frame_size()[1];
+        std::int64_t sum = std::int64_t(frames.frame_size()[0]) + frames.frame_size()[1];
         for (std::int32_t i = 0; i < frames.frame_count(); ++i)
             if (const oxlin::kite::FrameRecord* frame = frames.frame(static_cast<unsigned>(i)))
-                sum += frame->left + frame->right;
+                sum += std::int64_t(frame->left) + frame->right;
         frames.frame(static_cast<unsigned>(frames.frame_count()));
         frames.save(path);
         volatile std::int64_t keep = sum;
