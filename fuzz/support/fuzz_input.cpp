@@ -56,3 +56,7 @@ std::string write_input(const std::uint8_t* data, std::size_t size, const std::s
 }
 
 } // namespace ox_fuzz
+
+// The display's message bus library keeps one buffer for the life of the process once the window system has
+// started on a display (as the tests' own runner also tells LeakSanitizer); it is not the readers' leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
