@@ -16,10 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         Kite::VP8Stream stream(path);
         stream.set_alpha_mode(size % 2 == 1);
+        // Every copy commits the whole image, so a legal but huge frame size (VP8 allows 16383 x 16383) would spend
+        // seconds per input on pixels alone: above 4M pixels the frames are read and decoded but not copied.
+        const std::int64_t pixels = std::int64_t(stream.GetWidth()) * stream.GetHeight();
+        const bool copied = pixels <= (std::int64_t(1) << 22);
         Kite::MemoryImage image;
-        image.Create(stream.GetWidth(), stream.GetHeight());
+        if (copied)
+            image.Create(stream.GetWidth(), stream.GetHeight());
         for (int frame = 0; frame < 64 && stream.ReadFrame(); ++frame)
-            stream.CopyFrame(&image);
+            if (copied)
+                stream.CopyFrame(&image);
     } catch (const Kite::VideoError&) {
     }
     return 0;
