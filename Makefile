@@ -2,13 +2,14 @@
 #   make test   installs what is missing, builds with the sanitizers and runs every test
 #   make build  installs what is missing and makes a release build in build/release
 #   make tsan   builds the tests with ThreadSanitizer in build/tsan and runs those of the threaded areas
+#   make fuzz   builds the readers' libFuzzer harnesses with clang in build/fuzz and runs each for FUZZ_SECONDS
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build bench run tsan
+.PHONY: deps test build bench run tsan fuzz
 
 deps:
 	@tools/install-deps
@@ -21,7 +22,7 @@ test: deps
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
 
 # The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
-TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$
+TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
@@ -30,6 +31,19 @@ tsan: deps
 	# business, so signal-unsafe calls are not reported.
 	cd build/tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp report_signal_unsafe=0" \
 	      xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS) -L '$(TSAN_LABELS)'
+
+# Every reader's harness with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (clang); FUZZ_JOBS
+# harnesses at once, FUZZ_ONLY a regular expression over their names. Crashes are saved under fuzz/crashes/.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+FUZZ_ONLY ?= .*
+fuzz:
+	@tools/install-deps --fuzz
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
+	      -DOX_FUZZ=ON -DOX_BENCHMARKS=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	tools/fuzz-run build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) '$(FUZZ_ONLY)'
 
 build: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)

@@ -28,10 +28,12 @@ void log_error(const std::string& text)
     error_log.begin_as("animationA3d") << text << std::endl;
 }
 
-// Whether a cue name may become part of a path: not absolute, no ".." component.
+// Whether a cue name may become part of a path: not absolute, no ".." component, no NUL (which would end the
+// path at the animation's own folder, a name that always exists).
 bool safe_cue_name(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':') ||
+        name.find('\0') != std::string::npos)
         return false;
     std::size_t start = 0;
     while (start <= name.size()) {

@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, int>> KiteAppBase::DemoMarkerLines() const
     for (const auto& [name, at] : mDemoMarkerList) {
         if (at <= mUpdateCount)
             continue;
-        const long long t = static_cast<long long>(mDemoLength - at) * mFrameTime;
+        // The length and the markers come from the demo file: their difference may not fit an int.
+        const long long t = (static_cast<long long>(mDemoLength) - at) * mFrameTime;
         const long long seconds = t / 1000;
         char time[48];
         std::snprintf(time, sizeof time, " (%02d:%02d:%02d)", static_cast<int>(seconds / 3600),

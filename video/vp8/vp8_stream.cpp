@@ -15,6 +15,8 @@ namespace Kite {
 
 namespace {
 
+constexpr std::int32_t max_vp8_side = 16383;
+
 std::uint32_t le32(const unsigned char* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -115,6 +117,10 @@ void VP8Stream::read_header()
         std::cerr << "Error: Unrecognized IVF version! This file may not decode properly." << std::flush;
     width_ = le16(header + 12);
     height_ = le16(header + 14);
+    // VP8 codes at most 16383 pixels each way: a larger header is damage, and the video image would otherwise be
+    // made at that size (up to 65535 x 65535) before the first frame proves it wrong.
+    if (width_ > max_vp8_side || height_ > max_vp8_side)
+        throw VideoError(path_ + " has an invalid frame size.");
     frame_time_ = ivf_frame_time(static_cast<std::int32_t>(le32(header + 16)),
                                  static_cast<std::int32_t>(le32(header + 20)));
     duration_ = frame_time_ * static_cast<float>(static_cast<std::int32_t>(le32(header + 24)));

@@ -1,5 +1,6 @@
 #include "oxlin/core/profiler.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -34,18 +35,20 @@ std::uint64_t ticks_to_ms(std::uint64_t ticks)
     return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
 }
 
+// A report walks the trees of other threads while their owners enter and leave nodes without a lock, so every
+// figure that both sides touch is atomic: a report may see a figure a moment old, never a torn one.
 struct ProfileNode {
     std::vector<ProfileNode*> children;
     const char* name = nullptr;
-    std::uint64_t time = 0;
-    std::uint64_t lost_in_subtree = 0;
-    std::uint64_t lost = 0;
-    std::uint64_t start = 0;
-    bool running = false;
-    double percent = 0;
-    int count = 0;
-    bool marked = false;
-    ProfileNode* previous = nullptr;
+    std::atomic<std::uint64_t> time{0};
+    std::atomic<std::uint64_t> lost_in_subtree{0};
+    std::atomic<std::uint64_t> lost{0};
+    std::atomic<std::uint64_t> start{0};
+    std::atomic<bool> running{false};
+    std::atomic<double> percent{0};
+    std::atomic<int> count{0};
+    std::atomic<bool> marked{false};
+    ProfileNode* previous = nullptr; // the owner's alone
 };
 
 struct ProfileThread {
@@ -124,17 +127,18 @@ void write_node(std::ostream& out, const ProfileNode& node, const std::string& i
         const double own = seconds(node.time);
         char text[256];
         if (node.children.empty()) {
-            std::snprintf(text, sizeof text, "%0.2f%%. time: %0.2f", node.percent, own);
+            std::snprintf(text, sizeof text, "%0.2f%%. time: %0.2f", node.percent.load(), own);
         } else {
             double in_children = 0;
             for (const ProfileNode* child : node.children)
                 in_children += seconds(child->time);
             const double share = own == 0 ? 0.0 : in_children * 100.0 / own;
-            std::snprintf(text, sizeof text, "%0.2f%%[%0.2f]. time: %0.2f", node.percent, share, own);
+            std::snprintf(text, sizeof text, "%0.2f%%[%0.2f]. time: %0.2f", node.percent.load(), share, own);
         }
         out << indent << (name ? name : "") << ": " << text;
         if (node.count > 0) {
-            std::snprintf(text, sizeof text, ". n: %d. average: %0.2f", node.count, own * 1000.0 / node.count);
+            const int count = node.count.load();
+            std::snprintf(text, sizeof text, ". n: %d. average: %0.2f", count, own * 1000.0 / count);
             out << text;
         }
         out << '\n';

@@ -82,9 +82,10 @@ TEST_F(AnimationLoading, ANameWithLoopLoopsAndFadesIn)
 TEST_F(AnimationLoading, ACueNameOutsideTheFolderStaysSilent)
 {
     a3d::Animation cues;
-    cues.sounds = {cue("../escape"), cue("/abs"), cue("a/../b")};
+    // A NUL inside the name would cut every path at the animation's folder, which exists.
+    cues.sounds = {cue("../escape"), cue("/abs"), cue("a/../b"), cue(std::string("\0x", 2))};
     const auto loaded = load_cues(cues, 3);
-    ASSERT_EQ(loaded.size(), 3u);
+    ASSERT_EQ(loaded.size(), 4u);
     EXPECT_TRUE(sounds.loaded.empty());
 }
 

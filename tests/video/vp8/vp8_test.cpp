@@ -129,6 +129,17 @@ TEST_F(Vp8Test, FilesThatAreNotIvfAreRefused)
     VP8VideoImage image;
     const std::string missing = (dir_.path() / "missing.ivf").string();
     EXPECT_THROW(image.OpenVideo(missing), VideoError);
+
+    // A header claiming more than VP8 can code is refused before any image of that size is made.
+    std::string huge = ox_test::encode_ivf({}, ox_test::flat_frames(1));
+    huge[12] = huge[13] = '\xFF';
+    const std::string huge_path = dir_.write("huge.ivf", huge);
+    try {
+        image.OpenVideo(huge_path);
+        ADD_FAILURE() << huge_path;
+    } catch (const VideoError& e) {
+        EXPECT_EQ(std::string(e.what()), huge_path + " has an invalid frame size.");
+    }
 }
 
 TEST_F(Vp8Test, OpenMakesAnOpaqueWhiteImageOfTheFrameSize)

@@ -1,0 +1,409 @@
+// Writes the harnesses' seed corpora (fuzz/corpus/<harness>/) with the project's own writers: the pak writer,
+// the registry, the configuration store and the node reader saving their files, the a3d tool's outputs, the
+// codecs' and the video writers of the tests, the demo writer of the application base, the catalogue writer and
+// the sound manager's cache writer. Small hand-written texts stand for the formats that are written by hand (XML,
+// descriptors, manifests, link files, HTTP replies).
+//
+//   fuzz_make_seeds <corpus folder> <folder of the a3d tool's outputs>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appframework/app/kite_app_base.h"
+#include "appframework/pak/pak_writer.h"
+#include "appframework/sound/dsound_manager.h"
+#include "oxlin/kite/config/config.h"
+#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin/utils/bit_buffer.h"
+#include "platform/registry/registry_file.h"
+#include "platform/registry/registry_file_testing.h"
+#include "platform/win32/registry.h"
+#include "resources/grm/group_resource_manager.h"
+#include "resources/grm/group_resource_manager_testing.h"
+#include "tests/appframework/codecs/codec_test_support.h"
+#include "tests/support/video_writers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpus;
+fs::path scratch;
+
+void put(const std::string& harness, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(corpus / harness);
+    std::ofstream out(corpus / harness / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s/%s\n", harness.c_str(), name.c_str());
+        std::exit(1);
+    }
+}
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
+        std::exit(1);
+    }
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string le32(std::uint32_t v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string be32(std::uint32_t v)
+{
+    std::string s;
+    for (int i = 3; i >= 0; --i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string utf16le(const std::u16string& text, bool bom)
+{
+    std::string out = bom ? std::string("\xFF\xFE") : std::string();
+    for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+const char* const font_descriptor =
+    "Define Chars (\"A\" \"B\" \"V\" \"a\");\n"
+    "SetDefaultPointSize 12;\n"
+    "CreateLayer Main;\n"
+    "LayerSetImage Main \"glyphs.png\";\n"
+    "LayerSetAscent Main 9;\n"
+    "LayerSetCharWidths Main Chars (8 8 9 6);\n"
+    "LayerSetImageMap Main Chars ((0 0 8 10) (8 0 8 10) (16 0 9 10) (25 0 6 10));\n"
+    "LayerSetCharOffsets Main (\"V\") ((0 -1));\n"
+    "LayerSetKerningPairs Main (\"AV\" \"VA\") (-1 -2);\n"
+    "LayerSetPointSize Main 12;\n"
+    "LayerSetOffset Main (1 2);\n"
+    "CreateLayer Shadow;\n"
+    "LayerSetImage Shadow \"glyphs.png\";\n"
+    "LayerSetImageMap Shadow (\"A\") ((0 0 8 10));\n"
+    "LayerSetDrawMode Shadow 1;\n"
+    "LayerSetColorMult Shadow (0.5 0.5 0.5 1.0);\n";
+
+void text_seeds()
+{
+    put("xml_pull", "plain.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- farm -->\n<ResourceManifest a=\"1\" b='&amp;&lt;&#65;'>\n"
+        "  <Resources id=\"Init\"><Image id=\"A\" path=\"a.png\"/>text &quot;x&quot;</Resources>\n"
+        "  <?instruction here?>\n</ResourceManifest>\n");
+    put("xml_pull", "utf16.xml", utf16le(u"<?xml version=\"1.0\"?><a x=\"\u0416\"><b/>\u0436</a>", true));
+    put("xml_pull", "cp1251.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a t=\"\xC6\xE8\"/>");
+    put("xml_pull", "bom.xml", "\xEF\xBB\xBF<root><![CDATA[x<y]]><e k=\"v\"></e></root>");
+
+    put("descriptor", "font.txt", font_descriptor);
+    put("descriptor", "defines.txt",
+        "Define One 1;\nDefine List (1 2 (3 4) \"five\" One);\nCommand List \"quoted \"\"text\"\"\" -2.5 0x1F;\n"
+        "# comment\nOther (a, b, c);");
+    put("descriptor", "utf16.txt", utf16le(u"Define Name \"\u00E9\";\nCreateLayer A;", true));
+    put("image_font", "font.txt", font_descriptor);
+    put("image_font", "small.txt", "SetDefaultPointSize 9;\nCreateLayer A;\nLayerSetImage A \"g.png\";\n"
+                                   "LayerSetImageMap A (\"a\" \"b\") ((0 0 4 4) (4 0 4 4));\n"
+                                   "LayerSetCharWidths A (\"a\" \"b\") (4 5);\nLayerRequireTags A (\"bold\");\n");
+
+    put("property_file", "waves.xml",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><waves><wave. count=\"3\" kind=\"beetle\"/>"
+        "<wave. count=\"5\"/></waves><fuzzed/><links inherit=\"root/waves\"/></root>\n");
+    put("property_file", "plain.xml", "<root><a x=\"1\" y=\"two\"><b z=\"3\"/></a></root>");
+
+    put("manifest", "resources.xml",
+        "<?xml version=\"1.0\"?>\n<ResourceManifest>\n<Resources id=\"Init\">\n"
+        "<SetDefaults path=\"images\" idprefix=\"IMAGE_\"/>\n"
+        "<Image id=\"LOGO\" path=\"logo.png\" alphaimage=\"logo_a.png\" rows=\"2\" cols=\"3\" minsubdivide=\"true\"/>\n"
+        "<Font id=\"FONT\" path=\"fonts/main.txt\" tags=\"bold\"/>\n<Font id=\"SYS\" path=\"!sys:Arial\" size=\"12\"/>\n"
+        "<Sound id=\"CLICK\" path=\"sounds/click\" volume=\"0.5\" pan=\"10\"/>\n</Resources>\n"
+        "<Resources id=\"Game\"><Image id=\"P\" path=\"!program\"/></Resources>\n</ResourceManifest>\n");
+
+    put("image_link", "link.ilnk", "rect=2,1,8,4\ntexture=..\\atlas.png\n");
+    put("image_link", "crlf.ilnk", "texture=../atlas.png\r\nrect=0,0,16,8\r\n");
+
+    put("http_reply", "length.txt", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nContent-Type: text/plain\r\n\r\nfarm patch\n");
+    put("http_reply", "chunked.txt",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1a; ext=1\r\n"
+        "abcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n");
+    put("http_reply", "missing.txt", "HTTP/1.0 404 Not Found\r\n\r\n");
+    put("http_reply", "close.txt", "HTTP/1.0 200 OK\r\n\r\nbody until the close");
+
+    put("skin", "skin.xml",
+        std::string(1, '\0') +
+            "<root version=\"3\"><main><button position=\"10,20\" dimensions=\"7x8\" offset=\"-3, 4\"/>"
+            "<label color=\"255 0 0 128\" font=\"big\" visible=\"TRUE\"/><list count=\"4\" speed=\"1.5\"/></main>"
+            "</root>");
+    put("skin", "text.xml",
+        std::string(1, '\1') + "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><menu title=\"Farm %name%\">"
+                               "Brackenfold</menu></root>");
+}
+
+void registry_seed()
+{
+    platform::testing::reload_registry();
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\Brackenfold", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &key, nullptr);
+    const DWORD one = 1;
+    RegSetValueExA(key, "Fullscreen", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    const char version[] = "1.028";
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof(version));
+    RegSetValueA(key, "Settings", REG_SZ, "windowed", 8);
+    RegCloseKey(key);
+    put("registry", "registry.xml", slurp(platform::registry_file_path()));
+}
+
+void store_seeds()
+{
+    const std::string config_path = (scratch / "config.xml").string();
+    oxlin::kite::Config config;
+    config.set_bool("video/fullscreen", true);
+    config.set_int("video/width", 800);
+    config.set_float("game/speed", 1.25f);
+    config.add_attribute("sound/volume", "70");
+    config.save(config_path.c_str());
+    put("config", "config.xml", slurp(config_path));
+
+    const std::string document_path = (scratch / "document.xml").string();
+    oxlin::kite::xml::PugiXmlNodeReader reader;
+    reader.write_attribute("root/item", "name", L"Brackenfold \x0416");
+    reader.write_attribute("root", "id", L"7");
+    reader.save(document_path);
+    put("xml_document", "document.xml", slurp(document_path));
+    put("xml_document", "cp1251.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><root><item name=\"\xC6\"/></root>");
+
+    std::vector<PakWriterEntry> entries = {
+        {"xml\\config.xml", slurp(config_path), 0},
+        {"data\\a.txt", "line one\nline two\n", 0},
+        {"data\\sub\\empty.bin", "", 0},
+    };
+    std::string pak;
+    make_pak_archive(entries, pak);
+    put("pak", "three.pak", pak);
+    make_pak_archive({}, pak);
+    put("pak", "empty.pak", pak);
+
+    Kite::Buffer buffer;
+    buffer.WriteBits(5, 3);
+    buffer.WriteBool(true);
+    buffer.WriteInt32(-123456);
+    buffer.WriteString("farm");
+    buffer.WriteByte(0xA5);
+    buffer.WriteBytes("block", 5);
+    const std::vector<unsigned char>& bits = buffer.GetData();
+    // The plan bytes first (the harness reads data[0] % 16 + 1 of them), then the buffer.
+    put("bit_buffer", "mixed.bin", std::string("\x07\x08\x02\x03\x04\x00\x05\x01", 8) +
+                                       std::string(bits.begin(), bits.end()));
+}
+
+void image_seeds()
+{
+    using namespace codec_test;
+    const Pixels pixels = {0xFF102030, 0x80405060, 0x00708090, 0xFFFFFFFF, 0xFF000000, 0x7F7F7F7F};
+    PngLayout rgba;
+    rgba.width = 3;
+    rgba.height = 2;
+    for (std::uint32_t p : pixels)
+        for (int shift : {16, 8, 0, 24})
+            rgba.rows.push_back(static_cast<std::uint8_t>(p >> shift));
+    put("image_png", "rgba.png", encode_png(rgba));
+    PngLayout palette;
+    palette.width = 4;
+    palette.height = 2;
+    palette.colour_type = 3;
+    palette.bit_depth = 2;
+    palette.interlaced = true;
+    palette.rows = {0x1B, 0xE4};
+    palette.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    palette.transparency = {0, 128};
+    put("image_png", "palette.png", encode_png(palette));
+
+    put("image_jpeg", "rgb.jpg", encode_jpeg(3, 2, 3, std::vector<std::uint8_t>(18, 100)));
+    put("image_jpeg", "grey.jpg", encode_jpeg(8, 8, 1, std::vector<std::uint8_t>(64, 7), 50));
+    put("image_jpeg", "cmyk.jpg", encode_jpeg(2, 2, 4, std::vector<std::uint8_t>(16, 30)));
+
+    put("image_webp", "lossless.webp", encode_webp(3, 2, pixels));
+
+    put("image_j2k", "rgb.j2k", encode_j2k(3, 2, {{1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {0, 0, 0, 9, 9, 9}}, false));
+    put("image_j2k", "grey.j2k", encode_j2k(2, 2, {{1, 2, 3, 4}}, false));
+
+    put("image_tga", "top_down.tga", make_tga(3, 2, pixels, 32, "id", true));
+    put("image_tga", "bottom_up.tga", make_tga(3, 2, pixels, 32));
+
+    put("image_gif", "two_frames.gif",
+        make_gif({0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                 {GifFrame(3, 2, {0, 1, 2, 3, 2, 1}), GifFrame(2, 2, {3, 3, 0, 0}, {0x123456, 0x654321}, true, 1)}));
+}
+
+void video_seeds()
+{
+    ox_test::IvfOptions ivf;
+    put("ivf", "three.ivf", ox_test::encode_ivf(ivf, ox_test::flat_frames(3, {81, 90, 240})));
+    ivf.width = 24;
+    ivf.height = 8;
+    ivf.rate = 0;
+    put("ivf", "zero_rate.ivf", ox_test::encode_ivf(ivf, ox_test::flat_frames(2)));
+
+    ox_test::TheoraOptions theora;
+    theora.keyframe_interval = 2;
+    put("theora", "five.ogv", ox_test::encode_ogg_theora(theora, ox_test::flat_frames(5, {235, 128, 128})));
+    theora.width = 32;
+    theora.fps_numerator = 30;
+    put("theora", "wide.ogv", ox_test::encode_ogg_theora(theora, ox_test::flat_frames(2)));
+}
+
+void animation_seeds(const fs::path& anims)
+{
+    for (const auto& entry : fs::directory_iterator(anims)) {
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = slurp(entry.path());
+        if (entry.path().extension() == ".a3d") {
+            put("a3d", name, bytes);
+            // The a3d files are object streams with the animation factories' records in them.
+            put("object_file", name, bytes);
+            put("object_stream", name, bytes);
+        } else if (entry.path().extension() == ".snd") {
+            put("sound_list", name, bytes);
+        }
+    }
+}
+
+void sound_seeds()
+{
+    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    std::string samples;
+    for (int i = 0; i < 64; ++i)
+        samples += u16(static_cast<unsigned>((i * 1000) & 0xFFFF));
+    const std::string wav = "RIFF" + le32(36 + static_cast<std::uint32_t>(samples.size())) + "WAVEfmt " + le32(16) +
+                            u16(1) + u16(1) + le32(22050) + le32(44100) + u16(2) + u16(16) + "data" +
+                            le32(static_cast<std::uint32_t>(samples.size())) + samples;
+    put("sound_wav", "mono.wav", wav);
+
+    // Sun AU: 8-bit mu-law (encoding 1) mono, then 8-bit linear (encoding 2) stereo with a note in the header.
+    std::string bytes;
+    for (int i = 0; i < 64; ++i)
+        bytes += static_cast<char>((i * 7) & 0xFF);
+    const std::string au = ".snd" + be32(24) + be32(static_cast<std::uint32_t>(bytes.size())) + be32(1) +
+                           be32(8000) + be32(1) + bytes;
+    put("sound_au", "mulaw.au", au);
+    put("sound_au", "linear8.au", ".snd" + be32(32) + be32(16) + be32(2) + be32(11025) + be32(2) + "note...." +
+                                      std::string(16, '\x7F'));
+
+    // The cached form the sound manager writes after decoding a sound given by a relative name.
+    const fs::path previous = fs::current_path();
+    fs::create_directories(scratch / "sounds");
+    fs::current_path(scratch);
+    {
+        std::ofstream(scratch / "sounds" / "chime.au", std::ios::binary) << au;
+        setenv("BRACKENFOLD_AUDIO", "null", 1);
+        Kite::DSoundManager manager(reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)), false);
+        manager.SetCacheFolder((scratch / "cache").string());
+        if (!manager.LoadSound(0, "sounds/chime")) {
+            std::fprintf(stderr, "the sound manager did not load the AU seed\n");
+            std::exit(1);
+        }
+    }
+    fs::current_path(previous);
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "cache"))
+        if (entry.is_regular_file() && entry.path().extension() == ".wav")
+            put("sound_wav", "cached.wav", slurp(entry.path()));
+}
+
+void demo_seed()
+{
+    Kite::KiteAppBase app;
+    app.mCompanyName = "Oxlinworks";
+    app.mProductName = "FuzzSeeds";
+    app.mWorkingFolder = scratch.string();
+    app.mRecordingDemo = true;
+    app.mDemoFilePath = (scratch / "demo" / "run.dmo").string();
+    app.mRandSeed = 1;
+    app.mProductVersion = "1.028";
+    app.mDemoMarkerList = {{"day", 4}, {"night", 9}};
+    app.mDemoDataBlocks = {{"a", std::string("\0\1", 2)}};
+    app.mDemoValueMap = {{"app/@mouse_hover_time", "-1"}};
+    app.mUpdateCount = 33;
+    app.mDemoBuffer.WriteBits(0x2AB, 11);
+    app.mDemoBuffer.WriteBits(0x15, 5);
+    app.WriteDemoFile();
+    put("demo", "run.dmo", slurp(app.mDemoFilePath));
+    put("object_file", "run.dmo", slurp(app.mDemoFilePath));
+}
+
+void catalogue_seed()
+{
+    using Access = oxlin::resources::testing::Access;
+    oxlin::resources::GroupResourceManager manager;
+    Access::set_catalogue_time(manager, "kite::image_f?_data/a.png_o?_", 90);
+    Access::set_catalogue_time(manager, "kite::font_f?_data/f.txt_o?_big", 7);
+    const auto menu = manager.get_group("menu");
+    menu->add("kite::image", "data/a.png", "");
+    menu->add("kite::font", "data/f.txt", "big");
+    manager.get_group("game")->add("kite::image", "data/g.png", "x");
+    const std::string path = (scratch / "grm.dat").string();
+    Access::set_state_path(manager, path);
+    manager.save_catalogue();
+    put("catalogue", "grm.dat", slurp(path));
+    put("object_stream", "grm.dat", slurp(path));
+}
+
+void frame_data_seed()
+{
+    // u8 marker, u32 count, count records (u8 marker, left, top, right, bottom, offset x, offset y), width, height.
+    auto record = [](int l, int t, int r, int b, int x, int y) {
+        std::string s(1, '\0');
+        for (int v : {l, t, r, b, x, y})
+            s += le32(static_cast<std::uint32_t>(v));
+        return s;
+    };
+    put("frame_data", "two_anim.dat", std::string(1, '\0') + le32(2) + record(0, 0, 8, 8, 0, 0) +
+                                          record(8, 0, 14, 7, 1, 1) + le32(8) + le32(8));
+    put("frame_data", "escaped_anim.dat", std::string(1, '\0') + le32(0xFFFFFFFE) + le32(1) +
+                                              record(0, 0, 4, 4, 2, 2) + le32(6) + le32(6));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <folder of the a3d tool's outputs>\n", argv[0]);
+        return 2;
+    }
+    corpus = argv[1];
+    scratch = fs::temp_directory_path() / ("ox-seeds-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+
+    text_seeds();
+    registry_seed();
+    store_seeds();
+    image_seeds();
+    video_seeds();
+    animation_seeds(argv[2]);
+    sound_seeds();
+    demo_seed();
+    catalogue_seed();
+    frame_data_seed();
+
+    fs::remove_all(scratch);
+    std::printf("seeds written to %s\n", corpus.string().c_str());
+    return 0;
+}
