@@ -81,6 +81,7 @@ TEST_F(TutorialQueue, SeenHintsAreDroppedAndTheNextShownInTheSameCall)
     ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(top()->hint(), "bug");
+    EXPECT_TRUE(user.has_flag("bug"));
     EXPECT_EQ(tutorial.queue("vira_location_1"), std::vector<std::string>{"flower"});
 
     // Every hint seen: the queue empties without a screen.
