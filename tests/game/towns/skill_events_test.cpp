@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/session/game.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skill_events_testing.h"
 #include "game/towns/skills.h"
@@ -134,6 +135,17 @@ TEST_F(SkillEventsTest, RecordBytesAndLoading)
     field_test::Input tampered(bad);
     tampered.stream.exceptions(oxlin::io::state_failed);
     EXPECT_THROW(loaded.load(tampered.stream), oxlin::io::Failure);
+}
+
+TEST_F(SkillEventsTest, OnlyANewGameTakesTheTemplatesFromTheDocument)
+{
+    write_properties("", R"(<common gold_at_start="0" water_at_start="0"/>)");
+    write_location_1();
+    oxlin::brackenfold::Game fresh("adventure");
+    EXPECT_EQ(fresh.skill_events().counters().count("kill_bugs_specific"), 1u);
+    EXPECT_EQ(fresh.skill_events().counters().count("gather_product"), 1u);
+    oxlin::brackenfold::Game for_loading;
+    EXPECT_TRUE(for_loading.skill_events().counters().empty());
 }
 
 } // namespace
