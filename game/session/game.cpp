@@ -23,7 +23,7 @@ Game::Game(const std::string& name)
       money_(CommonParam::instance().gold_at_start()), inventory_(this)
 {
     build_common();
-    skill_events_.reset();
+    skill_events_.load_events();
     events_.add_listener(&skill_events_);
 
     enabled_farms_.insert(first_location);

@@ -18,6 +18,7 @@
 #include "game/session/exp_table.h"
 #include "game/session/game_events.h"
 #include "game/towns/set_mark_by_day.h"
+#include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
 #include "game/towns/tutorial_manager.h"
 #include "game/vira/whether.h"

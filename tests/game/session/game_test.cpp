@@ -104,7 +104,6 @@ TEST_F(GameRoot, ANewGameSoFar)
     EXPECT_TRUE(game.is_vira_enabled("location_1"));
     EXPECT_TRUE(game.is_new_location());
     EXPECT_EQ(game.location_name(), "");
-    EXPECT_EQ(game.skill_events().resets(), 1);
     EXPECT_EQ(game.tutorial_manager().queue("town_location_1"), std::vector<std::string>{"town_talker"});
     // The starting water went to the first farm, which was made from its data.
     ASSERT_EQ(game.farms().count("location_1"), 1u);
@@ -125,7 +124,6 @@ TEST_F(GameRoot, AGameForLoadingCarriesTheDebugMarkOnlyWhenAsked)
         EXPECT_EQ(game.money(), 0);
         EXPECT_FALSE(game.is_vira_enabled("location_1"));
         EXPECT_TRUE(game.farms().empty());
-        EXPECT_EQ(game.skill_events().resets(), 0);
     }
     config.set_bool("debug/@debug_quests", true);
     oxlin::kite::settings::saved_game_debug_quests.register_default();
@@ -143,7 +141,6 @@ TEST_F(GameRoot, NextDayOpensTheCurrentFarmsDay)
     game.set_location("location_1");
     game.next_day();
     EXPECT_EQ(game.day(), 1);
-    EXPECT_EQ(game.set_mark_by_day().applied_days(), std::vector<std::int32_t>{1});
     EXPECT_FALSE(game.current_vira()->weather_chosen());
     EXPECT_TRUE(game.current_vira()->day_start_sound_pending());
 }

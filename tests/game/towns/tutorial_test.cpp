@@ -1,41 +1,155 @@
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-#include "game/towns/skills.h"
-#include "game/towns/skills_testing.h"
+#include "game/screens/tutorial_screen.h"
+#include "game/session/users.h"
 #include "game/towns/tutorial_manager.h"
+#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "tests/game/towns/towns_support.h"
 
 namespace {
 
-using oxlin::brackenfold::Skills;
 using oxlin::brackenfold::TutorialManager;
+using oxlin::brackenfold::TutorialScreen;
+using oxlin::brackenfold::TutorialTarget;
+using oxlin::brackenfold::User;
 using oxlin::math::Point2;
+using towns_test::counted;
+using towns_test::i32s;
 
-TEST(TutorialQueue, OneOrderedQueuePerLocationEachHintOnce)
-{
+class TutorialQueue : public testing::Test {
+protected:
+    TutorialQueue() { stack.push(std::make_shared<oxlin::screens::Screen>()); }
+
+    TutorialTarget target() { return TutorialTarget{nullptr, &user, &stack}; }
+    // The tutorial screen on top of the stack once the queued commands are applied, or null.
+    TutorialScreen* top()
+    {
+        stack.calculate();
+        return dynamic_cast<TutorialScreen*>(stack.top().get());
+    }
+
+    User user{"anna", "1"};
+    oxlin::screens::ScreenSystem stack;
     TutorialManager tutorial;
-    EXPECT_TRUE(tutorial.enqueue("vira_location_1", "helper"));
-    EXPECT_TRUE(tutorial.enqueue("vira_location_1", "shop"));
-    EXPECT_FALSE(tutorial.enqueue("vira_location_1", "helper"));
-    EXPECT_TRUE(tutorial.enqueue("town_location_1", "helper"));
-    EXPECT_EQ(tutorial.queue("vira_location_1"), (std::vector<std::string>{"helper", "shop"}));
-    EXPECT_EQ(tutorial.queue("town_location_1"), std::vector<std::string>{"helper"});
-    EXPECT_TRUE(tutorial.queue("elsewhere").empty());
-    EXPECT_FALSE(tutorial.is_queued("elsewhere", "helper"));
+};
 
-    Point2<int> at;
-    EXPECT_FALSE(tutorial.anchor("helper", at));
-    tutorial.set_anchor("helper", Point2<int>(3, 4));
-    ASSERT_TRUE(tutorial.anchor("helper", at));
-    EXPECT_EQ(at, Point2<int>(3, 4));
+TEST_F(TutorialQueue, EachHintQueuedOnceAndShownInOrderOneAtATime)
+{
+    EXPECT_TRUE(tutorial.enqueue("vira_location_1", "helper"));
+    EXPECT_TRUE(tutorial.enqueue("vira_location_1", "bug"));
+    EXPECT_FALSE(tutorial.enqueue("vira_location_1", "helper"));
+    EXPECT_EQ(tutorial.queue("vira_location_1"), (std::vector<std::string>{"helper", "bug"}));
+    EXPECT_FALSE(tutorial.show_next(target(), "town_location_1"));
+
+    ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
+    TutorialScreen* first = top();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->hint(), "helper");
+    EXPECT_TRUE(first->is_overlay());
+    EXPECT_EQ(first->skin_path(), "root/tutorial/helper");
+    EXPECT_TRUE(user.has_flag("helper"));
+
+    // While it is open, even when something covers it, the next hint waits.
+    stack.push(std::make_shared<oxlin::screens::Screen>());
+    stack.calculate();
+    EXPECT_FALSE(tutorial.show_next(target(), "vira_location_1"));
+    stack.pop_top();
+    stack.calculate();
+    EXPECT_FALSE(tutorial.show_next(target(), "vira_location_1"));
+    EXPECT_EQ(tutorial.queue("vira_location_1"), std::vector<std::string>{"bug"});
+
+    first->on_click();
+    ASSERT_TRUE(top() != first);
+    EXPECT_FALSE(first->has_screen_system()) << "closed: forgotten at the next ask";
+    ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->hint(), "bug");
+    EXPECT_TRUE(tutorial.queue("vira_location_1").empty());
+    EXPECT_EQ(tutorial.queues().count("vira_location_1"), 0u) << "an emptied queue is erased";
 }
 
-TEST(SkillFactors, FactorsAreOneUntilASkillSaysOtherwise)
+TEST_F(TutorialQueue, SeenHintsAreDroppedAndTheNextShownInTheSameCall)
 {
-    Skills skills;
-    EXPECT_EQ(skills.factor("buy_goods"), 1.0f);
-    oxlin::brackenfold::testing::set_factor(skills, "buy_goods", 0.9f);
-    EXPECT_EQ(skills.factor("buy_goods"), 0.9f);
-    EXPECT_EQ(skills.factor("sell_goods"), 1.0f);
+    user.add_flag("helper");
+    tutorial.enqueue("vira_location_1", "helper");
+    tutorial.enqueue("vira_location_1", "bug");
+    tutorial.enqueue("vira_location_1", "flower");
+    ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->hint(), "bug");
+    EXPECT_TRUE(user.has_flag("bug"));
+    EXPECT_EQ(tutorial.queue("vira_location_1"), std::vector<std::string>{"flower"});
+
+    // Every hint seen: the queue empties without a screen.
+    top()->on_click();
+    stack.calculate();
+    user.add_flag("flower");
+    EXPECT_FALSE(tutorial.show_next(target(), "vira_location_1"));
+    EXPECT_EQ(tutorial.queues().count("vira_location_1"), 0u);
+    EXPECT_EQ(top(), nullptr);
+}
+
+TEST_F(TutorialQueue, AnAnchorIsUsedOnlyWithItsLocation)
+{
+    tutorial.set_anchor("vira_location_1", "helper", Point2<int>(10, -3));
+    tutorial.set_anchor("vira_location_1", "helper", Point2<int>(12, -3));
+    Point2<int> at;
+    ASSERT_TRUE(tutorial.anchor("vira_location_1", "helper", at));
+    EXPECT_EQ(at, Point2<int>(12, -3));
+    EXPECT_FALSE(tutorial.anchor("vira_location_2", "helper", at));
+
+    ASSERT_TRUE(tutorial.show(target(), "", "helper"));
+    EXPECT_FALSE(tutorial.current()->anchor().has_value()) << "no location: the balloon keeps its own place";
+    EXPECT_FALSE(tutorial.show(target(), "vira_location_1", "bug")) << "one screen at a time";
+    top()->on_click();
+    stack.calculate();
+
+    tutorial.enqueue("vira_location_1", "bug");
+    tutorial.set_anchor("vira_location_1", "bug", Point2<int>(1, 2));
+    ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
+    ASSERT_TRUE(tutorial.current()->anchor().has_value());
+    EXPECT_EQ(*tutorial.current()->anchor(), Point2<int>(1, 2));
+}
+
+TEST_F(TutorialQueue, RecordBytesRoundTripAndUnsafeNames)
+{
+    tutorial.enqueue("town_location_1", "town_talker");
+    tutorial.set_anchor("vira_location_1", "helper", Point2<int>(10, -3));
+    field_test::Output out;
+    tutorial.save(out.stream);
+    ASSERT_TRUE(out.stream.good());
+    const std::string expected = i32s({0, 1}) + counted("town_location_1") + i32s({1}) + counted("town_talker") +
+                                 i32s({1}) + counted("vira_location_1") + i32s({1}) + counted("helper") +
+                                 i32s({10, -3});
+    EXPECT_EQ(out.bytes(), expected);
+    EXPECT_EQ(out.bytes().substr(4, 8), std::string("\x01\0\0\0\x0F\0\0\0", 8));
+    EXPECT_EQ(out.bytes().substr(out.bytes().size() - 18), std::string("\x06\0\0\0helper\x0A\0\0\0\xFD\xFF\xFF\xFF", 18));
+
+    TutorialManager loaded;
+    loaded.enqueue("global_map", "old");
+    loaded.set_anchor("global_map", "old", Point2<int>(1, 1));
+    field_test::Input in(expected);
+    loaded.load(in.stream);
+    ASSERT_TRUE(in.stream.good());
+    EXPECT_EQ(loaded.queues(), tutorial.queues());
+    Point2<int> at;
+    EXPECT_FALSE(loaded.anchor("global_map", "old", at));
+    field_test::Output again;
+    loaded.save(again.stream);
+    EXPECT_EQ(again.bytes(), expected);
+
+    for (const std::string& bad :
+         {i32s({0, 1}) + counted("town_location_1") + i32s({1}) + counted("../x") + i32s({0}),
+          i32s({0, 1}) + counted("a/b") + i32s({0, 0}),
+          i32s({0, 0, 1}) + counted("vira_location_1") + i32s({1}) + counted("..") + i32s({0, 0})}) {
+        field_test::Input tampered(bad);
+        tampered.stream.exceptions(oxlin::io::state_failed);
+        EXPECT_THROW(loaded.load(tampered.stream), oxlin::io::Failure);
+    }
 }
 
 } // namespace

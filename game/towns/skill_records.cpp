@@ -1,0 +1,83 @@
+#include "game/towns/skill_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "oxlin/io/stream.h"
+
+namespace oxlin::brackenfold::skill_records {
+
+void write_float(io::OStream& stream, float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    stream.write_pod(bits);
+}
+
+float read_float(io::IStream& stream)
+{
+    std::uint32_t bits = 0;
+    if (!stream.read_pod(bits).good())
+        return 0.0f;
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) {
+        stream.add_state(io::state_failed);
+        return 0.0f;
+    }
+    return value;
+}
+
+void write_float_map(io::OStream& stream, const std::map<std::string, float>& map)
+{
+    stream.write_pod(static_cast<std::uint32_t>(map.size()));
+    for (const auto& [key, value] : map) {
+        if (!stream.good())
+            return;
+        io::write_chars(stream, key);
+        write_float(stream, value);
+    }
+}
+
+void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
+{
+    map.clear();
+    std::uint32_t count = 0;
+    if (!io::read_count(stream, count))
+        return;
+    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
+        std::string key;
+        io::read_string(stream, key);
+        const float value = read_float(stream);
+        if (stream.good())
+            map[key] = value;
+    }
+}
+
+void write_int_map(io::OStream& stream, const std::map<std::string, std::int32_t>& map)
+{
+    stream.write_pod(static_cast<std::uint32_t>(map.size()));
+    for (const auto& [key, value] : map) {
+        if (!stream.good())
+            return;
+        io::write_chars(stream, key);
+        stream.write_pod(value);
+    }
+}
+
+void read_int_map(io::IStream& stream, std::map<std::string, std::int32_t>& map)
+{
+    map.clear();
+    std::uint32_t count = 0;
+    if (!io::read_count(stream, count))
+        return;
+    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
+        std::string key;
+        io::read_string(stream, key);
+        std::int32_t value = 0;
+        if (stream.read_pod(value).good())
+            map[key] = value;
+    }
+}
+
+} // namespace oxlin::brackenfold::skill_records
