@@ -117,7 +117,9 @@ TEST_F(Session, WithASaveTheQuestionDecides)
         session->start_game("adventure");
         auto question = hooks::question(*session);
         ASSERT_NE(question, nullptr);
+        screens.calculate();
         EXPECT_TRUE(question->is_overlay());
+        EXPECT_EQ(screens.top(), question);
         EXPECT_EQ(pushed_on(*question), &screens);
         // Nothing starts until the question answers.
         EXPECT_EQ(session->game(), nullptr);
@@ -131,7 +133,8 @@ TEST_F(Session, WithASaveTheQuestionDecides)
         // The question stays held after it answered.
         EXPECT_EQ(hooks::question(*session), question);
 
-        session->close_game();
+        session = std::make_unique<GameSession>(nullptr);
+        hooks::set_screen_system(*session, &screens);
         session->users().remove_user("anna");
         screens.reset();
     }
