@@ -50,6 +50,8 @@ struct GameSession::Impl {
     bool exit_requested = false;
     bool patches_bound = false;
     GameSession* owner;
+    // The question screen may outlive the session on the screen stack: its answer then reaches nothing.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
     screens::ScreenSystem* test_screens = nullptr;
 };
 
@@ -177,8 +179,12 @@ void GameSession::start_game(const std::string& name)
         return;
     }
     Impl* impl = impl_.get();
+    const std::weak_ptr<int> alive = impl_->alive;
     impl_->question = std::make_shared<NewOrContinueGameScreen>(
-        impl_->app, [impl, name](NewOrContinueGameScreen::Result result) { impl->on_new_or_continue(name, result); });
+        impl_->app, [impl, alive, name](NewOrContinueGameScreen::Result result) {
+            if (!alive.expired())
+                impl->on_new_or_continue(name, result);
+        });
     if (screens::ScreenSystem* screens = screen_system())
         screens->push_overlay(impl_->question);
 }

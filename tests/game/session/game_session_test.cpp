@@ -154,6 +154,18 @@ TEST_F(Session, AnUnknownAnswerIsAnError)
     EXPECT_EQ(session->game(), nullptr);
 }
 
+TEST_F(Session, AQuestionAnsweredAfterTheSessionWentReachesNothing)
+{
+    select_anna();
+    write_bytes(game_file(), "saved");
+    session->start_game("adventure");
+    const auto question = hooks::question(*session);
+    ASSERT_NE(question, nullptr);
+    session.reset();
+    question->answer(NewOrContinueGameScreen::new_game);
+    EXPECT_FALSE(exists(hs()));
+}
+
 TEST_F(Session, NamesThatAreNoPlainNamesAndMissingUsersAreRefused)
 {
     EXPECT_THROW(session->start_game("adventure"), std::logic_error) << "no user selected";
