@@ -10,6 +10,7 @@
 #include "game/screens/well_control.h"
 #include "game/screens/whether_time_control.h"
 #include "game/session/game.h"
+#include "game/session/game_session.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
@@ -263,6 +264,8 @@ void Vira::start_day()
     weather_chosen_ = false;
     day_start_sound_pending_ = true;
     // The game is saved at the day start through its session; a game without one saves nothing.
+    if (game_ != nullptr && game_->session() != nullptr)
+        game_->session()->save();
     effects_.clear();
     controllers_.clear();
 }

@@ -16,6 +16,7 @@
 #include "game/session/game_session_testing.h"
 #include "game/session/high_scores.h"
 #include "game/session/saved_games.h"
+#include "game/vira/vira.h"
 #include "oxlin/kite/app/app_paths.h"
 #include "oxlin/kite/app/patches.h"
 #include "oxlin/kite/gui/screens/screen_stack.h"
@@ -225,6 +226,11 @@ TEST_F(Session, SaveCloseAndTheEndOfTheSessionWriteTheProfile)
     session->save();
     EXPECT_EQ(read_bytes(dat), header() + u32(0) + u32(1) + str("first_flower"));
     ASSERT_NE(session->game(), nullptr);
+
+    // A farm day's start saves through the session.
+    anna->add_flag("day_start");
+    session->game()->vira("location_1")->start_day();
+    EXPECT_NE(read_bytes(dat).find("day_start"), std::string::npos);
 
     anna->add_flag("second");
     session->close_game();
