@@ -132,7 +132,8 @@ Product::NodeData* Product::node_data(const std::string& name)
         return it->second.get();
     auto data = boost::make_shared<NodeData>();
     data->holder = boost::make_shared<kite::KitePropertyHolder>("root/products/" + name_ + "/" + name, product_document);
-    data->holder->get_position("offset", math::Point2<int>(0, 0), properties::make_value_updater(&data->offset));
+    data->offset =
+        data->holder->get_position("offset", math::Point2<int>(0, 0), properties::make_value_updater(&data->offset));
     data->holder->get_int("radius", 25, properties::make_value_updater(&data->radius));
     node_data_[name] = data;
     return data.get();
