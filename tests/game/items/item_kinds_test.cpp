@@ -17,6 +17,7 @@
 #include "game/session/game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
+#include "oxlin/io/boost_registry.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 
@@ -140,6 +141,36 @@ TEST_F(ItemKinds, StorageUpgradesCostTheNextSlotUntilAllAreInstalled)
     ASSERT_TRUE(back.game_holder());
     EXPECT_EQ(back.game_holder()->game(), nullptr) << "the game points its holder at itself after loading";
     EXPECT_EQ(back.price(), 0);
+}
+
+TEST_F(ItemKinds, UpgradesSavedTogetherShareOneHolderWhenRead)
+{
+    auto game = new_game();
+    const InventoryItemPtr barrels = game->item_creator().create("water_storage");
+    const InventoryItemPtr boxes = game->item_creator().create("product_storage");
+    std::stringbuf buffer;
+    oxlin::io::OStream out;
+    out.init(&buffer);
+    oxlin::io::write_shared_ptr(out, barrels);
+    oxlin::io::write_shared_ptr(out, boxes);
+    ASSERT_TRUE(out.good());
+    const std::string bytes = buffer.str();
+    const std::string name = "class oxlin::brackenfold::GameHolder";
+    EXPECT_EQ(bytes.find(name), bytes.rfind(name)) << "the holder is written once";
+
+    std::stringbuf in_buffer(bytes);
+    oxlin::io::IStream in;
+    in.init(&in_buffer);
+    InventoryItemPtr first, second;
+    oxlin::io::read_shared_ptr(in, first);
+    oxlin::io::read_shared_ptr(in, second);
+    ASSERT_TRUE(in.good());
+    const auto a = boost::dynamic_pointer_cast<WaterStorageItem>(first);
+    const auto b = boost::dynamic_pointer_cast<ProductStorageItem>(second);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->game_holder());
+    EXPECT_EQ(a->game_holder().get(), b->game_holder().get());
+    EXPECT_EQ(a->game_holder().use_count(), 2);
 }
 
 TEST_F(ItemKinds, WeaponsFromTheDocumentOnceAndTheirRecords)
