@@ -45,7 +45,10 @@ void UpgradeViraItem::load(io::IStream& stream)
     stream.read_pod(price_);
 }
 
-boost::shared_ptr<kite::AnimationSpot> UpgradeViraItem::create_icon() { return icon_at("root/shop_items/upgrade_vira"); }
+boost::shared_ptr<kite::AnimationSpot> UpgradeViraItem::create_icon()
+{
+    return icon_at("root/shop_items/upgrade_vira");
+}
 
 InventoryItemPtr UpgradeViraItem::clone() const
 {

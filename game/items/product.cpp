@@ -131,7 +131,8 @@ Product::NodeData* Product::node_data(const std::string& name)
     if (it != node_data_.end())
         return it->second.get();
     auto data = boost::make_shared<NodeData>();
-    data->holder = boost::make_shared<kite::KitePropertyHolder>("root/products/" + name_ + "/" + name, product_document);
+    data->holder =
+        boost::make_shared<kite::KitePropertyHolder>("root/products/" + name_ + "/" + name, product_document);
     data->offset =
         data->holder->get_position("offset", math::Point2<int>(0, 0), properties::make_value_updater(&data->offset));
     data->holder->get_int("radius", 25, properties::make_value_updater(&data->radius));

@@ -47,7 +47,10 @@ std::int32_t ProductStorageItem::price() const
     return game ? game->current_vira()->product_storage().next_box_price() : 0;
 }
 
-boost::shared_ptr<kite::AnimationSpot> ProductStorageItem::create_icon() { return icon_at("root/shop_items/product_storage"); }
+boost::shared_ptr<kite::AnimationSpot> ProductStorageItem::create_icon()
+{
+    return icon_at("root/shop_items/product_storage");
+}
 
 InventoryItemPtr ProductStorageItem::clone() const { return boost::make_shared<ProductStorageItem>(game_holder()); }
 
@@ -68,7 +71,10 @@ std::int32_t WaterStorageItem::price() const
     return game ? game->current_vira()->water_storage().next_barrel_price() : 0;
 }
 
-boost::shared_ptr<kite::AnimationSpot> WaterStorageItem::create_icon() { return icon_at("root/shop_items/water_storage"); }
+boost::shared_ptr<kite::AnimationSpot> WaterStorageItem::create_icon()
+{
+    return icon_at("root/shop_items/water_storage");
+}
 
 InventoryItemPtr WaterStorageItem::clone() const { return boost::make_shared<WaterStorageItem>(game_holder()); }
 

@@ -43,7 +43,8 @@ TEST_F(Creator, InitRegistersTheItemsDocumentsKinds)
     creator.init(holder);
     EXPECT_EQ(names_of(creator), (Names{"bow", "fence", "product_storage", "scarecrow", "sword", "water",
                                         "water_storage", "well_1"}));
-    const auto boxes = boost::dynamic_pointer_cast<oxlin::brackenfold::ProductStorageItem>(creator.create("product_storage"));
+    const auto boxes =
+        boost::dynamic_pointer_cast<oxlin::brackenfold::ProductStorageItem>(creator.create("product_storage"));
     ASSERT_TRUE(boxes);
     EXPECT_EQ(boxes->game_holder(), holder);
 }

@@ -71,7 +71,8 @@ protected:
         std::stringstream text;
         text << std::ifstream(path).rdbuf();
         std::string doc = text.str();
-        doc.replace(doc.find("<water_storage>"), 0, R"(<dynamic_obstacle name="well_1" position="300 300" dimensions="40 40"/>
+        doc.replace(doc.find("<water_storage>"), 0,
+                    R"(<dynamic_obstacle name="well_1" position="300 300" dimensions="40 40"/>
   <dynamic_obstacle name="pail_1" position="350 300" dimensions="20 20"/>
   <dynamic_obstacle name="dry_well" position="400 300" dimensions="40 40"/>
   )");
