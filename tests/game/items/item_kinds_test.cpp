@@ -7,6 +7,7 @@
 #include <boost/pointer_cast.hpp>
 #include <gtest/gtest.h>
 
+#include "appframework/image/graphics.h"
 #include "game/app/game_documents_testing.h"
 #include "game/items/farm_items.h"
 #include "game/items/quest_item.h"
@@ -18,6 +19,8 @@
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/boost_registry.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 
@@ -304,6 +307,27 @@ TEST_F(ItemKinds, FarmUpgradesAndQuestItems)
     QuestItem loaded;
     ASSERT_TRUE(load(quest, loaded));
     EXPECT_EQ(record(loaded), quest);
+}
+
+TEST_F(ItemKinds, AQuestItemIsDrawnCentredOnItsPosition)
+{
+    using field_test::argb;
+    QuestItem feather("feather");
+    feather.set_position({4, 4});
+    auto screen = field_test::flat_image(10, 10, argb(255, 0, 0, 0));
+    Kite::Graphics graphics(screen.get());
+    EXPECT_NE(thrown([&] { feather.draw(&graphics); }).find("Image resource not found: root/quest_items/feather"),
+              std::string::npos);
+
+    const std::uint32_t white = argb(255, 255, 255, 255);
+    oxlin::kite::testing_tables(oxlin::kite::get_skin())
+        .add_image("root/quest_items/feather", field_test::flat_image(3, 3, white));
+    feather.draw(&graphics);
+    // A 3 x 3 picture at (4, 4) starts at (4 - 1, 4 - 1).
+    EXPECT_EQ(field_test::pixel_at(*screen, 2, 2), argb(255, 0, 0, 0));
+    EXPECT_EQ(field_test::pixel_at(*screen, 3, 3), white);
+    EXPECT_EQ(field_test::pixel_at(*screen, 5, 5), white);
+    EXPECT_EQ(field_test::pixel_at(*screen, 6, 6), argb(255, 0, 0, 0));
 }
 
 } // namespace
