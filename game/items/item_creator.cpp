@@ -1,9 +1,51 @@
 #include "game/items/item_creator.h"
 
+#include <pugixml.hpp>
+
+#include "game/items/farm_items.h"
+#include "game/items/item_document.h"
+#include "game/items/storage_items.h"
+#include "game/items/water.h"
+#include "game/items/weapon.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
 
 namespace oxlin::brackenfold {
+
+namespace {
+
+// Every child element of the entry, in document order, by its element name.
+template <class Item> void add_children(ItemCreator& creator, const char* path)
+{
+    for (const pugi::xml_node& child : item_document::entry(path).children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        Item item;
+        item.load_kind(child.name());
+        creator.add_prototype(&item);
+    }
+}
+
+} // namespace
+
+void ItemCreator::init(const GameHolderPtr& holder)
+{
+    add_weapons();
+    const Water water;
+    add_prototype(&water);
+    const WaterStorageItem barrels(holder);
+    add_prototype(&barrels);
+    const ProductStorageItem boxes(holder);
+    add_prototype(&boxes);
+    add_wells();
+    add_upgrade_items();
+}
+
+void ItemCreator::add_weapons() { add_children<Weapon>(*this, "weapons"); }
+
+void ItemCreator::add_wells() { add_children<WellItem>(*this, "items/wells"); }
+
+void ItemCreator::add_upgrade_items() { add_children<UpgradeViraItem>(*this, "items/upgrade_vira_items"); }
 
 InventoryItemPtr ItemCreator::create(const std::string& name) const
 {

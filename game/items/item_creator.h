@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/items/inventory_item.h"
+#include "game/session/game_holder.h"
 
 namespace oxlin::io {
 class IStream;
@@ -17,6 +18,11 @@ namespace oxlin::brackenfold {
 class ItemCreator {
 public:
     using PrototypeMap = std::map<std::string, InventoryItemPtr>;
+
+    // The prototypes of the game data: the weapons of "weapons", water, the barrel and box upgrades (given the
+    // game's holder), the wells of "items/wells" and the farm upgrades of "items/upgrade_vira_items". Absent
+    // elements add nothing.
+    void init(const GameHolderPtr& holder);
 
     bool has(const std::string& name) const { return prototypes_.count(name) != 0; }
     // A clone of the prototype; an empty handle for an unknown name.
@@ -32,6 +38,10 @@ public:
     void read_item_creator(io::IStream& stream);
 
 private:
+    void add_weapons();
+    void add_wells();
+    void add_upgrade_items();
+
     PrototypeMap prototypes_;
 };
 

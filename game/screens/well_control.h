@@ -21,6 +21,19 @@ public:
 
     // The well's name: the key of its placement under "root/game_screen/well_ctrl/".
     const std::string& name() const { return name_; }
+    // The well item's numbers for the pail and the water it gives.
+    void set_parameters(std::int32_t delay, std::int32_t fill_time, std::int32_t water_capacity,
+                        std::int32_t pail_height)
+    {
+        delay_ = delay;
+        fill_time_ = fill_time;
+        water_capacity_ = water_capacity;
+        pail_height_ = pail_height;
+    }
+    std::int32_t delay() const { return delay_; }
+    std::int32_t fill_time() const { return fill_time_; }
+    std::int32_t water_capacity() const { return water_capacity_; }
+    std::int32_t pail_height() const { return pail_height_; }
     // The per-frame update of the pail.
     void advance(float dt);
     // The night: the pail is full again.
@@ -39,6 +52,10 @@ private:
     std::unique_ptr<RidgeRectangleHolder> holder_;
     float advanced_ = 0.0f;
     int fill_ups_ = 0;
+    std::int32_t delay_ = 10;
+    std::int32_t fill_time_ = 10;
+    std::int32_t water_capacity_ = 0;
+    std::int32_t pail_height_ = 0;
 };
 
 } // namespace oxlin::brackenfold

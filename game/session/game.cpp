@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <boost/make_shared.hpp>
+
+#include "game/items/product.h"
+#include "game/items/quest_item.h"
 #include "game/items/water.h"
+#include "game/items/weapon.h"
 #include "game/session/common_param.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
@@ -23,8 +28,15 @@ Game::Game(const std::string& name)
       money_(CommonParam::instance().gold_at_start()), inventory_(this)
 {
     build_common();
+    holder_ = GameHolderPtr(new GameHolder);
+    holder_->set_game(this);
+    item_creator_.init(holder_);
     skill_events_.load_events();
     events_.add_listener(&skill_events_);
+
+    auto weapon = boost::make_shared<Weapon>();
+    weapon->load_kind("simple_sword");
+    add_item(weapon);
 
     enabled_farms_.insert(first_location);
     new_location_ = true;
@@ -39,7 +51,7 @@ Game::Game(const std::string& name)
     current_vira();
     const Water water;
     for (int i = 0; i < CommonParam::instance().water_at_start(); ++i)
-        add_item(water.clone());
+        add_item(item_creator_.create(water.name()));
     set_location(std::string());
     tutorial_manager_.enqueue("town_location_1", "town_talker");
 }
@@ -69,6 +81,9 @@ Game::~Game()
     farms_.clear();
     CommonParam::instance().detach();
     events_.remove_listener(&skill_events_);
+    // Items that share the holder may outlive the game; they must not reach it afterwards.
+    if (holder_)
+        holder_->set_game(nullptr);
 }
 
 void Game::change_money(std::int32_t delta)
@@ -154,14 +169,24 @@ void Game::disable_vira(const std::string& name)
         location_state_.in_town = false;
 }
 
+void Game::ensure_bug_item_prototype(const std::string& name)
+{
+    if (item_creator_.has(name))
+        return;
+    const QuestItem item(name);
+    item_creator_.add_prototype(&item);
+}
+
 void Game::add_bug_item(const std::string& name, std::int32_t count)
 {
+    ensure_bug_item_prototype(name);
     bug_items_left_[name] += count;
     bug_items_total_[name] += count;
 }
 
 void Game::reset_bug_item(const std::string& name)
 {
+    ensure_bug_item_prototype(name);
     if (const InventoryItemPtr item = item_creator_.create(name))
         remove_items(item.get(), 1000);
     bug_items_left_[name] = 0;
@@ -197,6 +222,8 @@ InventoryManager* Game::inventory_manager(const InventoryItem* item)
 void Game::add_item(const InventoryItemPtr& item)
 {
     if (!item)
+        return;
+    if (const auto* product = dynamic_cast<const Product*>(item.get()); product && !product->bonuses().empty())
         return;
     inventory_manager(item.get())->add(item);
     const auto it = bug_items_left_.find(item->name());

@@ -4,8 +4,8 @@
 // game-wide inventory with its item creator, the game-events dispatcher, the skills, the weather tables and the
 // tutorial queue. One exists per running game; the farms reach it through their back pointer.
 //
-// So far the game holds no weapon, helper, bonuses, shop catalogue or bug animation caches, and has no saved form:
-// those come with their own kinds.
+// So far the game holds no shop catalogue or bug animation caches, and has no saved form: those come with their
+// own kinds.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -13,10 +13,12 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/items/bonuses.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/item_creator.h"
 #include "game/session/exp_table.h"
 #include "game/session/game_events.h"
+#include "game/session/game_holder.h"
 #include "game/towns/set_mark_by_day.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
@@ -30,6 +32,7 @@ class Helper;
 class SimpleTown;
 class Vegetation;
 class Vira;
+class Weapon;
 
 class Game {
 public:
@@ -60,6 +63,10 @@ public:
     Whether& weather() { return weather_; }
     InventoryManager& inventory() { return inventory_; }
     ItemCreator& item_creator() { return item_creator_; }
+    BonusRegistry& bonuses() { return bonuses_; }
+    Weapon* weapon() const { return weapon_.get(); }
+    // How saved items refer to this game; empty in a game made for loading until its holder is read.
+    GameHolderPtr holder() const { return holder_; }
     GameEvents& events() { return events_; }
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
@@ -82,6 +89,8 @@ public:
     void set_helper(const boost::shared_ptr<Helper>& helper) { helper_ = helper; }
 
     void attach_session(GameSession* session) { session_ = session; }
+    // The current weapon: its attack scales the player's hits.
+    void set_weapon(const boost::shared_ptr<Weapon>& weapon) { weapon_ = weapon; }
     // Money never goes below 0; gains also raise the total earned.
     void change_money(std::int32_t delta);
     // The new level; the levels gained wait as pending level-ups.
@@ -114,9 +123,10 @@ public:
     void reset_mark(const std::string& name) { marks_.erase(name); }
     bool has_mark(const std::string& name) const { return marks_.count(name) != 0; }
 
-    // Quest items a killed bug may drop: count more of the name.
+    // Quest items a killed bug may drop: count more of the name (a quest item prototype of the name is made when
+    // the creator has none).
     void add_bug_item(const std::string& name, std::int32_t count);
-    // Takes every item of the name out and sets both counts to 0.
+    // Takes up to 1000 items of the name out and sets both counts to 0.
     void reset_bug_item(const std::string& name);
     bool is_bug_item_enabled(const std::string& name) const;
     std::int32_t bug_items_left(const std::string& name) const;
@@ -124,6 +134,7 @@ public:
 
     // The current farm's inventory for a farm item, the game-wide one otherwise.
     InventoryManager* inventory_manager(const InventoryItem* item);
+    // A product that carries bonuses is not stored.
     void add_item(const InventoryItemPtr& item);
     void remove_items(const InventoryItem* item, std::int32_t n);
     // The game-wide inventory's marked items, then the current farm's.
@@ -134,9 +145,11 @@ public:
 
 private:
     void build_common();
+    void ensure_bug_item_prototype(const std::string& name);
 
     GameSession* session_ = nullptr;
     std::string name_;
+    boost::shared_ptr<Weapon> weapon_;
     std::int32_t total_earned_ = 0;
     std::int32_t money_ = 0;
     std::int32_t day_ = 0;
@@ -148,6 +161,7 @@ private:
     Whether weather_;
     InventoryManager inventory_;
     ItemCreator item_creator_;
+    BonusRegistry bonuses_;
     GameEvents events_;
     SkillEvents skill_events_;
     std::map<std::string, boost::shared_ptr<SimpleTown>> towns_;
@@ -164,6 +178,7 @@ private:
     bool new_location_ = false;
     std::set<std::string> marks_;
     boost::shared_ptr<Helper> helper_;
+    GameHolderPtr holder_;
     Vegetation* tutorial_vegetation_ = nullptr;
 };
 

@@ -190,6 +190,15 @@ void Vira::show_obstacle(const std::string& name)
     way_map_.occupy(it->second->position(), it->second->dimensions());
 }
 
+void Vira::create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
+                               std::int32_t water_capacity, std::int32_t pail_height)
+{
+    if (well_control_)
+        well_control_->detach();
+    well_control_ = std::make_unique<WellControl>(pail);
+    well_control_->set_parameters(delay, fill_time, water_capacity, pail_height);
+}
+
 void Vira::hide_obstacle(const std::string& name)
 {
     const auto it = dynamic_obstacles_.find(name);

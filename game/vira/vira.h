@@ -111,6 +111,9 @@ public:
     // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
     // does not hold places nothing.
     void show_obstacle(const std::string& name);
+    // The well control for the pail, made anew with the well's four numbers (the old one goes).
+    void create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
+                             std::int32_t water_capacity, std::int32_t pail_height);
     void hide_obstacle(const std::string& name);
 
     // One frame of the running day.

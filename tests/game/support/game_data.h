@@ -14,6 +14,7 @@
 #include "appframework/codecs/image_files.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/game_documents_testing.h"
+#include "game/items/items_testing.h"
 #include "game/items/water_testing.h"
 #include "game/session/common_param_testing.h"
 #include "game/vira/ridge_rectangle_holder.h"
@@ -36,11 +37,12 @@ protected:
         oxlin::kite::testing::reset_sound_api();
         oxlin::kite::testing::reset_skins();
         oxlin::brackenfold::testing::reset_water_price();
+        oxlin::brackenfold::testing::reset_item_caches();
     }
     void TearDown() override
     {
         oxlin::brackenfold::RidgeRectangleHolder::set_current_location("");
-        oxlin::brackenfold::testing::reset_water_price();
+        oxlin::brackenfold::testing::reset_item_caches();
         oxlin::kite::testing::reset_skins();
         oxlin::kite::testing::reset_sound_api();
         oxlin::brackenfold::testing::reset_common_param();
@@ -63,10 +65,27 @@ protected:
         dir.write("xml/" + name_in_xml, text);
     }
 
+    // A game table of the property documents ("product", "vegetation", "bugs"): a "<root>" document of its own.
+    void write_table(const std::string& id, const std::string& root_body)
+    {
+        const std::string name = "xml/" + id + "_table.xml";
+        dir.write(name, "<root>" + root_body + "</root>");
+        selecter.register_property_manager(id, (dir.path() / name).string());
+    }
+
+    // The items document with the weapon a new game starts with; tests that need more write their own.
+    void write_default_items()
+    {
+        write_document("locations/items.xml", R"(<weapons><simple_sword attack="1.5" price="0"/></weapons>
+<items><water price="3"/></items>)");
+    }
+
     // The first location's farm document: static and dynamic obstacles, two barrel and two box slots, the
     // vegetations for sale and the well, with the storages' pictures in the main skin.
     void write_location_1()
     {
+        // Every farm is made by a game, and a new game needs its weapon.
+        write_default_items();
         write_document("locations/location_1.xml", R"(<vira time="30">
   <obstacle position="100 100" dimensions="50 20" image="tree" draw_priority_offset="5"/>
   <dynamic_obstacle name="barrel_1" position="600 400" dimensions="40 40"/>

@@ -1,0 +1,65 @@
+#include "game/items/bonuses.h"
+
+#include <boost/make_shared.hpp>
+
+#include "game/items/water.h"
+#include "game/session/game.h"
+#include "game/vira/storages.h"
+#include "game/vira/vira.h"
+
+namespace oxlin::brackenfold {
+
+void AddWaterBonus::apply(Game* game)
+{
+    if (!game)
+        return;
+    const auto water = boost::make_shared<Water>();
+    if (water->is_full(game))
+        return;
+    game->add_item(water);
+    game->current_vira()->water_storage().update_fill();
+}
+
+boost::shared_ptr<Bonus> AddWaterBonus::clone() const { return boost::make_shared<AddWaterBonus>(); }
+
+// The farm's plants cannot yet be made to grow or be poured from here; the bonus is known and takes no effect.
+void NewProductAllBonus::apply(Game* game) { (void)game; }
+
+boost::shared_ptr<Bonus> NewProductAllBonus::clone() const { return boost::make_shared<NewProductAllBonus>(); }
+
+void PourAllBonus::apply(Game* game) { (void)game; }
+
+boost::shared_ptr<Bonus> PourAllBonus::clone() const { return boost::make_shared<PourAllBonus>(); }
+
+BonusRegistry::BonusRegistry()
+{
+    const PourAllBonus pour_all;
+    const NewProductAllBonus new_product_all;
+    const AddWaterBonus add_water;
+    add(&pour_all);
+    add(&new_product_all);
+    add(&add_water);
+}
+
+void BonusRegistry::add(const Bonus* bonus)
+{
+    if (bonus)
+        prototypes_[bonus->name()] = bonus->clone();
+}
+
+boost::shared_ptr<Bonus> BonusRegistry::create(const std::string& name) const
+{
+    const auto it = prototypes_.find(name);
+    return it == prototypes_.end() || !it->second ? boost::shared_ptr<Bonus>() : it->second->clone();
+}
+
+void apply_bonuses(Game* game, const std::vector<std::string>& names)
+{
+    if (!game)
+        return;
+    for (const std::string& name : names)
+        if (const boost::shared_ptr<Bonus> bonus = game->bonuses().create(name))
+            bonus->apply(game);
+}
+
+} // namespace oxlin::brackenfold

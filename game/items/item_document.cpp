@@ -1,0 +1,10 @@
+#include "game/items/item_document.h"
+
+#include "game/app/game_documents.h"
+#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+
+namespace oxlin::brackenfold::item_document {
+
+pugi::xml_node entry(const std::string& path) { return items_document().node(path); }
+
+} // namespace oxlin::brackenfold::item_document
