@@ -44,6 +44,7 @@ protected:
     {
         Profiles::SetUp();
         write_properties("", R"(<common gold_at_start="100" water_at_start="5"/>)");
+        write_default_items(); // a new game takes its sword from the items
         session = std::make_unique<GameSession>(nullptr);
         hooks::set_screen_system(*session, &screens);
     }
