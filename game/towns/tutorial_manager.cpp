@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/screens/tutorial_screen.h"
+#include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "oxlin/io/stream.h"
 #include "oxlin/kite/gui/screens/screen_stack.h"
@@ -168,6 +169,25 @@ void TutorialManager::load(io::IStream& stream)
         if (stream.good())
             anchors_[location] = std::move(points);
     }
+}
+
+namespace {
+
+TutorialTarget target_of(GameSession* session)
+{
+    return TutorialTarget{session, session->user(), session->screen_system()};
+}
+
+} // namespace
+
+bool TutorialManager::show(GameSession* session, const std::string& location, const std::string& hint)
+{
+    return session != nullptr && show(target_of(session), location, hint);
+}
+
+bool TutorialManager::show_next(GameSession* session, const std::string& location)
+{
+    return session != nullptr && show_next(target_of(session), location);
 }
 
 } // namespace oxlin::brackenfold

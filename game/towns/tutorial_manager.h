@@ -54,6 +54,9 @@ public:
     // Shows the location's next queued hint that the user has not seen, dropping the seen ones on the way;
     // whether a hint was shown in this call. While the last screen shown is still open it shows nothing.
     bool show_next(const TutorialTarget& target, const std::string& location);
+    // The same through the session: its user and its screen stack; nothing without a session.
+    bool show(GameSession* session, const std::string& location, const std::string& hint);
+    bool show_next(GameSession* session, const std::string& location);
 
     // The location's queue in order; empty for an unknown key.
     const std::vector<std::string>& queue(const std::string& location) const;

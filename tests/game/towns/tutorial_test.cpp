@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "game/screens/tutorial_screen.h"
+#include "game/session/game_session.h"
+#include "game/session/game_session_testing.h"
 #include "game/session/users.h"
 #include "game/towns/tutorial_manager.h"
 #include "oxlin/kite/gui/screens/screen_stack.h"
+#include "tests/game/session/profiles_support.h"
 #include "tests/game/towns/towns_support.h"
 
 namespace {
@@ -150,6 +153,32 @@ TEST_F(TutorialQueue, RecordBytesRoundTripAndUnsafeNames)
         tampered.stream.exceptions(oxlin::io::state_failed);
         EXPECT_THROW(loaded.load(tampered.stream), oxlin::io::Failure);
     }
+}
+
+} // namespace
+
+namespace {
+
+class TutorialThroughTheSession : public profiles_test::Profiles {};
+
+TEST_F(TutorialThroughTheSession, TheSessionsUserAndStackAreUsed)
+{
+    oxlin::screens::ScreenSystem stack;
+    stack.push(std::make_shared<oxlin::screens::Screen>());
+    oxlin::brackenfold::GameSession session(nullptr);
+    oxlin::brackenfold::testing::set_screen_system(session, &stack);
+    TutorialManager tutorial;
+    EXPECT_FALSE(tutorial.show(&session, "vira_location_1", "helper")) << "no user selected yet";
+    tutorial.enqueue("vira_location_1", "helper");
+    EXPECT_FALSE(tutorial.show_next(nullptr, "vira_location_1"));
+
+    auto anna = session.users().create_user("anna");
+    session.select_user(anna);
+    EXPECT_TRUE(tutorial.show_next(&session, "vira_location_1"));
+    stack.calculate();
+    EXPECT_NE(dynamic_cast<TutorialScreen*>(stack.top().get()), nullptr);
+    EXPECT_TRUE(anna->has_flag("helper"));
+    stack.reset();
 }
 
 } // namespace
