@@ -353,16 +353,8 @@ void BassMusicInterface::Update()
     for (auto& [id, song] : songs_) {
         if (song.fade_speed == 0.0)
             continue;
-        song.volume += song.fade_speed;
-        if (song.volume > song.max_volume) {
-            song.volume = song.max_volume;
-            song.fade_speed = 0.0;
-        } else if (song.volume < 0.0) {
-            song.volume = 0.0;
-            song.fade_speed = 0.0;
-            if (song.stop_when_faded)
-                bass_->BASS_ChannelStop(song.Channel());
-        }
+        if (StepSongFade(song))
+            bass_->BASS_ChannelStop(song.Channel());
         ApplyVolume(song);
     }
 }

@@ -347,19 +347,11 @@ void FModMusicInterface::Update()
     for (auto& [id, song] : songs_) {
         if (song.fade_speed == 0.0)
             continue;
-        song.volume += song.fade_speed;
-        if (song.volume > song.max_volume) {
-            song.volume = song.max_volume;
-            song.fade_speed = 0.0;
-        } else if (song.volume < 0.0) {
-            song.volume = 0.0;
-            song.fade_speed = 0.0;
-            if (song.stop_when_faded) {
-                if (song.module != nullptr)
-                    fmod_->FMUSIC_StopSong(song.module);
-                else
-                    fmod_->FSOUND_StopSound(id);
-            }
+        if (StepSongFade(song)) {
+            if (song.module != nullptr)
+                fmod_->FMUSIC_StopSong(song.module);
+            else
+                fmod_->FSOUND_StopSound(id);
         }
         ApplyVolume(id, song);
     }

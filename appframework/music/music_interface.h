@@ -34,4 +34,21 @@ public:
     virtual void Update();
 };
 
+// One Update step of a song's fade (a song with volume, max_volume, fade_speed): the volume moves by the speed and
+// stops at the maximum or at 0, where the fade ends. True when this step faded the song out to 0 and it asked to be
+// stopped then.
+template <class Song> bool StepSongFade(Song& song)
+{
+    song.volume += song.fade_speed;
+    if (song.volume > song.max_volume) {
+        song.volume = song.max_volume;
+        song.fade_speed = 0.0;
+    } else if (song.volume < 0.0) {
+        song.volume = 0.0;
+        song.fade_speed = 0.0;
+        return song.stop_when_faded;
+    }
+    return false;
+}
+
 } // namespace Kite

@@ -25,16 +25,6 @@ LogChannel ws_log("oxlin.ws", log_info, 0);
 const std::size_t batch_records = 250;
 const std::size_t batch_characters = 10000;
 
-void write_strings(io::OStream& stream, const std::list<std::string>& strings)
-{
-    io::write_list(stream, strings, [](io::OStream& s, const std::string& text) { io::write_chars(s, text); });
-}
-
-template <class Container> void read_strings(io::IStream& stream, Container& strings)
-{
-    io::read_list(stream, strings, [](io::IStream& s, std::string& text) { io::read_string(s, text); });
-}
-
 std::string hardware_text()
 {
     MEMORYSTATUSEX memory{};
@@ -195,8 +185,9 @@ void WebStatistics::write_save(io::OStream& stream)
 {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     stream.write_pod(std::uint32_t{0});
-    write_strings(stream, queue_);
-    write_strings(stream, std::list<std::string>(sent_once_.begin(), sent_once_.end()));
+    io::write_string_range(stream, queue_.begin(), queue_.end(), static_cast<std::uint32_t>(queue_.size()));
+    io::write_string_range(stream, sent_once_.begin(), sent_once_.end(),
+                           static_cast<std::uint32_t>(sent_once_.size()));
     io::write_chars(stream, user_id_);
     stream.write_pod(total_);
     stream.write_pod(session_);
@@ -210,8 +201,8 @@ void WebStatistics::read_save(io::IStream& stream)
     std::string user_id;
     std::uint64_t total = 0;
     std::uint32_t session = 0;
-    read_strings(stream, queue);
-    read_strings(stream, once);
+    io::read_string_list(stream, queue);
+    io::read_string_list(stream, once);
     io::read_string(stream, user_id);
     stream.read_pod(total).read_pod(session);
     if (!stream.good())
