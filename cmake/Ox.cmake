@@ -69,7 +69,7 @@ endfunction()
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
 # so they never run at the same time.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
   if(A_EXCLUDE)
@@ -99,7 +99,11 @@ function(ox_add_tests layer)
   set(areas)
   foreach(src ${sources})
     file(RELATIVE_PATH rel ${A_DIR} ${src})
-    if(rel MATCHES "^([^/]+)/([^/]+)/" AND NOT CMAKE_MATCH_1 IN_LIST direct)
+    if(rel MATCHES "^([^/]+)/([^/]+)/" AND CMAKE_MATCH_1 IN_LIST A_NESTED)
+      # A NESTED group keeps its own name in the entry: tests/game/screens/farm/ is "game.screens.farm", labelled
+      # "game", "game.screens" and "game.screens.farm".
+      list(APPEND areas "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}=${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    elseif(rel MATCHES "^([^/]+)/([^/]+)/" AND NOT CMAKE_MATCH_1 IN_LIST direct)
       list(APPEND areas "${CMAKE_MATCH_2}=${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
     elseif(rel MATCHES "^([^/]+)/")
       list(APPEND areas "${CMAKE_MATCH_1}=${CMAKE_MATCH_1}")
@@ -116,10 +120,13 @@ function(ox_add_tests layer)
       string(REPLACE "=" ";" parts ${entry})
       list(GET parts 0 area)
       list(GET parts 1 folder)
+      set(labels "${layer};${layer}.${area}")
+      if(area MATCHES "^([^.]+)\\.")
+        list(APPEND labels "${layer}.${CMAKE_MATCH_1}")
+      endif()
       add_test(NAME ${layer}.${area} COMMAND ${exe} --ox-only-dir=${A_DIR}/${folder}/)
       # A test that hangs fails after ten minutes instead of holding the run for the default 25.
-      set_tests_properties(${layer}.${area} PROPERTIES LABELS "${layer};${layer}.${area}" RESOURCE_LOCK ${exe}
-                           TIMEOUT 600)
+      set_tests_properties(${layer}.${area} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
     endif()
   endforeach()
 endfunction()
