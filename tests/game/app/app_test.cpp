@@ -1,0 +1,182 @@
+// The game application: its names, the quit test, the shutdown callbacks, the focus-lost flag and the Windows
+// cursor kept hidden exactly while the custom cursor is drawn over the window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appframework/widgets/widget_manager.h"
+#include "game/screens/common/bf_basic_screen.h"
+#include "oxlin/kite/gui/controls/control_impl.h"
+#include "tests/game/app/game_app_fixture.h"
+
+namespace {
+
+using game_app_test::GameApp;
+using game_app_test::GameAppTest;
+using oxlin::brackenfold::App;
+using oxlin::brackenfold::BFBasicScreen;
+using oxlin::brackenfold::ViraScreenSystem;
+
+// The system's cursor display counter (the cursor shows while it is 0 or more).
+int cursor_counter()
+{
+    const int shown = ShowCursor(TRUE);
+    ShowCursor(FALSE);
+    return shown - 1;
+}
+
+TEST_F(GameAppTest, NamesTheProductAndIsTheGameApplicationWhileItLives)
+{
+    {
+        GameApp app;
+        EXPECT_EQ(app.mCompanyName, "Oxlinworks");
+        EXPECT_EQ(app.mProductName, "Brackenfold");
+        EXPECT_EQ(app.mProductVersion, "1.028");
+        EXPECT_EQ(app.mTitle, L"Brackenfold");
+        EXPECT_EQ(app.mRegKey, "Oxlinworks\\Brackenfold");
+        EXPECT_EQ(App::instance(), &app);
+        EXPECT_FALSE(app.is_focus_lost());
+    }
+    EXPECT_EQ(App::instance(), nullptr);
+}
+
+TEST_F(GameAppTest, QuitsOnlyWhenTheStackIsEmptyWithNothingQueued)
+{
+    GameApp app;
+    start(app);
+    auto* screens = dynamic_cast<ViraScreenSystem*>(app.screen_system());
+    ASSERT_NE(screens, nullptr);
+    screens->push(std::make_shared<oxlin::screens::Screen>());
+    screens->calculate();
+    EXPECT_FALSE(app.wants_to_quit());
+
+    // The pop leaves a push behind it in the same batch: the game goes on.
+    screens->pop_top();
+    screens->push(std::make_shared<oxlin::screens::Screen>());
+    screens->calculate();
+    EXPECT_FALSE(app.wants_to_quit());
+
+    screens->pop_top();
+    EXPECT_FALSE(app.wants_to_quit()); // the pop is only queued
+    screens->calculate();
+    EXPECT_TRUE(app.wants_to_quit());
+}
+
+TEST_F(GameAppTest, ShutdownCallbacksRunInIdOrderAndAnEmptyOneDoesNotStopTheRest)
+{
+    GameApp app;
+    std::vector<std::string> ran;
+    const std::int32_t first = app.post_shutdown_callback([&] { ran.push_back("first"); });
+    const std::int32_t cancelled = app.post_shutdown_callback([&] { ran.push_back("cancelled"); });
+    const std::int32_t empty = app.post_shutdown_callback(std::function<void()>());
+    // A callback that posts another while the walk runs: the new one waits for the next walk.
+    const std::int32_t last = app.post_shutdown_callback([&] {
+        ran.push_back("last");
+        app.post_shutdown_callback([&] { ran.push_back("posted"); });
+    });
+    EXPECT_EQ(std::vector<std::int32_t>({first, cancelled, empty, last}), std::vector<std::int32_t>({0, 1, 2, 3}));
+    app.cancel_shutdown_callback(cancelled);
+    app.cancel_shutdown_callback(99);
+
+    app.BeforeShutdown();
+    EXPECT_EQ(ran, std::vector<std::string>({"first", "last"}));
+    EXPECT_NE(warnings().find("Empty shutdown callback 2"), std::string::npos) << warnings();
+    // The map is kept, and an id is never given twice.
+    EXPECT_EQ(app.post_shutdown_callback([] {}), 5);
+}
+
+TEST_F(GameAppTest, LosingActivationSetsTheFocusLostFlagAndRegainingItKeepsIt)
+{
+    GameApp app;
+    start(app);
+    send(app, WM_ACTIVATEAPP, 0);
+    pump(app);
+    EXPECT_TRUE(app.is_focus_lost());
+    send(app, WM_ACTIVATEAPP, 1);
+    pump(app);
+    EXPECT_TRUE(app.is_focus_lost());
+    app.set_focus_lost(false);
+    EXPECT_FALSE(app.is_focus_lost());
+}
+
+class CursorControlTest : public GameAppTest {
+protected:
+    void move_pointer(int client_x, int client_y)
+    {
+        POINT p{client_x, client_y};
+        ASSERT_TRUE(ClientToScreen(app.mMainWindow, &p));
+        ASSERT_TRUE(SetCursorPos(p.x, p.y));
+    }
+
+    std::shared_ptr<BFBasicScreen> push_screen()
+    {
+        auto screen = std::make_shared<BFBasicScreen>(screens(), "");
+        screens()->push(screen);
+        screens()->calculate();
+        return screen;
+    }
+
+    ViraScreenSystem* screens() { return dynamic_cast<ViraScreenSystem*>(app.screen_system()); }
+
+    GameApp app;
+};
+
+TEST_F(CursorControlTest, TheWindowsCursorHidesExactlyWhileTheCustomCursorIsDrawnOverTheWindow)
+{
+    start(app);
+    ASSERT_NE(screens(), nullptr);
+    const int counter = cursor_counter();
+    app.cursor_manager().set_enabled(true);
+    push_screen();
+    EXPECT_TRUE(screens()->is_cursor_control_attached());
+
+    move_pointer(10, 10);
+    screens()->calculate();
+    EXPECT_FALSE(screens()->is_system_cursor_shown());
+    EXPECT_EQ(cursor_counter(), counter - 1);
+    screens()->calculate(); // no second hide
+    EXPECT_EQ(cursor_counter(), counter - 1);
+
+    move_pointer(-5, 10);
+    screens()->calculate();
+    EXPECT_TRUE(screens()->is_system_cursor_shown());
+    EXPECT_EQ(cursor_counter(), counter);
+
+    // The client rectangle's far edge still counts as inside.
+    move_pointer(app.mWidth, app.mHeight);
+    screens()->calculate();
+    EXPECT_FALSE(screens()->is_system_cursor_shown());
+
+    // Off during play: shown at the next pass; the control leaves at the next push.
+    app.cursor_manager().set_enabled(false);
+    screens()->calculate();
+    EXPECT_TRUE(screens()->is_system_cursor_shown());
+    EXPECT_EQ(cursor_counter(), counter);
+    EXPECT_TRUE(screens()->is_cursor_control_attached());
+    push_screen();
+    EXPECT_FALSE(screens()->is_cursor_control_attached());
+    EXPECT_EQ(cursor_counter(), counter);
+}
+
+TEST_F(CursorControlTest, TheCursorControlFeedsThePointerAndStaysOnTop)
+{
+    start(app);
+    app.cursor_manager().set_enabled(true);
+    push_screen();
+    auto overlay = std::make_shared<BFBasicScreen>(screens(), "");
+    screens()->push_overlay(overlay);
+    screens()->calculate();
+    ASSERT_TRUE(screens()->is_cursor_control_attached());
+    // The last widget of the manager is the front-most one.
+    EXPECT_EQ(app.mWidgetManager->mWidgets.back()->mWidth, app.mWidth);
+    EXPECT_NE(app.mWidgetManager->mWidgets.back(), static_cast<Kite::Widget*>(overlay->control().widget()));
+
+    move_pointer(123, 45);
+    send(app, WM_MOUSEMOVE, 0, MAKELPARAM(123, 45));
+    pump(app);
+    EXPECT_EQ(app.cursor_manager().position(), oxlin::math::Point2<int>(123, 45));
+}
+
+} // namespace
