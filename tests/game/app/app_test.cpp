@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <boost/make_shared.hpp>
 #include <string>
 #include <vector>
 
 #include "appframework/widgets/widget_manager.h"
+#include "game/app/game_documents_testing.h"
+#include "game/items/items_testing.h"
+#include "game/items/weapon.h"
 #include "game/screens/common/bf_basic_screen.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "tests/game/app/game_app_fixture.h"
 
@@ -99,6 +106,46 @@ TEST_F(GameAppTest, LosingActivationSetsTheFocusLostFlagAndRegainingItKeepsIt)
     EXPECT_TRUE(app.is_focus_lost());
     app.set_focus_lost(false);
     EXPECT_FALSE(app.is_focus_lost());
+}
+
+TEST_F(GameAppTest, TheRedrawDrawsTheCustomCursorOverTheFrame)
+{
+    GameApp app;
+    start(app);
+    ASSERT_NE(app.GetScreenImage(), nullptr);
+    app.cursor_manager().set_enabled(true);
+    // The cursor manager's drawing follows a hand a widget chose: the sign that it drew.
+    app.SelectCursor(1);
+    app.Redraw(nullptr);
+    EXPECT_EQ(app.cursor_manager().kind(), 3);
+}
+
+TEST_F(GameAppTest, AWeaponChangeShowsItsCursorOnceTheGameHasASession)
+{
+    oxlin::brackenfold::testing::reset_game_documents();
+    oxlin::brackenfold::testing::reset_item_caches();
+    dir.write("xml/locations/items.xml",
+              R"(<weapons><axe attack="2" cursor="axe_cursor"/><club attack="3" cursor="club_cursor"/></weapons>)");
+    {
+        GameApp app;
+        oxlin::brackenfold::Game game;
+        auto axe = boost::make_shared<oxlin::brackenfold::Weapon>();
+        axe->load_kind("axe");
+        game.set_weapon(axe);
+        EXPECT_EQ(game.weapon(), axe.get());
+        EXPECT_EQ(app.cursor_manager().weapon_cursor(), ""); // no session: only stored
+
+        oxlin::brackenfold::GameSession session(nullptr);
+        game.attach_session(&session);
+        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "axe_cursor");
+        auto club = boost::make_shared<oxlin::brackenfold::Weapon>();
+        club->load_kind("club");
+        game.set_weapon(club);
+        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "club_cursor");
+        game.attach_session(nullptr);
+    }
+    oxlin::brackenfold::testing::reset_item_caches();
+    oxlin::brackenfold::testing::reset_game_documents();
 }
 
 class CursorControlTest : public GameAppTest {

@@ -4,10 +4,13 @@
 
 #include <thread>
 
+#include "appframework/fonts/image_font.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/resource_manager.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/image_buttons.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/game/app/game_app_fixture.h"
 
 namespace {
@@ -58,6 +61,25 @@ TEST_F(ResourceManagerTest, AnEmptyPathOrAFailedLoadGivesNullAndIsTriedAgain)
     EXPECT_EQ(cache().get_image("menu", "data/pics/late"), nullptr);
     write_png("data/pics/late.png", 2, 2, 0xFFFFFFFF);
     EXPECT_NE(cache().get_image("menu", "data/pics/late"), nullptr);
+}
+
+TEST_F(ResourceManagerTest, AFontTheSkinKnowsComesFromTheSkinAndIsNotCached)
+{
+    oxlin::kite::testing::reset_skins();
+    auto* picture = new Kite::MemoryImage;
+    picture->Create(8, 8);
+    auto skin_font = std::make_shared<Kite::ImageFont>(picture);
+    oxlin::kite::testing_tables(oxlin::kite::get_skin()).add_font("title_font", skin_font);
+    const auto from_skin = oxlin::kite::get_skin().find_font("title_font");
+    ASSERT_NE(from_skin, nullptr);
+    EXPECT_EQ(cache().get_font("menu", "title_font"), from_skin);
+    oxlin::kite::testing::reset_skins();
+    // Not kept: without the skin's font the descriptor of that name is loaded instead, and that one is cached.
+    const auto loaded = cache().get_font("menu", "title_font");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, from_skin);
+    EXPECT_EQ(cache().get_font("menu", "title_font"), loaded);
+    oxlin::kite::testing::clear_skins();
 }
 
 TEST_F(ResourceManagerTest, TheProcessWideHandleIsSharedAndReplaceable)
