@@ -15,6 +15,7 @@
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "tests/game/app/game_app_fixture.h"
 
@@ -205,6 +206,35 @@ TEST_F(CursorControlTest, TheWindowsCursorHidesExactlyWhileTheCustomCursorIsDraw
     push_screen();
     EXPECT_FALSE(screens()->is_cursor_control_attached());
     EXPECT_EQ(cursor_counter(), counter);
+}
+
+TEST_F(CursorControlTest, TheLayoutEditorShowsTheWindowsCursorWhileItEdits)
+{
+    dir.write("config/config.cfg.xml", "<root><app use_visual_property_holders=\"true\"/></root>");
+    start(app);
+    auto* editor = oxlin::kite::KiteVisualHoldersManager::instance();
+    ASSERT_NE(editor, nullptr);
+    const int counter = cursor_counter();
+    app.cursor_manager().set_enabled(true);
+    push_screen();
+    move_pointer(10, 10);
+    screens()->calculate();
+    EXPECT_EQ(cursor_counter(), counter - 1);
+
+    // The editor handles the cursor for itself too; what this system adds is counted around its passes.
+    editor->start_editing();
+    int before = cursor_counter();
+    screens()->calculate();
+    EXPECT_TRUE(screens()->is_system_cursor_shown());
+    EXPECT_EQ(cursor_counter(), before + 1);
+    screens()->calculate();
+    EXPECT_EQ(cursor_counter(), before + 1);
+
+    editor->stop_editing();
+    before = cursor_counter();
+    screens()->calculate();
+    EXPECT_FALSE(screens()->is_system_cursor_shown());
+    EXPECT_EQ(cursor_counter(), before - 1);
 }
 
 TEST_F(CursorControlTest, TheCursorControlFeedsThePointerAndStaysOnTop)
