@@ -64,7 +64,9 @@ void BFScreenControl::on_draw(Kite::Graphics* g)
 }
 
 FaderPushScreenEffect::FaderPushScreenEffect(kite::BasicScreen* screen, Kite::KiteAppBase* app, float duration)
-    : PushScreenEffect(screen), app_(app), speed_(1.0f / duration)
+    : PushScreenEffect(screen), app_(app),
+      // A fade of no length (or a negative one) is over at its first step instead of dividing by zero.
+      speed_(duration > 0.0f ? 1.0f / duration : 0.0f)
 {
     // The framework application knows the step of its updates; a bare application base its configured frame.
     std::int64_t frame_ms = 0;
@@ -88,7 +90,7 @@ void FaderPushScreenEffect::on_started()
 
 bool FaderPushScreenEffect::advance()
 {
-    progress_ += speed_ * step_;
+    progress_ = speed_ > 0.0f ? progress_ + speed_ * step_ : 1.0f;
     if (progress_ > 1.0f)
         progress_ = 1.0f;
     return progress_ < 1.0f;

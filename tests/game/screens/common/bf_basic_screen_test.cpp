@@ -108,6 +108,11 @@ TEST_F(FaderTest, AQuarterSecondAtThirtyTwoMillisecondsEndsAtTheEighthAdvance)
     EXPECT_FALSE(fader.advance());
     EXPECT_FALSE(fader.advance());
     EXPECT_FLOAT_EQ(fader.progress(), 1.0f);
+
+    // No length: over at once, never a division by zero.
+    FaderPushScreenEffect instant(&screen, &app, 0.0f);
+    EXPECT_FALSE(instant.advance());
+    EXPECT_FLOAT_EQ(instant.progress(), 1.0f);
 }
 
 // Component c (16 red, 8 green, 0 blue) of a pixel is within 2 of the expected value.
