@@ -65,8 +65,10 @@ void Bug::init()
     load_animations();
 }
 
-void Bug::set_kind(const std::string& kind)
+void Bug::set_kind(const std::string& new_kind)
 {
+    // The name may be this bug's own "reincorn", which is cleared below.
+    const std::string kind = new_kind;
     items_.clear();
     reincorn_.clear();
     name_ = kind;
