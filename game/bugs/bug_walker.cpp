@@ -147,6 +147,8 @@ void BugWalker::choose_target()
 void BugWalker::wander()
 {
     release_footprint();
+    // Whatever comes of the tries, an old path is not walked on.
+    path_.clear();
     WayMap* map = way_map();
     if (map == nullptr)
         return;
