@@ -1,7 +1,7 @@
 #pragma once
 // The bug tests' field: the game data fixture with a bugs table of three kinds ("beetle"; "caterpillar", which
 // turns into "moth"; "moth"), each state a strip of four 16 x 16 frames played in 0.1 s ("hit" and "reincorn" not
-// looping), pictures made by the image loader, a farm of "location_1" without obstacles, and the generator seeded.
+// looping), pictures made by the image loader for the paths under "data/bugs/", a farm of "location_1" without obstacles, and the generator seeded.
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -90,6 +90,9 @@ protected:
         write_table("bugs", bugs_table());
         write_table("vegetation", "<vegetations><carrot life=\"10\"/></vegetations>");
         oxlin::kite::testing::set_image_loader([this](const std::string& path) -> std::shared_ptr<Kite::Image> {
+            // Only the plain paths: the skin asks for a localised copy first.
+            if (path.rfind("data/bugs/", 0) != 0)
+                return nullptr;
             std::lock_guard<std::mutex> guard(loads_lock_);
             loaded_paths_.push_back(path);
             auto image = std::make_shared<Kite::MemoryImage>();
