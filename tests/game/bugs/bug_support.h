@@ -1,7 +1,8 @@
 #pragma once
-// The bug tests' field: the game data fixture with a bugs table of three kinds ("beetle"; "caterpillar", which
-// turns into "moth"; "moth"), each state a strip of four 16 x 16 frames played in 0.1 s ("hit" and "reincorn" not
-// looping), pictures made by the image loader for the paths under "data/bugs/", a farm of "location_1" without obstacles, and the generator seeded.
+// The bug tests' field: the game data fixture with a bugs table ("beetle"; "caterpillar", which turns into "moth";
+// "moth"; "husk" without life), each state a strip of four 16 x 16 frames played in 0.1 s ("hit" and "reincorn"
+// not looping), pictures made by the image loader for the paths under "data/bugs/", a farm of "location_1"
+// without obstacles, and the generator seeded.
 #include <algorithm>
 #include <memory>
 #include <mutex>
