@@ -46,6 +46,7 @@ TEST_F(BugLife, AKindWithoutReincornDiesAtTheKillingBlowAndLeavesBeforeItsHitSho
 {
     const auto bug = add("beetle", 400, 300);
     EXPECT_EQ(bug->life(), 5.0f);
+    EXPECT_EQ(bug->depth(), 300 + 16 / 2) << "its y and half its frame";
     EXPECT_EQ(bug->items(), (std::vector<std::string>{"horn", "shell"}));
 
     bug->hit(2);
