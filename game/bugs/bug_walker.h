@@ -16,7 +16,7 @@ namespace oxlin::brackenfold {
 
 class Bug;
 class Ridge;
-class WayMap;
+
 
 class BugWalker {
 public:

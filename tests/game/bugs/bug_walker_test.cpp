@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "appframework/image/graphics.h"
+#include "appframework/image/memory_image.h"
 #include "game/vira/direction.h"
+#include "oxlin/kite/gui/controls/animation_spot.h"
 #include "oxlin/kite/sound/sound_api.h"
 #include "tests/game/bugs/bug_support.h"
 
@@ -66,6 +69,9 @@ TEST_F(Walker, TheGoalBesideTheRidgeIsTriedBelowAboveRightLeft)
         {"right", {{7, 7}, {7, 3}}, {9, 5}, 0},
         {"left", {{7, 7}, {7, 3}, {9, 5}}, {5, 5}, 1},
     };
+    auto screen = std::make_shared<Kite::MemoryImage>();
+    screen->Create(400, 200);
+    Kite::Graphics graphics(screen.get());
     for (const GoalCase& c : cases) {
         SCOPED_TRACE(c.what);
         small_grid(16, 12);
@@ -80,6 +86,10 @@ TEST_F(Walker, TheGoalBesideTheRidgeIsTriedBelowAboveRightLeft)
         EXPECT_EQ(bug->position(), Point2<float>(node_point(c.goal.first, c.goal.second).x,
                                                  node_point(c.goal.first, c.goal.second).y));
         EXPECT_EQ(bug->walker().direction(), c.facing);
+        // Drawn, a left-facing bug shows its right-facing picture mirrored.
+        bug->draw(&graphics);
+        ASSERT_NE(bug->current_spot(), nullptr);
+        EXPECT_EQ(bug->current_spot()->is_mirrored(), c.facing == 0);
         farm_->bugs().clear();
     }
 }
