@@ -17,7 +17,6 @@ namespace oxlin::brackenfold {
 class Bug;
 class Ridge;
 
-
 class BugWalker {
 public:
     // At the position, holding its square at once.
