@@ -10,6 +10,7 @@
 #include "game/bugs/bug_arriver.h"
 #include "tests/game/items/item_bytes.h"
 #include "game/vira/vira_testing.h"
+#include "oxlin/kite/editor/value_selecters.h"
 #include "tests/game/bugs/bug_support.h"
 
 namespace {
@@ -211,6 +212,20 @@ TEST_F(Arrivals, ResetCutsThePausesShort)
     EXPECT_EQ(arriver().current_group(), 1) << "the pausing group goes at the next update";
     ASSERT_EQ(arriver().pending().size(), 1u);
     EXPECT_EQ(arriver().pending().front().bugs, std::vector<std::string>{"moth"});
+}
+
+TEST_F(Arrivals, WithTheLayoutEditorTheArrivalPointsArePickedOnTheWindow)
+{
+    const std::string path = "root/locations/location_1/bug_arriver/arrive_positions";
+    start(arriver_xml({{"", "1", {empty_group}}}));
+    EXPECT_EQ(arriver().arrive_positions(), (std::vector<Point2<int>>{{400, 300}, {600, 450}}));
+    oxlin::kite::create_property_value_selecters();
+    arriver().load();
+    auto* selecters = oxlin::kite::property_value_selecters();
+    EXPECT_NE(selecters->selecter(path, "pos_1"), nullptr);
+    EXPECT_NE(selecters->selecter(path, "pos_2"), nullptr);
+    oxlin::kite::destroy_property_value_selecters();
+    EXPECT_EQ(arriver().arrive_positions(), (std::vector<Point2<int>>{{400, 300}, {600, 450}}));
 }
 
 using item_bytes::f32;
