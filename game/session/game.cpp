@@ -130,10 +130,20 @@ void Game::next_day()
 
 void Game::set_location(const std::string& name)
 {
+    if (name != location_state_.location_name) {
+        Kite::CritSectLock guard(animation_selecters_lock_);
+        animation_selecters_.clear();
+    }
     RidgeRectangleHolder::set_current_location(name);
     location_state_.location_name = name;
     location_state_.on_vira = false;
     location_state_.in_town = false;
+}
+
+BugAnimationSelecter& Game::bug_animation_selecter(const std::string& state)
+{
+    Kite::CritSectLock guard(animation_selecters_lock_);
+    return animation_selecters_.try_emplace(state, state).first->second;
 }
 
 boost::shared_ptr<Vira> Game::vira(const std::string& name)

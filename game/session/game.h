@@ -4,8 +4,10 @@
 // game-wide inventory with its item creator, the game-events dispatcher, the skills, the weather tables and the
 // tutorial queue. One exists per running game; the farms reach it through their back pointer.
 //
-// So far the game holds no shop catalogue or bug animation caches, and has no saved form: those come with their
-// own kinds.
+// The game also keeps the bug animation caches of the current location, one per animation state; the bug-loading
+// screen's worker fills them while the main thread asks about them, so the map is reached under its lock.
+//
+// So far the game holds no shop catalogue and has no saved form: those come with their own kinds.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -13,6 +15,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/bugs/bug_animation_selecter.h"
 #include "game/items/bonuses.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/item_creator.h"
@@ -24,6 +27,7 @@
 #include "game/towns/skills.h"
 #include "game/towns/tutorial_manager.h"
 #include "game/vira/whether.h"
+#include "oxlin/core/critical_section.h"
 
 namespace oxlin::brackenfold {
 
@@ -105,7 +109,10 @@ public:
     void use_level_ups(std::int32_t n);
     // Raises the day, applies the day's marks, opens the current farm's day and passes over the game's items.
     void next_day();
+    // Another location's name empties the bug animation caches; the same name keeps them.
     void set_location(const std::string& name);
+    // The cache of the state, made on the first request; it lives until the location changes.
+    BugAnimationSelecter& bug_animation_selecter(const std::string& state);
 
     // The stored farm or town, made on first request.
     boost::shared_ptr<Vira> vira(const std::string& name);
@@ -186,6 +193,8 @@ private:
     boost::shared_ptr<Helper> helper_;
     GameHolderPtr holder_;
     Vegetation* tutorial_vegetation_ = nullptr;
+    std::map<std::string, BugAnimationSelecter> animation_selecters_;
+    Kite::CriticalSection animation_selecters_lock_;
 };
 
 } // namespace oxlin::brackenfold

@@ -53,6 +53,8 @@ public:
 
     // Only the flag: the caller marks or unmarks the picture's rectangle.
     void set_installed(bool installed) { installed_ = installed; }
+    // The ridge now carries the plant (planting); the caller tells the plant its ridge.
+    void set_vegetation(const boost::shared_ptr<Vegetation>& vegetation) { vegetation_ = vegetation; }
     // Drops the ridge's hold on its plant.
     void clear_vegetation();
 

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "game/app/game_documents.h"
+#include "game/bugs/bug.h"
 #include "game/screens/field_control.h"
 #include "game/screens/item_stat_control.h"
 #include "game/screens/well_control.h"
@@ -59,7 +60,7 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
 }
 
 Vira::Vira(Game* game, const std::string& location)
-    : game_(game), inventory_(game), water_storage_(this), product_storage_(this)
+    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -67,7 +68,10 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game) : game_(game), inventory_(game), water_storage_(this), product_storage_(this) {}
+Vira::Vira(Game* game)
+    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+{
+}
 
 Vira::~Vira()
 {
@@ -146,6 +150,8 @@ void Vira::init_location(const std::string& location)
             }
         }
     }
+
+    bug_arriver_.load();
 
     water_storage_.add_barrel();
     product_storage_.add_box();
@@ -242,6 +248,18 @@ void Vira::update_objects(float dt)
         effects_.clear();
         return;
     }
+    // A bug killed in the last frame leaves now, before it is shown again.
+    for (auto it = bugs_.begin(); it != bugs_.end();) {
+        if ((*it)->is_dead()) {
+            it = bugs_.erase(it);
+        } else {
+            // The bug is kept alive through its update, which may reach back into the farm.
+            const boost::shared_ptr<Bug> bug = *it;
+            bug->update(dt);
+            ++it;
+        }
+    }
+    bug_arriver_.update(dt);
 }
 
 void Vira::end_day()
@@ -249,6 +267,7 @@ void Vira::end_day()
     controllers_.clear();
     time_left_ = day_length_;
     bugs_.clear();
+    bug_arriver_.reset();
     effects_.clear();
     for (const auto& [id, item] : dropped_items_)
         way_map_.release_object(id);

@@ -5,8 +5,9 @@
 // the farm, the farm owns the screen controls it lays out (field view, statistics panel, weather dial) and hangs
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
-// So far the field carries no plants, bugs, flying products, bouquet slots or helper: their lists stay empty and
-// the steps of the day that move them come with their kinds.
+// The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
+// So far the field carries no plants, flying products, bouquet slots or helper: their lists stay empty and the
+// steps of the day that move them come with their kinds.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -16,6 +17,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/bugs/bug_arriver.h"
 #include "game/items/inventory_manager.h"
 #include "game/vira/storages.h"
 #include "game/vira/way_map.h"
@@ -83,6 +85,8 @@ public:
     std::int32_t planted_ridge_count() const;
     std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_; }
     bool has_bugs() const { return !bugs_.empty(); }
+    BugArriver& bug_arriver() { return bug_arriver_; }
+    const BugArriver& bug_arriver() const { return bug_arriver_; }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
     std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
     const std::list<boost::shared_ptr<EffectsObject>>& effects() const { return effects_; }
@@ -115,6 +119,19 @@ public:
     void create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
                              std::int32_t water_capacity, std::int32_t pail_height);
     void hide_obstacle(const std::string& name);
+
+    // The field's cursor kind for the point, and the player's left click there.
+    std::int32_t cursor_at(const math::Point2<int>& point);
+    void click(const math::Point2<int>& point);
+    // The bug stages of both: the cursor looks from the last bug to the first and asks for the "bug" hint once per
+    // farm; the click hits every bug in reach and answers whether it hit one.
+    bool bug_cursor_at(const math::Point2<int>& point);
+    bool hit_bugs_at(const math::Point2<int>& point);
+
+    // A new bug of the kind at the point; a kind that cannot be set up is reported in a message box and dropped.
+    void add_bug(const std::string& kind, const math::Point2<int>& point);
+    // The killed bug's items that quests still want, each flown to a free node near the point.
+    void drop_bug_items(const std::vector<std::string>& items, const math::Point2<int>& point);
 
     // One frame of the running day.
     void update(float dt);
@@ -150,6 +167,7 @@ private:
     RidgeList not_installed_ridges_;
     RidgeList spare_ridges_;
     std::list<boost::shared_ptr<Bug>> bugs_;
+    BugArriver bug_arriver_;
     InventoryManager inventory_;
     std::list<boost::shared_ptr<Controller>> controllers_;
     WaterStorage water_storage_;
@@ -170,6 +188,7 @@ private:
     std::map<std::string, boost::shared_ptr<Obstacle>> dynamic_obstacles_;
     std::map<std::int32_t, boost::shared_ptr<QuestItem>> dropped_items_;
     std::vector<std::string> buyable_vegetations_;
+    bool bug_hint_shown_ = false;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
