@@ -55,6 +55,8 @@ public:
     void set_installed(bool installed) { installed_ = installed; }
     // Drops the ridge's hold on its plant.
     void clear_vegetation();
+    // Only the ridge's hold: the caller tells the plant its ridge.
+    void set_vegetation(const boost::shared_ptr<Vegetation>& plant) { vegetation_ = plant; }
 
     // The updaters of the "position" (top-left corner) and "dimensions" properties.
     void set_position(const math::Point2<int>& top_left);
