@@ -108,6 +108,8 @@ public:
     // Puts the stored snapshot back (locations opened since stay open); with none stored, opens the whole game.
     void restore_state();
 
+    // Back to the state of a new town: nothing offered, seen, delayed or stored.
+    void reset();
     // The state record (version 1) after the town's quest progress. Reading rebuilds the offered steps against
     // the town's quests as they stand; names that resolve to no step are dropped.
     void save(io::OStream& stream) const;

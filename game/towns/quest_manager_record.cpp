@@ -134,7 +134,7 @@ void QuestManager::save(io::OStream& stream) const
     write_snapshot(stream, snapshot_);
 }
 
-void QuestManager::load(io::IStream& stream)
+void QuestManager::reset()
 {
     journal_.clear();
     active_holders_.clear();
@@ -143,6 +143,11 @@ void QuestManager::load(io::IStream& stream)
     news_ = false;
     holders_.clear();
     day_delays_.clear();
+}
+
+void QuestManager::load(io::IStream& stream)
+{
+    reset();
 
     const std::uint32_t version = stream.read_pod<std::uint32_t>();
     stream.read_pod<std::uint32_t>();

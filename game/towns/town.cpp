@@ -116,6 +116,9 @@ void Town::load(io::IStream& stream)
         return;
     }
     name_ = name;
+    // The manager points into the quests that the progress record replaces: it must not outlive them, also when
+    // the record fails half-way.
+    quest_manager_.reset();
     traders_.clear();
     std::uint32_t count = 0;
     if (!io::read_count(stream, count))

@@ -219,6 +219,17 @@ TEST_F(TownRecords, UnsafeNamesAndTruncatedRecordsFail)
     }
 }
 
+TEST_F(TownRecords, ATraderCollectsTheItemsItBuys)
+{
+    for (int i = 0; i < 2; ++i)
+        game().add_item(rose_.clone());
+    const Trader trader{"Quill", {"vegetation", "water"}, {{"vegetation", "rose"}, {"water", "lily"}}, {}};
+    Trader::Goods goods{{"old", {}}};
+    trader.collect_goods(farm().inventory_manager(), goods);
+    ASSERT_EQ(goods.size(), 1u) << "the map is emptied first, and a name the inventory lacks adds nothing";
+    EXPECT_EQ(goods.at("rose").size(), 2u);
+}
+
 TEST_F(TownRecords, ThePanelsMenuRequestReachesTheTownAtItsUpdate)
 {
     oxlin::kite::Control root;
