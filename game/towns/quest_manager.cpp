@@ -57,8 +57,10 @@ Game* QuestManager::game() const { return town_ ? town_->game() : nullptr; }
 
 Vira* QuestManager::vira() const
 {
+    // Without a current location there is no farm to act on; asking the game for one would make a farm of no
+    // location.
     Game* g = game();
-    return g ? g->current_vira().get() : nullptr;
+    return g && !g->location_name().empty() ? g->current_vira().get() : nullptr;
 }
 
 Quests& QuestManager::quests() { return town_->quests(); }

@@ -274,6 +274,20 @@ TEST_F(QuestRules, FillingBarrelsStopsWhenTheWaterStopsGrowing)
     EXPECT_EQ(farm_water(), 5);
 }
 
+TEST_F(QuestRules, WithoutACurrentLocationTheFarmIsLeftAlone)
+{
+    manager();
+    game().set_location("");
+    EXPECT_FALSE(check("have_empty_ridge"));
+    for (const char* action : {"store_state", "restore_state", "add_well", "remove_all_vegetations"})
+        act(action);
+    act("set_boxes", {{"count", "2"}});
+    act("add_items", {{"name", "money"}, {"count", "5"}});
+    EXPECT_EQ(game().money(), 105) << "the game's own actions still run";
+    EXPECT_EQ(game().farms().count(""), 0u);
+    EXPECT_FALSE(game().is_town_enabled("location_4"));
+}
+
 TEST_F(QuestRules, StoreAndRestoreTheFarm)
 {
     act("store_state");
