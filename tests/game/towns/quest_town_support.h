@@ -21,8 +21,9 @@
 
 namespace towns_test {
 
-inline oxlin::kite::quests::QuestElement element(const std::string& name,
-                                                 std::initializer_list<std::pair<const char*, const char*>> attributes = {})
+using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
+
+inline oxlin::kite::quests::QuestElement element(const std::string& name, Attributes attributes = {})
 {
     oxlin::kite::quests::QuestElement e;
     e.name = name;
@@ -82,11 +83,11 @@ protected:
     oxlin::brackenfold::QuestManager& manager() { return *town().quest_manager(); }
     oxlin::brackenfold::Vira& farm() { return *game().current_vira(); }
 
-    bool check(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> attributes = {})
+    bool check(const std::string& name, Attributes attributes = {})
     {
         return manager().check_condition(element(name, attributes));
     }
-    void act(const std::string& name, std::initializer_list<std::pair<const char*, const char*>> attributes = {})
+    void act(const std::string& name, Attributes attributes = {})
     {
         manager().on_action(element(name, attributes));
     }
