@@ -1,5 +1,7 @@
 #include "game/items/vegetation.h"
 
+#include <boost/make_shared.hpp>
+
 #include "game/session/game.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -8,7 +10,10 @@
 namespace oxlin::brackenfold {
 
 Vegetation::Vegetation() = default;
+Vegetation::Vegetation(const std::string& name) : name_(name) {}
 Vegetation::~Vegetation() = default;
+
+InventoryItemPtr Vegetation::clone() const { return boost::make_shared<Vegetation>(name_); }
 
 void Vegetation::set_kind(const std::string& name)
 {

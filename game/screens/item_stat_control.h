@@ -15,7 +15,10 @@ public:
     Game* game() const { return game_; }
     // The player asked for the game menu.
     bool menu_requested() const { return menu_requested_; }
+    bool is_menu_requested() const { return menu_requested_; }
     void clear_menu_request() { menu_requested_ = false; }
+    // The per-frame hook of the farm and the town; the panel has nothing to advance.
+    void tick(float step) { (void)step; }
 
 private:
     friend struct ItemStatControlAccess;

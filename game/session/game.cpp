@@ -40,6 +40,8 @@ Game::Game(const std::string& name)
     add_item(weapon);
 
     enabled_farms_.insert(first_location);
+    // The map offers only enabled towns: without the first one a new game would have no town to enter.
+    enabled_towns_.insert(first_location);
     new_location_ = true;
     set_location(first_location);
     for (const std::string& plant : CommonParam::instance().vegetations_at_start()) {
@@ -176,15 +178,20 @@ boost::shared_ptr<SimpleTown> Game::enter_town()
     return current_town();
 }
 
-void Game::enable_vira(const std::string& name)
+void Game::enable_vira(const std::string& name) { enabled_farms_.insert(name); }
+
+void Game::disable_vira(const std::string& name) { enabled_farms_.erase(name); }
+
+// Only the town screens read the new-location flag and the player's place in a town, so both follow the towns.
+void Game::enable_town(const std::string& name)
 {
-    enabled_farms_.insert(name);
+    enabled_towns_.insert(name);
     new_location_ = true;
 }
 
-void Game::disable_vira(const std::string& name)
+void Game::disable_town(const std::string& name)
 {
-    enabled_farms_.erase(name);
+    enabled_towns_.erase(name);
     if (name == location_state_.location_name && location_state_.in_town)
         location_state_.in_town = false;
 }
@@ -269,7 +276,7 @@ void Game::purge_removed_items()
 bool Game::all_quests_done() const
 {
     for (const auto& [name, town] : towns_)
-        if (town && !town->all_quests_done())
+        if (town && !town->quest_manager()->quests().all_finished())
             return false;
     return true;
 }

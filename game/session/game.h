@@ -123,12 +123,12 @@ public:
     void leave_vira();
     boost::shared_ptr<SimpleTown> enter_town();
 
-    // Offers the farm on the global map and flags it as new, also when it was offered already.
     void enable_vira(const std::string& name);
-    // Leaving the current location's town when the player stands in it.
     void disable_vira(const std::string& name);
-    void enable_town(const std::string& name) { enabled_towns_.insert(name); }
-    void disable_town(const std::string& name) { enabled_towns_.erase(name); }
+    // Offers the town on the global map and flags the location as new, also when it was offered already.
+    void enable_town(const std::string& name);
+    // Leaving the current location's town when the player stands in it.
+    void disable_town(const std::string& name);
     bool is_vira_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
     bool is_town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
 
@@ -153,7 +153,7 @@ public:
     // The game-wide inventory's marked items, then the current farm's.
     void purge_removed_items();
 
-    // True when every town's quests are done (and with no towns).
+    // True when every town's quests are finished (and with no towns).
     bool all_quests_done() const;
 
 private:

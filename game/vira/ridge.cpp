@@ -98,7 +98,11 @@ void Ridge::save(io::OStream& stream) const
     stream.write_pod(std::int32_t{dimensions_.width}).write_pod(std::int32_t{dimensions_.height});
     stream.write_pod(installed_);
     io::write_chars(stream, path_);
-    // No plant can be set on a ridge yet, so the reference is always the stream's null reference.
+    // Plants have no saved form yet: a planted ridge fails the save rather than lose its plant without a word.
+    if (vegetation_) {
+        stream.add_state(io::state_failed);
+        return;
+    }
     io::write_shared_ptr(stream, boost::shared_ptr<io::Object>());
     picture_->save(stream);
 }

@@ -33,6 +33,7 @@ class Control;
 namespace oxlin::brackenfold {
 
 class Bug;
+class BugArriver;
 class Controller;
 class EffectsObject;
 class FieldControl;
@@ -41,6 +42,7 @@ class ItemStatControl;
 class Obstacle;
 class QuestItem;
 class Ridge;
+class Vegetation;
 class WellControl;
 class WhetherTimeControl;
 
@@ -111,6 +113,25 @@ public:
     bool menu_requested() const;
     void clear_menu_request();
     bool has_free_ridge() const;
+
+    // The operations quests and the game's start call (vira_actions.cpp).
+    // Like has_free_ridge, but a plant marked removed met on the way is first taken off its ridge.
+    bool has_empty_ridge();
+    // A free installed ridge chosen at random gets the plant; false when none is free.
+    bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& plant);
+    // Keeps the planted ridges on the field first, then the others in order; the rest are offered up to the
+    // offered count and set aside beyond it, their plants removed. Nothing changes when too few ridges exist.
+    void set_ridges(std::int32_t installed, std::int32_t offered);
+    // The well item of the farm's well given to the game, once; taken back with its obstacles.
+    void add_well();
+    void remove_well();
+    // Turning it off also takes the well away.
+    void enable_buy_well(bool on);
+    // Moves the name to the end of the buyable list; removing erases its first entry.
+    void add_buyable_vegetation(const std::string& name);
+    void remove_buyable_vegetation(const std::string& name);
+    // Every bouquet slot emptied and filled anew.
+    void reset_bouquets();
 
     // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
     // does not hold places nothing.
