@@ -54,7 +54,9 @@ void WhetherTimeControl::set_time_left(float seconds)
     if (second == last_tick_second_)
         return;
     last_tick_second_ = second;
-    kite::play_sound("data/sounds/tick", false, true);
+    // The day's end has its own sound: the last seconds tick at 4, 3, 2 and 1 left, not at 0.
+    if (second > 0)
+        kite::play_sound("data/sounds/tick", false, true);
 }
 
 void WhetherTimeControl::set_weather(std::int32_t weather)
