@@ -22,18 +22,22 @@
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/sound/sound_api_testing.h"
-#include "tests/game/support/game_data.h"
+#include "game/session/game_session.h"
+#include "game/session/game_session_testing.h"
+#include "game/session/users.h"
+#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "tests/game/session/profiles_support.h"
 #include "tests/support/test_font.h"
 
 namespace hud_test {
 
-class Hud : public game_test::GameData {
+class Hud : public profiles_test::Profiles {
 protected:
     Hud() : manager(*app.mWidgetManager) { app.mFrameTime = 32; }
 
     void SetUp() override
     {
-        GameData::SetUp();
+        Profiles::SetUp();
         write_location_1();
         add_hud_images();
         tables().set_text("root/delimiter/@text", L",");
@@ -44,15 +48,36 @@ protected:
     void TearDown() override
     {
         root.reset();
-        game.reset();
-        GameData::TearDown();
+        own_game.reset();
+        session.reset();
+        screens.reset();
+        Profiles::TearDown();
     }
 
     // The language property file's body (under "<root>") and a new game on location_1; call once per test.
     void start(const std::string& lang_root_body = "")
     {
         write_properties("", lang_root_body);
-        game = std::make_unique<oxlin::brackenfold::Game>("adventure");
+        own_game = std::make_unique<oxlin::brackenfold::Game>("adventure");
+        game = own_game.get();
+        stand_on_the_farm();
+    }
+    // The same with the game of a session whose user "anna" started it.
+    void start_session(const std::string& lang_root_body = "")
+    {
+        write_properties("", lang_root_body);
+        session = std::make_unique<oxlin::brackenfold::GameSession>(nullptr);
+        oxlin::brackenfold::testing::set_screen_system(*session, &screens);
+        auto anna = session->users().create_user("anna");
+        session->users().save_user(anna);
+        session->select_user(anna);
+        session->start_game("adventure");
+        game = session->game();
+        ASSERT_NE(game, nullptr);
+        stand_on_the_farm();
+    }
+    void stand_on_the_farm()
+    {
         game->set_location("location_1");
         farm = game->current_vira().get();
         root = std::make_unique<oxlin::kite::Control>();
@@ -128,7 +153,10 @@ protected:
     Kite::KiteAppBase app;
     Kite::WidgetManager& manager;
     std::shared_ptr<test_support::TestFont> font_ = std::make_shared<test_support::TestFont>();
-    std::unique_ptr<oxlin::brackenfold::Game> game;
+    oxlin::screens::ScreenSystem screens;
+    std::unique_ptr<oxlin::brackenfold::GameSession> session;
+    std::unique_ptr<oxlin::brackenfold::Game> own_game;
+    oxlin::brackenfold::Game* game = nullptr;
     oxlin::brackenfold::Vira* farm = nullptr;
     std::unique_ptr<oxlin::kite::Control> root;
 };

@@ -49,7 +49,7 @@ protected:
 TEST_F(StatPanel, DayAndMoneyFollowTheGameAtEveryDraw)
 {
     start();
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     EXPECT_EQ(panel.parent(), root.get());
     EXPECT_EQ(panel.name(), "root/game_screen/item_stat");
     const struct {
@@ -79,7 +79,7 @@ TEST_F(StatPanel, CountsWithAndWithoutCapacity)
     empty_water();
     add_water(3);
     user_config().set_int("options/@show_capacity", 0);
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     const std::wstring capacity = std::to_wstring(farm->water_capacity());
     const std::wstring products = std::to_wstring(farm->product_capacity());
     EXPECT_EQ(panel.shown_text(ItemStatControl::water_count), L"3");
@@ -107,7 +107,7 @@ TEST_F(StatPanel, DamagedCapacityOptionCountsAsZero)
     add_water(2);
     user_config().add_attribute("options/@show_capacity", "abc");
     std::unique_ptr<ItemStatControl> panel;
-    ASSERT_NO_THROW(panel = std::make_unique<ItemStatControl>(root.get(), game.get()));
+    ASSERT_NO_THROW(panel = std::make_unique<ItemStatControl>(root.get(), game));
     EXPECT_EQ(panel->shown_text(ItemStatControl::water_count), L"2");
     ASSERT_NO_THROW(add_water(1));
     EXPECT_EQ(panel->shown_text(ItemStatControl::water_count), L"3");
@@ -118,7 +118,7 @@ TEST_F(StatPanel, DamagedCapacityOptionCountsAsZero)
 TEST_F(StatPanel, CheatKeysOnlyWithCheats)
 {
     start();
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     game->set_money(500);
     const int exp = game->exp();
     for (int key : {'E', 'M', 'Z'})
@@ -141,7 +141,7 @@ TEST_F(StatPanel, CheatKeysOnlyWithCheats)
 TEST_F(StatPanel, MenuButtonOnlySetsTheRequest)
 {
     start();
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     EXPECT_FALSE(panel.is_menu_requested());
     panel.menu_button().set_pressed(true);
     EXPECT_TRUE(panel.is_menu_requested());
@@ -153,7 +153,7 @@ TEST_F(StatPanel, ListenersGoWithThePanel)
 {
     start();
     {
-        ItemStatControl panel(root.get(), game.get());
+        ItemStatControl panel(root.get(), game);
     }
     // A listener left behind would run on the destroyed panel here.
     add_water(1);
@@ -167,7 +167,7 @@ TEST_F(StatPanel, ExperienceBarAndLevel)
     start(R"(<game_screen><item_stat position="0; 0" dimensions="400; 200"/></game_screen>)");
     const auto bar = flat_image(100, 10, 0xFFFFFFFFu);
     add_common_image("data/game/level_up/exp_progress", bar);
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     EXPECT_EQ(panel.shown_text(ItemStatControl::hero_level), L"1");
     game->add_experience(150);
     ASSERT_EQ(game->level(), 1);
@@ -183,7 +183,7 @@ TEST_F(StatPanel, ExperienceBarAndLevel)
 TEST_F(StatPanel, FlatExperienceTableGivesAFullBar)
 {
     start();
-    ItemStatControl panel(root.get(), game.get());
+    ItemStatControl panel(root.get(), game);
     EXPECT_FLOAT_EQ(panel.experience_fraction(), 1.0f);
 }
 

@@ -141,6 +141,8 @@ TEST_F(Well, DrawsItsPictureHalfFull)
 {
     start();
     write_properties(well_layout, "");
+    tables().add_image("root/pail_1/pail", flat_image(40, 60, 0xFF806040u));
+    tables().add_image("root/pail_1/water", flat_image(40, 60, 0xFF2040E0u));
     auto well = make_well();
     hooks::set_well_state(*well, 0.0f, 0.0f);
     well->advance(5.0f);
@@ -148,7 +150,9 @@ TEST_F(Well, DrawsItsPictureHalfFull)
     picture->Create(200, 200);
     Kite::Graphics g(picture.get());
     well->draw(&g);
-    EXPECT_NE(pixel(*picture, 120, 150), 0u);
+    // Half of the 40-pixel column holds water at the bottom; the pail shows above it.
+    EXPECT_TRUE(near(pixel(*picture, 120, 158), 0xFF2040E0u));
+    EXPECT_TRUE(near(pixel(*picture, 120, 102), 0xFF806040u));
     EXPECT_EQ(pixel(*picture, 50, 50), 0u);
     screenshot(*picture, "well_half_full");
 }
