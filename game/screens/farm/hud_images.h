@@ -13,7 +13,7 @@ namespace oxlin::brackenfold {
 
 // The skin image of the id; throws when the skin has none.
 std::shared_ptr<Kite::Image> skin_image(const std::string& id);
-// The image of the "common" group at the path; empty when there is none.
+// The image of the "common" group at the path from the game's image cache; empty when there is none.
 std::shared_ptr<Kite::Image> common_image(const std::string& path);
 
 } // namespace oxlin::brackenfold

@@ -9,8 +9,10 @@
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/progress_spot.h"
 #include "game/screens/farm/hud_images.h"
+#include "game/screens/farm/level_up_screen.h"
 #include "game/session/exp_table.h"
 #include "game/session/game.h"
+#include "game/session/game_session.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/kite/config/config.h"
@@ -18,6 +20,7 @@
 #include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/controls/text_spot_prop.h"
 #include "oxlin/kite/gui/screens/events.h"
+#include "oxlin/kite/gui/screens/screen_stack.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/properties/property_tree.h"
@@ -324,6 +327,14 @@ void ItemStatControl::on_draw(Kite::Graphics* g)
     draw_experience(g);
 }
 
-void ItemStatControl::on_view_pressed() {}
+void ItemStatControl::on_view_pressed()
+{
+    GameSession* session = game_->session();
+    if (session == nullptr || session->screen_system() == nullptr)
+        return;
+    // The panel keeps the last dialog it opened alive until the next one replaces it.
+    viewing_screen_ = std::make_shared<LevelUpScreen>(session, true);
+    session->screen_system()->push_overlay(viewing_screen_);
+}
 
 } // namespace oxlin::brackenfold

@@ -4,6 +4,7 @@
 // and drawing into a memory image.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
+#include "game/app/resource_manager.h"
 #include "game/items/item_creator.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
@@ -31,6 +33,19 @@
 
 namespace hud_test {
 
+// An application whose pictures come from the test's table instead of files.
+class HudApp : public Kite::KiteAppBase {
+public:
+    std::shared_ptr<Kite::Image> GetImage(const std::string& path, bool* loaded) override
+    {
+        const auto it = images.find(path);
+        if (loaded != nullptr)
+            *loaded = it != images.end();
+        return it != images.end() ? it->second : nullptr;
+    }
+    std::map<std::string, std::shared_ptr<Kite::Image>> images;
+};
+
 class Hud : public profiles_test::Profiles {
 protected:
     Hud() : manager(*app.mWidgetManager) { app.mFrameTime = 32; }
@@ -38,6 +53,8 @@ protected:
     void SetUp() override
     {
         Profiles::SetUp();
+        oxlin::brackenfold::ResourceManager::set_instance(nullptr);
+        oxlin::brackenfold::ResourceManager::instance().set_application(&app);
         write_location_1();
         add_hud_images();
         tables().set_text("root/delimiter/@text", L",");
@@ -51,6 +68,7 @@ protected:
         own_game.reset();
         session.reset();
         screens.reset();
+        oxlin::brackenfold::ResourceManager::set_instance(nullptr);
         Profiles::TearDown();
     }
 
@@ -91,6 +109,8 @@ protected:
     }
     void add_common_image(const std::string& path, const std::shared_ptr<Kite::Image>& image)
     {
+        // The game's image cache and the skin's paths both find it.
+        app.images[path] = image;
         tables().path_images[path] = image;
     }
 
@@ -150,7 +170,7 @@ protected:
         EXPECT_TRUE(ImageLib::WritePNGImage((folder / (name + ".png")).string(), out));
     }
 
-    Kite::KiteAppBase app;
+    HudApp app;
     Kite::WidgetManager& manager;
     std::shared_ptr<test_support::TestFont> font_ = std::make_shared<test_support::TestFont>();
     oxlin::screens::ScreenSystem screens;
