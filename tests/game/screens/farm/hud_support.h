@@ -27,7 +27,7 @@
 #include "game/session/game_session.h"
 #include "game/session/game_session_testing.h"
 #include "game/session/users.h"
-#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
 #include "tests/game/session/profiles_support.h"
 #include "tests/support/test_font.h"
 
@@ -173,7 +173,7 @@ protected:
     HudApp app;
     Kite::WidgetManager& manager;
     std::shared_ptr<test_support::TestFont> font_ = std::make_shared<test_support::TestFont>();
-    oxlin::screens::ScreenSystem screens;
+    oxlin::kite::ScreenSystem screens{&manager};
     std::unique_ptr<oxlin::brackenfold::GameSession> session;
     std::unique_ptr<oxlin::brackenfold::Game> own_game;
     oxlin::brackenfold::Game* game = nullptr;
