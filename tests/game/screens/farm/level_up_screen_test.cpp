@@ -79,7 +79,10 @@ TEST_F(LevelUpScreenTest, ViewModeClosesOnEscapeOrOk)
 
 TEST_F(LevelUpScreenTest, TutorialBalloonOncePerUser)
 {
-    start_session();
+    add_common_image("data/game/level_up/progress", flat_image(100, 10, 0xFFFFFFFFu));
+    add_common_image("data/game/level_up/a_skill", flat_image(16, 16, 0xFF30C030u));
+    start_session(R"(<level_up><progresses><a_skill position="60; 40" dimensions="100; 10"/></progresses>
+        <icons><a_skill position="30; 37"/></icons></level_up>)");
     auto first = push(true);
     screens.calculate();
     ASSERT_NE(first->balloon(), nullptr);
