@@ -96,8 +96,6 @@ void WellControl::fill_up()
 
 std::int32_t WellControl::pails_available() const
 {
-    if (fill_time_ <= 0)
-        return 0;
     return static_cast<std::int32_t>(fill() * static_cast<float>(water_capacity_) + 0.5f);
 }
 

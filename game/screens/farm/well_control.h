@@ -54,7 +54,7 @@ public:
     void advance(float step);
     // The night: full and rested.
     void fill_up();
-    // round(level / fill_time x water_capacity); 0 for a well that cannot fill.
+    // round(level / fill_time x water_capacity); a well whose fill time is not positive counts as full.
     std::int32_t pails_available() const;
 
     // The y of the control + 50.

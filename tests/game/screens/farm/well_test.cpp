@@ -73,6 +73,11 @@ TEST_F(Well, RestsThenRefills)
     EXPECT_EQ(well->pails_available(), 4);
     hooks::set_well_state(*well, 3.0f, 1.0f);
     well->fill_up();
+    // A well item without a fill time is always full instead of dividing by zero.
+    WellControl instant(farm, "pail_1", 2, 0, 4, 40);
+    instant.advance(1.0f);
+    EXPECT_EQ(instant.pails_available(), 4);
+    EXPECT_FLOAT_EQ(instant.picture()->fill(), 1.0f);
     EXPECT_FLOAT_EQ(well->level(), 10.0f);
     EXPECT_FLOAT_EQ(well->delay_left(), 0.0f);
     EXPECT_FLOAT_EQ(well->picture()->fill(), 1.0f);
