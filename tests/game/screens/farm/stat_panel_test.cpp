@@ -1,6 +1,7 @@
 // The statistics panel: its figures, the capacity switch, the cheat keys, the menu request and the experience bar.
 #include "game/items/inventory_manager.h"
 #include "game/items/water.h"
+#include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/progress_spot.h"
 #include "game/screens/farm/item_stat_control.h"
 #include "oxlin/kite/config/config.h"
@@ -138,6 +139,42 @@ TEST_F(StatPanel, CheatKeysOnlyWithCheats)
     EXPECT_EQ(game->money(), 0);
 }
 
+// A control of the same screen that takes every key press.
+class KeyProbe : public oxlin::kite::Control {
+public:
+    explicit KeyProbe(oxlin::kite::Control& parent) : Control(parent, "") {}
+    ~KeyProbe() override { detach(); }
+    oxlin::kite::EventFilterResult wants_event(const oxlin::kite::events::Event& event) override
+    {
+        return oxlin::kite::EventFilterResult(dynamic_cast<const oxlin::kite::KeyPressEvent*>(&event) != nullptr);
+    }
+    oxlin::kite::EventHandleResult on_event(const oxlin::kite::events::Event& event) override
+    {
+        if (event.is_handled())
+            return oxlin::kite::EventHandleResult(false);
+        ++presses;
+        return oxlin::kite::EventHandleResult(true);
+    }
+    int presses = 0;
+};
+
+TEST_F(StatPanel, KeysStillReachTheScreensOtherControls)
+{
+    start();
+    auto screen = std::make_shared<oxlin::brackenfold::BFBasicScreen>(&screens, "");
+    screens.push(screen);
+    screens.calculate();
+    KeyProbe probe(screen->control());
+    ItemStatControl panel(&screen->control(), game);
+    user_config().set_int("options/@show_capacity", 0);
+    for (int key : {'C', 'Q'}) {
+        oxlin::kite::KeyPressEvent event(&input, key);
+        screens.dispatch(event);
+    }
+    EXPECT_EQ(probe.presses, 2);
+    EXPECT_EQ(user_config().get_int("options/@show_capacity", -1), 1) << "the panel saw C as well";
+}
+
 TEST_F(StatPanel, MenuButtonOnlySetsTheRequest)
 {
     start();
@@ -164,9 +201,10 @@ TEST_F(StatPanel, ListenersGoWithThePanel)
 TEST_F(StatPanel, ExperienceBarAndLevel)
 {
     write_document("locations/skills.xml", R"(<exp_levels><level l="100"/><level l="200"/></exp_levels>)");
-    start(R"(<game_screen><item_stat position="0; 0" dimensions="400; 200"/></game_screen>)");
-    const auto bar = flat_image(100, 10, 0xFFFFFFFFu);
-    add_common_image("data/game/level_up/exp_progress", bar);
+    start(R"(<game_screen><item_stat position="0; 0" dimensions="400; 200"><experience position="20; 60"/>
+        </item_stat></game_screen>)");
+    add_common_image("data/game/level_up/exp_progress", flat_image(100, 10, 0xFFFFFFFFu));
+    add_common_image("data/game/stat_control", flat_image(400, 100, 0xFF304050u));
     ItemStatControl panel(root.get(), game);
     EXPECT_EQ(panel.shown_text(ItemStatControl::hero_level), L"1");
     game->add_experience(150);
@@ -175,6 +213,10 @@ TEST_F(StatPanel, ExperienceBarAndLevel)
     const auto picture = draw_panel(panel);
     EXPECT_FLOAT_EQ(panel.experience_bar().progress(), 0.25f);
     EXPECT_FLOAT_EQ(panel.experience_bar().next_progress(), 0.0f);
+    // A quarter of the bar over the background.
+    EXPECT_TRUE(near(pixel(*picture, 20 + 10, 65), 0xFFFFFFFFu));
+    EXPECT_TRUE(near(pixel(*picture, 20 + 30, 65), 0xFF304050u));
+    EXPECT_TRUE(near(pixel(*picture, 5, 5), 0xFF304050u));
     // The level gained during the day shows at the next draw.
     EXPECT_EQ(panel.shown_text(ItemStatControl::hero_level), L"2");
     screenshot(*picture, "stat_panel");
