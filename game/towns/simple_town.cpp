@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "game/screens/item_stat_control.h"
+#include "game/screens/farm/item_stat_control.h"
 #include "oxlin/io/stream.h"
 
 namespace oxlin::brackenfold {
@@ -50,7 +50,7 @@ void SimpleTown::create_stat_control(kite::Control* parent)
     if (!parent)
         return;
     ItemStatControl* old = stat_control_;
-    stat_control_ = new ItemStatControl(*parent, game());
+    stat_control_ = new ItemStatControl(parent, game());
     delete old;
 }
 

@@ -6,10 +6,10 @@
 
 #include "game/app/game_documents.h"
 #include "game/bugs/bug.h"
-#include "game/screens/field_control.h"
-#include "game/screens/item_stat_control.h"
-#include "game/screens/well_control.h"
-#include "game/screens/whether_time_control.h"
+#include "game/screens/farm/field_control.h"
+#include "game/screens/farm/item_stat_control.h"
+#include "game/screens/farm/well_control.h"
+#include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/obstacle.h"
@@ -178,7 +178,7 @@ bool Vira::has_free_ridge() const
                        [](const auto& ridge) { return ridge && !ridge->vegetation(); });
 }
 
-bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->menu_requested(); }
+bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->is_menu_requested(); }
 
 void Vira::clear_menu_request()
 {
@@ -201,8 +201,7 @@ void Vira::create_well_control(const std::string& pail, std::int32_t delay, std:
 {
     if (well_control_)
         well_control_->detach();
-    well_control_ = std::make_unique<WellControl>(pail);
-    well_control_->set_parameters(delay, fill_time, water_capacity, pail_height);
+    well_control_ = std::make_unique<WellControl>(this, pail, delay, fill_time, water_capacity, pail_height);
 }
 
 void Vira::hide_obstacle(const std::string& name)
@@ -226,10 +225,8 @@ void Vira::update(float dt)
     if (game_)
         game_->events().update(dt);
     // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
-    if (weather_dial_) {
+    if (weather_dial_)
         weather_dial_->set_time_left(time_left_);
-        weather_dial_->mark_redraw();
-    }
     if (field_control_)
         field_control_->mark_redraw();
     if (well_control_)
@@ -309,7 +306,7 @@ void Vira::create_screen_controls(kite::Control& parent)
     weather_dial_.reset();
     weather_dial_ = std::make_unique<WhetherTimeControl>(parent, "root/game_screen/whether_time_ctrl");
     stat_panel_.reset();
-    stat_panel_ = std::make_unique<ItemStatControl>(parent, game_);
+    stat_panel_ = std::make_unique<ItemStatControl>(&parent, game_);
     weather_dial_->set_day_length(day_length_);
     weather_dial_->set_time_left(time_left_);
     weather_dial_->set_weather(weather_);

@@ -11,7 +11,7 @@
 #include "game/bugs/bug_arriver.h"
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
-#include "game/screens/well_control.h"
+#include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"

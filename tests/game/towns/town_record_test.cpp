@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/screens/item_stat_control.h"
-#include "game/screens/item_stat_control_testing.h"
+#include "game/screens/farm/item_stat_control.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "tests/game/towns/quest_town_support.h"
@@ -232,11 +231,12 @@ TEST_F(TownRecords, ATraderCollectsTheItemsItBuys)
 
 TEST_F(TownRecords, ThePanelsMenuRequestReachesTheTownAtItsUpdate)
 {
+    add_hud_images();
     oxlin::kite::Control root;
     town().create_stat_control(&root);
     auto* first = town().stat_control();
     ASSERT_NE(first, nullptr);
-    oxlin::brackenfold::testing::request_menu(*first);
+    first->on_menu_pressed();
     EXPECT_FALSE(town().menu_requested());
     town().update(0.1f);
     EXPECT_TRUE(town().menu_requested());
@@ -251,7 +251,7 @@ TEST_F(TownRecords, ThePanelsMenuRequestReachesTheTownAtItsUpdate)
     auto* second = town().stat_control();
     ASSERT_NE(second, first);
     EXPECT_EQ(second->parent(), &root);
-    oxlin::brackenfold::testing::request_menu(*second);
+    second->on_menu_pressed();
     town().update(0.1f);
     EXPECT_TRUE(town().menu_requested());
     town().release_stat_control();

@@ -1,6 +1,6 @@
 #pragma once
 // Test hooks of the field view: what the farm asked of it.
-#include "game/screens/field_control.h"
+#include "game/screens/farm/field_control.h"
 
 namespace oxlin::brackenfold {
 

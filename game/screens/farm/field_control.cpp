@@ -1,4 +1,4 @@
-#include "game/screens/field_control.h"
+#include "game/screens/farm/field_control.h"
 
 namespace oxlin::brackenfold {
 
