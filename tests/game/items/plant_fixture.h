@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include "appframework/image/memory_image.h"
 #include "game/items/product.h"
@@ -68,6 +69,11 @@ inline const char* vegetation_xml()
     <products available_products="1"><product_1 product="star"/></products>
   </magic_bush>
   <bare upgrade="-1" upgrade_to_vegetation=""/>
+  <weighted><nodes nodes_count="1"><node_1 available_products="2"><product_1 product="tulip" probability="1"/>
+    <product_2 product="lily" probability="3"/></node_1></nodes></weighted>
+  <zero_weights><nodes nodes_count="1"><node_1 available_products="2"><product_1 product="tulip" probability="0"/>
+    <product_2 product="lily" probability="0"/></node_1></nodes></zero_weights>
+  <no_products><nodes nodes_count="1"><node_1 offset="1; 1"/></nodes></no_products>
 </vegetations>)";
 }
 
@@ -91,7 +97,8 @@ protected:
         write_location_1();
         write_table("vegetation", vegetation_xml());
         write_table("product", product_xml());
-        for (const char* kind : {"romashka", "rose_bush", "apple_tree", "magic_bush", "bare"})
+        for (const char* kind : {"romashka", "rose_bush", "apple_tree", "magic_bush", "bare", "weighted", "zero_weights",
+                                 "no_products"})
             add_picture(std::string("root/vegetations/") + kind, 40, 40, 0xFF00FF00u);
         for (const char* kind : {"daisy", "tulip", "lily", "apple", "star"})
             add_picture(std::string("root/products/") + kind, 10, 10, 0xFFFFFF00u);
@@ -137,6 +144,25 @@ protected:
         bed->set_vegetation(plant);
         plant->set_ridge(bed.get());
         return plant;
+    }
+    // The first seed whose first draws are the values (-1 takes any value, -2 any even one).
+    static unsigned seed_giving(std::vector<int> draws)
+    {
+        for (unsigned seed = 0; seed < (1u << 27); ++seed) {
+            srand(seed);
+            bool fits = true;
+            for (int draw : draws) {
+                const int r = rand();
+                if (draw >= 0 ? r != draw : (draw == -2 && r % 2 != 0)) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits)
+                return seed;
+        }
+        ADD_FAILURE() << "no seed found";
+        return 0;
     }
     void add_water(int n)
     {

@@ -19,18 +19,6 @@ namespace {
 using namespace plant_test;
 namespace hooks = oxlin::brackenfold::testing;
 
-// The first seed whose first draw is the value.
-unsigned seed_giving(int value)
-{
-    for (unsigned seed = 0; seed < (1u << 26); ++seed) {
-        srand(seed);
-        if (rand() == value)
-            return seed;
-    }
-    ADD_FAILURE() << "no seed gives " << value;
-    return 0;
-}
-
 class Plants : public PlantFarm {
 protected:
     void SetUp() override
@@ -64,7 +52,7 @@ TEST_F(Plants, HungerPeriodsStartAtTheFirstUpdateAndReachBothBounds)
 {
     // "bare" has no nodes, so the hunger period takes the first draw.
     for (const auto& [draw, period] : {std::pair{0, 25.0f}, std::pair{32767, 70.0f}}) {
-        const unsigned seed = seed_giving(draw);
+        const unsigned seed = seed_giving({draw});
         auto bare = plant(0, "bare");
         srand(seed);
         bare->update(0.25f);
@@ -95,14 +83,14 @@ TEST_F(Plants, ProductDelaysAreRoundedBoundsAndADayStartsAtZero)
     auto daisy_plant = plant(0, "romashka");
     hooks::set_factor(game->skills(), "new_product", 1.3f);
     // 5 x 1.3 + 0.5 and 25 x 1.3 + 0.5, truncated.
-    srand(seed_giving(0));
+    srand(seed_giving({0}));
     EXPECT_FLOAT_EQ(daisy_plant->next_product_delay(), 7.0f);
-    srand(seed_giving(32767));
+    srand(seed_giving({32767}));
     EXPECT_FLOAT_EQ(daisy_plant->next_product_delay(), 33.0f);
 
     daisy_plant->end_day();
     EXPECT_TRUE(daisy_plant->is_day_start());
-    srand(seed_giving(0));
+    srand(seed_giving({0}));
     EXPECT_FLOAT_EQ(daisy_plant->next_product_delay(), 0.0f) << "the first delay of a day starts at 0";
     EXPECT_FALSE(daisy_plant->is_day_start());
 }
