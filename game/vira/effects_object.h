@@ -32,6 +32,9 @@ public:
     const std::string& kind() const { return kind_; }
     float time() const { return time_; }
     float remaining() const { return remaining_; }
+    // The flight's start and end points, as start was given them.
+    math::Vector2<float> from() const { return curve_->point_at(0); }
+    math::Vector2<float> to() const { return curve_->point_at(curve_->duration()); }
     // Null when the description could not be found, or once the effect's particles are all gone.
     kite::ParticleEmitter* emitter() const;
 

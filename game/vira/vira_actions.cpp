@@ -45,6 +45,9 @@ math::Point2<int> rounded(const math::Vector2<float>& p)
 
 bool within_reach(FlyingProduct& flying, const math::Point2<int>& point)
 {
+    // The field view moves a falling product when it draws it; a farm that is not drawn (headless) is asked about
+    // the same point.
+    flying.follow_controller();
     const boost::shared_ptr<Product> product = flying.product();
     return product && distance(rounded(flying.position()), point) < product->radius(product->name());
 }

@@ -34,14 +34,15 @@ using oxlin::brackenfold::Vegetation;
 using oxlin::brackenfold::Vira;
 using oxlin::math::Point2;
 
-// Ridge centres: (100, 300), (300, 300), (500, 300); every plant is drawn from its centre + (-20, -40).
+// Ridge centres: (100, 300), (300, 300), (500, 300), and (700, 300) for sale; most plants is drawn from its centre + (-20, -40).
 inline const char* common_xml()
 {
     return R"(<locations><location_1><vira><ridges><at_start ridges_count="3">
   <ridge_1 position="75; 275" dimensions="50; 50"/>
   <ridge_2 position="275; 275" dimensions="50; 50"/>
   <ridge_3 position="475; 275" dimensions="50; 50"/>
-</at_start></ridges></vira></location_1></locations>)";
+</at_start><not_installed ridges_count="1"><ridge_1 position="675; 275" dimensions="50; 50"/></not_installed>
+</ridges></vira></location_1></locations>)";
 }
 
 inline const char* vegetation_xml()
