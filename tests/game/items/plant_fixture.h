@@ -105,6 +105,14 @@ protected:
             add_picture(std::string("root/products/") + kind, 10, 10, 0xFFFFFF00u);
         add_picture("root/waterpot", 16, 16, 0xFF0000FFu);
         srand(1);
+        rebuild_game();
+    }
+    // A new game standing on a new farm of location_1, after the documents have changed.
+    void rebuild_game()
+    {
+        farm.reset();
+        game.reset();
+        oxlin::brackenfold::testing::reset_game_documents();
         game = std::make_unique<Game>();
         game->set_location("location_1");
         farm = game->current_vira();
