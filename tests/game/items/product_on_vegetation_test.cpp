@@ -5,6 +5,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
+#include "oxlin/utils/matrix.h"
 #include "game/items/product_on_vegetation.h"
 #include "game/vira/controllers.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
@@ -197,6 +198,57 @@ TEST_F(HangingProducts, ProductsAreDrawnScaledWhileTheyGrowAndWholeAfterwards)
         EXPECT_GT(target.GetBits()[inside.y * 50 + inside.x] >> 24, 0xF0u) << scale;
         EXPECT_EQ(target.GetBits()[outside.y * 50 + outside.x], 0u) << scale;
     }
+}
+
+// A destination that passes for the Direct3D screen and notes the rotated and transformed draws it is asked for.
+struct RecordingScreen : Kite::MemoryImage {
+    RecordingScreen()
+    {
+        mScreenImage = true;
+        Create(800, 600);
+    }
+    void BltRotated(Kite::Image*, float, float, const Kite::Rect&, const Kite::Rect&, const Kite::Color&, int,
+                    double angle, float, float) override
+    {
+        rotations.push_back(angle);
+    }
+    void BltMatrix(Kite::Image*, float, float, const Kite::Matrix3x3&, const Kite::Rect&, const Kite::Color&, int,
+                   const Kite::Rect&, bool) override
+    {
+        ++matrices;
+    }
+    std::vector<double> rotations;
+    int matrices = 0;
+};
+
+TEST_F(HangingProducts, OnTheScreenEachProductIsDrawnRotatedAtItsNodesAngle)
+{
+    auto bush = plant(0, "romashka");
+    for (int i = 0; i < 3; ++i)
+        bush->grow_now();
+    bush->products().update(1.0f); // full size
+    RecordingScreen screen;
+    {
+        Kite::Graphics graphics(&screen);
+        ASSERT_TRUE(graphics.IsScreenImage());
+        bush->products().draw(&graphics, bush->origin());
+    }
+    ASSERT_EQ(screen.rotations.size(), 3u);
+    EXPECT_EQ(screen.matrices, 0);
+    // The third node turns its product by 10 degrees; daisy itself by 0.
+    EXPECT_NEAR(screen.rotations[0], 0.0, 1e-6);
+    EXPECT_NEAR(screen.rotations[1], 0.0, 1e-6);
+    EXPECT_NEAR(screen.rotations[2], 10.0 / 180.0 * 3.1415927, 1e-5);
+
+    // While growing, the product is scaled and turned through a transform.
+    auto growing = plant(1, "romashka");
+    growing->grow_now();
+    RecordingScreen second;
+    {
+        Kite::Graphics graphics(&second);
+        growing->products().draw(&graphics, growing->origin());
+    }
+    EXPECT_EQ(second.matrices + static_cast<int>(second.rotations.size()), 1);
 }
 
 } // namespace
