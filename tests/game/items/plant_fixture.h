@@ -94,7 +94,7 @@ protected:
     void SetUp() override
     {
         Profiles::SetUp();
-        write_properties(common_xml(), "");
+        write_properties(common_xml(), language_xml());
         write_location_1();
         write_table("vegetation", vegetation_xml());
         write_table("product", product_xml());
@@ -117,6 +117,9 @@ protected:
         game->set_location("location_1");
         farm = game->current_vira();
     }
+    // The language file's "<root>" body; the new-game tests give the start values there.
+    virtual std::string language_xml() const { return ""; }
+
     void TearDown() override
     {
         farm.reset();
