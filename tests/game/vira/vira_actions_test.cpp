@@ -342,6 +342,37 @@ TEST_F(FarmActions, TheWellComesAndGoes)
     EXPECT_EQ(farm->well_control(), nullptr);
 }
 
+TEST_F(FarmActions, TheNightClearsTheFieldAndTheQueriesSeeThePlants)
+{
+    auto bush = plant(0, "romashka");
+    auto sold = plant(1, "bare");
+    EXPECT_FALSE(farm->has_gatherable());
+    EXPECT_FALSE(farm->has_hungry_vegetation());
+    bush->grow_now();
+    EXPECT_TRUE(farm->has_gatherable());
+    make_hungry(*bush);
+    EXPECT_TRUE(farm->has_hungry_vegetation());
+
+    // A sold plant still counts as a free ridge; the empty-ridge query takes it off on the way.
+    plant(2, "bare");
+    EXPECT_FALSE(farm->has_free_ridge());
+    sold->mark_removed();
+    EXPECT_TRUE(farm->has_free_ridge());
+    EXPECT_EQ(ridge(1)->vegetation(), sold);
+    EXPECT_TRUE(farm->has_empty_ridge());
+    EXPECT_FALSE(ridge(1)->vegetation());
+
+    lay_product(Point2<int>(400, 500));
+    farm->end_day();
+    EXPECT_FALSE(bush->has_products()) << "the day's products are lost";
+    EXPECT_FALSE(bush->is_hungry());
+    EXPECT_TRUE(bush->is_day_start());
+    EXPECT_TRUE(farm->flying_products().empty());
+    EXPECT_FALSE(farm->has_gatherable());
+    const auto node = farm->way_map().node_at(400, 500);
+    EXPECT_EQ(farm->way_map().counter(node.x, node.y), 0);
+}
+
 TEST_F(FarmActions, TheSeedlingsOnSale)
 {
     farm->add_buyable_vegetation("rose");
