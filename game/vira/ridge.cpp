@@ -26,7 +26,12 @@ Ridge::Ridge(const math::Point2<int>& position, const math::Dimensions2<int>& di
         picture_.reset(new Obstacle());
 }
 
-Ridge::~Ridge() = default;
+Ridge::~Ridge()
+{
+    // A plant that outlives its ridge (held elsewhere) must not point at it.
+    if (vegetation_ && vegetation_->ridge() == this)
+        vegetation_->set_ridge(nullptr);
+}
 
 math::Point2<int> Ridge::top_left() const { return position_ - half(dimensions_); }
 
@@ -115,6 +120,9 @@ void Ridge::load(io::IStream& stream)
     stream.read_pod(installed_);
     io::read_string(stream, path_);
     io::read_shared_ptr(stream, vegetation_);
+    // A loaded plant stands on this ridge again.
+    if (vegetation_)
+        vegetation_->set_ridge(this);
     picture_.reset(new Obstacle());
     picture_->load(stream);
     position_is_centre_ = true;

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,25 @@ TEST_F(PlantRecords, HangingProductsTravelWithThePlantAndHangAtFullSize)
     EXPECT_EQ(held, 2);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(loaded->products().node_states()[i].angle, bush->products().node_states()[i].angle);
+}
+
+TEST_F(PlantRecords, APlantedRidgeKeepsItsPlant)
+{
+    auto bush = plant(0, "romashka");
+    std::stringbuf buffer;
+    {
+        oxlin::io::OStream stream;
+        stream.init(&buffer);
+        ridge(0)->save(stream);
+    }
+    oxlin::io::IStream stream;
+    stream.init(&buffer);
+    Ridge loaded;
+    loaded.load(stream);
+    ASSERT_TRUE(stream.good());
+    ASSERT_TRUE(loaded.vegetation());
+    EXPECT_STREQ(loaded.vegetation()->name(), "romashka");
+    EXPECT_EQ(loaded.vegetation()->ridge(), &loaded);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/items/vegetation.h"
+#include "game/vira/controllers.h"
 #include "game/towns/skills_testing.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/sound/sound_api_testing.h"
@@ -284,6 +285,24 @@ TEST_F(Plants, AGameWithoutAUserSparesNoPlant)
     bare->update(bare->hunger_period() - 0.5f);
     bare->update(1.0f);
     EXPECT_TRUE(bare->is_dead());
+}
+
+TEST_F(Plants, AFallWithNoRowsToLandOnDropsNothing)
+{
+    auto tree = plant(0, "apple_tree");
+    auto apple = boost::make_shared<Product>();
+    apple->set_kind("apple");
+    // 200 pixels below the point lies the ridge's own row: the range of rows is empty.
+    tree->drop_product(Point2<int>(100, 100), apple);
+    EXPECT_TRUE(farm->flying_products().empty());
+    EXPECT_TRUE(farm->controllers().empty());
+    tree->drop_product(Point2<int>(100, 320), apple);
+    ASSERT_EQ(farm->flying_products().size(), 1u);
+    const auto& landed = farm->flying_products().front();
+    EXPECT_GE(landed.way_map_id(), 0);
+    EXPECT_EQ(apple->position(), boost::dynamic_pointer_cast<oxlin::brackenfold::DropProductController>(
+                                     farm->controllers().front())
+                                     ->target());
 }
 
 TEST_F(Plants, WitherImagesArePureRedWithTheirAlpha)
