@@ -31,9 +31,9 @@ public:
     ItemCreator& operator=(const ItemCreator&) = delete;
 
     // The prototypes of the game data: the vegetation kinds listed by "root/vegetations/@vegetations" (following
-    // the list as it changes; names it drops keep their prototypes), the weapons of "weapons", water, the barrel and box upgrades (given the
-    // game's holder), the wells of "items/wells" and the farm upgrades of "items/upgrade_vira_items". Absent
-    // elements add nothing.
+    // the list as it changes; names it drops keep their prototypes), the weapons of "weapons", water, the barrel
+    // and box upgrades (given the game's holder), the wells of "items/wells" and the farm upgrades of
+    // "items/upgrade_vira_items". Absent elements add nothing.
     void init(const GameHolderPtr& holder);
 
     bool has(const std::string& name) const { return prototypes_.count(name) != 0; }

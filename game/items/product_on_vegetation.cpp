@@ -59,7 +59,8 @@ void ProductOnVegetation::bind_properties()
     nodes_holder_ = boost::make_shared<kite::KitePropertyHolder>(kind + "/nodes", vegetation_document);
     const std::string nodes_path = nodes_holder_->path();
     const int nodes = nodes_holder_->get_int(
-        "nodes_count", 0, make_property_value_updater<int>([this, nodes_path](int n) { set_nodes_count(n, nodes_path); }));
+        "nodes_count", 0,
+        make_property_value_updater<int>([this, nodes_path](int n) { set_nodes_count(n, nodes_path); }));
     // Without the document nothing calls the updater: the default still lays out the nodes.
     if (!nodes_holder_->properties())
         set_nodes_count(nodes, nodes_path);
@@ -117,10 +118,9 @@ void ProductOnVegetation::set_nodes_count(int count, const std::string& path)
             }));
         if (!node->holder->properties())
             set_available_products(own, &raw->available_products, node_path);
-        const math::Vector2<int> offset =
-            node->holder->get_offset("offset", math::Vector2<int>(0, 0),
-                                     make_property_value_updater<const math::Vector2<int>&>(
-                                         [raw](const math::Vector2<int>& v) { raw->offset = math::Point2<int>(v.x, v.y); }));
+        const auto set_offset = [raw](const math::Vector2<int>& v) { raw->offset = math::Point2<int>(v.x, v.y); };
+        const math::Vector2<int> offset = node->holder->get_offset(
+            "offset", math::Vector2<int>(0, 0), make_property_value_updater<const math::Vector2<int>&>(set_offset));
         node->offset = math::Point2<int>(offset.x, offset.y);
         node->base_angle = node->holder->get_float("base_angle", 0.0f, make_value_updater(&raw->base_angle));
         nodes_.push_back(node);

@@ -158,7 +158,8 @@ void Vegetation::load_kind()
     image_offset_ = holder_->get_position("image_offset", math::Point2<int>(0, 0), make_value_updater(&image_offset_));
     set_upgrade(holder_->get_int("upgrade", -1,
                                  make_property_value_updater<int>([this](int upgrade) { set_upgrade(upgrade); })));
-    upgrade_to_vegetation_ = holder_->get_string("upgrade_to_vegetation", "", make_value_updater(&upgrade_to_vegetation_));
+    upgrade_to_vegetation_ =
+        holder_->get_string("upgrade_to_vegetation", "", make_value_updater(&upgrade_to_vegetation_));
     min_product_delay_ = holder_->get_int("min_product_delay", 5, make_value_updater(&min_product_delay_));
     max_product_delay_ = holder_->get_int("max_product_delay", 25, make_value_updater(&max_product_delay_));
     hunger_min_ = holder_->get_int("hunger_min", 25, make_value_updater(&hunger_min_));

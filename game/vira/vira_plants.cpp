@@ -26,7 +26,9 @@ void Vira::update_plants(float dt)
         std::string kind;
         if (plant->take_pending_upgrade(kind)) {
             kite::play_sound("data/sounds/vegetation_upgrade", false, true);
-            InventoryManager* inventory = plant->is_vira_item() || !game_ ? &inventory_ : game_->inventory_manager(plant.get());
+            // A plant is a farm item: it is kept by this farm's own inventory.
+            InventoryManager* inventory =
+                plant->is_vira_item() || !game_ ? &inventory_ : game_->inventory_manager(plant.get());
             InventoryManager::ItemGroup* group = inventory->find_group(plant->type());
             plant->set_kind(kind);
             if (group)
