@@ -7,6 +7,7 @@
 #include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
+#include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/session/common_param.h"
@@ -47,8 +48,12 @@ Game::Game(const std::string& name)
     for (const std::string& plant : CommonParam::instance().vegetations_at_start()) {
         // A name without a prototype gives nothing to add or plant.
         const InventoryItemPtr item = item_creator_.create(plant);
-        if (item)
-            add_item(item);
+        if (!item)
+            continue;
+        add_item(item);
+        // A plant that finds no free ridge stays in the inventory unplanted.
+        if (const auto vegetation = boost::dynamic_pointer_cast<Vegetation>(item))
+            current_vira()->plant_on_free_ridge(vegetation);
     }
     // The farm of the first location is made from its data here at the latest.
     current_vira();

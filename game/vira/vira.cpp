@@ -6,12 +6,14 @@
 
 #include "game/app/game_documents.h"
 #include "game/bugs/bug.h"
+#include "game/items/vegetation.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/vira/controllers.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
@@ -174,8 +176,9 @@ std::int32_t Vira::planted_ridge_count() const
 
 bool Vira::has_free_ridge() const
 {
-    return std::any_of(installed_ridges_.begin(), installed_ridges_.end(),
-                       [](const auto& ridge) { return ridge && !ridge->vegetation(); });
+    return std::any_of(installed_ridges_.begin(), installed_ridges_.end(), [](const auto& ridge) {
+        return ridge && (!ridge->vegetation() || ridge->vegetation()->is_removed());
+    });
 }
 
 bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->is_menu_requested(); }
@@ -204,19 +207,22 @@ void Vira::create_well_control(const std::string& pail, std::int32_t delay, std:
     well_control_ = std::make_unique<WellControl>(this, pail, delay, fill_time, water_capacity, pail_height);
 }
 
-void Vira::hide_obstacle(const std::string& name)
+bool Vira::hide_obstacle(const std::string& name)
 {
     const auto it = dynamic_obstacles_.find(name);
-    if (it == dynamic_obstacles_.end())
-        return;
-    for (auto o = obstacles_.begin(); o != obstacles_.end();) {
-        if (*o == it->second) {
+    if (it == dynamic_obstacles_.end() || !it->second)
+        return false;
+    const Obstacle& named = *it->second;
+    for (auto o = obstacles_.begin(); o != obstacles_.end(); ++o) {
+        // Equal by place, size and draw priority: a static obstacle equal to the named one counts.
+        if (*o && (*o)->position() == named.position() && (*o)->dimensions() == named.dimensions() &&
+            (*o)->draw_priority_offset() == named.draw_priority_offset()) {
             way_map_.release((*o)->position(), (*o)->dimensions());
-            o = obstacles_.erase(o);
-        } else {
-            ++o;
+            obstacles_.erase(o);
+            return true;
         }
     }
+    return false;
 }
 
 void Vira::update(float dt)
@@ -224,6 +230,7 @@ void Vira::update(float dt)
     update_objects(dt);
     if (game_)
         game_->events().update(dt);
+    update_controllers(controllers_, dt);
     // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
     if (weather_dial_)
         weather_dial_->set_time_left(time_left_);
@@ -245,6 +252,7 @@ void Vira::update_objects(float dt)
         effects_.clear();
         return;
     }
+    update_plants(dt);
     // A bug killed in the last frame leaves now, before it is shown again.
     for (auto it = bugs_.begin(); it != bugs_.end();) {
         if ((*it)->is_dead()) {
@@ -256,6 +264,7 @@ void Vira::update_objects(float dt)
             ++it;
         }
     }
+    update_flying_products();
     bug_arriver_.update(dt);
 }
 
@@ -269,6 +278,8 @@ void Vira::end_day()
     for (const auto& [id, item] : dropped_items_)
         way_map_.release_object(id);
     dropped_items_.clear();
+    end_day_plants();
+    end_day_flying_products();
     if (well_control_)
         well_control_->fill_up();
     water_storage_.update_fill();
@@ -310,6 +321,7 @@ void Vira::create_screen_controls(kite::Control& parent)
     weather_dial_->set_day_length(day_length_);
     weather_dial_->set_time_left(time_left_);
     weather_dial_->set_weather(weather_);
+    show_hunger_progress();
 }
 
 void Vira::release_screen_controls()

@@ -6,8 +6,9 @@
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
-// So far the field carries no plants, flying products, bouquet slots or helper: their lists stay empty and the
-// steps of the day that move them come with their kinds.
+// So far the field carries no bouquet slots or helper: their lists stay empty and the steps of the day that move
+// them come with their kinds. The plants' and flying products' steps, the player's and quests' actions and the bug
+// stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "game/bugs/bug_arriver.h"
 #include "game/items/inventory_manager.h"
+#include "game/vira/flying_product.h"
 #include "game/vira/storages.h"
 #include "game/vira/way_map.h"
 
@@ -79,6 +81,7 @@ public:
     const std::map<std::string, boost::shared_ptr<Obstacle>>& dynamic_obstacles() const { return dynamic_obstacles_; }
     RidgeList& installed_ridges() { return installed_ridges_; }
     RidgeList& not_installed_ridges() { return not_installed_ridges_; }
+    RidgeList& spare_ridges() { return spare_ridges_; }
     std::int32_t installed_ridge_count() const { return static_cast<std::int32_t>(installed_ridges_.size()); }
     std::int32_t ridge_count() const
     {
@@ -90,6 +93,7 @@ public:
     BugArriver& bug_arriver() { return bug_arriver_; }
     const BugArriver& bug_arriver() const { return bug_arriver_; }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
+    std::list<FlyingProduct>& flying_products() { return flying_products_; }
     std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
     const std::list<boost::shared_ptr<EffectsObject>>& effects() const { return effects_; }
     std::list<boost::shared_ptr<Controller>>& controllers() { return controllers_; }
@@ -112,24 +116,14 @@ public:
     // The statistics panel's game-menu request; false without a panel.
     bool menu_requested() const;
     void clear_menu_request();
+    // An installed ridge has no plant or one marked removed.
     bool has_free_ridge() const;
-
-    // The operations quests and the game's start call (vira_actions.cpp).
-    // Like has_free_ridge, but a plant marked removed met on the way is first taken off its ridge.
+    // The same, taking the removed plants it meets off their ridges on the way.
     bool has_empty_ridge();
-    // A free installed ridge chosen at random gets the plant; false when none is free.
-    bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& plant);
-    // Keeps the planted ridges on the field first, then the others in order; the rest are offered up to the
-    // offered count and set aside beyond it, their plants removed. Nothing changes when too few ridges exist.
-    void set_ridges(std::int32_t installed, std::int32_t offered);
-    // The well item of the farm's well given to the game, once; taken back with its obstacles.
-    void add_well();
-    void remove_well();
-    // Turning it off also takes the well away.
-    void enable_buy_well(bool on);
-    // Moves the name to the end of the buyable list; removing erases its first entry.
-    void add_buyable_vegetation(const std::string& name);
-    void remove_buyable_vegetation(const std::string& name);
+    // Something to pick: a flying product, or a product on a plant.
+    bool has_gatherable() const;
+    bool has_hungry_vegetation() const;
+
     // Every bouquet slot emptied and filled anew.
     void reset_bouquets();
 
@@ -139,11 +133,40 @@ public:
     // The well control for the pail, made anew with the well's four numbers (the old one goes).
     void create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
                              std::int32_t water_capacity, std::int32_t pail_height);
-    void hide_obstacle(const std::string& name);
+    // Takes the first shown obstacle equal to the named one off the field (a static one counts); false when the
+    // name is unknown or nothing equal is shown.
+    bool hide_obstacle(const std::string& name);
+    // The name under which exactly this obstacle is held; empty when none.
+    std::string obstacle_name(const Obstacle* obstacle) const;
+    boost::shared_ptr<Obstacle> dynamic_obstacle(const std::string& name) const;
 
-    // The field's cursor kind for the point, and the player's left click there.
+    // The player's hand: the cursor kind over a point (0 none, 2 gather, 5 pour, ...) and the left click, whose
+    // stages all run.
     std::int32_t cursor_at(const math::Point2<int>& point);
     void click(const math::Point2<int>& point);
+    // The quest items a killed bug drops around its point, each to a free spot near it.
+    void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
+    void add_flying_product(const FlyingProduct& product);
+
+    // Ridges and plants.
+    void install_ridge(const boost::shared_ptr<Ridge>& ridge);
+    bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
+    void set_ridges(std::int32_t installed, std::int32_t offered);
+    void pour_all();
+    void new_product_all();
+
+    // The well and the shop's list.
+    void add_well();
+    void remove_well();
+    void enable_buy_well(bool enabled);
+    void add_buyable_vegetation(const std::string& name);
+    void remove_buyable_vegetation(const std::string& name);
+
+    // Water flying from the last installed barrel to the target, and water added with a flight into it; neither
+    // starts while no barrel is installed.
+    void add_water_effect(const math::Point2<int>& target);
+    void add_water_from(const math::Point2<int>& point);
+
     // The bug stages of both: the cursor looks from the last bug to the first and asks for the "bug" hint once per
     // farm; the click hits every bug in reach and answers whether it hit one.
     bool bug_cursor_at(const math::Point2<int>& point);
@@ -151,8 +174,6 @@ public:
 
     // A new bug of the kind at the point; a kind that cannot be set up is reported in a message box and dropped.
     void add_bug(const std::string& kind, const math::Point2<int>& point);
-    // The killed bug's items that quests still want, each flown to a free node near the point.
-    void drop_bug_items(const std::vector<std::string>& items, const math::Point2<int>& point);
 
     // One frame of the running day.
     void update(float dt);
@@ -175,6 +196,15 @@ public:
 
 private:
     friend struct testing::ViraAccess;
+
+    // The plants' and flying products' share of the day.
+    void update_plants(float dt);
+    void update_flying_products();
+    void end_day_plants();
+    void end_day_flying_products();
+    void show_hunger_progress();
+    // Gives back the grid id and finishes the drop.
+    void release_flying_product(FlyingProduct& product);
 
     Game* game_ = nullptr;
     std::string name_;
@@ -210,9 +240,14 @@ private:
     std::map<std::int32_t, boost::shared_ptr<QuestItem>> dropped_items_;
     std::vector<std::string> buyable_vegetations_;
     bool bug_hint_shown_ = false;
+    std::list<FlyingProduct> flying_products_;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
 boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
+
+// A random node near the point (range nodes each way) whose area of the radius is free; false when there is none.
+bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range,
+                    WayMap::NodeIndex& found);
 
 } // namespace oxlin::brackenfold

@@ -42,6 +42,7 @@ protected:
         write_location_1();
         set_skin_text_path("xml/en/en.xml");
         platform::testing::clear_shown_message_boxes();
+        rose_.set_kind("rose");
     }
     void TearDown() override
     {
@@ -105,7 +106,7 @@ protected:
         }
     }
 
-    oxlin::brackenfold::Vegetation rose_{"rose"};
+    oxlin::brackenfold::Vegetation rose_;
 
 private:
     boost::shared_ptr<oxlin::brackenfold::Game> game_;
