@@ -4,10 +4,10 @@
 // game-wide inventory with its item creator, the game-events dispatcher, the skills, the weather tables and the
 // tutorial queue. One exists per running game; the farms reach it through their back pointer.
 //
-// So far the game holds no shop catalogue or bug animation caches, and has no saved form: those come with their
-// own kinds.
+// So far the game holds no bug animation caches, and has no saved form: those come with their own kinds.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -29,6 +29,7 @@ namespace oxlin::brackenfold {
 
 class GameSession;
 class Helper;
+class ShopCatalogue;
 class SimpleTown;
 class Vegetation;
 class Vira;
@@ -71,6 +72,8 @@ public:
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
     SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
+    // The shop's prototypes, one catalogue per game.
+    ShopCatalogue& shop_items() { return *shop_items_; }
     const std::string& location_name() const { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
     Helper* helper() const { return helper_.get(); }
@@ -180,6 +183,7 @@ private:
     boost::shared_ptr<Helper> helper_;
     GameHolderPtr holder_;
     Vegetation* tutorial_vegetation_ = nullptr;
+    std::unique_ptr<ShopCatalogue> shop_items_;
 };
 
 } // namespace oxlin::brackenfold
