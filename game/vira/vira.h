@@ -5,7 +5,7 @@
 // the farm, the farm owns the screen controls it lays out (field view, statistics panel, weather dial) and hangs
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
-// So far the field carries no plants, bugs, flying products, bouquet slots or helper: their lists stay empty and
+// So far the field carries no plants, bugs, flying products or helper: their lists stay empty and
 // the steps of the day that move them come with their kinds.
 #include <cstdint>
 #include <list>
@@ -26,11 +26,13 @@ class xml_node;
 
 namespace oxlin::kite {
 class Control;
+class KitePropertyHolder;
 }
 
 namespace oxlin::brackenfold {
 
 class Bug;
+struct BouquetRecipe;
 class Controller;
 class EffectsObject;
 class FieldControl;
@@ -50,6 +52,8 @@ class Vira {
 public:
     using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
     using RidgeList = std::list<boost::shared_ptr<Ridge>>;
+    // One bouquet order (game/shop/bouquet_data.h).
+    class BouquetData;
 
     // The farm of the location, made from its data.
     Vira(Game* game, const std::string& location);
@@ -135,6 +139,27 @@ public:
     WhetherTimeControl* weather_dial() const { return weather_dial_.get(); }
     WellControl* well_control() const { return well_control_.get(); }
 
+    // The bouquet orders (vira_bouquets.cpp): up to four slots filled from the recipes of the location's bouquet
+    // set ("root/locations/<name>/bouquet_set" in the common properties), which the farm follows while it lives.
+    // Binding the set again for a farm read from a saved game adds no slots.
+    void init_bouquet_set(bool loaded = false);
+    void on_bouquet_count_changed(std::int32_t count);
+    void on_recipe_changed(BouquetRecipe* recipe, const std::string& text);
+    // The next recipe's order into the slot; raises std::out_of_range outside the slots.
+    void fill_bouquet_slot(int index);
+    // Sells the order of one of the slots and fills the slot again; an order that is no slot is ignored.
+    void submit_bouquet(const BouquetData* order);
+    // Every slot emptied of the placed flowers and filled again from the first recipe on.
+    void reset_bouquets();
+    int bouquet_count() const;
+    // Raises std::out_of_range outside the slots.
+    BouquetData& bouquet(int index);
+    // The slot of the order, or -1.
+    int bouquet_index(const BouquetData* order) const;
+    int recipe_count() const;
+    const BouquetRecipe& recipe(int index) const;
+    int recipe_cursor() const { return recipe_cursor_; }
+
 private:
     friend struct testing::ViraAccess;
 
@@ -170,6 +195,11 @@ private:
     std::map<std::string, boost::shared_ptr<Obstacle>> dynamic_obstacles_;
     std::map<std::int32_t, boost::shared_ptr<QuestItem>> dropped_items_;
     std::vector<std::string> buyable_vegetations_;
+    std::vector<BouquetData> bouquets_;
+    std::vector<boost::shared_ptr<BouquetRecipe>> bouquet_recipes_;
+    std::int32_t recipe_cursor_ = 0;
+    boost::shared_ptr<kite::KitePropertyHolder> bouquet_set_;
+    bool binding_loaded_set_ = false;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
