@@ -65,6 +65,8 @@ void Vira::fill_bouquet_slot(int index)
 {
     if (bouquet_recipes_.empty())
         return;
+    // A slot that does not exist is refused before the cursor moves on.
+    BouquetData& slot = bouquets_.at(static_cast<std::size_t>(index));
     const auto recipes = static_cast<std::int32_t>(bouquet_recipes_.size());
     if (recipe_cursor_ >= recipes || recipe_cursor_ < 0)
         recipe_cursor_ = recipes / 2;
@@ -78,7 +80,6 @@ void Vira::fill_bouquet_slot(int index)
         product->set_kind(name);
         order.add_item(boost::make_shared<ProductBouquetItem>(product));
     }
-    BouquetData& slot = bouquets_.at(static_cast<std::size_t>(index));
     order.set_position(slot.position());
     order.arrange();
     slot = order;
