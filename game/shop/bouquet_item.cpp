@@ -116,10 +116,8 @@ void ProductBouquetItem::on_placed()
 
 void ProductBouquetItem::on_taken_back(Game* game)
 {
-    if (product_ && game) {
-        product_->clear_removed();
+    if (product_ && game)
         game->add_item(product_);
-    }
 }
 
 void ProductBouquetItem::on_moved()

@@ -5,10 +5,10 @@
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
+#include "game/app/resource_manager.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/linear_tween.h"
 #include "game/vira/storages.h"
-#include "oxlin/kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 
@@ -82,9 +82,7 @@ void restart_highlight(LinearTween& tween, float target, float seconds_per_unit)
 
 std::shared_ptr<Kite::Image> shop_image(const std::string& name)
 {
-    if (name.empty())
-        return nullptr;
-    return kite::get_skin().find_image(name);
+    return ResourceManager::instance().get_image("shop", name);
 }
 
 } // namespace oxlin::brackenfold

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include "game/app/brackenfold_app.h"
 #include "game/app/game_documents.h"
 #include "game/screens/common/format_number.h"
 #include "game/screens/shop/buy_shop_item_control.h"
@@ -78,6 +79,13 @@ void ShopControl::on_draw(Kite::Graphics* g)
 {
     for (const ShopItemPtr& item : items_)
         item->draw(g);
+}
+
+void ShopControl::set_cursor(int kind)
+{
+    cursor_kind_ = kind;
+    if (App* app = App::instance())
+        app->cursor_manager().set_cursor(kind);
 }
 
 ShopItem* ShopControl::item_at(const math::Point2<int>& point) const

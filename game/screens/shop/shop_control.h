@@ -6,7 +6,7 @@
 // entry's picture, name, description and price, whose buy action is offered only while the money covers it.
 //
 // So far this is the least the shop entries need: no statistics panel, weather dial, tutorial balloons or dialog
-// animations; the cursor kind it asks for is kept for the game's cursor manager.
+// animations.
 #include <list>
 #include <memory>
 
@@ -47,12 +47,13 @@ public:
     kite::Tooltip* dialog() const { return dialog_.get(); }
     bool is_dialog_open() const;
     kite::Control* dialog_content() const { return dialog_content_.get(); }
-    // The cursor kind last asked for (1 normal, 7 buy).
+    // The cursor kind the panel last asked for (1 normal, 7 buy).
     int cursor_kind() const { return cursor_kind_; }
 
 private:
     void on_dialog_buy(ShopItem* item);
-    void set_cursor(int kind) { cursor_kind_ = kind; }
+    // Through the game's cursor manager when the game application runs.
+    void set_cursor(int kind);
 
     Vira* vira_;
     std::list<ShopItemPtr> items_;

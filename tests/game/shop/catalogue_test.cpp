@@ -177,7 +177,7 @@ TEST_F(Catalogue, TheBaseAnswers)
     EXPECT_FALSE(bare.update(1.0f));
     EXPECT_FALSE(bare.on_click(nullptr));
     EXPECT_FALSE(bare.hit_test(Point2<int>(0, 0)));
-    EXPECT_TRUE(bare.is_available(game.get()));
+    EXPECT_TRUE(bare.is_available(game));
     EXPECT_EQ(bare.buy_water_control(), nullptr);
     bare.enter_hover();
     EXPECT_TRUE(bare.is_hovered());

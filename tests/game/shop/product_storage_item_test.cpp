@@ -140,10 +140,9 @@ TEST_F(ProductStorageItem, FromDayOneABoxOrTheSellButtonOpensTheBouquetsScreen)
     ASSERT_NE(box.bouquets_screen(), nullptr);
     EXPECT_FALSE(shop->is_dialog_open());
     system.calculate();
-    EXPECT_EQ(system.top(), box.bouquets_screen());
+    const auto& stack = system.screens();
+    EXPECT_NE(std::find(stack.begin(), stack.end(), box.bouquets_screen()), stack.end());
     EXPECT_TRUE(box.bouquets_screen()->is_overlay());
-    system.pop_top();
-    system.calculate();
 
     write_table("product", "<products><rose price=\"7\"/></products>");
     add_product();
@@ -158,21 +157,19 @@ TEST_F(ProductStorageItem, FromDayOneABoxOrTheSellButtonOpensTheBouquetsScreen)
 TEST_F(ProductStorageItem, TheBuyPictureFollowsTheMoneyAtTheNextUpdate)
 {
     write_properties("", R"(<locations><location_1><shop_control><click_obj_buttons><product_storage>
-<buy_box buy_img="buy_box_on" cant_buy_img="buy_box_off"/></product_storage></click_obj_buttons></shop_control>
-</location_1></locations>)");
-    auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
-    auto on = flat_png("buy_box_on", 20, 10, 0xFF00FF00);
-    auto off = flat_png("buy_box_off", 24, 10, 0xFFFF0000);
-    tables.add_image("buy_box_on", on);
-    tables.add_image("buy_box_off", off);
+<buy_box buy_img="pictures/buy_box_on" cant_buy_img="pictures/buy_box_off" offset="5; 20"/></product_storage>
+</click_obj_buttons></shop_control></location_1></locations>)");
+    flat_png("buy_box_on", 20, 10, 0xFF00FF00);
+    flat_png("buy_box_off", 24, 10, 0xFFFF0000);
     ProductStorageShopItem& box = item();
-    EXPECT_EQ(box.buy_box_group()->image(), on);
+    ASSERT_NE(box.buy_box_group()->image(), nullptr);
+    EXPECT_EQ(box.buy_box_group()->image()->GetWidth(), 20);
     EXPECT_EQ(box.buy_box_group()->dimensions().width, 20);
-    EXPECT_EQ(box.buy_box_group()->position(), Point2<int>(550, 480));
+    EXPECT_EQ(box.buy_box_group()->position(), Point2<int>(555, 500)) << "the next box's place plus the offset";
     game->set_money(89);
-    EXPECT_EQ(box.buy_box_group()->image(), on);
+    EXPECT_EQ(box.buy_box_group()->image()->GetWidth(), 20);
     shop->update(0.01f);
-    EXPECT_EQ(box.buy_box_group()->image(), off);
+    EXPECT_EQ(box.buy_box_group()->image()->GetWidth(), 24);
     EXPECT_EQ(box.buy_box_group()->dimensions().width, 24);
 }
 

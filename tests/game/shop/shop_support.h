@@ -12,10 +12,12 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
+#include "game/app/resource_manager.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/game_session_testing.h"
+#include "game/session/saved_games.h"
 #include "game/session/users.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
@@ -42,6 +44,9 @@ protected:
         Profiles::SetUp();
         app.mWidth = 800;
         app.mHeight = 600;
+        // A fresh image cache per test, loading through this test's application.
+        oxlin::brackenfold::ResourceManager::set_instance(nullptr);
+        oxlin::brackenfold::ResourceManager::instance().set_application(&app);
         write_properties("", "");
         write_default_items();
         write_farm("well; water_storage; product_storage; ridges");
@@ -56,7 +61,9 @@ protected:
         oxlin::brackenfold::testing::set_screen_system(*session, &system);
         user = session->users().create_user("anna");
         session->select_user(user);
-        game = std::make_unique<oxlin::brackenfold::Game>("adventure");
+        // The session's own game, as the bouquets screen finds it.
+        session->saved_games()->new_game("adventure");
+        game = session->game();
         game->attach_session(session.get());
         game->set_location("location_1");
     }
@@ -65,8 +72,9 @@ protected:
         shop.reset();
         screen.reset();
         system_reset();
-        game.reset();
+        game = nullptr;
         session.reset();
+        oxlin::brackenfold::ResourceManager::set_instance(nullptr);
         Profiles::TearDown();
     }
 
@@ -139,7 +147,7 @@ protected:
     oxlin::kite::ScreenSystem system{&manager};
     std::unique_ptr<oxlin::brackenfold::GameSession> session;
     boost::shared_ptr<oxlin::brackenfold::User> user;
-    std::unique_ptr<oxlin::brackenfold::Game> game;
+    oxlin::brackenfold::Game* game = nullptr;
     std::shared_ptr<ShopScreen> screen;
     std::unique_ptr<oxlin::brackenfold::ShopControl> shop;
 

@@ -178,28 +178,30 @@ TEST_F(WaterStorageItem, TheNextBarrelRestsAtHalfAlphaAndLightsUpUnderTheMouse)
 TEST_F(WaterStorageItem, TheGroupPicturesFollowTheirPrices)
 {
     write_properties("", R"(<locations><location_1><shop_control><click_obj_buttons>
-<product_storage><buy_box buy_img="barrel_on" cant_buy_img="barrel_off"/></product_storage>
-<water_storage><buy_water buy_img="water_on" cant_buy_img="water_off"/></water_storage>
+<product_storage><buy_box buy_img="pictures/barrel_on" cant_buy_img="pictures/barrel_off"/></product_storage>
+<water_storage><buy_water buy_img="pictures/water_on" cant_buy_img="pictures/water_off"/></water_storage>
 </click_obj_buttons></shop_control></location_1></locations>)");
-    auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
-    const auto image = [&](const char* name) {
-        auto picture = flat_png(name, 20, 10, 0xFF00FF00);
-        tables.add_image(name, picture);
-        return picture;
+    // Told apart by their widths.
+    const struct {
+        const char* name;
+        int width;
+    } pictures[] = {{"barrel_on", 11}, {"barrel_off", 12}, {"water_on", 13}, {"water_off", 14}};
+    for (const auto& p : pictures)
+        flat_png(p.name, p.width, 10, 0xFF00FF00);
+    const auto width = [](const oxlin::brackenfold::ControlsHolder* group) {
+        return group && group->image() ? group->image()->GetWidth() : 0;
     };
-    const auto barrel_on = image("barrel_on"), barrel_off = image("barrel_off");
-    const auto water_on = image("water_on"), water_off = image("water_off");
     allow_water_buying();
     WaterStorageShopItem& barrel = item();
-    EXPECT_EQ(barrel.buy_barrel_group()->image(), barrel_on);
-    EXPECT_EQ(barrel.buy_water_group()->image(), water_on);
+    EXPECT_EQ(width(barrel.buy_barrel_group()), 11);
+    EXPECT_EQ(width(barrel.buy_water_group()), 13);
     game->set_money(134);
     shop->update(0.01f);
-    EXPECT_EQ(barrel.buy_barrel_group()->image(), barrel_off);
-    EXPECT_EQ(barrel.buy_water_group()->image(), water_on);
+    EXPECT_EQ(width(barrel.buy_barrel_group()), 12);
+    EXPECT_EQ(width(barrel.buy_water_group()), 13);
     game->set_money(2);
     shop->update(0.01f);
-    EXPECT_EQ(barrel.buy_water_group()->image(), water_off) << "one water item costs 3";
+    EXPECT_EQ(width(barrel.buy_water_group()), 14) << "one water item costs 3";
 }
 
 } // namespace
