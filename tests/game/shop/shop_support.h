@@ -47,7 +47,7 @@ protected:
         // A fresh image cache per test, loading through this test's application.
         oxlin::brackenfold::ResourceManager::set_instance(nullptr);
         oxlin::brackenfold::ResourceManager::instance().set_application(&app);
-        write_properties("", "");
+        write_properties(common_properties(), "");
         write_default_items();
         write_farm("well; water_storage; product_storage; ridges");
         oxlin::kite::testing::record_played_sounds(true);
@@ -57,6 +57,7 @@ protected:
         tables.set_text("root/shop_screen_vira/price/@text", L"%price%$");
         tables.set_text("root/item_names/@box", L"Box");
         tables.set_text("root/item_names/@barrel", L"Barrel");
+        before_game();
         session = std::make_unique<oxlin::brackenfold::GameSession>(nullptr);
         oxlin::brackenfold::testing::set_screen_system(*session, &system);
         user = session->users().create_user("anna");
@@ -77,6 +78,11 @@ protected:
         oxlin::brackenfold::ResourceManager::set_instance(nullptr);
         Profiles::TearDown();
     }
+
+    // Data the game and its first farm read when they are made.
+    virtual void before_game() {}
+    // The common property file's body, read when the game and its first farm are made.
+    virtual std::string common_properties() { return std::string(); }
 
     // The farm document of location_1 with the shop's key list; the second slots cost 150 (barrel) and 100 (box).
     void write_farm(const std::string& keys)
