@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
@@ -145,6 +146,8 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, sk
 {
     if (App* app = App::instance())
         frame_time_ = static_cast<float>(app->frame_time_ms()) / 1000.0f;
+    else if (Kite::KiteAppBase* base = Kite::GetKiteApp())
+        frame_time_ = static_cast<float>(base->mFrameTime) / 1000.0f;
     kite::ScreenControl& root = control();
     back_button_ = std::make_unique<kite::StringButton>(root, std::string(skin_path) + "/exit",
                                                         "root/button_styles/normal", nullptr);
@@ -183,6 +186,7 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, sk
         game()->tutorial_manager().enqueue("bouquets", hint);
     tutorial_step();
 
+    listened_farm_ = game()->current_vira();
     inventory_listener_ =
         farm().inventory_manager().add_listener([this](const InventoryManager&) { on_inventory_changed(); });
     sell_control_->rebuild_slots();
@@ -190,9 +194,8 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, sk
 
 BouquetsScreen::~BouquetsScreen()
 {
-    if (inventory_listener_ >= 0 && session_ && game())
-        if (const boost::shared_ptr<Vira> vira = game()->current_vira())
-            vira->inventory_manager().remove_listener(inventory_listener_);
+    if (const boost::shared_ptr<Vira> vira = listened_farm_.lock())
+        vira->inventory_manager().remove_listener(inventory_listener_);
     back_balloon_.reset();
     sell_balloon_.reset();
     flower_balloon_.reset();

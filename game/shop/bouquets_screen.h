@@ -16,6 +16,7 @@
 #include <string>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "game/screens/common/bf_basic_screen.h"
 
@@ -116,6 +117,8 @@ private:
     float back_timer_ = 0.0f;
     int pending_bouquet_ = -1;
     int inventory_listener_ = -1;
+    // The farm whose inventory it listens to; the screen may outlive it (and the session).
+    boost::weak_ptr<Vira> listened_farm_;
     std::shared_ptr<Kite::Image> background_;
 };
 

@@ -44,10 +44,11 @@ protected:
         Profiles::SetUp();
         app.mWidth = 800;
         app.mHeight = 600;
+        app.mFrameTime = 20;
         // A fresh image cache per test, loading through this test's application.
         oxlin::brackenfold::ResourceManager::set_instance(nullptr);
         oxlin::brackenfold::ResourceManager::instance().set_application(&app);
-        write_properties(common_properties(), "");
+        write_properties(common_properties(), lang_properties());
         write_default_items();
         write_farm("well; water_storage; product_storage; ridges");
         oxlin::kite::testing::record_played_sounds(true);
@@ -83,6 +84,8 @@ protected:
     virtual void before_game() {}
     // The common property file's body, read when the game and its first farm are made.
     virtual std::string common_properties() { return std::string(); }
+    // The language property file's body.
+    virtual std::string lang_properties() { return std::string(); }
 
     // The farm document of location_1 with the shop's key list; the second slots cost 150 (barrel) and 100 (box).
     void write_farm(const std::string& keys)
