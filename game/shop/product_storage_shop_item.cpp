@@ -177,10 +177,12 @@ bool ProductStorageShopItem::on_click(ShopControl* control)
 {
     (void)control;
     if (sell_pressed_ || (box_under_mouse_ && !buy_box_pressed_)) {
-        bouquets_screen_ = std::make_shared<BouquetsScreen>(game_->session());
-        if (GameSession* session = game_->session())
+        // The screen stands on the session's game and user: without a session there is nothing to show.
+        if (GameSession* session = game_->session()) {
+            bouquets_screen_ = std::make_shared<BouquetsScreen>(session);
             if (screens::ScreenSystem* system = session->screen_system())
                 system->push_overlay(bouquets_screen_);
+        }
         return true;
     }
     return !next_box_;

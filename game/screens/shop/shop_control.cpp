@@ -9,8 +9,11 @@
 #include "game/app/game_documents.h"
 #include "game/screens/common/format_number.h"
 #include "game/screens/shop/buy_shop_item_control.h"
+#include "game/screens/shop/buy_water_control.h"
 #include "game/screens/shop/shop_item_on_click_control.h"
 #include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "game/session/users.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"
@@ -146,6 +149,11 @@ void ShopControl::open_buy_dialog(ShopItem* item, const math::Point2<int>& point
 
     if (ShopItemOnClickControl* own = item->buy_water_control()) {
         std::shared_ptr<ShopItemOnClickControl> content(own);
+        if (dynamic_cast<BuyWaterControl*>(own)) {
+            if (GameSession* session = vira_->game()->session())
+                if (User* user = session->user())
+                    user->add_flag("buy_water");
+        }
         content->set_on_done([this] { close_dialog(); });
         dialog_content_ = content;
     } else if (const std::shared_ptr<Kite::Image> image = item->image()) {

@@ -145,6 +145,7 @@ TEST_F(WaterStorageItem, ABarrelWithRoomOpensTheWaterPurchaseWhichRefreshesTheFi
         ASSERT_EQ(dialog<BuyWaterControl>() != nullptr, farm_flag);
     }
     WaterStorageShopItem& barrel = item();
+    EXPECT_TRUE(user->has_flag("buy_water")) << "set when the water purchase opens";
     EXPECT_FLOAT_EQ(barrel.barrel_pictures().front()->fill(), 0.2f);
     dialog<BuyWaterControl>()->buy_button().set_pressed(true);
     EXPECT_EQ(game->money(), 1000 - 3) << "one water item at 3 x 0.9";
