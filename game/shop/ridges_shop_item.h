@@ -1,7 +1,7 @@
 #pragma once
-// The shop entry of the ridges and the seedlings (catalogue key "ridges"). So far the least the catalogue and the shop panel need:
-// a fresh entry per rebuild that offers nothing, so the panel lists it and a press on it opens no dialog; its
-// pictures, dialog and purchase come with the entry itself.
+// The shop entry of the ridges and the seedlings (catalogue key "ridges"). So far the least the catalogue and the
+// shop panel need: a fresh entry per rebuild that offers nothing, so the panel lists it and a press on it opens no
+// dialog; its pictures, dialog and purchase come with the entry itself.
 #include <string>
 
 #include "game/shop/shop_item.h"

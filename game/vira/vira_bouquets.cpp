@@ -43,7 +43,8 @@ void Vira::on_bouquet_count_changed(std::int32_t count)
         auto recipe = boost::make_shared<BouquetRecipe>();
         char digits[16];
         std::snprintf(digits, sizeof(digits), "%05d", static_cast<int>(i));
-        recipe->holder = boost::make_shared<kite::KitePropertyHolder>(bouquet_set_->path() + "/bouquet." + digits, true);
+        recipe->holder =
+            boost::make_shared<kite::KitePropertyHolder>(bouquet_set_->path() + "/bouquet." + digits, true);
         bouquet_recipes_.push_back(recipe);
         BouquetRecipe* raw = recipe.get();
         recipe->holder->get_string("bouquet", "",

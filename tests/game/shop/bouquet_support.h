@@ -22,7 +22,8 @@ protected:
     }
     void before_game() override
     {
-        write_table("product", R"(<products><p_romashka_1 price="10"/><rose price="20"/><tulip price="30"/></products>)");
+        write_table("product",
+                    R"(<products><p_romashka_1 price="10"/><rose price="20"/><tulip price="30"/></products>)");
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
         for (const char* name : {"p_romashka_1", "rose", "tulip"})
             tables.add_image(std::string("root/products/") + name, flat_png(name, 20, 20, 0xFFFFFF00));

@@ -68,7 +68,10 @@ protected:
                 return item;
         return nullptr;
     }
-    static Point2<int> corner(const oxlin::kite::StringSpot& spot) { return Point2<int>(spot.rect().left, spot.rect().top); }
+    static Point2<int> corner(const oxlin::kite::StringSpot& spot)
+    {
+        return Point2<int>(spot.rect().left, spot.rect().top);
+    }
     Point2<int> slot(int order, int i) { return farm().bouquet(order).slot_position(i); }
 
     std::shared_ptr<BouquetsScreen> screen_;
