@@ -10,10 +10,11 @@
 //
 // Recipes (children of <art seed="N">; "name" is the output path without extension, lower case; colours are
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
-//   <gradient name w h from to vertical="1"/>            a two-colour ramp with a little grain
+//   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
 //   <panel name w h fill border frame="3"/>              a framed panel
 //   <button name w h fill border/>                      four states side by side: normal, hover, pressed, disabled
-//   <cels name w h frames body directions="5"/>         one strip of frames per direction: name_<0..n-1>.png
+//   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
+//                                                       one grid of frames per direction: name/<direction>.png
 //   <plant name w h stages stem leaf flower/>           growth stages side by side
 //   <product name size color/>                          a round fruit with a highlight
 //   <shadow name w h/>                                  a soft dark ellipse
@@ -234,7 +235,7 @@ void draw_gradient(const Recipe& r, Noise& noise, const Out& out)
             const double t = vertical ? (c.h() > 1 ? double(y) / (c.h() - 1) : 0) : (c.w() > 1 ? double(x) / (c.w() - 1) : 0);
             c.set(x, y, from.mix(to, t));
         }
-    c.finish(noise, 3);
+    c.finish(noise, r.node().attribute("grain").as_int(0));
     c.write(out);
 }
 
@@ -282,17 +283,30 @@ void draw_creature(Canvas& c, int x0, int w, int h, const Rgba& body, int frame,
 
 void draw_cels(const Recipe& r, Noise& noise, const Out& out)
 {
-    const int w = r.size("w"), h = r.size("h"), frames = r.size("frames"), directions = r.size("directions", 5);
+    const int w = r.size("w"), h = r.size("h"), frames = r.size("frames"), rows = r.size("rows", 1);
     const Rgba body = r.colour("body");
-    for (int d = 0; d < directions; ++d) {
-        Canvas c(w * frames, h);
-        for (int f = 0; f < frames; ++f)
-            draw_creature(c, f * w, w, h, body, f, d);
+    std::istringstream words(r.node().attribute("directions").as_string("right up down right_up right_down"));
+    int d = 0;
+    for (std::string direction; words >> direction; ++d) {
+        // Frames fill a grid of rows x columns of equal cells, row by row.
+        const int cols = (frames + rows - 1) / rows;
+        Canvas c(w * cols, h * rows);
+        for (int f = 0; f < frames; ++f) {
+            Canvas cell(w, h);
+            draw_creature(cell, 0, w, h, body, f, d);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t p = cell.get(x, y);
+                    c.set((f % cols) * w + x, (f / cols) * h + y,
+                          Rgba{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 255),
+                               static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)});
+                }
+        }
         c.finish(noise, 4);
-        Out path = out;
-        path.replace_filename(out.stem().string() + "_" + std::to_string(d) + ".png");
-        c.write(path);
+        c.write(out.parent_path() / out.stem() / (direction + ".png"));
     }
+    if (d == 0)
+        r.fail("no directions");
 }
 
 void draw_plant(const Recipe& r, Noise& noise, const Out& out)

@@ -16,10 +16,11 @@ using tools_test::run_tool;
 
 const char* every_recipe = R"(<?xml version="1.0" encoding="utf-8"?>
 <art seed="11">
-  <gradient name="back/sky" w="40" h="30" from="#336699" to="#aaccee"/>
+  <gradient name="back/sky" w="40" h="30" from="#336699" to="#aaccee" grain="3"/>
   <panel name="ui/panel" w="50" h="30" fill="#ddccaa" border="#554433" frame="2"/>
   <button name="ui/button" w="30" h="12" fill="#4466aa" border="#223355"/>
   <cels name="bugs/snail/move" w="24" h="16" frames="3" body="#aa8844"/>
+  <cels name="bugs/snail/eat" w="20" h="10" frames="4" rows="2" body="#aa8844" directions="up down"/>
   <plant name="vegetations/romashka" w="30" h="40" stages="3" flower="#ffffff"/>
   <product name="products/p_romashka_1" size="16" color="#ffee00"/>
   <shadow name="common/shadow" w="20" h="8"/>
@@ -57,8 +58,9 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
             made.push_back(std::filesystem::relative(entry.path(), dir.path() / "a").generic_string());
     std::sort(made.begin(), made.end());
     const std::vector<std::string> expected = {
-        "back/sky.png", "bugs/snail/move_0.png", "bugs/snail/move_1.png", "bugs/snail/move_2.png",
-        "bugs/snail/move_3.png", "bugs/snail/move_4.png", "comics/page_1.png", "common/shadow.png",
+        "back/sky.png", "bugs/snail/eat/down.png", "bugs/snail/eat/up.png", "bugs/snail/move/down.png",
+        "bugs/snail/move/right.png", "bugs/snail/move/right_down.png", "bugs/snail/move/right_up.png",
+        "bugs/snail/move/up.png", "comics/page_1.png", "common/shadow.png",
         "effects/sparkle.psi", "icons/star.png", "logos/logo.png", "products/p_romashka_1.png", "ui/button.png",
         "ui/panel.png", "vegetations/romashka.png", "vira/box_1.png", "vira/box_1_content.png",
         "vira/box_1_mask.png"};
@@ -75,7 +77,11 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
 
     // Sheets are as wide as their frames or states; another seed draws other grain.
     EXPECT_EQ(png(dir.path() / "a/ui/button.png")->width, 4 * 30);
-    EXPECT_EQ(png(dir.path() / "a/bugs/snail/move_4.png")->width, 3 * 24);
+    EXPECT_EQ(png(dir.path() / "a/bugs/snail/move/right_down.png")->width, 3 * 24);
+    // A grid of two rows holds four frames as two columns.
+    auto grid = png(dir.path() / "a/bugs/snail/eat/up.png");
+    EXPECT_EQ(grid->width, 2 * 20);
+    EXPECT_EQ(grid->height, 2 * 10);
     EXPECT_EQ(png(dir.path() / "a/vegetations/romashka.png")->width, 3 * 30);
     std::string reseeded = every_recipe;
     reseeded.replace(reseeded.find("seed=\"11\""), 9, "seed=\"12\"");
