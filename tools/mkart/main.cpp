@@ -20,7 +20,7 @@
 //   <shadow name w h/>                                  a soft dark ellipse
 //   <storage name w h body content/>                    name.png (the back), name_content.png, name_mask.png
 //   <icon name size shape="circle|square|diamond|star" color/>
-//   <comics name w h panels color/>                     a page of framed panels
+//   <comics name w h panels color grain="0"/>           a page of framed panels
 //   <logo name w h color accent/>                       a banner of stripes with a disc
 //   <psi name texture="..." emission lifetime life="min max" direction spread relative speed="min max"
 //        gravity="min max" radial="min max" tangential="min max" size="start end var" spin="start end var"
@@ -409,7 +409,7 @@ void draw_comics(const Recipe& r, Noise& noise, const Out& out)
         c.frame(x, y, pw, ph, 3, Rgba{255, 30, 30, 30});
         c.ellipse(x + pw * 0.5, y + ph * 0.6, pw * 0.15, ph * 0.25, colour.shade(-70));
     }
-    c.finish(noise, 3);
+    c.finish(noise, r.node().attribute("grain").as_int(0));
     c.write(out);
 }
 

@@ -67,8 +67,8 @@ std::string checked_name(const pugi::xml_node& node)
         fail(node, "<" + std::string(node.name()) + "> has no name");
     for (char c : n)
         if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
-              c == '/'))
-            fail(node, "name \"" + n + "\" is not lower-case letters, digits, '_' and '/'");
+              c == '-' || c == '/'))
+            fail(node, "name \"" + n + "\" is not lower-case letters, digits, '_', '-' and '/'");
     if (n.front() == '/' || n.find("//") != std::string::npos)
         fail(node, "name \"" + n + "\" is not a relative path");
     return n;
