@@ -9,6 +9,7 @@
 #include "appframework/fonts/font_data.h"
 #include "appframework/fonts/font_host.h"
 #include "appframework/fonts/image_font.h"
+#include "oxlin/kite/quests/quests.h"
 
 namespace data_test {
 
@@ -512,20 +513,22 @@ void lint_items_and_locations(DataSet& data)
             data.miss("xml/locations/items.xml: no ridge price for " + std::string(location));
         for (const char* screen : {"farms", "towns", "global_map"})
             skin_image(data, std::string("root/") + screen + "/" + location, doc_name);
-        // The quest file belongs to the towns; when it is there it must read, and its names must be known.
+        // The quest file belongs to the towns: when it is there, the quest framework reads it without a report,
+        // and the locations its actions name are ours.
         const std::string quests = std::string("xml/locations/") + location + "_quests.xml";
         if (data.has(quests)) {
+            oxlin::kite::quests::Quests set;
+            for (const std::string& report : set.load(quests))
+                data.miss(report);
             std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
-                for (pugi::xml_attribute a : node.attributes()) {
-                    const std::string key = a.name();
-                    if (key == "location" && std::string(a.value()) != "location_1" &&
+                for (pugi::xml_attribute a : node.attributes())
+                    if (std::string(a.name()) == "location" && std::string(a.value()) != "location_1" &&
                         std::string(a.value()) != "location_2")
                         data.miss(quests + " " + element_path(node) + ": unknown location " + a.value());
-                }
                 for (pugi::xml_node child : node.children())
                     walk(child);
             };
-            walk(data.document(quests));
+            walk(data.document(quests, false));
         }
     }
     for (const char* town : {"location_3", "location_4"})

@@ -78,7 +78,7 @@ std::optional<std::string> DataSet::read(const std::string& name)
     return bytes;
 }
 
-const pugi::xml_document& DataSet::document(const std::string& name)
+const pugi::xml_document& DataSet::document(const std::string& name, bool require_bom)
 {
     for (const auto& [known, doc] : documents_)
         if (known == name)
@@ -89,7 +89,7 @@ const pugi::xml_document& DataSet::document(const std::string& name)
         const pugi::xml_parse_result parsed = doc->load_buffer(bytes->data(), bytes->size());
         if (!parsed)
             miss(name + ": " + parsed.description() + " at byte " + std::to_string(parsed.offset));
-        if (bytes->rfind("\xEF\xBB\xBF", 0) != 0)
+        if (require_bom && bytes->rfind("\xEF\xBB\xBF", 0) != 0)
             miss(name + ": no UTF-8 byte order mark");
     } else {
         miss(name + " is missing");

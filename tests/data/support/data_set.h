@@ -30,8 +30,9 @@ public:
     bool has(const std::string& name) const;
     std::optional<std::string> read(const std::string& name);
 
-    // A parsed document; a miss (missing or malformed) is reported and answers an empty document.
-    const pugi::xml_document& document(const std::string& name);
+    // A parsed document; a miss (missing, malformed or, when asked, without its UTF-8 byte order mark) is reported
+    // and answers an empty document.
+    const pugi::xml_document& document(const std::string& name, bool require_bom = true);
 
     // The file a picture path names: as written when it has an extension, else the first of the image readers'
     // extensions that exists. Marks it referenced; "" when none.
