@@ -3,6 +3,7 @@
 # build's.
 #   cmake -DSOURCE=<this folder> -DOUT=<folder> -DMKART=... -DMKFONT=... -DMKSOUND=... -DA3DPACK=... -DMKPAK=...
 #         -P make_data.cmake
+cmake_minimum_required(VERSION 3.25)
 set(stage ${OUT}/gamedata)
 file(REMOVE_RECURSE ${stage})
 function(run)

@@ -63,6 +63,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
     edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
+    std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
     std::ofstream(dir.path() / "data/Upper.png") << "not lower case";
 
@@ -81,6 +82,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "data/Upper.png: not a lower-case plain name",
              "data/effects/harvest.psi: in the data set, but nothing refers to it",
              "xml/locations/location_1_quests.xml:2:",
+             "data/shop_items/water.ilnk: its rectangle lies outside data/shop_items/shop_icons.png",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

@@ -6,7 +6,7 @@
 // the recipe file's seed and the picture's name, and written through ImageLib::WritePNGImage (which stores no
 // time), so one recipe gives the same bytes on every machine. A recipe that cannot be used is reported as
 // "RECIPES.xml:LINE: what" and the run stops there; the stamp file (optional) is written last, when all went
-// well, so the build can tell a finished run.
+// well, so the build can tell a finished run, and lists the files written (relative to OUTPUT_FOLDER).
 //
 // Recipes (children of <art seed="N">; "name" is the output path without extension, lower case; colours are
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
@@ -22,6 +22,8 @@
 //   <icon name size shape="circle|square|diamond|star" color/>
 //   <comics name w h panels color grain="0"/>           a page of framed panels
 //   <logo name w h color accent/>                       a banner of stripes with a disc
+//   <atlas name cols="4"> <icon .../>... </atlas>        the icons in one texture name.png, each with its link
+//                                                       file "<icon name>.ilnk" (all in the atlas's folder)
 //   <psi name texture="..." emission lifetime life="min max" direction spread relative speed="min max"
 //        gravity="min max" radial="min max" tangential="min max" size="start end var" spin="start end var"
 //        color_start="r g b a" color_end="r g b a" color_var alpha_var/>   the 128-byte particle record name.psi
@@ -83,6 +85,13 @@ struct Rgba {
         return {l(a, o.a), l(r, o.r), l(g, o.g), l(b, o.b)};
     }
 };
+
+// Every file this run wrote, for the stamp: the build removes what no recipe makes any more.
+std::vector<std::filesystem::path>& written()
+{
+    static std::vector<std::filesystem::path> files;
+    return files;
+}
 
 class Canvas {
 public:
@@ -150,6 +159,7 @@ public:
         std::memcpy(out.pixels, bits_, static_cast<std::size_t>(w_) * h_ * 4);
         if (!ImageLib::WritePNGImage(path.string(), out))
             throw std::runtime_error("cannot write " + path.string());
+        written().push_back(path);
     }
 
 private:
@@ -366,19 +376,19 @@ void draw_storage(const Recipe& r, Noise& noise, const Out& out)
     mask.write(path.replace_filename(out.stem().string() + "_mask.png"));
 }
 
-void draw_icon(const Recipe& r, Noise& noise, const Out& out)
+// An icon of the recipe at (x0, y0) of the canvas.
+void paint_icon(const Recipe& r, Canvas& c, int x0, int y0)
 {
     const int s = r.size("size");
-    Canvas c(s, s);
     const Rgba colour = r.colour("color");
     const std::string shape = r.node().attribute("shape").as_string("circle");
     const double m = s / 2.0;
     if (shape == "circle") {
-        c.ellipse(m, m, m - 1, m - 1, colour.shade(-60));
-        c.ellipse(m, m, m - 3, m - 3, colour);
+        c.ellipse(x0 + m, y0 + m, m - 1, m - 1, colour.shade(-60));
+        c.ellipse(x0 + m, y0 + m, m - 3, m - 3, colour);
     } else if (shape == "square") {
-        c.rect(1, 1, s - 2, s - 2, colour.shade(-60));
-        c.rect(3, 3, s - 6, s - 6, colour);
+        c.rect(x0 + 1, y0 + 1, s - 2, s - 2, colour.shade(-60));
+        c.rect(x0 + 3, y0 + 3, s - 6, s - 6, colour);
     } else if (shape == "diamond" || shape == "star") {
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x) {
@@ -386,10 +396,65 @@ void draw_icon(const Recipe& r, Noise& noise, const Out& out)
                 const bool in = shape == "diamond" ? dx + dy <= m - 1
                                                    : (dx * dy <= m * m * 0.06) || dx + dy <= m * 0.5;
                 if (in)
-                    c.set(x, y, colour);
+                    c.set(x0 + x, y0 + y, colour);
             }
     } else {
         r.fail("unknown icon shape \"" + shape + "\"");
+    }
+}
+
+void draw_icon(const Recipe& r, Noise& noise, const Out& out)
+{
+    const int s = r.size("size");
+    Canvas c(s, s);
+    paint_icon(r, c, 0, 0);
+    c.finish(noise, 2);
+    c.write(out);
+}
+
+void write_text(const Out& path, const std::string& text)
+{
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+    written().push_back(path);
+}
+
+// Icons packed into one texture, each standing for its own picture through a link file beside it
+// ("<icon name>.ilnk": its rectangle in the texture, and the texture's name in the same folder).
+void draw_atlas(const Recipe& r, Noise& noise, const Out& out)
+{
+    const int cols = r.size("cols", 4);
+    std::vector<pugi::xml_node> icons;
+    int cell = 1;
+    const std::string folder = r.name().substr(0, r.name().rfind('/') + 1);
+    for (pugi::xml_node child : r.node().children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const Recipe icon(child);
+        if (std::string(child.name()) != "icon")
+            icon.fail("an atlas holds only <icon> recipes");
+        if (icon.name().substr(0, icon.name().rfind('/') + 1) != folder)
+            icon.fail("the icon \"" + icon.name() + "\" is not in the atlas's folder \"" + folder + "\"");
+        cell = std::max(cell, icon.size("size"));
+        icons.push_back(child);
+    }
+    if (icons.empty())
+        r.fail("an empty atlas");
+    const int rows = static_cast<int>((icons.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+    Canvas c(cell * std::min<int>(cols, static_cast<int>(icons.size())), cell * rows);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const Recipe icon(icons[i]);
+        const int x = static_cast<int>(i % static_cast<std::size_t>(cols)) * cell;
+        const int y = static_cast<int>(i / static_cast<std::size_t>(cols)) * cell;
+        paint_icon(icon, c, x, y);
+        const int s = icon.size("size");
+        Out link = out.parent_path() / (icon.name().substr(folder.size()) + ".ilnk");
+        write_text(link, "rect=" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(s) + "," +
+                             std::to_string(s) + "\r\ntexture=" + out.filename().string() + "\r\n");
     }
     c.finish(noise, 2);
     c.write(out);
@@ -478,6 +543,7 @@ void write_psi(const Recipe& r, Noise&, const Out& out)
     file.write(reinterpret_cast<const char*>(record), sizeof record);
     if (!file)
         throw std::runtime_error("cannot write " + out.string());
+    written().push_back(out);
 }
 
 int line_of(const std::string& text, std::ptrdiff_t offset)
@@ -526,6 +592,7 @@ int main(int argc, char** argv)
             {"shadow", draw_shadow, ".png"},     {"storage", draw_storage, ".png"},
             {"icon", draw_icon, ".png"},         {"comics", draw_comics, ".png"},
             {"logo", draw_logo, ".png"},         {"psi", write_psi, ".psi"},
+            {"atlas", draw_atlas, ".png"},
         };
         // Every recipe is checked before anything is drawn, so a fault leaves no half-made set behind.
         std::vector<std::pair<const Kind*, pugi::xml_node>> work;
@@ -551,7 +618,9 @@ int main(int argc, char** argv)
             const std::filesystem::path stamp = argv[3];
             if (stamp.has_parent_path())
                 std::filesystem::create_directories(stamp.parent_path());
-            std::ofstream(argv[3]) << work.size() << "\n";
+            std::ofstream list(argv[3]);
+            for (const std::filesystem::path& file : written())
+                list << std::filesystem::relative(file, root).generic_string() << "\n";
         }
     } catch (const Fault& fault) {
         std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());

@@ -2,6 +2,7 @@
 //
 //     mksound SOUNDS.xml OUTPUT_FOLDER [STAMP]
 //
+// The stamp, written last when all went well, lists the files written (relative to OUTPUT_FOLDER).
 // Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music Ogg Vorbis files encoded by
 // libvorbisenc with a fixed stream serial, and a tracker module a four-channel MOD ("M.K.") written by our own
 // writer, so the same description gives the same bytes. Faults are reported as "SOUNDS.xml:LINE: what".
@@ -128,6 +129,13 @@ std::vector<float> synthesise(const pugi::xml_node& sound)
 void put16(std::string& out, unsigned v) { out += char(v & 255), out += char((v >> 8) & 255); }
 void put32(std::string& out, std::uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }
 
+// Every file this run wrote, for the stamp: the build removes what no description makes any more.
+std::vector<std::filesystem::path>& written()
+{
+    static std::vector<std::filesystem::path> files;
+    return files;
+}
+
 void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     if (path.has_parent_path())
@@ -140,6 +148,7 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
             throw std::runtime_error("cannot write " + temp.string());
     }
     std::filesystem::rename(temp, path);
+    written().push_back(path);
 }
 
 void write_wav(const std::filesystem::path& path, const std::vector<float>& samples)
@@ -336,7 +345,6 @@ int main(int argc, char** argv)
         const pugi::xml_node sounds = doc.child("sounds");
         if (!sounds)
             throw Fault(0, "the document is not <sounds>");
-        int made = 0;
         for (pugi::xml_node node : sounds.children()) {
             if (node.type() != pugi::node_element)
                 continue;
@@ -350,13 +358,14 @@ int main(int argc, char** argv)
                 write_mod(node, root / (name + ".mod"));
             else
                 fail(node, "unknown sound <" + kind + ">");
-            ++made;
         }
         if (argc == 4) {
             const std::filesystem::path stamp = argv[3];
             if (stamp.has_parent_path())
                 std::filesystem::create_directories(stamp.parent_path());
-            std::ofstream(argv[3]) << made << "\n";
+            std::ofstream list(argv[3]);
+            for (const std::filesystem::path& file : written())
+                list << std::filesystem::relative(file, root).generic_string() << "\n";
         }
     } catch (const Fault& fault) {
         std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());

@@ -1,6 +1,7 @@
 #include "tests/data/support/data_set.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "appframework/codecs/image_files.h"
@@ -98,8 +99,57 @@ const pugi::xml_document& DataSet::document(const std::string& name, bool requir
     return *documents_.back().second;
 }
 
+std::string DataSet::resolve_link(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const std::string link = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
+                                                                                                   : path) + ".ilnk";
+    if (!has(link))
+        return {};
+    reference(link);
+    const std::string text = read(link).value_or("");
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string texture;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("rect=", 0) == 0 && std::sscanf(line.c_str() + 5, "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
+            miss(link + ": the rectangle \"" + line + "\" is not four numbers");
+        if (line.rfind("texture=", 0) == 0)
+            texture = line.substr(8);
+        start = end + 1;
+    }
+    // The texture lies in the link's folder, up-steps ("..\\") taking a folder off each.
+    std::string folder = path.substr(0, slash == std::string::npos ? 0 : slash);
+    while (texture.find("..\\") != std::string::npos && !folder.empty()) {
+        texture.erase(0, 3);
+        const std::size_t up = folder.rfind('/');
+        folder = up == std::string::npos ? std::string() : folder.substr(0, up);
+    }
+    const std::string file = folder.empty() ? texture : folder + "/" + texture;
+    const std::optional<std::pair<int, int>> size = has(file) ? image_size(file) : std::nullopt;
+    if (!size) {
+        miss(link + ": its texture " + file + " is missing");
+        return {};
+    }
+    reference(file);
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > size->first || y + h > size->second)
+        miss(link + ": its rectangle lies outside " + file);
+    link_sizes_[link] = {w, h};
+    return link;
+}
+
 std::string DataSet::resolve_image(const std::string& path)
 {
+    // An image link stands for the picture before any file of that name.
+    if (std::string link = resolve_link(path); !link.empty())
+        return link;
     std::vector<std::string> candidates;
     if (!extension_of(path).empty())
         candidates.push_back(path);
@@ -126,6 +176,8 @@ std::string DataSet::resolve_sound(const std::string& path)
 
 std::optional<std::pair<int, int>> DataSet::image_size(const std::string& file)
 {
+    if (const auto link = link_sizes_.find(file); link != link_sizes_.end())
+        return link->second;
     std::unique_ptr<ImageLib::Image> image(ImageLib::GetImage(file, false));
     if (!image || image->pixels == nullptr)
         return std::nullopt;

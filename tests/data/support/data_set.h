@@ -5,6 +5,7 @@
 // so that files nothing refers to can be listed. Every miss is collected, never thrown, so one run reports all.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,9 +38,12 @@ public:
     // The file a picture path names: as written when it has an extension, else the first of the image readers'
     // extensions that exists. Marks it referenced; "" when none.
     std::string resolve_image(const std::string& path);
+    // The link file ("<path without extension>.ilnk") that makes the picture a rectangle of a shared texture, when
+    // there is one; its texture must hold the rectangle. Marks both referenced; "" when there is no link.
+    std::string resolve_link(const std::string& path);
     // The same for a sound (".wav", ".ogg", ".mp3", ".au").
     std::string resolve_sound(const std::string& path);
-    // A picture's size, or nothing when it does not decode.
+    // A picture's size (a link's: its rectangle's), or nothing when it does not decode.
     std::optional<std::pair<int, int>> image_size(const std::string& file);
 
     void reference(const std::string& name) { referenced_.insert(name); }
@@ -57,6 +61,7 @@ private:
     std::set<std::string> referenced_;
     std::vector<std::string> misses_;
     std::vector<std::pair<std::string, std::unique_ptr<pugi::xml_document>>> documents_;
+    std::map<std::string, std::pair<int, int>> link_sizes_;
 };
 
 // "a; b;c " as the code splits lists: at ';', each piece trimmed, empty pieces dropped.

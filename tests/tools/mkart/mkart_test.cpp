@@ -26,6 +26,11 @@ const char* every_recipe = R"(<?xml version="1.0" encoding="utf-8"?>
   <shadow name="common/shadow" w="20" h="8"/>
   <storage name="vira/box_1" w="30" h="36" body="#8b5a2b" content="#e04040"/>
   <icon name="icons/star" size="16" shape="star" color="#ffcc00"/>
+  <atlas name="icons/atlas" cols="2">
+    <icon name="icons/a" size="16" shape="circle" color="#ff0000"/>
+    <icon name="icons/b" size="16" shape="square" color="#00ff00"/>
+    <icon name="icons/c" size="8" shape="diamond" color="#0000ff"/>
+  </atlas>
   <comics name="comics/page_1" w="80" h="60" panels="3" color="#88aacc"/>
   <logo name="logos/logo" w="64" h="32" color="#335533" accent="#eecc33"/>
   <psi name="effects/sparkle" emission="40" lifetime="-1" life="0.5 1.5" speed="20 30" size="1 0.5 0.1"/>
@@ -61,7 +66,7 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
         "back/sky.png", "bugs/snail/eat/down.png", "bugs/snail/eat/up.png", "bugs/snail/move/down.png",
         "bugs/snail/move/right.png", "bugs/snail/move/right_down.png", "bugs/snail/move/right_up.png",
         "bugs/snail/move/up.png", "comics/page_1.png", "common/shadow.png",
-        "effects/sparkle.psi", "icons/star.png", "logos/logo.png", "products/p_romashka_1.png", "ui/button.png",
+        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/star.png", "logos/logo.png", "products/p_romashka_1.png", "ui/button.png",
         "ui/panel.png", "vegetations/romashka.png", "vira/box_1.png", "vira/box_1_content.png",
         "vira/box_1_mask.png"};
     EXPECT_EQ(made, expected);
@@ -73,7 +78,10 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
             EXPECT_EQ(first.find("tIME"), std::string::npos) << name << " carries a time";
         }
     }
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.stamp"));
+    // The stamp lists every file written, so the build can drop what no recipe makes any more.
+    const std::string stamp = file_bytes(dir.path() / "a.stamp");
+    for (const std::string& name : made)
+        EXPECT_NE(stamp.find(name + "\n"), std::string::npos) << name;
 
     // Sheets are as wide as their frames or states; another seed draws other grain.
     EXPECT_EQ(png(dir.path() / "a/ui/button.png")->width, 4 * 30);
@@ -87,6 +95,21 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
     reseeded.replace(reseeded.find("seed=\"11\""), 9, "seed=\"12\"");
     ASSERT_EQ(draw(reseeded, "c").status, 0);
     EXPECT_NE(file_bytes(dir.path() / "a/back/sky.png"), file_bytes(dir.path() / "c/back/sky.png"));
+}
+
+TEST_F(Mkart, AnAtlasLinksEachIconToItsRectangle)
+{
+    ASSERT_EQ(draw(every_recipe, "a").status, 0);
+    auto atlas = png(dir.path() / "a/icons/atlas.png");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->width, 32);
+    EXPECT_EQ(atlas->height, 32);
+    EXPECT_EQ(file_bytes(dir.path() / "a/icons/a.ilnk"), "rect=0,0,16,16\r\ntexture=atlas.png\r\n");
+    EXPECT_EQ(file_bytes(dir.path() / "a/icons/b.ilnk"), "rect=16,0,16,16\r\ntexture=atlas.png\r\n");
+    EXPECT_EQ(file_bytes(dir.path() / "a/icons/c.ilnk"), "rect=0,16,8,8\r\ntexture=atlas.png\r\n");
+    // The square icon fills its own cell and nothing of its neighbour's.
+    EXPECT_NE(atlas->pixels[5 * 32 + 16 + 5] >> 24, 0u);
+    EXPECT_EQ(atlas->pixels[0], 0u);
 }
 
 TEST_F(Mkart, AStoragesContentAndMaskMatchItsPicture)
@@ -150,6 +173,8 @@ TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
         {"<art>\n <shadow name=\"a\" w=\"0\" h=\"8\"/>\n</art>", ":2: \"w\" is not a size"},
         {"<art>\n <icon name=\"a\" size=\"8\" shape=\"blob\" color=\"#000000\"/>\n</art>", ":2: unknown icon shape"},
         {"<art>\n <shadow name=\"a\"\n</art>", ":3:"},
+        {"<art>\n <atlas name=\"x/atlas\">\n  <icon name=\"y/a\" size=\"8\" color=\"#000000\"/></atlas>\n</art>",
+         ":3: the icon \"y/a\" is not in the atlas's folder"},
     };
     for (const Case& c : cases) {
         const tools_test::ToolRun run = draw(c.body, "bad");
