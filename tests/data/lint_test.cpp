@@ -37,7 +37,9 @@ TEST_P(DataLint, EveryReferenceResolvesAndEveryFileIsUsed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, DataLint,
-                         testing::Values(Source{"paks", OX_DATA_BIN_DIR, false},
+                         // A loose build puts the loose folders beside the executable in place of the paks.
+                         testing::Values(Source{OX_DATA_LOOSE_BUILD ? "beside" : "paks", OX_DATA_BIN_DIR,
+                                                OX_DATA_LOOSE_BUILD != 0},
                                          Source{"loose", OX_DATA_STAGE_DIR, true}),
                          [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 

@@ -16,6 +16,8 @@ using tools_test::file_bytes;
 
 TEST(DataPaks, MadeAgainTheyAreByteIdentical)
 {
+    if (OX_DATA_LOOSE_BUILD)
+        GTEST_SKIP() << "a loose build makes no paks";
     ox_test::TempDir dir;
     const std::string command = std::string("cmake -DSOURCE=") + OX_DATA_SOURCE_DIR + " -DOUT=" + dir.str() +
                                 " -DMKART=" + OX_MKART_PATH + " -DMKFONT=" + OX_MKFONT_PATH + " -DMKSOUND=" +
@@ -31,6 +33,8 @@ TEST(DataPaks, MadeAgainTheyAreByteIdentical)
 
 TEST(DataPaks, StayWithinTheirSizes)
 {
+    if (OX_DATA_LOOSE_BUILD)
+        GTEST_SKIP() << "a loose build makes no paks";
     EXPECT_LT(std::filesystem::file_size(std::filesystem::path(OX_DATA_BIN_DIR) / "main.pak"), 10u << 20);
     EXPECT_LT(std::filesystem::file_size(std::filesystem::path(OX_DATA_BIN_DIR) / "xml.pak"), 1u << 20);
     for (const char* beside : {"config/config.cfg.xml", "publisher/app.xml", "LICENSES", "licenses/dejavu.copyright",
