@@ -38,6 +38,8 @@ if(LOOSE)
   file(WRITE ${STAMP} "loose\n")
   return()
 endif()
+# Loose folders of an earlier loose build would stand beside the paks; they go.
+file(REMOVE_RECURSE ${BIN}/data ${BIN}/xml)
 foreach(pair "main.pak;data" "xml.pak;xml")
   list(GET pair 0 pak)
   list(GET pair 1 folder)
