@@ -412,14 +412,19 @@ void draw_icon(const Recipe& r, Noise& noise, const Out& out)
     c.write(out);
 }
 
+// Written beside its place and renamed into it, so a failed run never leaves half a file under the name.
 void write_text(const Out& path, const std::string& text)
 {
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
+    const Out temp = path.string() + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary);
+        file << text;
+        if (!file)
+            throw std::runtime_error("cannot write " + temp.string());
+    }
+    std::filesystem::rename(temp, path);
     written().push_back(path);
 }
 
@@ -537,13 +542,7 @@ void write_psi(const Recipe& r, Noise&, const Out& out)
     }
     put_f32(record + 120, n.attribute("color_var").as_float(0));
     put_f32(record + 124, n.attribute("alpha_var").as_float(0));
-    if (out.has_parent_path())
-        std::filesystem::create_directories(out.parent_path());
-    std::ofstream file(out, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(record), sizeof record);
-    if (!file)
-        throw std::runtime_error("cannot write " + out.string());
-    written().push_back(out);
+    write_text(out, std::string(reinterpret_cast<const char*>(record), sizeof record));
 }
 
 int line_of(const std::string& text, std::ptrdiff_t offset)

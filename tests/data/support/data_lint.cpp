@@ -10,6 +10,7 @@
 #include "appframework/fonts/font_host.h"
 #include "appframework/fonts/image_font.h"
 #include "oxlin/kite/quests/quests.h"
+#include "oxlin/utils/plain_names.h"
 
 namespace data_test {
 
@@ -583,14 +584,39 @@ void lint_sounds_and_music(DataSet& data)
 
 void lint_names(DataSet& data)
 {
+    // Every part of a file's path (the last without its extension) is a plain lower-case name, as the localiser
+    // and the texture cache lower-case and the quest framework admits.
+    auto plain = [](const std::string& name) {
+        return oxlin::is_plain_name(name) &&
+               std::none_of(name.begin(), name.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+    };
     for (const std::string& file : data.files()) {
-        bool plain = true;
-        for (char c : file)
-            plain = plain && (std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                              c == '_' || c == '-' || c == '.' || c == '/');
-        if (!plain)
+        std::size_t start = 0;
+        bool ok = true;
+        while (ok && start <= file.size()) {
+            const std::size_t end = std::min(file.find('/', start), file.size());
+            std::string part = file.substr(start, end - start);
+            if (end == file.size() && part.find('.') != std::string::npos)
+                part.erase(part.find('.'));
+            ok = plain(part);
+            start = end + 1;
+        }
+        if (!ok)
             data.miss(file + ": not a lower-case plain name");
+        if (file.ends_with(".psi") && data.read(file).value_or("").size() != 128)
+            data.miss(file + ": a particle description is not 128 bytes");
     }
+    // Kind and item names become parts of paths too.
+    for (const auto& [doc, path] : {std::pair<const char*, const char*>{"xml/vegetation.xml", "root/vegetations"},
+                                    {"xml/product.xml", "root/products"}, {"xml/bugs.xml", "root/bugs"}})
+        for (const std::string& name : children_names(data.document(doc).first_element_by_path(path)))
+            if (!plain(name))
+                data.miss(std::string(doc) + ": the name \"" + name + "\" is not a lower-case plain name");
+    for (const char* group : {"weapons", "items/wells", "items/upgrade_vira_items"})
+        for (const std::string& name :
+             children_names(data.document("xml/locations/items.xml").first_element_by_path(group)))
+            if (!plain(name))
+                data.miss("xml/locations/items.xml: the name \"" + name + "\" is not a lower-case plain name");
     const pugi::xml_node bugs = data.document("xml/bugs.xml").first_element_by_path("root/bugs");
     for (const char* required : {"snail", "caterpillar", "moth"})
         if (!bugs.child(required))
