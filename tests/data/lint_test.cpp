@@ -58,6 +58,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
         std::ofstream(path, std::ios::binary) << text;
     };
     std::filesystem::remove(dir.path() / "data/bugs/snail/eat/right_up.png");
+    std::filesystem::remove(dir.path() / "data/anims/cloud.png");
     edit("xml/bugs.xml", "reincorn=\"moth\"", "reincorn=\"butterfly\"");
     edit("xml/vegetation.xml", "product=\"p_kolokolchik_1\"", "product=\"p_tulip_1\"");
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
@@ -85,6 +86,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "data/effects/harvest.psi: in the data set, but nothing refers to it",
              "xml/locations/location_1_quests.xml:2:",
              "data/shop_items/water.ilnk: its rectangle lies outside data/shop_items/shop_icons.png",
+             "data/anims/menu_background.a3d: the texture cloud does not load",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

@@ -9,6 +9,10 @@
 #include "appframework/fonts/font_data.h"
 #include "appframework/fonts/font_host.h"
 #include "appframework/fonts/image_font.h"
+#include "animation/file/animation.h"
+#include "animation/file/animation_loading.h"
+#include "animation/scene/object.h"
+#include "animation/scene/texture_cache.h"
 #include "oxlin/kite/quests/quests.h"
 #include "oxlin/utils/plain_names.h"
 
@@ -90,6 +94,17 @@ void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
     const std::string sound_list = file.substr(0, file.rfind('.')) + ".snd";
     if (data.has(sound_list))
         data.reference(sound_list);
+    // The animation loads, and every map that names a texture has its picture (read afresh, not from a cache an
+    // earlier data set filled).
+    oxlin::kite::a3d::TextureCache::instance().clear();
+    if (const auto animation = oxlin::kite::a3d::create_animation_default(file, 2); !animation) {
+        data.miss(where + ": the animation " + file + " does not load");
+    } else {
+        for (const auto& object : animation->objects)
+            for (const auto* map : {&object->material().map(), &object->material().second_map()})
+                if (!map->texture_name().empty() && !map->image())
+                    data.miss(file + ": the texture " + map->texture_name() + " does not load");
+    }
     static const std::regex texture("[a-z0-9_./-]+\\.png");
     for (auto it = std::sregex_iterator(bytes->begin(), bytes->end(), texture); it != std::sregex_iterator(); ++it) {
         const std::string name = folder + it->str();
