@@ -12,7 +12,8 @@
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
 //   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
 //   <panel name w h fill border frame="3"/>              a framed panel
-//   <button name w h fill border/>                      four states side by side: normal, hover, pressed, disabled
+//   <button name w h fill border/>                      four pictures name_normal, name_active, name_selected and
+//                                                       name_disabled
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
 //                                                       one grid of frames per direction: name/<direction>.png
 //   <plant name w h stages stem leaf flower/>           growth stages side by side
@@ -265,17 +266,26 @@ void draw_panel_recipe(const Recipe& r, Noise& noise, const Out& out)
     c.write(out);
 }
 
+// The four looks of a button, each a picture of its own beside the base name: name_normal, name_active (hovered),
+// name_selected (pressed) and name_disabled, as the buttons' picture sets are named.
 void draw_button(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h");
-    Canvas c(4 * w, h);
     const Rgba fill = r.colour("fill"), border = r.colour("border");
     const Rgba grey{255, 128, 128, 128};
-    const Rgba states[4] = {fill, fill.shade(30), fill.shade(-30), fill.mix(grey, 0.7)};
-    for (int s = 0; s < 4; ++s)
-        draw_panel(c, s * w, w, h, states[s], s == 3 ? border.mix(grey, 0.7) : border, 2);
-    c.finish(noise, 2);
-    c.write(out);
+    const struct {
+        const char* state;
+        Rgba fill, border;
+    } looks[4] = {{"normal", fill, border},
+                  {"active", fill.shade(30), border},
+                  {"selected", fill.shade(-30), border},
+                  {"disabled", fill.mix(grey, 0.7), border.mix(grey, 0.7)}};
+    for (const auto& look : looks) {
+        Canvas c(w, h);
+        draw_panel(c, 0, w, h, look.fill, look.border, 2);
+        c.finish(noise, 2);
+        c.write(out.parent_path() / (out.stem().string() + "_" + look.state + ".png"));
+    }
 }
 
 void draw_creature(Canvas& c, int x0, int w, int h, const Rgba& body, int frame, int direction)

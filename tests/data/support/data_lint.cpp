@@ -124,7 +124,11 @@ void lint_skin_path(DataSet& data, const std::string& value, const std::string& 
         lint_a3d(data, file, where);
         return;
     }
-    if (data.resolve_image(file).empty() && !(data.has(file) && (data.reference(file), true)))
+    if (!data.resolve_image(file).empty() || data.resolve_button(file))
+        return;
+    if (data.has(file))
+        data.reference(file);
+    else
         data.miss(where + ": path \"" + value + "\" names no file");
 }
 
@@ -271,12 +275,17 @@ void lint_texts(DataSet& data)
     const pugi::xml_document& texts = data.document("xml/en/en.xml");
     if (value_at(texts, "root/app/@title").empty())
         data.miss("xml/en/en.xml: no window title at root/app/@title");
+    // The credit lines are "root/credits/@t0", "@t1", ... up to the one that reads "%end%".
     const pugi::xml_node credits = texts.first_element_by_path("root/credits");
-    std::string last;
-    for (pugi::xml_node line : credits.children("line"))
-        last = line.attribute("text").value();
-    if (last != "%end%")
+    bool ended = false;
+    for (int i = 0; i <= 10000 && !ended && credits; ++i)
+        ended = std::string(credits.attribute(("t" + std::to_string(i)).c_str()).value()) == "%end%";
+    if (!ended)
         data.miss("xml/en/en.xml: the credit lines do not end with %end%");
+    for (const char* text : {"root/credits/@back", "root/publisher/@text", "root/button/continue_game/@label",
+                             "root/first_comics/@description", "root/loading/@text"})
+        if (value_at(texts, text).empty())
+            data.miss(std::string("xml/en/en.xml: no text at ") + text);
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
                              "buy_water", "level_up", "bug", "game_quests_done", "game_fin"})
         if (value_at(texts, std::string("root/tutorial/@") + hint).empty())
@@ -645,6 +654,65 @@ void lint_names(DataSet& data)
         data.miss("xml/product.xml: no p_romashka_1");
 }
 
+void lint_code_paths(DataSet& data)
+{
+    // Pictures the code names by path.
+    static const char* const pictures[] = {
+        "data/bugs/helper/attack_icon", "data/bugs/helper/pour_icon", "data/bugs/helper/product_icon",
+        "data/game/bouquets/bouquets_back", "data/game/global_map/global_map_back", "data/main_menu/dialog_roll",
+        "data/game/game_menu", "data/game/level_up/exp_progress", "data/game/level_up/girl_highlight",
+        "data/game/level_up/glass", "data/game/level_up/helper_highlight", "data/game/level_up/level_up_back",
+        "data/game/level_up/overed", "data/game/level_up/progress", "data/game/level_up/selected",
+        "data/game/level_up/special_skills/paper_sheet", "data/game/level_up/special_skills/progress_back",
+        "data/game/pause_back", "data/game/stat_control", "data/highscores/highscores_background",
+        "data/ipad/vote_screen/vote_screen", "data/main_menu/first_comics", "data/main_menu/logo",
+        "data/main_menu/main_menu_background", "data/options/background", "data/select_user/new_user",
+        "data/select_user/select_user"};
+    for (const char* picture : pictures)
+        if (data.resolve_image(picture).empty())
+            data.miss(std::string("the picture ") + picture + " the code shows is missing");
+    for (const char* buttons : {"data/buttons/back", "data/ipad/vote_screen/vote", "data/ipad/vote_screen/close"})
+        if (!data.resolve_button(buttons))
+            data.miss(std::string("the button pictures ") + buttons + " are missing");
+    for (const char* location : locations)
+        for (const char* folder : {"data/game/farms/", "data/game/towns/"})
+            if (data.resolve_image(folder + std::string(location)).empty())
+                data.miss(std::string("the background ") + folder + location + " is missing");
+    // The cursors, and each weapon's own.
+    std::vector<std::string> cursors = {"normal", "gather_product", "select", "select_helper", "pour", "attack",
+                                        "buy", "sell", "talk"};
+    for (const std::string& weapon : children_names(data.document("xml/locations/items.xml").child("weapons")))
+        cursors.push_back(weapon);
+    for (const std::string& cursor : cursors)
+        if (data.resolve_image("data/cursors/" + cursor).empty())
+            data.miss("the cursor data/cursors/" + cursor + " is missing");
+    // Bouquets: their pictures and their shadows.
+    for (const std::string& bouquet :
+         children_names(data.document("xml/properties.xml").first_element_by_path("root/bouquets"))) {
+        if (data.resolve_image("data/bouquet_products/" + bouquet).empty())
+            data.miss("the bouquet picture data/bouquet_products/" + bouquet + " is missing");
+        if (data.resolve_image("data/products/" + bouquet + "_shadow").empty())
+            data.miss("the bouquet shadow data/products/" + bouquet + "_shadow is missing");
+    }
+    // What the code asks the skin for by manifest id: fonts, and the farm's pictures of every kind.
+    std::map<std::string, std::set<std::string>> ids = manifest_ids(data);
+    for (const char* font : {"root/font/default", "root/font/buy_vegetation", "root/credits/font",
+                             "root/button/normal/font", "root/loading/font", "root/shop_large/font",
+                             "root/shop_medium/font", "root/time/font"})
+        if (!ids["Font"].count(font))
+            data.miss(std::string("xml/resource.xml: no font ") + font);
+    std::vector<std::string> images = {"root/loading/progress", "root/obstacles/ridge_00", "root/whether_time_ctrl/normal",
+                                       "root/whether_time_ctrl/sun", "root/whether_time_ctrl/rain"};
+    for (const std::string& v :
+         children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations")))
+        images.push_back("root/vegetations/" + v);
+    for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products")))
+        images.push_back("root/products/" + p);
+    for (const std::string& image : images)
+        if (!ids["Image"].count(image))
+            data.miss("xml/resource.xml: no image " + image);
+}
+
 void lint_unreferenced(DataSet& data)
 {
     for (const std::string& file : data.files())
@@ -662,6 +730,7 @@ void lint(DataSet& data)
     lint_items_and_locations(data);
     lint_sounds_and_music(data);
     lint_names(data);
+    lint_code_paths(data);
     lint_unreferenced(data);
 }
 

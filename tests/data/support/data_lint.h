@@ -17,6 +17,7 @@ void lint_tables(DataSet& data);
 void lint_items_and_locations(DataSet& data);
 void lint_sounds_and_music(DataSet& data);
 void lint_names(DataSet& data);
+void lint_code_paths(DataSet& data);
 void lint_unreferenced(DataSet& data);
 
 } // namespace data_test

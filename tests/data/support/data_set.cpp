@@ -164,6 +164,16 @@ std::string DataSet::resolve_image(const std::string& path)
     return {};
 }
 
+bool DataSet::resolve_button(const std::string& path)
+{
+    bool normal = false;
+    for (const char* look : {"_normal", "_active", "_selected", "_disabled"}) {
+        const bool there = !resolve_image(path + look).empty();
+        normal = normal || (there && std::string(look) == "_normal");
+    }
+    return normal || !resolve_image(path).empty();
+}
+
 std::string DataSet::resolve_sound(const std::string& path)
 {
     for (const char* e : {".wav", ".ogg", ".mp3", ".au"})

@@ -41,6 +41,9 @@ public:
     // The link file ("<path without extension>.ilnk") that makes the picture a rectangle of a shared texture, when
     // there is one; its texture must hold the rectangle. Marks both referenced; "" when there is no link.
     std::string resolve_link(const std::string& path);
+    // A button's picture set (path + "_normal", "_active", "_selected", "_disabled"; the base path itself stands
+    // in for a missing "_normal"): true when its normal picture is there; marks what is there.
+    bool resolve_button(const std::string& path);
     // The same for a sound (".wav", ".ogg", ".mp3", ".au").
     std::string resolve_sound(const std::string& path);
     // A picture's size (a link's: its rectangle's), or nothing when it does not decode.

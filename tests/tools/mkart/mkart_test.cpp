@@ -66,7 +66,9 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
         "back/sky.png", "bugs/snail/eat/down.png", "bugs/snail/eat/up.png", "bugs/snail/move/down.png",
         "bugs/snail/move/right.png", "bugs/snail/move/right_down.png", "bugs/snail/move/right_up.png",
         "bugs/snail/move/up.png", "comics/page_1.png", "common/shadow.png",
-        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/star.png", "logos/logo.png", "products/p_romashka_1.png", "ui/button.png",
+        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/star.png",
+        "logos/logo.png", "products/p_romashka_1.png", "ui/button_active.png", "ui/button_disabled.png",
+        "ui/button_normal.png", "ui/button_selected.png",
         "ui/panel.png", "vegetations/romashka.png", "vira/box_1.png", "vira/box_1_content.png",
         "vira/box_1_mask.png"};
     EXPECT_EQ(made, expected);
@@ -83,8 +85,10 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
     for (const std::string& name : made)
         EXPECT_NE(stamp.find(name + "\n"), std::string::npos) << name;
 
-    // Sheets are as wide as their frames or states; another seed draws other grain.
-    EXPECT_EQ(png(dir.path() / "a/ui/button.png")->width, 4 * 30);
+    // Sheets are as wide as their frames; another seed draws other grain.
+    // Each look of a button is a picture of its own, and the looks differ.
+    EXPECT_EQ(png(dir.path() / "a/ui/button_disabled.png")->width, 30);
+    EXPECT_NE(file_bytes(dir.path() / "a/ui/button_normal.png"), file_bytes(dir.path() / "a/ui/button_active.png"));
     EXPECT_EQ(png(dir.path() / "a/bugs/snail/move/right_down.png")->width, 3 * 24);
     // A grid of two rows holds four frames as two columns.
     auto grid = png(dir.path() / "a/bugs/snail/eat/up.png");
