@@ -536,7 +536,7 @@ void lint_items_and_locations(DataSet& data)
                 data.miss(doc_name + ": the shop item " + key + " is unknown");
         if (value_at(items, std::string("items/ridges/") + location + "/@price").empty())
             data.miss("xml/locations/items.xml: no ridge price for " + std::string(location));
-        for (const char* screen : {"farms", "towns", "global_map"})
+        for (const char* screen : {"farms", "towns"})
             skin_image(data, std::string("root/") + screen + "/" + location, doc_name);
         // The quest file belongs to the towns: when it is there, the quest framework reads it without a report,
         // and the locations its actions name are ours.
@@ -556,8 +556,25 @@ void lint_items_and_locations(DataSet& data)
             walk(data.document(quests, false));
         }
     }
-    for (const char* town : {"location_3", "location_4"})
-        skin_image(data, std::string("root/global_map/") + town, "the disabled town on the map");
+    // The map's four towns and four farms: each look's picture under "data/game/global_map/".
+    const pugi::xml_document& language = data.document("xml/properties_en.xml");
+    for (const char* kind : {"town_", "vira_"})
+        for (int n = 1; n <= 4; ++n)
+            for (const char* look : {"normal_image", "active_image", "selected_image", "disabled_image"}) {
+                const std::string entry = "root/global_map/" + std::string(kind) + std::to_string(n);
+                const std::string value = value_at(language, entry + "/@" + look);
+                if (value.empty() || data.resolve_image("data/game/global_map/" + value).empty())
+                    data.miss("xml/properties_en.xml " + entry + ": the " + look + " \"" + value + "\" is missing");
+            }
+    // The level-up dialog's icon of each skill (a helper skill also has its disabled look).
+    for (const std::string& skill : children_names(data.document("xml/locations/skills.xml").child("character").child("skills"))) {
+        std::vector<std::string> icons = {skill};
+        if (skill.find("helper") != std::string::npos)
+            icons.push_back(skill + "_disabled");
+        for (const std::string& icon : icons)
+            if (data.resolve_image("data/game/level_up/" + icon).empty())
+                data.miss("the level-up icon data/game/level_up/" + icon + " is missing");
+    }
 
     const pugi::xml_document& skills = data.document("xml/locations/skills.xml");
     const pugi::xml_node levels = skills.child("exp_levels");
