@@ -1,21 +1,20 @@
 # Packs the staging folder: data/ into main.pak and xml/ into xml.pak with file times zeroed, so the paks depend
 # on the contents alone; or, loose, copies the two folders beside the executable.
-# With EXPECTED (a list of "file:<path in the staging folder>" and "stamp:<stamp file beside the list>" lines, a
-# stamp listing the files under data/ that its tool wrote), files of the staging folder that nothing makes any more
-# are removed first.
+# With EXPECTED (a list of "file:<path in the staging folder>" and "stamp:<stamp file in STAMPS>" lines, a stamp
+# listing the files under data/ that its tool wrote), files of the staging folder that nothing makes any more are
+# removed first.
 #   cmake -DMKPAK=... -DSTAGE=<staging folder> -DBIN=<executable folder> -DLOOSE=ON|OFF [-DSTAMP=...]
-#         [-DEXPECTED=...] -P pack_data.cmake
+#         [-DEXPECTED=... -DSTAMPS=...] -P pack_data.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${BIN})
 if(EXPECTED)
-  get_filename_component(stamps ${EXPECTED} DIRECTORY)
   file(STRINGS ${EXPECTED} lines)
   set(keep)
   foreach(line ${lines})
     if(line MATCHES "^file:(.*)$")
       list(APPEND keep "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^stamp:(.*)$")
-      file(STRINGS ${stamps}/${CMAKE_MATCH_1} made)
+      file(STRINGS ${STAMPS}/${CMAKE_MATCH_1} made)
       foreach(m ${made})
         list(APPEND keep "data/${m}")
       endforeach()
