@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include <boost/shared_ptr.hpp>
@@ -20,6 +21,9 @@ struct Documents {
     std::unique_ptr<kite::xml::PugiXmlNodeReader> items;
     std::unique_ptr<kite::xml::PugiXmlNodeReader> skills;
     std::map<std::string, boost::shared_ptr<kite::xml::PugiXmlNodeReader>> locations;
+    // The bug loading screen's worker reads documents beside the main thread; a document is made and loaded
+    // under the lock, so both get the same one. Recursive, so a load may look another document up.
+    std::recursive_mutex mutex;
 };
 
 Documents& documents()
@@ -41,6 +45,7 @@ void load_into(kite::xml::PugiXmlNodeReader& reader, const std::string& path)
 
 kite::xml::PugiXmlNodeReader& loaded(std::unique_ptr<kite::xml::PugiXmlNodeReader>& slot, const std::string& path)
 {
+    std::lock_guard<std::recursive_mutex> lock(documents().mutex);
     if (!slot) {
         slot = std::make_unique<kite::xml::PugiXmlNodeReader>();
         load_into(*slot, path);
@@ -67,6 +72,7 @@ std::string location_document_path(const std::string& name)
 
 kite::xml::PugiXmlNodeReader& location_document(const std::string& name)
 {
+    std::lock_guard<std::recursive_mutex> lock(documents().mutex);
     auto& slot = documents().locations[name];
     if (!slot) {
         slot.reset(new kite::xml::PugiXmlNodeReader());
@@ -79,6 +85,7 @@ namespace testing {
 
 void reset_game_documents()
 {
+    std::lock_guard<std::recursive_mutex> lock(documents().mutex);
     documents().items.reset();
     documents().skills.reset();
     documents().locations.clear();

@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/items/water.h"
@@ -54,6 +55,15 @@ Game::Game(const std::string& name)
         add_item(item_creator_.create(water.name()));
     set_location(std::string());
     tutorial_manager_.enqueue("town_location_1", "town_talker");
+}
+
+void Game::set_weapon(const boost::shared_ptr<Weapon>& weapon)
+{
+    weapon_ = weapon;
+    if (session_ == nullptr || !weapon)
+        return;
+    if (App* app = App::instance())
+        app->cursor_manager().set_weapon_cursor(weapon->cursor());
 }
 
 Game::Game() : inventory_(this)

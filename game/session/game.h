@@ -88,9 +88,15 @@ public:
     void set_tutorial_vegetation(Vegetation* plant) { tutorial_vegetation_ = plant; }
     void set_helper(const boost::shared_ptr<Helper>& helper) { helper_ = helper; }
 
-    void attach_session(GameSession* session) { session_ = session; }
-    // The current weapon: its attack scales the player's hits.
-    void set_weapon(const boost::shared_ptr<Weapon>& weapon) { weapon_ = weapon; }
+    // Also shows the current weapon's cursor for attacks.
+    void attach_session(GameSession* session)
+    {
+        session_ = session;
+        set_weapon(weapon_);
+    }
+    // The current weapon: its attack scales the player's hits. With a session attached, the game's cursor
+    // manager shows the weapon's cursor for attacks.
+    void set_weapon(const boost::shared_ptr<Weapon>& weapon);
     // Money never goes below 0; gains also raise the total earned.
     void change_money(std::int32_t delta);
     // The new level; the levels gained wait as pending level-ups.

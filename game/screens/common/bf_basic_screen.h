@@ -1,7 +1,15 @@
 #pragma once
-// The base of every game screen: a framework basic screen whose root control asks the screen for its background
-// just before it draws, and which drops every Direct3D texture when it becomes active; with it the fade of the
-// game's overlays. So far the least the message box, the tutorial and the new-or-continue question stand on.
+// The base of every game screen and the fade of the game's overlays.
+//
+// BFBasicScreen is a thin layer over the framework's basic screen: its root control (BFScreenControl) asks the
+// screen for a background just before it draws, through the new hook on_background, and every activation makes
+// the drawing interface drop the textures of all images, so that a screen coming back to the top starts from a
+// clean video memory and the images make their textures again when next drawn.
+//
+// FaderPushScreenEffect is the show effect of the overlays (dialogs, menus, the tutorial): while it runs the
+// window is dimmed with black up to half opacity and a picture of the overlay, captured when the effect starts,
+// fades in centred in the window. It advances by the application's frame time per calculation, not by the time
+// that actually passed, so a fade always takes the same number of frames.
 #include <string>
 
 #include "oxlin/kite/gui/screens/basic_screen.h"
@@ -10,23 +18,22 @@
 
 namespace Kite {
 class Graphics;
+class KiteAppBase;
 class MemoryImage;
 } // namespace Kite
-
-namespace oxlin::kite {
-class App;
-}
 
 namespace oxlin::brackenfold {
 
 class BFBasicScreen : public kite::BasicScreen {
 public:
+    // With a root control of its own (a BFScreenControl on the same skin path).
     BFBasicScreen(kite::ScreenSystem* screen_system, const std::string& skin_path);
+    // With a root control the caller made; the screen owns it.
     BFBasicScreen(kite::ScreenSystem* screen_system, const std::string& skin_path, kite::ScreenControl* root_control);
     ~BFBasicScreen() override;
 
     void on_activated() override;
-    // Before the root control draws; the base draws nothing.
+    // Called by the root control before every draw; nothing in the base.
     virtual void on_background(Kite::Graphics* g);
 };
 
@@ -35,8 +42,12 @@ public:
     BFScreenControl(const std::string& skin_path, BFBasicScreen* screen);
     ~BFScreenControl() override;
 
+    // An event nothing handled counts as handled while a tutorial screen is the top screen.
     kite::EventHandleResult on_event(const kite::events::Event& event) override;
+    // The screen's background hook, then the root control's own drawing.
     void on_draw(Kite::Graphics* g) override;
+
+    BFBasicScreen* bf_screen() const { return screen_; }
 
 private:
     BFBasicScreen* screen_;
@@ -44,7 +55,8 @@ private:
 
 class FaderPushScreenEffect : public kite::PushScreenEffect {
 public:
-    FaderPushScreenEffect(kite::BasicScreen* screen, kite::App* app, float duration);
+    // The step is the application's frame time, read now.
+    FaderPushScreenEffect(kite::BasicScreen* screen, Kite::KiteAppBase* app, float duration);
     ~FaderPushScreenEffect() override;
 
     void on_stopped() override;
@@ -53,12 +65,14 @@ public:
     void on_draw(Kite::Graphics* g) override;
 
     float progress() const { return progress_; }
+    float step() const { return step_; }
+    Kite::MemoryImage* captured() const { return captured_; }
 
 private:
-    kite::App* app_;
+    Kite::KiteAppBase* app_;
     float step_;
     Kite::MemoryImage* captured_ = nullptr;
-    float progress_ = 0;
+    float progress_ = 0.0f;
     float speed_;
 };
 

@@ -14,6 +14,7 @@
 #include "game/screens/common/progress_spot.h"
 #include "oxlin/kite/gui/controls/basic_spot.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
+#include "tests/game/screens/support/screen_harness.h"
 #include "tests/kite_base/properties/property_test_support.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 #include "tests/support/test_font.h"
@@ -113,16 +114,17 @@ TEST_F(Containers, HolderSizesShowsAndDraws)
     unlisted.detach();
 }
 
-class Progress : public Containers {
+class Progress : public oxlin::brackenfold::testing::ScreenHarness {
 protected:
     void SetUp() override
     {
-        Containers::SetUp();
-        register_files("<root/>", R"(<root><level_up><progresses><skill><progress position="3; 2"
-            progress_color="0; 255; 0" next_progress_color="0; 0; 255"/></skill></progresses></level_up></root>)");
+        ScreenHarness::SetUp();
+        properties("", R"(<level_up><progresses><skill><progress position="3; 2"
+            progress_color="0; 255; 0" next_progress_color="0; 0; 255"/></skill></progresses></level_up>)");
+        launch();
     }
-    void with_bar() { skin().path_images["data/game/level_up/progress"] = solid(101, 4, 0xFFFFFFFFu); }
-    void with_glass() { skin().path_images["data/game/level_up/glass"] = solid(1, 1, 0xFFFF0000u); }
+    void with_bar() { picture("data/game/level_up/progress", 101, 4, 0xFFFFFFFFu); }
+    void with_glass() { picture("data/game/level_up/glass", 1, 1, 0xFFFF0000u); }
 
     // The colour of each column of row 3 (inside the bar, below the glass) of a 120-pixel canvas, drawn with the
     // translation.

@@ -25,7 +25,7 @@ class MessageBox : public Harness {
 protected:
     void SetUp() override
     {
-        ScreenHarness::SetUp();
+        Harness::SetUp();
         properties("", layout);
         picture("data/main_menu/dialog_roll", 300, 200, 0xFF806040u);
         text("root/button/ok/@label", L"OK");
@@ -38,12 +38,12 @@ protected:
     std::shared_ptr<MessageScreen> open(int set, const std::wstring& message = L"Sure?")
     {
         std::shared_ptr<MessageScreen> box;
-        box = std::make_shared<MessageScreen>(nullptr, set, message, [this](MessageScreen::ButtonType answer) {
+        box = std::make_shared<MessageScreen>(&app, set, message, [this](MessageScreen::ButtonType answer) {
             answers.push_back(answer);
-            on_top_when_answered.push_back(system.top() == shown);
+            on_top_when_answered.push_back(system().top() == shown);
         });
         shown = box;
-        system.push_overlay(box);
+        system().push_overlay(box);
         steps(10); // past the fade, which takes all input
         return box;
     }
@@ -81,14 +81,14 @@ TEST_F(MessageBox, ButtonSetsKeysAndClicks)
         steps(2);
         EXPECT_EQ(answers, std::vector<int>{c.answer});
         EXPECT_EQ(on_top_when_answered, std::vector<bool>{true}) << "the callback runs before the pop";
-        EXPECT_EQ(system.top(), test_screen);
+        EXPECT_EQ(system().top(), test_screen);
     }
 }
 
 TEST_F(MessageBox, AnUnknownSetFailsTheConstruction)
 {
     try {
-        MessageScreen box(nullptr, 2, L"?", {});
+        MessageScreen box(&app, 2, L"?", {});
         FAIL() << "constructed";
     } catch (const char* error) {
         EXPECT_STREQ(error, "unknown button set type");
@@ -97,24 +97,34 @@ TEST_F(MessageBox, AnUnknownSetFailsTheConstruction)
 
 TEST_F(MessageBox, WithoutACallbackItOnlyCloses)
 {
-    auto box = std::make_shared<MessageScreen>(nullptr, 1, L"Sure?", MessageScreen::Callback());
-    system.push_overlay(box);
+    auto box = std::make_shared<MessageScreen>(&app, 1, L"Sure?", MessageScreen::Callback());
+    system().push_overlay(box);
     steps(10);
     key(VK_RETURN);
     steps(2);
-    EXPECT_EQ(system.top(), test_screen);
+    EXPECT_EQ(system().top(), test_screen);
 }
 
 TEST_F(MessageBox, AnswersOnceSoTheCallersScreenStays)
 {
     auto box = open(1);
+    // Straight at the handlers, as two presses of one update reach them: one answer, one pop.
+    box->on_enter();
+    box->on_escape();
+    steps(2);
+    EXPECT_EQ(answers, std::vector<int>{1});
+    EXPECT_EQ(system().top(), test_screen);
+    EXPECT_TRUE(test_screen->is_visible());
+
+    answers.clear();
+    box = open(1);
     // Two presses before the pop is applied: one answer, one pop.
     click(320, 360);
     click(320, 360);
     key(VK_RETURN);
     steps(3);
     EXPECT_EQ(answers, std::vector<int>{1});
-    EXPECT_EQ(system.top(), test_screen);
+    EXPECT_EQ(system().top(), test_screen);
     EXPECT_TRUE(test_screen->is_visible());
 }
 
