@@ -1,5 +1,6 @@
 #include "game/screens/common/tutorial_actions.h"
 
+#include "game/app/brackenfold_app.h"
 #include "game/items/vegetation.h"
 #include "game/session/game.h"
 #include "game/vira/ridge.h"
@@ -42,6 +43,10 @@ bool water_tutorial_plant(Game& game, const math::Point2<int>& point)
     return plant->on_click(point, plant->ridge(), &game);
 }
 
-void show_cursor_kind(kite::App*, int) {}
+void show_cursor_kind(kite::App* app, int kind)
+{
+    if (auto* game_app = dynamic_cast<App*>(app))
+        game_app->cursor_manager().set_cursor(kind);
+}
 
 } // namespace oxlin::brackenfold

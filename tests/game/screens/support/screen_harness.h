@@ -42,7 +42,11 @@ namespace oxlin::brackenfold::testing {
 // A plain game screen on "root/test_screen" that counts the presses no control of it handled.
 class TestScreen : public BFBasicScreen {
 public:
-    explicit TestScreen(kite::ScreenSystem* system) : BFBasicScreen(system, "root/test_screen") {}
+    // It fills the window, so that every control on it can be hit.
+    explicit TestScreen(kite::ScreenSystem* system) : BFBasicScreen(system, "root/test_screen")
+    {
+        control().set_dimensions(math::Dimensions2<int>(800, 600));
+    }
     void on_click() override { ++clicks; }
     int clicks = 0;
 };
