@@ -9,6 +9,7 @@
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/tutorial_actions.h"
+#include "game/screens/common/tutorial_screen_testing.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "oxlin/kite/app/app.h"
@@ -34,6 +35,12 @@ kite::App* app_of(GameSession* session)
 }
 
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
+
+Game*& tutorial_game_hook()
+{
+    static Game* game = nullptr;
+    return game;
+}
 
 // The balloon's content: the hint's text, a close button under it for most hints, and the blink the balloon
 // starts once the click delay has run out. For "flower" and "water" it has no button and instead follows the
@@ -307,6 +314,8 @@ void TutorialScreen::rebuild_balloon()
     balloon_ = std::make_shared<kite::Tooltip>(baloon_base_);
     const std::wstring text = kite::get_skin().get_text("root/tutorial/@" + id_);
     Game* game = session_ ? session_->game() : nullptr;
+    if (!game)
+        game = tutorial_game_hook();
     const bool has_close_button = id_ != "flower" && id_ != "water";
     balloon_->set_content(std::make_shared<TextWithButton>(this, game, id_, text, [this] { request_close(); },
                                                            has_close_button));
@@ -385,5 +394,7 @@ void TutorialScreen::on_draw(Kite::Graphics* g)
 }
 
 kite::PushScreenEffect* TutorialScreen::show_effect() { return effect_.get(); }
+
+void testing::set_tutorial_game(Game* game) { tutorial_game_hook() = game; }
 
 } // namespace oxlin::brackenfold
