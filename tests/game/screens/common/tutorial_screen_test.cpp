@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "game/screens/common/blink_control.h"
 #include "game/screens/common/tutorial_screen.h"
+#include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/controls/basic_button.h"
 #include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/controls/tooltip.h"
@@ -230,6 +232,31 @@ TEST_F(Tutorial, TheBalloonsCloseButtonAndContent)
     click(at.x + 26 + 30, at.y + 16 + 10);
     steps(2);
     EXPECT_EQ(system().top(), test_screen);
+}
+
+TEST_F(Tutorial, TheBlinkStartsOnceWhenTheDelayHasRunOut)
+{
+    auto tutorial = show("hint");
+    // The balloon's blink control is a child of its content.
+    oxlin::brackenfold::BlinkControl* blink = nullptr;
+    for (Kite::Widget* widget : tutorial->balloon()->content()->widget()->mWidgets)
+        if (auto* found = dynamic_cast<oxlin::brackenfold::BlinkControl*>(oxlin::kite::Control::from_widget(
+                static_cast<Kite::WidgetContainer*>(widget))))
+            blink = found;
+    ASSERT_NE(blink, nullptr);
+    int guard = 0;
+    while (tutorial->click_delay_left() >= 0 && ++guard < 100) {
+        EXPECT_TRUE(blink->is_shown()) << "resting during the delay";
+        steps(1);
+    }
+    steps(1);
+    EXPECT_FALSE(blink->is_shown()) << "the first on-phase";
+    steps(80);
+    EXPECT_TRUE(blink->is_shown());
+    for (int i = 0; i < 40; ++i) {
+        steps(1);
+        ASSERT_TRUE(blink->is_shown()) << "restarted once only";
+    }
 }
 
 TEST_F(Tutorial, FarmHintsHaveNoCloseButtonAndUnknownHintsShowTheirKey)
