@@ -6,6 +6,7 @@
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/number_format_testing.h"
+#include "oxlin/kite/config/config_values.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
@@ -81,6 +82,16 @@ TEST_F(TextHelpers, TheSeparatorIsLookedUpOncePerKey)
     EXPECT_EQ(format_number(1000, "root/other/@text"), L"1'000");
     // Back to the first key: looked up again, so the new text shows.
     EXPECT_EQ(format_number(1000, "root/delimiter/@text"), L"1.000");
+}
+
+TEST(CheatsSwitch, FollowsTheApplicationSetting)
+{
+    using namespace oxlin::kite;
+    for (bool on : {true, false}) {
+        app_config().set_bool("debug/@cheats_enabled", on);
+        settings::cheats_enabled.register_default();
+        EXPECT_EQ(oxlin::brackenfold::cheats_enabled(), on);
+    }
 }
 
 class Blink : public TextHelpers {
