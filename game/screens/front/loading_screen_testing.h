@@ -1,0 +1,30 @@
+#pragma once
+// Test hooks of the loading screen: what the held screen shows, thread creation made to fail, and a call the
+// worker makes before each load step (a test holds the worker there on a latch).
+#include <functional>
+#include <string>
+
+namespace oxlin::brackenfold::testing {
+
+struct LoadingScreenView {
+    bool exists = false;
+    float shown_progress = 0;
+    float progress = 0;
+    float fade = 0;
+    bool has_sprite = false;
+    int sprite_x = 0;
+    int sprite_y = 0;
+    int sprite_frame_width = 0;
+    std::wstring text;
+    int text_x = 0;
+    bool has_worker = false;
+};
+
+// The held start-up loading screen.
+LoadingScreenView loading_screen_view();
+// While set, the screen makes no worker thread.
+void set_thread_creation_fails(bool fails);
+// Called on the worker before each load step; empty for none.
+void set_before_load_step(std::function<void()> hook);
+
+} // namespace oxlin::brackenfold::testing
