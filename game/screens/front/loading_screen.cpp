@@ -32,7 +32,7 @@ namespace oxlin::brackenfold {
 namespace {
 
 bool thread_creation_fails = false;
-std::function<void()> before_load_step;
+std::function<void()> after_load_step;
 
 // Shared with the worker without a lock: the worker writes progress, then error_text before failed (release);
 // the main thread reads them (acquire) and writes done only in the destructor, before it waits for the worker.
@@ -68,9 +68,9 @@ DWORD WINAPI load_common_group_thread(LPVOID parameter)
     try {
         start_common_group_loading(task.resource_manager);
         while (!task.done.load(std::memory_order_acquire)) {
-            if (before_load_step)
-                before_load_step();
             load_step(task);
+            if (after_load_step)
+                after_load_step();
         }
         return 0;
     } catch (...) {
@@ -371,7 +371,7 @@ LoadingScreenView loading_screen_view() { return loading_screen ? loading_screen
 
 void set_thread_creation_fails(bool fails) { thread_creation_fails = fails; }
 
-void set_before_load_step(std::function<void()> hook) { before_load_step = std::move(hook); }
+void set_after_load_step(std::function<void()> hook) { after_load_step = std::move(hook); }
 
 } // namespace testing
 

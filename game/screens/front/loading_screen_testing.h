@@ -1,6 +1,6 @@
 #pragma once
 // Test hooks of the loading screen: what the held screen shows, thread creation made to fail, and a call the
-// worker makes before each load step (a test holds the worker there on a latch).
+// worker makes after each load step (a test holds the worker there on a latch).
 #include <functional>
 #include <string>
 
@@ -24,7 +24,7 @@ struct LoadingScreenView {
 LoadingScreenView loading_screen_view();
 // While set, the screen makes no worker thread.
 void set_thread_creation_fails(bool fails);
-// Called on the worker before each load step; empty for none.
-void set_before_load_step(std::function<void()> hook);
+// Called on the worker after each load step; empty for none.
+void set_after_load_step(std::function<void()> hook);
 
 } // namespace oxlin::brackenfold::testing
