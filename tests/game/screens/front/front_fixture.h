@@ -30,9 +30,6 @@
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/game/app/game_app_fixture.h"
 
-#ifndef OX_SCREENSHOT_DIR
-#define OX_SCREENSHOT_DIR "screenshots/game.screens.front"
-#endif
 
 namespace front_test {
 
@@ -198,14 +195,17 @@ protected:
     void screenshot(const std::string& name)
     {
         auto image = frame();
-        std::filesystem::create_directories(OX_SCREENSHOT_DIR);
+        // Beside the test program: the test runs in a scratch folder that goes away.
+        const std::filesystem::path folder =
+            std::filesystem::canonical("/proc/self/exe").parent_path() / "screenshots" / "game.screens.front";
+        std::filesystem::create_directories(folder);
         ImageLib::Image png;
         png.width = image->GetWidth();
         png.height = image->GetHeight();
         const std::size_t count = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
         png.pixels = new std::uint32_t[count];
         std::copy(image->GetBits(), image->GetBits() + count, png.pixels);
-        EXPECT_TRUE(ImageLib::WritePNGImage(std::string(OX_SCREENSHOT_DIR) + "/" + name + ".png", png)) << name;
+        EXPECT_TRUE(ImageLib::WritePNGImage((folder / (name + ".png")).string(), png)) << name;
     }
 
     game_app_test::GameApp app;
