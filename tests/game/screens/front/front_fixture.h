@@ -25,7 +25,12 @@
 #include "game/screens/front/logo_screen.h"
 #include "game/app/user_options.h"
 #include "game/session/game_session.h"
+#include "game/session/high_scores_testing.h"
+#include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/app/app_paths_testing.h"
+#include "oxlin/utils/path_utils.h"
 #include "oxlin/kite/resources/resource_manager.h"
+#include "oxlin/kite/sound/sound_api_testing.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/game/app/game_app_fixture.h"
@@ -72,6 +77,8 @@ protected:
     {
         GameAppTest::SetUp();
         dir.write("xml/properties.xml", "<root>" + common_properties() + "</root>");
+        dir.write("xml/properties_en.xml", "<root>" + language_properties() + "</root>");
+        app.set_language_property_file((dir.path() / "xml" / "properties_en.xml").string());
         write_png("data/bugs/snail/move/right.png", 40, 20, 0xFF00A000u);
         start(app);
         screens = dynamic_cast<oxlin::kite::ScreenSystem*>(app.screen_system());
@@ -94,6 +101,15 @@ protected:
         skin.set_text("root/delete_confirmation/@text", L"Delete %name%?");
         skin.set_text("root/button/ok/@label", L"OK");
         skin.set_text("root/button/game_adventure/@label", L"Adventure");
+        // A profiles folder of the test's own under the scratch per-user root.
+        if (Kite::GetRoamingAppDataPath().empty())
+            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        oxlin::kite::testing::reset_app_paths();
+        static int run = 0;
+        oxlin::kite::set_publisher_name("front_test_" + std::to_string(++run));
+        oxlin::brackenfold::testing::reset_high_scores();
+        ASSERT_FALSE(Kite::GetRoamingAppDataPath().empty());
+        ASSERT_EQ(oxlin::kite::profiles_dir().rfind(Kite::GetRoamingAppDataPath(), 0), 0u) << oxlin::kite::profiles_dir();
         session = std::make_unique<oxlin::brackenfold::GameSession>(&app);
     }
 
@@ -107,11 +123,34 @@ protected:
         oxlin::brackenfold::release_main_menu();
         oxlin::brackenfold::BackgroundPatchesDownloader::release();
         session.reset();
+        oxlin::brackenfold::testing::reset_high_scores();
+        // The sound API keeps the buttons' playing sounds beyond the application that made them.
+        oxlin::kite::testing::reset_sound_api();
         oxlin::kite::testing::clear_skins();
         GameAppTest::TearDown();
     }
 
     virtual std::string common_properties() { return ""; }
+    // The buttons the cases press, each a fixed rectangle, in the block font.
+    static std::string button(const std::string& name, int x, int y)
+    {
+        return "<" + name + " position=\"" + std::to_string(x) + "; " + std::to_string(y) +
+               "\" dimensions=\"160; 30\" auto_resize_by_content=\"false\"/>";
+    }
+    static std::string language_properties()
+    {
+        const std::string style = " normal_font=\"root/font/default\" active_font=\"root/font/default\" "
+                                  "normal_color=\"220; 220; 220\" active_color=\"255; 200; 0\"";
+        return "<button_styles><normal" + style + "/><menu" + style + "/><version" + style + "/></button_styles>" +
+               "<main_menu>" + button("adventure", 320, 100) + button("options", 320, 150) +
+               button("highscores", 320, 200) + button("exit", 320, 250) + button("version", 620, 550) +
+               button("logoff", 20, 20) + "</main_menu>" +
+               "<select_user>" + button("ok", 100, 300) + button("new", 300, 300) + button("delete", 500, 300) +
+               "<list_box list_box_x=\"100\" list_box_y=\"100\" list_box_width=\"200\" "
+               "list_box_height=\"160\"/></select_user>" +
+               "<new_user dimensions=\"800; 600\" edit_x=\"100\" edit_y=\"100\" width=\"200\" height=\"20\">" +
+               button("ok", 100, 300) + button("cancel", 300, 300) + "</new_user>";
+    }
 
     oxlin::kite::testing::SkinTables& tables() { return oxlin::kite::testing_tables(oxlin::kite::get_skin()); }
 
