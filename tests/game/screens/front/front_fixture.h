@@ -145,7 +145,7 @@ protected:
                "<main_menu>" + button("adventure", 320, 100) + button("options", 320, 150) +
                button("highscores", 320, 200) + button("exit", 320, 250) + button("version", 620, 550) +
                button("logoff", 20, 20) + "</main_menu>" +
-               "<select_user>" + button("ok", 100, 300) + button("new", 300, 300) + button("delete", 500, 300) +
+               "<select_user dimensions=\"800; 600\">" + button("ok", 100, 300) + button("new", 300, 300) + button("delete", 500, 300) +
                "<list_box list_box_x=\"100\" list_box_y=\"100\" list_box_width=\"200\" "
                "list_box_height=\"160\"/></select_user>" +
                "<new_user dimensions=\"800; 600\" edit_x=\"100\" edit_y=\"100\" width=\"200\" height=\"20\">" +
