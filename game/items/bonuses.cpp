@@ -22,12 +22,21 @@ void AddWaterBonus::apply(Game* game)
 
 boost::shared_ptr<Bonus> AddWaterBonus::clone() const { return boost::make_shared<AddWaterBonus>(); }
 
-// The farm's plants cannot yet be made to grow or be poured from here; the bonus is known and takes no effect.
-void NewProductAllBonus::apply(Game* game) { (void)game; }
+void NewProductAllBonus::apply(Game* game)
+{
+    if (game)
+        if (const boost::shared_ptr<Vira> farm = game->current_vira())
+            farm->new_product_all();
+}
 
 boost::shared_ptr<Bonus> NewProductAllBonus::clone() const { return boost::make_shared<NewProductAllBonus>(); }
 
-void PourAllBonus::apply(Game* game) { (void)game; }
+void PourAllBonus::apply(Game* game)
+{
+    if (game)
+        if (const boost::shared_ptr<Vira> farm = game->current_vira())
+            farm->pour_all();
+}
 
 boost::shared_ptr<Bonus> PourAllBonus::clone() const { return boost::make_shared<PourAllBonus>(); }
 

@@ -1,14 +1,21 @@
 #include "game/items/item_creator.h"
 
+#include <vector>
+
+#include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
 #include "game/items/farm_items.h"
 #include "game/items/item_document.h"
 #include "game/items/storage_items.h"
+#include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {
 
@@ -28,8 +35,37 @@ template <class Item> void add_children(ItemCreator& creator, const char* path)
 
 } // namespace
 
+ItemCreator::ItemCreator() = default;
+
+ItemCreator::~ItemCreator()
+{
+    // Its updater adds prototypes to this creator.
+    holder_.reset();
+}
+
+void ItemCreator::on_vegetations(const std::string& names)
+{
+    std::vector<std::string> kinds;
+    split_list(names, kinds);
+    for (const std::string& kind : kinds) {
+        Vegetation plant;
+        plant.set_kind(kind);
+        add_prototype(&plant);
+    }
+}
+
 void ItemCreator::init(const GameHolderPtr& holder)
 {
+    holder_.reset();
+    holder_ = boost::make_shared<kite::KitePropertyHolder>("root/vegetations", "vegetation");
+    const std::string names = holder_->get_string(
+        "vegetations", "romashka",
+        properties::make_property_value_updater<const std::string&>([this](const std::string& text) {
+            on_vegetations(text);
+        }));
+    // Without the document nothing calls the updater: the default list still gives its prototypes.
+    if (!holder_->properties())
+        on_vegetations(names);
     add_weapons();
     const Water water;
     add_prototype(&water);

@@ -5,8 +5,14 @@
 #include <map>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
 #include "game/items/inventory_item.h"
 #include "game/session/game_holder.h"
+
+namespace oxlin::kite {
+class KitePropertyHolder;
+}
 
 namespace oxlin::io {
 class IStream;
@@ -19,9 +25,15 @@ class ItemCreator {
 public:
     using PrototypeMap = std::map<std::string, InventoryItemPtr>;
 
-    // The prototypes of the game data: the weapons of "weapons", water, the barrel and box upgrades (given the
-    // game's holder), the wells of "items/wells" and the farm upgrades of "items/upgrade_vira_items". Absent
-    // elements add nothing.
+    ItemCreator();
+    ~ItemCreator();
+    ItemCreator(const ItemCreator&) = delete;
+    ItemCreator& operator=(const ItemCreator&) = delete;
+
+    // The prototypes of the game data: the vegetation kinds listed by "root/vegetations/@vegetations" (following
+    // the list as it changes; names it drops keep their prototypes), the weapons of "weapons", water, the barrel
+    // and box upgrades (given the game's holder), the wells of "items/wells" and the farm upgrades of
+    // "items/upgrade_vira_items". Absent elements add nothing.
     void init(const GameHolderPtr& holder);
 
     bool has(const std::string& name) const { return prototypes_.count(name) != 0; }
@@ -37,12 +49,16 @@ public:
     // Replaces the whole table.
     void read_item_creator(io::IStream& stream);
 
+    // One prototype per name of the ";"-separated list.
+    void on_vegetations(const std::string& names);
+
 private:
     void add_weapons();
     void add_wells();
     void add_upgrade_items();
 
     PrototypeMap prototypes_;
+    boost::shared_ptr<kite::KitePropertyHolder> holder_;
 };
 
 } // namespace oxlin::brackenfold

@@ -7,9 +7,11 @@
 #include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
+#include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/session/common_param.h"
+#include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -40,13 +42,19 @@ Game::Game(const std::string& name)
     add_item(weapon);
 
     enabled_farms_.insert(first_location);
+    // The map offers only enabled towns: without the first one a new game would have no town to enter.
+    enabled_towns_.insert(first_location);
     new_location_ = true;
     set_location(first_location);
     for (const std::string& plant : CommonParam::instance().vegetations_at_start()) {
         // A name without a prototype gives nothing to add or plant.
         const InventoryItemPtr item = item_creator_.create(plant);
-        if (item)
-            add_item(item);
+        if (!item)
+            continue;
+        add_item(item);
+        // A plant that finds no free ridge stays in the inventory unplanted.
+        if (const auto vegetation = boost::dynamic_pointer_cast<Vegetation>(item))
+            current_vira()->plant_on_free_ridge(vegetation);
     }
     // The farm of the first location is made from its data here at the latest.
     current_vira();
@@ -77,6 +85,7 @@ Game::Game() : inventory_(this)
 void Game::build_common()
 {
     CommonParam::instance();
+    shop_items_ = std::make_unique<ShopCatalogue>(this);
     // Water is made by name wherever the game needs it (a new game's stock, quests, the shop).
     if (!item_creator_.has("water")) {
         const Water water;
@@ -130,10 +139,20 @@ void Game::next_day()
 
 void Game::set_location(const std::string& name)
 {
+    if (name != location_state_.location_name) {
+        Kite::CritSectLock guard(animation_selecters_lock_);
+        animation_selecters_.clear();
+    }
     RidgeRectangleHolder::set_current_location(name);
     location_state_.location_name = name;
     location_state_.on_vira = false;
     location_state_.in_town = false;
+}
+
+BugAnimationSelecter& Game::bug_animation_selecter(const std::string& state)
+{
+    Kite::CritSectLock guard(animation_selecters_lock_);
+    return animation_selecters_.try_emplace(state, state).first->second;
 }
 
 boost::shared_ptr<Vira> Game::vira(const std::string& name)
@@ -166,15 +185,20 @@ boost::shared_ptr<SimpleTown> Game::enter_town()
     return current_town();
 }
 
-void Game::enable_vira(const std::string& name)
+void Game::enable_vira(const std::string& name) { enabled_farms_.insert(name); }
+
+void Game::disable_vira(const std::string& name) { enabled_farms_.erase(name); }
+
+// Only the town screens read the new-location flag and the player's place in a town, so both follow the towns.
+void Game::enable_town(const std::string& name)
 {
-    enabled_farms_.insert(name);
+    enabled_towns_.insert(name);
     new_location_ = true;
 }
 
-void Game::disable_vira(const std::string& name)
+void Game::disable_town(const std::string& name)
 {
-    enabled_farms_.erase(name);
+    enabled_towns_.erase(name);
     if (name == location_state_.location_name && location_state_.in_town)
         location_state_.in_town = false;
 }
@@ -259,7 +283,7 @@ void Game::purge_removed_items()
 bool Game::all_quests_done() const
 {
     for (const auto& [name, town] : towns_)
-        if (town && !town->all_quests_done())
+        if (town && !town->quest_manager()->quests().all_finished())
             return false;
     return true;
 }

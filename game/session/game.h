@@ -4,15 +4,19 @@
 // game-wide inventory with its item creator, the game-events dispatcher, the skills, the weather tables and the
 // tutorial queue. One exists per running game; the farms reach it through their back pointer.
 //
-// So far the game holds no shop catalogue or bug animation caches, and has no saved form: those come with their
-// own kinds.
+// The game also keeps the bug animation caches of the current location, one per animation state; the bug-loading
+// screen's worker fills them while the main thread asks about them, so the map is reached under its lock.
+//
+// So far the game holds no shop catalogue and has no saved form: those come with their own kinds.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/bugs/bug_animation_selecter.h"
 #include "game/items/bonuses.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/item_creator.h"
@@ -24,11 +28,13 @@
 #include "game/towns/skills.h"
 #include "game/towns/tutorial_manager.h"
 #include "game/vira/whether.h"
+#include "oxlin/core/critical_section.h"
 
 namespace oxlin::brackenfold {
 
 class GameSession;
 class Helper;
+class ShopCatalogue;
 class SimpleTown;
 class Vegetation;
 class Vira;
@@ -71,6 +77,8 @@ public:
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
     SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
+    // The shop's prototypes, one catalogue per game.
+    ShopCatalogue& shop_items() { return *shop_items_; }
     const std::string& location_name() const { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
     Helper* helper() const { return helper_.get(); }
@@ -105,7 +113,10 @@ public:
     void use_level_ups(std::int32_t n);
     // Raises the day, applies the day's marks, opens the current farm's day and passes over the game's items.
     void next_day();
+    // Another location's name empties the bug animation caches; the same name keeps them.
     void set_location(const std::string& name);
+    // The cache of the state, made on the first request; it lives until the location changes.
+    BugAnimationSelecter& bug_animation_selecter(const std::string& state);
 
     // The stored farm or town, made on first request.
     boost::shared_ptr<Vira> vira(const std::string& name);
@@ -116,12 +127,12 @@ public:
     void leave_vira();
     boost::shared_ptr<SimpleTown> enter_town();
 
-    // Offers the farm on the global map and flags it as new, also when it was offered already.
     void enable_vira(const std::string& name);
-    // Leaving the current location's town when the player stands in it.
     void disable_vira(const std::string& name);
-    void enable_town(const std::string& name) { enabled_towns_.insert(name); }
-    void disable_town(const std::string& name) { enabled_towns_.erase(name); }
+    // Offers the town on the global map and flags the location as new, also when it was offered already.
+    void enable_town(const std::string& name);
+    // Leaving the current location's town when the player stands in it.
+    void disable_town(const std::string& name);
     bool is_vira_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
     bool is_town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
 
@@ -146,7 +157,7 @@ public:
     // The game-wide inventory's marked items, then the current farm's.
     void purge_removed_items();
 
-    // True when every town's quests are done (and with no towns).
+    // True when every town's quests are finished (and with no towns).
     bool all_quests_done() const;
 
 private:
@@ -186,6 +197,9 @@ private:
     boost::shared_ptr<Helper> helper_;
     GameHolderPtr holder_;
     Vegetation* tutorial_vegetation_ = nullptr;
+    std::map<std::string, BugAnimationSelecter> animation_selecters_;
+    Kite::CriticalSection animation_selecters_lock_;
+    std::unique_ptr<ShopCatalogue> shop_items_;
 };
 
 } // namespace oxlin::brackenfold

@@ -1,7 +1,63 @@
 #include "game/towns/simple_town.h"
 
+#include <cstdint>
+
+#include "game/screens/farm/item_stat_control.h"
+#include "oxlin/io/stream.h"
+
 namespace oxlin::brackenfold {
 
-bool SimpleTown::all_quests_done() const { return quests_done_; }
+SimpleTown::SimpleTown(Game* game, const std::string& name) : Town(game, name) {}
+
+SimpleTown::SimpleTown(Game* game) : Town(game) {}
+
+SimpleTown::~SimpleTown() { release_stat_control(); }
+
+bool SimpleTown::menu_requested() const { return Town::menu_requested(); }
+
+void SimpleTown::request_menu() { Town::request_menu(); }
+
+void SimpleTown::clear_menu_request()
+{
+    Town::clear_menu_request();
+    if (stat_control_)
+        stat_control_->clear_menu_request();
+}
+
+void SimpleTown::save(io::OStream& stream) const
+{
+    stream.write_pod(std::uint32_t{0});
+    Town::save(stream);
+}
+
+void SimpleTown::load(io::IStream& stream)
+{
+    stream.read_pod<std::uint32_t>();
+    if (stream.good())
+        Town::load(stream);
+}
+
+void SimpleTown::update(float dt)
+{
+    if (stat_control_ && stat_control_->is_menu_requested() && !Town::menu_requested())
+        Town::request_menu();
+    if (stat_control_)
+        stat_control_->tick(dt);
+}
+
+void SimpleTown::create_stat_control(kite::Control* parent)
+{
+    if (!parent)
+        return;
+    ItemStatControl* old = stat_control_;
+    stat_control_ = new ItemStatControl(parent, game());
+    delete old;
+}
+
+void SimpleTown::release_stat_control()
+{
+    delete stat_control_;
+    stat_control_ = nullptr;
+}
 
 } // namespace oxlin::brackenfold

@@ -1,28 +1,38 @@
 #pragma once
-// The town of a location: its talkers and the game's quests given there. So far a town is its name and the answer
-// of its quests; the quest manager, the talkers and their saved records come with the towns themselves.
+// The kind of town the game makes: a Town with the statistics panel the town screen shows at its top. The panel
+// exists only between create_stat_control and release_stat_control; its game-menu button reaches the town's menu
+// flag at the next update.
 #include <string>
+
+#include "game/towns/town.h"
 
 namespace oxlin::brackenfold {
 
-class Game;
+class ItemStatControl;
 
-class SimpleTown {
+class SimpleTown : public Town {
 public:
-    SimpleTown(Game* game, const std::string& name) : game_(game), name_(name) {}
-    SimpleTown(const SimpleTown&) = delete;
-    SimpleTown& operator=(const SimpleTown&) = delete;
+    SimpleTown(Game* game, const std::string& name);
+    explicit SimpleTown(Game* game);
+    ~SimpleTown() override;
 
-    Game* game() const { return game_; }
-    const std::string& name() const { return name_; }
-    // Whether the town's quest manager has every quest done.
-    bool all_quests_done() const;
+    bool menu_requested() const override;
+    void request_menu() override;
+    // The town's flag and the panel's request.
+    void clear_menu_request() override;
+    // u32 version 0, then the town record.
+    void save(io::OStream& stream) const override;
+    void load(io::IStream& stream) override;
+    // Takes the panel's menu request into the town's flag, then lets the panel run its frame.
+    void update(float dt) override;
+    // A new panel under the parent; the one held before goes only after the new one is made.
+    void create_stat_control(kite::Control* parent) override;
+    void release_stat_control() override;
+
+    ItemStatControl* stat_control() const { return stat_control_; }
 
 private:
-    friend struct SimpleTownAccess;
-    Game* game_;
-    std::string name_;
-    bool quests_done_ = true;
+    ItemStatControl* stat_control_ = nullptr;
 };
 
 } // namespace oxlin::brackenfold

@@ -34,6 +34,8 @@ kite::ParticleEmitter* EffectsObject::emitter() const
 
 void EffectsObject::start(const math::Vector2<float>& from, const math::Vector2<float>& to)
 {
+    from_ = from;
+    to_ = to;
     curve_->set_start(from);
     curve_->set_end(to);
     if (kite::ParticleEmitter* e = emitter()) {

@@ -32,6 +32,9 @@ public:
     const std::string& kind() const { return kind_; }
     float time() const { return time_; }
     float remaining() const { return remaining_; }
+    // The flight's start and end points, as start was given them.
+    const math::Vector2<float>& from() const { return from_; }
+    const math::Vector2<float>& to() const { return to_; }
     // Null when the description could not be found, or once the effect's particles are all gone.
     kite::ParticleEmitter* emitter() const;
 
@@ -42,6 +45,8 @@ private:
     float elapsed_ = 0;
     float interpolator_k_ = 0;
     std::int32_t depth_base_ = 0;
+    math::Vector2<float> from_{0, 0};
+    math::Vector2<float> to_{0, 0};
     std::string part_path_;
     std::string path_;
     std::string kind_;

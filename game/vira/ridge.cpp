@@ -1,5 +1,6 @@
 #include "game/vira/ridge.h"
 
+#include "game/items/vegetation.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -25,7 +26,12 @@ Ridge::Ridge(const math::Point2<int>& position, const math::Dimensions2<int>& di
         picture_.reset(new Obstacle());
 }
 
-Ridge::~Ridge() = default;
+Ridge::~Ridge()
+{
+    // A plant that outlives its ridge (held elsewhere) must not point at it.
+    if (vegetation_ && vegetation_->ridge() == this)
+        vegetation_->set_ridge(nullptr);
+}
 
 math::Point2<int> Ridge::top_left() const { return position_ - half(dimensions_); }
 
@@ -88,6 +94,10 @@ void Ridge::clear_vegetation()
 {
     if (!vegetation_)
         return;
+    vegetation_->mark_removed();
+    // The plant stands on no ridge any more; it must not keep a pointer to this one.
+    if (vegetation_->ridge() == this)
+        vegetation_->set_ridge(nullptr);
     vegetation_.reset();
 }
 
@@ -98,8 +108,7 @@ void Ridge::save(io::OStream& stream) const
     stream.write_pod(std::int32_t{dimensions_.width}).write_pod(std::int32_t{dimensions_.height});
     stream.write_pod(installed_);
     io::write_chars(stream, path_);
-    // No plant can be set on a ridge yet, so the reference is always the stream's null reference.
-    io::write_shared_ptr(stream, boost::shared_ptr<io::Object>());
+    io::write_shared_ptr(stream, vegetation_);
     picture_->save(stream);
 }
 
@@ -110,14 +119,10 @@ void Ridge::load(io::IStream& stream)
     stream.read_pod(dimensions_.width).read_pod(dimensions_.height);
     stream.read_pod(installed_);
     io::read_string(stream, path_);
-    boost::shared_ptr<io::Object> plant;
-    io::read_shared_ptr(stream, plant);
-    if (plant) {
-        // A planted ridge cannot be held yet: fail rather than lose the plant without a word.
-        stream.add_state(io::state_failed);
-        return;
-    }
-    vegetation_.reset();
+    io::read_shared_ptr(stream, vegetation_);
+    // A loaded plant stands on this ridge again.
+    if (vegetation_)
+        vegetation_->set_ridge(this);
     picture_.reset(new Obstacle());
     picture_->load(stream);
     position_is_centre_ = true;

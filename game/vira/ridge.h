@@ -53,7 +53,9 @@ public:
 
     // Only the flag: the caller marks or unmarks the picture's rectangle.
     void set_installed(bool installed) { installed_ = installed; }
-    // Drops the ridge's hold on its plant.
+    // The ridge now carries the plant (the caller tells the plant its ridge).
+    void set_vegetation(const boost::shared_ptr<Vegetation>& vegetation) { vegetation_ = vegetation; }
+    // Marks the plant removed (the next purge drops it from the inventory) and drops the ridge's hold on it.
     void clear_vegetation();
 
     // The updaters of the "position" (top-left corner) and "dimensions" properties.

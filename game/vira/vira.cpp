@@ -5,12 +5,16 @@
 #include <pugixml.hpp>
 
 #include "game/app/game_documents.h"
-#include "game/screens/field_control.h"
-#include "game/screens/item_stat_control.h"
-#include "game/screens/well_control.h"
-#include "game/screens/whether_time_control.h"
+#include "game/bugs/bug.h"
+#include "game/items/vegetation.h"
+#include "game/screens/farm/field_control.h"
+#include "game/screens/farm/item_stat_control.h"
+#include "game/screens/farm/well_control.h"
+#include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/vira/controllers.h"
+#include "game/shop/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
@@ -59,7 +63,7 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
 }
 
 Vira::Vira(Game* game, const std::string& location)
-    : game_(game), inventory_(game), water_storage_(this), product_storage_(this)
+    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -67,7 +71,10 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game) : game_(game), inventory_(game), water_storage_(this), product_storage_(this) {}
+Vira::Vira(Game* game)
+    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+{
+}
 
 Vira::~Vira()
 {
@@ -147,8 +154,11 @@ void Vira::init_location(const std::string& location)
         }
     }
 
+    bug_arriver_.load();
+
     water_storage_.add_barrel();
     product_storage_.add_box();
+    init_bouquet_set();
 }
 
 void Vira::load_obstacles(const pugi::xml_node& element)
@@ -168,11 +178,12 @@ std::int32_t Vira::planted_ridge_count() const
 
 bool Vira::has_free_ridge() const
 {
-    return std::any_of(installed_ridges_.begin(), installed_ridges_.end(),
-                       [](const auto& ridge) { return ridge && !ridge->vegetation(); });
+    return std::any_of(installed_ridges_.begin(), installed_ridges_.end(), [](const auto& ridge) {
+        return ridge && (!ridge->vegetation() || ridge->vegetation()->is_removed());
+    });
 }
 
-bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->menu_requested(); }
+bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->is_menu_requested(); }
 
 void Vira::clear_menu_request()
 {
@@ -195,23 +206,25 @@ void Vira::create_well_control(const std::string& pail, std::int32_t delay, std:
 {
     if (well_control_)
         well_control_->detach();
-    well_control_ = std::make_unique<WellControl>(pail);
-    well_control_->set_parameters(delay, fill_time, water_capacity, pail_height);
+    well_control_ = std::make_unique<WellControl>(this, pail, delay, fill_time, water_capacity, pail_height);
 }
 
-void Vira::hide_obstacle(const std::string& name)
+bool Vira::hide_obstacle(const std::string& name)
 {
     const auto it = dynamic_obstacles_.find(name);
-    if (it == dynamic_obstacles_.end())
-        return;
-    for (auto o = obstacles_.begin(); o != obstacles_.end();) {
-        if (*o == it->second) {
+    if (it == dynamic_obstacles_.end() || !it->second)
+        return false;
+    const Obstacle& named = *it->second;
+    for (auto o = obstacles_.begin(); o != obstacles_.end(); ++o) {
+        // Equal by place, size and draw priority: a static obstacle equal to the named one counts.
+        if (*o && (*o)->position() == named.position() && (*o)->dimensions() == named.dimensions() &&
+            (*o)->draw_priority_offset() == named.draw_priority_offset()) {
             way_map_.release((*o)->position(), (*o)->dimensions());
-            o = obstacles_.erase(o);
-        } else {
-            ++o;
+            obstacles_.erase(o);
+            return true;
         }
     }
+    return false;
 }
 
 void Vira::update(float dt)
@@ -219,11 +232,10 @@ void Vira::update(float dt)
     update_objects(dt);
     if (game_)
         game_->events().update(dt);
+    update_controllers(controllers_, dt);
     // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
-    if (weather_dial_) {
+    if (weather_dial_)
         weather_dial_->set_time_left(time_left_);
-        weather_dial_->mark_redraw();
-    }
     if (field_control_)
         field_control_->mark_redraw();
     if (well_control_)
@@ -242,6 +254,20 @@ void Vira::update_objects(float dt)
         effects_.clear();
         return;
     }
+    update_plants(dt);
+    // A bug killed in the last frame leaves now, before it is shown again.
+    for (auto it = bugs_.begin(); it != bugs_.end();) {
+        if ((*it)->is_dead()) {
+            it = bugs_.erase(it);
+        } else {
+            // The bug is kept alive through its update, which may reach back into the farm.
+            const boost::shared_ptr<Bug> bug = *it;
+            bug->update(dt);
+            ++it;
+        }
+    }
+    update_flying_products();
+    bug_arriver_.update(dt);
 }
 
 void Vira::end_day()
@@ -249,10 +275,13 @@ void Vira::end_day()
     controllers_.clear();
     time_left_ = day_length_;
     bugs_.clear();
+    bug_arriver_.reset();
     effects_.clear();
     for (const auto& [id, item] : dropped_items_)
         way_map_.release_object(id);
     dropped_items_.clear();
+    end_day_plants();
+    end_day_flying_products();
     if (well_control_)
         well_control_->fill_up();
     water_storage_.update_fill();
@@ -290,10 +319,11 @@ void Vira::create_screen_controls(kite::Control& parent)
     weather_dial_.reset();
     weather_dial_ = std::make_unique<WhetherTimeControl>(parent, "root/game_screen/whether_time_ctrl");
     stat_panel_.reset();
-    stat_panel_ = std::make_unique<ItemStatControl>(parent, game_);
+    stat_panel_ = std::make_unique<ItemStatControl>(&parent, game_);
     weather_dial_->set_day_length(day_length_);
     weather_dial_->set_time_left(time_left_);
     weather_dial_->set_weather(weather_);
+    show_hunger_progress();
 }
 
 void Vira::release_screen_controls()

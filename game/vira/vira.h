@@ -5,8 +5,9 @@
 // the farm, the farm owns the screen controls it lays out (field view, statistics panel, weather dial) and hangs
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
-// So far the field carries no plants, bugs, flying products, bouquet slots or helper: their lists stay empty and
-// the steps of the day that move them come with their kinds.
+// The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
+// So far the field carries no helper: its steps come with it. The plants' and flying products' steps, the player's and quests' actions and the bug
+// stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -16,7 +17,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/bugs/bug_arriver.h"
 #include "game/items/inventory_manager.h"
+#include "game/vira/flying_product.h"
 #include "game/vira/storages.h"
 #include "game/vira/way_map.h"
 
@@ -26,11 +29,14 @@ class xml_node;
 
 namespace oxlin::kite {
 class Control;
+class KitePropertyHolder;
 }
 
 namespace oxlin::brackenfold {
 
 class Bug;
+class BugArriver;
+struct BouquetRecipe;
 class Controller;
 class EffectsObject;
 class FieldControl;
@@ -39,6 +45,7 @@ class ItemStatControl;
 class Obstacle;
 class QuestItem;
 class Ridge;
+class Vegetation;
 class WellControl;
 class WhetherTimeControl;
 
@@ -50,6 +57,8 @@ class Vira {
 public:
     using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
     using RidgeList = std::list<boost::shared_ptr<Ridge>>;
+    // One bouquet order (game/shop/bouquet_data.h).
+    class BouquetData;
 
     // The farm of the location, made from its data.
     Vira(Game* game, const std::string& location);
@@ -75,6 +84,7 @@ public:
     const std::map<std::string, boost::shared_ptr<Obstacle>>& dynamic_obstacles() const { return dynamic_obstacles_; }
     RidgeList& installed_ridges() { return installed_ridges_; }
     RidgeList& not_installed_ridges() { return not_installed_ridges_; }
+    RidgeList& spare_ridges() { return spare_ridges_; }
     std::int32_t installed_ridge_count() const { return static_cast<std::int32_t>(installed_ridges_.size()); }
     std::int32_t ridge_count() const
     {
@@ -83,7 +93,10 @@ public:
     std::int32_t planted_ridge_count() const;
     std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_; }
     bool has_bugs() const { return !bugs_.empty(); }
+    BugArriver& bug_arriver() { return bug_arriver_; }
+    const BugArriver& bug_arriver() const { return bug_arriver_; }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
+    std::list<FlyingProduct>& flying_products() { return flying_products_; }
     std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
     const std::list<boost::shared_ptr<EffectsObject>>& effects() const { return effects_; }
     std::list<boost::shared_ptr<Controller>>& controllers() { return controllers_; }
@@ -106,7 +119,13 @@ public:
     // The statistics panel's game-menu request; false without a panel.
     bool menu_requested() const;
     void clear_menu_request();
+    // An installed ridge has no plant or one marked removed.
     bool has_free_ridge() const;
+    // The same, taking the removed plants it meets off their ridges on the way.
+    bool has_empty_ridge();
+    // Something to pick: a flying product, or a product on a plant.
+    bool has_gatherable() const;
+    bool has_hungry_vegetation() const;
 
     // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
     // does not hold places nothing.
@@ -114,7 +133,47 @@ public:
     // The well control for the pail, made anew with the well's four numbers (the old one goes).
     void create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
                              std::int32_t water_capacity, std::int32_t pail_height);
-    void hide_obstacle(const std::string& name);
+    // Takes the first shown obstacle equal to the named one off the field (a static one counts); false when the
+    // name is unknown or nothing equal is shown.
+    bool hide_obstacle(const std::string& name);
+    // The name under which exactly this obstacle is held; empty when none.
+    std::string obstacle_name(const Obstacle* obstacle) const;
+    boost::shared_ptr<Obstacle> dynamic_obstacle(const std::string& name) const;
+
+    // The player's hand: the cursor kind over a point (0 none, 2 gather, 5 pour, ...) and the left click, whose
+    // stages all run.
+    std::int32_t cursor_at(const math::Point2<int>& point);
+    void click(const math::Point2<int>& point);
+    // The quest items a killed bug drops around its point, each to a free spot near it.
+    void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
+    void add_flying_product(const FlyingProduct& product);
+
+    // Ridges and plants.
+    void install_ridge(const boost::shared_ptr<Ridge>& ridge);
+    bool plant_on_free_ridge(const boost::shared_ptr<Vegetation>& vegetation);
+    void set_ridges(std::int32_t installed, std::int32_t offered);
+    void pour_all();
+    void new_product_all();
+
+    // The well and the shop's list.
+    void add_well();
+    void remove_well();
+    void enable_buy_well(bool enabled);
+    void add_buyable_vegetation(const std::string& name);
+    void remove_buyable_vegetation(const std::string& name);
+
+    // Water flying from the last installed barrel to the target, and water added with a flight into it; neither
+    // starts while no barrel is installed.
+    void add_water_effect(const math::Point2<int>& target);
+    void add_water_from(const math::Point2<int>& point);
+
+    // The bug stages of both: the cursor looks from the last bug to the first and asks for the "bug" hint once per
+    // farm; the click hits every bug in reach and answers whether it hit one.
+    bool bug_cursor_at(const math::Point2<int>& point);
+    bool hit_bugs_at(const math::Point2<int>& point);
+
+    // A new bug of the kind at the point; a kind that cannot be set up is reported in a message box and dropped.
+    void add_bug(const std::string& kind, const math::Point2<int>& point);
 
     // One frame of the running day.
     void update(float dt);
@@ -135,8 +194,38 @@ public:
     WhetherTimeControl* weather_dial() const { return weather_dial_.get(); }
     WellControl* well_control() const { return well_control_.get(); }
 
+    // The bouquet orders (vira_bouquets.cpp): up to four slots filled from the recipes of the location's bouquet
+    // set ("root/locations/<name>/bouquet_set" in the common properties), which the farm follows while it lives.
+    // Binding the set again for a farm read from a saved game adds no slots.
+    void init_bouquet_set(bool loaded = false);
+    void on_bouquet_count_changed(std::int32_t count);
+    void on_recipe_changed(BouquetRecipe* recipe, const std::string& text);
+    // The next recipe's order into the slot; raises std::out_of_range outside the slots.
+    void fill_bouquet_slot(int index);
+    // Sells the order of one of the slots and fills the slot again; an order that is no slot is ignored.
+    void submit_bouquet(const BouquetData* order);
+    // Every slot emptied of the placed flowers and filled again from the first recipe on.
+    void reset_bouquets();
+    int bouquet_count() const;
+    // Raises std::out_of_range outside the slots.
+    BouquetData& bouquet(int index);
+    // The slot of the order, or -1.
+    int bouquet_index(const BouquetData* order) const;
+    int recipe_count() const;
+    const BouquetRecipe& recipe(int index) const;
+    int recipe_cursor() const { return recipe_cursor_; }
+
 private:
     friend struct testing::ViraAccess;
+
+    // The plants' and flying products' share of the day.
+    void update_plants(float dt);
+    void update_flying_products();
+    void end_day_plants();
+    void end_day_flying_products();
+    void show_hunger_progress();
+    // Gives back the grid id and finishes the drop.
+    void release_flying_product(FlyingProduct& product);
 
     Game* game_ = nullptr;
     std::string name_;
@@ -150,6 +239,7 @@ private:
     RidgeList not_installed_ridges_;
     RidgeList spare_ridges_;
     std::list<boost::shared_ptr<Bug>> bugs_;
+    BugArriver bug_arriver_;
     InventoryManager inventory_;
     std::list<boost::shared_ptr<Controller>> controllers_;
     WaterStorage water_storage_;
@@ -170,9 +260,20 @@ private:
     std::map<std::string, boost::shared_ptr<Obstacle>> dynamic_obstacles_;
     std::map<std::int32_t, boost::shared_ptr<QuestItem>> dropped_items_;
     std::vector<std::string> buyable_vegetations_;
+    bool bug_hint_shown_ = false;
+    std::list<FlyingProduct> flying_products_;
+    std::vector<BouquetData> bouquets_;
+    std::vector<boost::shared_ptr<BouquetRecipe>> bouquet_recipes_;
+    std::int32_t recipe_cursor_ = 0;
+    boost::shared_ptr<kite::KitePropertyHolder> bouquet_set_;
+    bool binding_loaded_set_ = false;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
 boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
+
+// A random node near the point (range nodes each way) whose area of the radius is free; false when there is none.
+bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range,
+                    WayMap::NodeIndex& found);
 
 } // namespace oxlin::brackenfold

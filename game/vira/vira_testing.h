@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/screens/well_control.h"
+#include "game/screens/farm/well_control.h"
 #include "game/vira/vira.h"
 
 namespace oxlin::brackenfold::testing {

@@ -41,8 +41,9 @@ TEST_F(Creator, InitRegistersTheItemsDocumentsKinds)
     GameHolderPtr holder(new GameHolder);
     ItemCreator creator;
     creator.init(holder);
-    EXPECT_EQ(names_of(creator), (Names{"bow", "fence", "product_storage", "scarecrow", "sword", "water",
-                                        "water_storage", "well_1"}));
+    // Without a vegetation table the default kind list gives "romashka".
+    EXPECT_EQ(names_of(creator), (Names{"bow", "fence", "product_storage", "romashka", "scarecrow", "sword",
+                                        "water", "water_storage", "well_1"}));
     const auto boxes =
         boost::dynamic_pointer_cast<oxlin::brackenfold::ProductStorageItem>(creator.create("product_storage"));
     ASSERT_TRUE(boxes);
@@ -54,7 +55,7 @@ TEST_F(Creator, AbsentElementsAddNothing)
     write_document("locations/items.xml", "<weapons/><other/>");
     ItemCreator creator;
     creator.init(GameHolderPtr());
-    EXPECT_EQ(names_of(creator), (Names{"product_storage", "water", "water_storage"}));
+    EXPECT_EQ(names_of(creator), (Names{"product_storage", "romashka", "water", "water_storage"}));
 }
 
 TEST(GameFactories, EveryItemKindAndTheHolderResolve)
@@ -63,7 +64,10 @@ TEST(GameFactories, EveryItemKindAndTheHolderResolve)
                              "class oxlin::brackenfold::Water", "class oxlin::brackenfold::WellItem",
                              "class oxlin::brackenfold::UpgradeViraItem", "class oxlin::brackenfold::WaterStorageItem",
                              "class oxlin::brackenfold::ProductStorageItem", "class oxlin::brackenfold::QuestItem",
-                             "class oxlin::brackenfold::GameHolder"})
+                             "class oxlin::brackenfold::GameHolder", "class oxlin::brackenfold::Vegetation",
+                             "class oxlin::brackenfold::DropProductController",
+                             "class oxlin::brackenfold::DropBugItemController",
+                             "class oxlin::brackenfold::GatherProductEffectController"})
         EXPECT_NE(oxlin::AbstractFactory::find(name), nullptr) << name;
     EXPECT_EQ(oxlin::AbstractFactory::find("class oxlin::brackenfold::Nothing"), nullptr);
 }

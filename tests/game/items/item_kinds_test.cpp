@@ -14,7 +14,7 @@
 #include "game/items/storage_items.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
-#include "game/screens/well_control.h"
+#include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
@@ -226,6 +226,7 @@ TEST_F(ItemKinds, WeaponsFromTheDocumentOnceAndTheirRecords)
 
 TEST_F(ItemKinds, AWellPlacesItselfAndItsPail)
 {
+    add_hud_images();
     {
         auto game = new_game();
         const InventoryItemPtr well = game->item_creator().create("well_1");

@@ -4,7 +4,6 @@
 #include "game/session/game.h"
 #include "game/towns/set_mark_by_day.h"
 #include "game/towns/simple_town.h"
-#include "game/towns/simple_town_testing.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/config/config_values.h"
@@ -62,19 +61,24 @@ TEST_F(GameRoot, LocationsOnTheMapAndWhereThePlayerIs)
 {
     Game game;
     game.enable_vira("location_2");
+    EXPECT_FALSE(game.is_new_location()) << "only a town makes a location new";
+    game.enable_town("location_2");
     game.clear_new_location();
-    game.enable_vira("location_2");
+    game.enable_town("location_2");
     EXPECT_TRUE(game.is_new_location());
     EXPECT_TRUE(game.is_vira_enabled("location_2"));
+    EXPECT_TRUE(game.is_town_enabled("location_2"));
 
     game.set_location("location_2");
     EXPECT_EQ(RidgeRectangleHolder::current_location(), "location_2");
     game.enter_town();
-    game.disable_vira("location_3"); // another location: the player stays in town
-    EXPECT_TRUE(game.location_state().in_town);
+    game.disable_town("location_3"); // another location: the player stays in town
     game.disable_vira("location_2");
+    EXPECT_TRUE(game.location_state().in_town);
+    game.disable_town("location_2");
     EXPECT_FALSE(game.location_state().in_town);
     EXPECT_FALSE(game.is_vira_enabled("location_2"));
+    EXPECT_FALSE(game.is_town_enabled("location_2"));
 
     // The farm is made on first request, once.
     game.set_location("location_1");
@@ -102,6 +106,7 @@ TEST_F(GameRoot, ANewGameSoFar)
     EXPECT_EQ(game.total_earned(), 100);
     EXPECT_EQ(game.day(), 0);
     EXPECT_TRUE(game.is_vira_enabled("location_1"));
+    EXPECT_TRUE(game.is_town_enabled("location_1"));
     EXPECT_TRUE(game.is_new_location());
     EXPECT_EQ(game.location_name(), "");
     EXPECT_EQ(game.tutorial_manager().queue("town_location_1"), std::vector<std::string>{"town_talker"});
@@ -170,13 +175,16 @@ TEST_F(GameRoot, BugItemsCountDownAsTheyArrive)
 
 TEST_F(GameRoot, AllQuestsDoneAsksEveryTown)
 {
+    write_document("locations/town_2_quests.xml",
+                   R"(<quests><open enabled_sub_quests="s"><sub_quests><s holder="h"/></sub_quests></open></quests>)");
     Game game;
     EXPECT_TRUE(game.all_quests_done());
     game.town("town_1");
-    auto second = game.town("town_2");
     EXPECT_TRUE(game.all_quests_done());
-    oxlin::brackenfold::testing::set_quests_done(*second, false);
+    auto second = game.town("town_2");
     EXPECT_FALSE(game.all_quests_done());
+    second->quests().find("open")->set_status(oxlin::kite::quests::QuestStatus::done);
+    EXPECT_TRUE(game.all_quests_done());
 }
 
 } // namespace

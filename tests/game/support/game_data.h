@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,31 @@ protected:
         tables.add_image(root + object + content,
                          flat_png(object + "_content", w, h, field_test::argb(255, 20, 40, 200)));
         tables.add_image(root + object + "/mask", flat_png(object + "_mask", w, h, field_test::argb(255, 255, 255, 255)));
+    }
+
+    // The skin pictures of the farm HUD that a farm-day screen builds: each pail's mask, water and pail (40 x 60),
+    // the weather dial's frames, pointer and weather kinds, and the panel's two icons.
+    void add_hud_images(std::initializer_list<const char*> pails = {"well_1", "pail_1"})
+    {
+        auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+        for (const char* pail : pails)
+            for (const char* part : {"/mask", "/water", "/pail"})
+                tables.add_image(std::string("root/") + pail + part, flat_image(40, 60, 0xFF3070A0u));
+        for (const char* part : {"back", "fore", "small_back", "small_fore", "pointer", "normal", "sun", "rain"})
+            tables.add_image(std::string("root/whether_time_ctrl/") + part, flat_image(20, 20, 0xFF808080u));
+        for (const char* icon : {"root/shop_items/water", "root/shop_items/p_romashka_1"})
+            tables.add_image(icon, flat_image(16, 16, 0xFF20A020u));
+    }
+
+    // A picture of one colour made in memory.
+    static std::shared_ptr<Kite::MemoryImage> flat_image(int w, int h, std::uint32_t colour)
+    {
+        auto image = std::make_shared<Kite::MemoryImage>();
+        image->Create(w, h);
+        std::uint32_t* bits = image->GetBits();
+        std::fill(bits, bits + static_cast<std::size_t>(w) * static_cast<std::size_t>(h), colour);
+        image->BitsChanged();
+        return image;
     }
 
     // A picture of one colour written as "pictures/<name>.png" and read back.

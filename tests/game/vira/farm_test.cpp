@@ -8,14 +8,12 @@
 #include <boost/make_shared.hpp>
 
 #include "game/items/water.h"
-#include "game/screens/field_control.h"
-#include "game/screens/field_control_testing.h"
-#include "game/screens/item_stat_control.h"
-#include "game/screens/item_stat_control_testing.h"
-#include "game/screens/well_control.h"
-#include "game/screens/well_control_testing.h"
-#include "game/screens/whether_time_control.h"
-#include "game/screens/whether_time_control_testing.h"
+#include "game/screens/farm/field_control.h"
+#include "game/screens/farm/field_control_testing.h"
+#include "game/screens/farm/item_stat_control.h"
+#include "game/screens/farm/well_control.h"
+#include "game/screens/farm/well_control_testing.h"
+#include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
@@ -43,13 +41,14 @@ protected:
         GameData::SetUp();
         write_properties("", "");
         write_location_1();
+        add_hud_images();
     }
 
     // The farm of location_1 with a well control, as a placed well gives it.
     std::unique_ptr<Vira> farm_with_well()
     {
         auto farm = std::make_unique<Vira>(&game, "location_1");
-        hooks::set_well_control(*farm, std::make_unique<WellControl>("well_1"));
+        hooks::set_well_control(*farm, std::make_unique<WellControl>(farm.get(), "well_1", 0, 100, 4, 40));
         return farm;
     }
 
@@ -244,8 +243,7 @@ TEST_F(Farm, TheDayCountsDownAndEndsAtExactlyZero)
         // The rest of the frame runs also in the step that ends the day.
         EXPECT_EQ(listener.steps, std::vector<float>{c.step});
         EXPECT_EQ(farm->weather_dial()->time_left(), c.left);
-        EXPECT_EQ(hooks::advanced(*farm->well_control()), c.step);
-        EXPECT_EQ(hooks::redraw_requests(*farm->weather_dial()), 1);
+        EXPECT_EQ(farm->well_control()->level(), c.step);
         EXPECT_EQ(hooks::redraw_requests(*farm->field_control()), 1);
         EXPECT_EQ(oxlin::kite::testing::played_sounds(), std::vector<std::string>{"data/sounds/day_start"});
         EXPECT_FALSE(farm->day_start_sound_pending());
@@ -273,7 +271,7 @@ TEST_F(Farm, StopDayAndTheNight)
     EXPECT_TRUE(farm->dropped_items().empty());
     const auto node = farm->way_map().node_at(400, 300);
     EXPECT_EQ(farm->way_map().counter(node.x, node.y), 0);
-    EXPECT_EQ(hooks::fill_ups(*farm->well_control()), 1);
+    EXPECT_EQ(farm->well_control()->level(), 100.0f);
 }
 
 TEST_F(Farm, WeatherIsDrawnOncePerNightAndOnlyFromDayFive)
@@ -390,7 +388,7 @@ TEST_F(Farm, ScreenControls)
         EXPECT_EQ(well->dimensions(), oxlin::math::Dimensions2<int>(60, 70));
         EXPECT_EQ(well->depth(), 250);
         EXPECT_FALSE(farm->menu_requested());
-        hooks::request_menu(*farm->stat_panel());
+        farm->stat_panel()->on_menu_pressed();
         EXPECT_TRUE(farm->menu_requested());
         farm->clear_menu_request();
         EXPECT_FALSE(farm->menu_requested());

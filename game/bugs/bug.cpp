@@ -1,0 +1,316 @@
+#include "game/bugs/bug.h"
+
+#include <stdexcept>
+
+#include "game/bugs/bug_animation_selecter.h"
+#include "game/bugs/bug_testing.h"
+#include "game/session/game.h"
+#include "game/vira/vira.h"
+#include "oxlin/io/stream.h"
+#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin/kite/resources/animation_data.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin/utils/string_list.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+const char* const bug_table = "bugs";
+
+std::string& failing_kind()
+{
+    static std::string kind;
+    return kind;
+}
+
+math::Point2<int> rounded(const math::Point2<float>& p)
+{
+    return math::Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
+}
+
+// The frame size of the spot's image, zeros without one.
+math::Dimensions2<int> frame_size(const kite::AnimationSpot& spot)
+{
+    if (!spot.animation_data())
+        return math::Dimensions2<int>(0, 0);
+    const std::int32_t* size = spot.animation_data()->frame_size();
+    return math::Dimensions2<int>(size[0], size[1]);
+}
+
+} // namespace
+
+namespace testing {
+
+void set_failing_bug_kind(const std::string& kind) { failing_kind() = kind; }
+
+} // namespace testing
+
+Bug::Bug(const std::string& kind, float x, float y, Vira* vira)
+    : vira_(vira), name_(kind), walker_(this, x, y)
+{
+}
+
+Bug::Bug(Vira* vira) : vira_(vira), walker_(this) {}
+
+Bug::~Bug() = default;
+
+void Bug::init()
+{
+    if (!failing_kind().empty() && failing_kind() == name_)
+        throw std::runtime_error("bug kind set to fail: " + name_);
+    set_kind(name_);
+    load_animations();
+}
+
+void Bug::set_kind(const std::string& new_kind)
+{
+    // The name may be this bug's own "reincorn", which is cleared below.
+    const std::string kind = new_kind;
+    items_.clear();
+    reincorn_.clear();
+    name_ = kind;
+    load_config();
+    life_ = max_life_;
+}
+
+void Bug::load_config()
+{
+    holder_ = std::make_unique<kite::KitePropertyHolder>("root/bugs/" + name_, bug_table);
+    kite::KitePropertyHolder& h = *holder_;
+    h.get_int("speed", 50, properties::make_value_updater(&speed_));
+    h.get_int("attack", 1, properties::make_value_updater(&attack_));
+    h.get_float("life", 5.0f, properties::make_value_updater(&max_life_));
+    h.get_int("exp", 5, properties::make_value_updater(&exp_));
+    h.get_int("obst_radius", 25, properties::make_value_updater(&obst_radius_));
+    h.get_int("click_radius", 25, properties::make_value_updater(&click_radius_));
+    h.get_string("reincorn", "", properties::make_value_updater(&reincorn_));
+    h.get_string("items", "",
+                 properties::make_property_value_updater<const std::string&>(
+                     [this](const std::string& text) { set_items(text); }));
+}
+
+void Bug::set_items(const std::string& text)
+{
+    items_.clear();
+    split_list(text, items_);
+}
+
+void Bug::load_animations()
+{
+    load_animation("move", move_anims_);
+    load_animation("stand", stand_anims_);
+    load_animation("eat", eat_anims_);
+    load_animation("hit", hit_anims_);
+    if (!reincorn_.empty())
+        load_animation("reincorn", reincorn_anims_);
+    else
+        reincorn_anims_.clear();
+}
+
+void Bug::load_animation(const std::string& state, Spots& spots)
+{
+    if (vira_ == nullptr || vira_->game() == nullptr)
+        throw std::runtime_error("A bug without a game has no animations: " + name_);
+    const std::string kind_path = "root/bugs/" + name_;
+    kite::KitePropertyHolder kind(kind_path, bug_table);
+    const std::string folder = kind.get_string("folder", name_);
+    const BugAnimationSelecter::Images& images =
+        vira_->game()->bug_animation_selecter(state).animations(name_, folder);
+
+    kite::KitePropertyHolder anim(kind_path + "/anims/" + state, bug_table);
+    const float play_time = anim.get_float("play_time", 1.0f);
+    const bool loop = anim.get_bool("loop", true);
+    const bool additive = anim.get_bool("additive", false);
+
+    spots.resize(8);
+    for (std::size_t d = 0; d < 8; ++d) {
+        auto spot = boost::make_shared<kite::AnimationSpot>();
+        spots[d] = spot;
+        spot->set_animation(d < images.size() ? images[d] : nullptr);
+        place_spot(*spot);
+        spot->set_play_time(play_time);
+        spot->set_loop(loop);
+        if (additive)
+            spot->set_additive(true);
+        spot->play();
+    }
+}
+
+const Bug::Spots& Bug::animations(const std::string& state) const
+{
+    if (state == "move")
+        return move_anims_;
+    if (state == "eat")
+        return eat_anims_;
+    if (state == "hit")
+        return hit_anims_;
+    if (state == "reincorn")
+        return reincorn_anims_;
+    return stand_anims_;
+}
+
+const Bug::Spots& Bug::current_animations() const
+{
+    if (show_hit_)
+        return hit_anims_;
+    if (life_ == 0.0f && !reincorn_anims_.empty())
+        return reincorn_anims_;
+    if (!walker_.path().empty())
+        return move_anims_;
+    if (walker_.is_eating())
+        return eat_anims_;
+    return stand_anims_;
+}
+
+kite::AnimationSpot* Bug::current_spot() const
+{
+    const Spots& spots = current_animations();
+    const auto d = static_cast<std::size_t>(walker_.direction());
+    return d < spots.size() ? spots[d].get() : nullptr;
+}
+
+void Bug::place_spot(kite::AnimationSpot& spot) const
+{
+    const math::Dimensions2<int> size = frame_size(spot);
+    spot.set_position_f(walker_.x() - static_cast<float>(size.width / 2),
+                        walker_.y() - static_cast<float>(size.height / 2));
+}
+
+std::int32_t Bug::depth() const
+{
+    const kite::AnimationSpot* spot = current_spot();
+    const int half = spot ? frame_size(*spot).height / 2 : 0;
+    return static_cast<std::int32_t>(walker_.y()) + half;
+}
+
+void Bug::draw(Kite::Graphics* graphics)
+{
+    kite::AnimationSpot* spot = current_spot();
+    if (spot == nullptr)
+        return;
+    place_spot(*spot);
+    // The left-facing slots hold the right-facing images.
+    const std::int32_t d = walker_.direction();
+    spot->set_mirrored(d == 0 || d == 4 || d == 6);
+    spot->draw(graphics);
+}
+
+void Bug::update(float dt)
+{
+    if (hit_pending_) {
+        show_hit_ = true;
+        hit_pending_ = false;
+    }
+    if (!show_hit_ && life_ > 0.0f)
+        walker_.update(dt);
+
+    if (kite::AnimationSpot* spot = current_spot()) {
+        spot->update(dt);
+        place_spot(*spot);
+        if (show_hit_ && !spot->is_playing())
+            show_hit_ = false;
+    }
+
+    const auto d = static_cast<std::size_t>(walker_.direction());
+    if (life_ <= 0.0f && d < reincorn_anims_.size() && !reincorn_anims_[d]->is_playing()) {
+        kite::play_sound("data/sounds/bug_changing", false, true);
+        const std::int32_t earned = exp_;
+        set_kind(reincorn_);
+        // Killing the last kind rewards every stage.
+        exp_ += earned;
+        load_animations();
+    }
+
+    if (hint_timer_ > 0.0f) {
+        hint_timer_ -= dt;
+        if (hint_timer_ <= 0.0f)
+            show_tutorial_hint();
+    }
+}
+
+void Bug::hit(float damage)
+{
+    if (life_ == 0.0f)
+        return;
+    hit_pending_ = true;
+    for (const auto& spot : hit_anims_) {
+        spot->stop();
+        spot->play();
+    }
+    life_ -= damage;
+    if (life_ <= 0.0f) {
+        life_ = 0.0f;
+        show_hit_ = false;
+        const auto d = static_cast<std::size_t>(walker_.direction());
+        const bool changing = d < reincorn_anims_.size() && reincorn_anims_[d]->is_playing();
+        if (!changing && vira_ != nullptr)
+            vira_->drop_bug_items(items_, rounded(position()));
+    }
+    if (vira_ != nullptr && vira_->game() != nullptr)
+        vira_->game()->events().bug_hit(this, damage);
+}
+
+bool Bug::is_dead() const
+{
+    if (life_ > 0.0f)
+        return false;
+    const auto d = static_cast<std::size_t>(walker_.direction());
+    return !(d < reincorn_anims_.size() && reincorn_anims_[d]->is_playing());
+}
+
+void Bug::show_tutorial_hint()
+{
+    if (vira_ == nullptr || vira_->game() == nullptr)
+        return;
+    const std::string location = "vira_" + vira_->name();
+    TutorialManager& tutorial = vira_->game()->tutorial_manager();
+    tutorial.enqueue(location, "bug");
+    tutorial.set_anchor(location, "bug", rounded(position()));
+}
+
+void Bug::save(io::OStream& stream, const Bug& bug)
+{
+    stream.write_pod(std::uint32_t{0});
+    io::write_chars(stream, bug.name_);
+    stream.write_pod(bug.life_);
+    bug.walker_.save(stream);
+}
+
+void Bug::load(io::IStream& stream, Bug& bug)
+{
+    stream.read_pod<std::uint32_t>();
+    io::read_string(stream, bug.name_);
+    stream.read_pod(bug.life_);
+    bug.walker_.load(stream);
+    if (!stream.good())
+        return;
+    bug.load_config();
+    bug.load_animations();
+}
+
+void write_bugs(io::OStream& stream, const std::list<boost::shared_ptr<Bug>>& bugs)
+{
+    io::write_list(stream, bugs, [](io::OStream& out, const boost::shared_ptr<Bug>& bug) { Bug::save(out, *bug); });
+}
+
+void read_bugs(io::IStream& stream, Vira* vira, std::list<boost::shared_ptr<Bug>>& bugs)
+{
+    bugs.clear();
+    std::uint32_t count = 0;
+    if (!io::read_count(stream, count))
+        return;
+    // Counts are signed in the record: a negative one reads nothing.
+    const auto n = static_cast<std::int32_t>(count);
+    for (std::int32_t i = 0; i < n && stream.good(); ++i) {
+        boost::shared_ptr<Bug> bug(new Bug(vira));
+        Bug::load(stream, *bug);
+        if (!stream.good())
+            break;
+        bugs.push_back(bug);
+    }
+}
+
+} // namespace oxlin::brackenfold

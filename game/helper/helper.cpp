@@ -1,0 +1,8 @@
+#include "game/helper/helper.h"
+
+namespace oxlin::brackenfold {
+
+Helper::Helper() = default;
+Helper::~Helper() = default;
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,15 @@
+#pragma once
+// Test hooks of the field view: what the farm asked of it.
+#include "game/screens/farm/field_control.h"
+
+namespace oxlin::brackenfold {
+
+struct FieldControlAccess {
+    static int redraw_requests(const FieldControl& control) { return control.redraw_requests_; }
+};
+
+namespace testing {
+inline int redraw_requests(const FieldControl& control) { return FieldControlAccess::redraw_requests(control); }
+} // namespace testing
+
+} // namespace oxlin::brackenfold

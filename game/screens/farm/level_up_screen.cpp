@@ -1,0 +1,122 @@
+#include "game/screens/farm/level_up_screen.h"
+
+#include "appframework/app/kite_app_base.h"
+#include "game/screens/common/place_balloon.h"
+#include "game/screens/farm/level_up_control.h"
+#include "game/session/game_session.h"
+#include "game/session/users.h"
+#include "oxlin/kite/app/app.h"
+#include "oxlin/kite/gui/controls/statics.h"
+#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/properties/value_updater.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+kite::ScreenSystem* screens_of(GameSession* host)
+{
+    return host != nullptr ? dynamic_cast<kite::ScreenSystem*>(host->screen_system()) : nullptr;
+}
+
+Kite::KiteAppBase* app_of(GameSession* host)
+{
+    if (host != nullptr && host->app() != nullptr)
+        return host->app();
+    return Kite::GetKiteApp();
+}
+
+const char* const tutorial_flag = "level_up_tt_showed";
+
+} // namespace
+
+LevelUpScreen::LevelUpScreen(GameSession* host, bool view_only)
+    : BFBasicScreen(screens_of(host), ""), host_(host),
+      dialog_(std::make_unique<LevelUpControl>(host, view_only)),
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(host), 0.25f))
+{
+    control().add_child(*dialog_);
+    if (Kite::KiteAppBase* app = app_of(host))
+        control().set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
+    const math::Dimensions2<int> root = control().dimensions();
+    const math::Dimensions2<int> size = dialog_->dimensions();
+    dialog_->set_position(math::Point2<int>((root.width - size.width) / 2, (root.height - size.height) / 2));
+}
+
+LevelUpScreen::~LevelUpScreen()
+{
+    effect_.reset();
+    if (dialog_)
+        dialog_->detach();
+    dialog_.reset();
+    placement_.reset();
+    if (balloon_)
+        balloon_->detach();
+    balloon_.reset();
+}
+
+void LevelUpScreen::on_shown() { BFBasicScreen::on_shown(); }
+
+void LevelUpScreen::on_hidden()
+{
+    BFBasicScreen::on_hidden();
+    dialog_->release_background();
+}
+
+void LevelUpScreen::on_calculate()
+{
+    User* user = host_ != nullptr ? host_->user() : nullptr;
+    if (is_top() && user != nullptr && !user->has_flag(tutorial_flag)) {
+        // Marked at once, so the balloon is shown once per user whatever happens next.
+        user->add_flag(tutorial_flag);
+        if (balloon_)
+            balloon_->detach();
+        balloon_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
+        kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
+        const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
+        const std::string text_font = tutorial.get_string("text_font", "");
+        const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
+        auto text = std::make_shared<kite::StaticText>();
+        text->set_dimensions(text_dim);
+        text->set_position(math::Point2<int>(0, 0));
+        if (auto font = kite::get_skin().find_font(text_font))
+            text->set_font(font);
+        text->set_color(text_color);
+        text->set_text(kite::get_skin().get_text("root/tutorial/@level_up"));
+        text->fit_dimensions_to_text();
+        balloon_->flip_horizontally();
+        balloon_->set_content(text);
+        placement_ = std::make_unique<kite::KitePropertyHolder>("root/tutorial/level_up", kite::lang_property_manager_id);
+        const math::Point2<int> at = placement_->get_position(
+            "level_up_tt_pos", math::Point2<int>(0, 0),
+            properties::make_property_value_updater<const math::Point2<int>&>(
+                [this](const math::Point2<int>& p) { place_tutorial_balloon(p); }));
+        place_tutorial_balloon(at);
+        control().add_child(*balloon_);
+    }
+    BFBasicScreen::on_calculate();
+    if ((dialog_->is_applied() || dialog_->is_ok_pressed()) && screen_system() != nullptr)
+        screen_system()->pop_top();
+}
+
+void LevelUpScreen::on_escape()
+{
+    if (dialog_->is_view_only() && screen_system() != nullptr)
+        screen_system()->pop_top();
+}
+
+void LevelUpScreen::on_enter() { on_escape(); }
+
+kite::PushScreenEffect* LevelUpScreen::show_effect() { return effect_.get(); }
+
+void LevelUpScreen::place_tutorial_balloon(const math::Point2<int>& point)
+{
+    if (balloon_)
+        place_balloon(*balloon_, point.x, point.y, 20);
+}
+
+} // namespace oxlin::brackenfold

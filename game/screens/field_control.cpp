@@ -1,7 +1,0 @@
-#include "game/screens/field_control.h"
-
-namespace oxlin::brackenfold {
-
-FieldControl::FieldControl(kite::Control& parent, Vira* vira) : kite::Control(parent, std::string()), vira_(vira) {}
-
-} // namespace oxlin::brackenfold
