@@ -1,5 +1,5 @@
 #pragma once
-// Test hooks of the loading screen: what the held screen shows, thread creation made to fail, and a call the
+// Test hooks of the loading screens: what the held screen shows, thread creation made to fail, and a call the
 // worker makes after each load step (a test holds the worker there on a latch).
 #include <functional>
 #include <string>
@@ -18,10 +18,12 @@ struct LoadingScreenView {
     std::wstring text;
     int text_x = 0;
     bool has_worker = false;
+    bool worker_ended = false;
 };
 
-// The held start-up loading screen.
+// The held start-up and bug-loading screens.
 LoadingScreenView loading_screen_view();
+LoadingScreenView bug_loading_screen_view();
 // While set, the screen makes no worker thread.
 void set_thread_creation_fails(bool fails);
 // Called on the worker after each load step; empty for none.

@@ -165,11 +165,14 @@ protected:
         ASSERT_TRUE(app.resource_manager()->ParseManifestFile((dir.path() / "common.xml").string()));
     }
 
-    // Frames: the widgets' update, which runs the screen system's calculation as the application's update does.
+    // Frames of the application's step: the widgets' update, which runs the screen system's calculation as the
+    // application's update does.
     void steps(int n)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            app.mCurrentStep = app.mFrameTime;
             app.mWidgetManager->UpdateFrame();
+        }
     }
     // A frame drawn, then calculated.
     void drawn_steps(int n)
