@@ -237,9 +237,13 @@ protected:
     void screenshot(const std::string& name)
     {
         auto image = frame();
+#ifdef OX_GAME_SCREENSHOTS
+        const std::filesystem::path folder = std::filesystem::path(OX_GAME_SCREENSHOTS) / "game.screens.front";
+#else
         // Beside the test program: the test runs in a scratch folder that goes away.
         const std::filesystem::path folder =
             std::filesystem::canonical("/proc/self/exe").parent_path() / "screenshots" / "game.screens.front";
+#endif
         std::filesystem::create_directories(folder);
         ImageLib::Image png;
         png.width = image->GetWidth();
