@@ -1,8 +1,12 @@
 #include "game/app/program.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "appframework/pak/pak_interface.h"
 #include "game/app/background_patches_downloader.h"
@@ -47,6 +51,53 @@ std::string executable_folder()
     const std::size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
+
+volatile std::sig_atomic_t stop_signalled = 0;
+
+extern "C" void on_stop_signal(int) { stop_signalled = 1; }
+
+// SIGINT and SIGTERM end the run through the orderly shutdown: the handler only sets a flag, and a watcher hands
+// it to the main window as WM_CLOSE, which the message pump delivers on the main thread.
+class StopSignals {
+public:
+    explicit StopSignals(HWND window) : window_(window)
+    {
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_int_);
+        sigaction(SIGTERM, &action, &previous_term_);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~StopSignals()
+    {
+        done_ = true;
+        watcher_.join();
+        sigaction(SIGINT, &previous_int_, nullptr);
+        sigaction(SIGTERM, &previous_term_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void watch()
+    {
+        while (!done_) {
+            if (stop_signalled != 0) {
+                stop_signalled = 0;
+                if (window_ != nullptr)
+                    PostMessageW(window_, WM_CLOSE, 0, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    HWND window_;
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+};
 
 void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
 {
@@ -148,6 +199,7 @@ int run_game(HINSTANCE)
             show_main_menu(session.get());
         if (app->music_player().load_playlist("data/music/menu_list.txt"))
             app->music_player().play();
+        const StopSignals stop_signals(app->mMainWindow);
         app->Start();
     } catch (const std::exception& e) {
         report_exception(e, 0, nullptr, nullptr);
