@@ -31,8 +31,12 @@
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
+#include "platform/d3d/backend.h"
+#include "platform/files/paths.h"
 
 namespace oxlin::brackenfold {
+
+LogChannel main_log("Brackenfold.Main", log_info, 0);
 
 namespace {
 
@@ -135,6 +139,7 @@ std::string missing_data_message(const std::string& program_folder)
 
 int run_game(HINSTANCE)
 {
+    const auto entered = std::chrono::steady_clock::now();
     const std::string folder = executable_folder();
     const std::string play_link = folder + "\\play.url";
     limit_log_levels(7, static_cast<int>(0x80000001u));
@@ -192,11 +197,18 @@ int run_game(HINSTANCE)
                 selecter->close_files();
         }
 
+        main_log << "Direct3D backend: " << platform::d3d::backend().name()
+                 << (platform::headless() ? " (headless)" : "") << std::endl;
         session = std::make_unique<GameSession>(app.get());
-        if (kite::settings::show_load_progress.get())
+        const bool logos = kite::settings::show_load_progress.get();
+        if (logos)
             show_logo_screen(session.get());
         else
             show_main_menu(session.get());
+        main_log << "first screen: " << (logos ? "logos" : "main menu") << " after "
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - entered)
+                        .count()
+                 << " ms" << std::endl;
         if (app->music_player().load_playlist("data/music/menu_list.txt"))
             app->music_player().play();
         const StopSignals stop_signals(app->mMainWindow);
