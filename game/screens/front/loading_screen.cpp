@@ -21,7 +21,7 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-std::function<void()> after_load_step;
+std::function<void(float)> after_load_step;
 
 // Shared with the worker without a lock: the worker writes progress, then error_text before failed (release);
 // the main thread reads them (acquire) and writes done only in the destructor, before it waits for the worker.
@@ -59,7 +59,7 @@ DWORD WINAPI load_common_group_thread(LPVOID parameter)
         while (!task.done.load(std::memory_order_acquire)) {
             load_step(task);
             if (after_load_step)
-                after_load_step();
+                after_load_step(task.progress.load(std::memory_order_acquire));
         }
         return 0;
     } catch (...) {
@@ -166,7 +166,7 @@ namespace testing {
 
 LoadingScreenView loading_screen_view() { return loading_screen ? loading_screen->view() : LoadingScreenView(); }
 
-void set_after_load_step(std::function<void()> hook) { after_load_step = std::move(hook); }
+void set_after_load_step(std::function<void(float)> hook) { after_load_step = std::move(hook); }
 
 } // namespace testing
 

@@ -26,7 +26,7 @@ LoadingScreenView loading_screen_view();
 LoadingScreenView bug_loading_screen_view();
 // While set, the screen makes no worker thread.
 void set_thread_creation_fails(bool fails);
-// Called on the worker after each load step; empty for none.
-void set_after_load_step(std::function<void()> hook);
+// Called on the worker after each load step with the progress it reached; empty for none.
+void set_after_load_step(std::function<void(float)> hook);
 
 } // namespace oxlin::brackenfold::testing

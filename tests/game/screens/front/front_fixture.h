@@ -115,12 +115,13 @@ protected:
 
     void TearDown() override
     {
-        oxlin::brackenfold::testing::set_thread_creation_fails(false);
-        oxlin::brackenfold::testing::set_after_load_step(nullptr);
+        // The screens first: their workers end before the hooks they may call change.
         screens->reset();
         oxlin::brackenfold::release_logo_screen();
         oxlin::brackenfold::release_loading_screen();
         oxlin::brackenfold::release_main_menu();
+        oxlin::brackenfold::testing::set_thread_creation_fails(false);
+        oxlin::brackenfold::testing::set_after_load_step(nullptr);
         oxlin::brackenfold::BackgroundPatchesDownloader::release();
         session.reset();
         oxlin::brackenfold::testing::reset_high_scores();

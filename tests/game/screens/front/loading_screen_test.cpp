@@ -28,8 +28,8 @@ protected:
     // Keeps the worker running after its last load step until release_worker.
     void hold_worker_at_the_end()
     {
-        hooks::set_after_load_step([this] {
-            if (loading_screen_view().progress < 1.0f)
+        hooks::set_after_load_step([this](float progress) {
+            if (progress < 1.0f)
                 return;
             held = true;
             wait_for([this] { return !hold.load(); });
