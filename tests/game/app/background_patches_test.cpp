@@ -9,9 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "game/screens/common/message_screen.h"
 #include "ox/crypt/md5.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin/kite/sound/sound_api_testing.h"
 #include "oxlin/kite/app/patches.h"
 #include "oxlin/kite/app/patches_testing.h"
+#include "tests/game/app/game_app_fixture.h"
 #include "tests/oxlin_kite/app/web_support.h"
 #include "tests/support/http_server.h"
 
@@ -116,6 +121,43 @@ TEST_F(BackgroundPatches, DestructionDuringAStalledDownloadReturnsAndShowsNothin
     downloader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(BackgroundPatchesDownloader::take_finished_pass());
+}
+
+} // namespace
+
+namespace {
+
+class PatchesMessage : public game_app_test::GameAppTest {};
+
+// The pass ends on the worker; the message is made by the application's next update, on the main thread.
+TEST_F(PatchesMessage, TheApplicationShowsTheMessageAfterAFullPass)
+{
+    patches::testing::reset_patch_tables();
+    game_app_test::GameApp app;
+    start(app);
+    oxlin::kite::testing::reset_skins();
+    oxlin::kite::testing_tables(oxlin::kite::get_skin()).set_text("root/@patches_download_successful", L"Updated!");
+    {
+        HttpTestServer server({{ok_reply("P")}});
+        auto list = std::make_shared<ListedDownloader>("<root>" + offer("p", server.url("/p"), md5_text("P")) +
+                                                       "</root>");
+        BackgroundPatchesDownloader downloader(list);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!downloader.is_finished() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(downloader.is_finished());
+    }
+    EXPECT_TRUE(app.screen_system()->is_empty());
+    app.UpdateApp();
+    app.screen_system()->calculate();
+    auto* message = dynamic_cast<oxlin::brackenfold::MessageScreen*>(app.screen_system()->top().get());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->message(), L"Updated!");
+    EXPECT_EQ(message->button_set(), 0);
+    app.screen_system()->reset();
+    oxlin::kite::testing::reset_sound_api();
+    oxlin::kite::testing::clear_skins();
+    patches::testing::reset_patch_tables();
 }
 
 } // namespace
