@@ -4,6 +4,9 @@
 
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin.h"
 
@@ -18,7 +21,7 @@ const char* const button_style = "root/button_styles/normal";
 
 MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring& text, Callback on_answer)
     : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path),
-      on_answer_(std::move(on_answer)), button_set_(button_set), text_(text)
+      on_answer_(std::move(on_answer)), button_set_(button_set)
 {
     if (button_set != 0 && button_set != 1)
         throw "unknown button set type";
@@ -27,6 +30,9 @@ MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring&
     ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", button_style, nullptr);
     yes_ = std::make_unique<kite::StringButton>(root, path + "/yes", button_style, nullptr);
     no_ = std::make_unique<kite::StringButton>(root, path + "/no", button_style, nullptr);
+    text_ = std::make_unique<kite::TextSpotProp>(&root, path + "/text", "common", kite::lang_property_manager_id,
+                                                 kite::lang_property_manager_id);
+    text_->spot()->set_text(text);
     const kite::Skin& skin = kite::get_skin();
     ok_->set_text(skin.get_text("root/button/ok/@label"));
     yes_->set_text(skin.get_text("root/button/yes/@label"));
@@ -41,6 +47,7 @@ MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring&
 
 MessageScreen::~MessageScreen()
 {
+    text_.reset();
     no_.reset();
     yes_.reset();
     ok_.reset();

@@ -12,6 +12,7 @@
 namespace oxlin::kite {
 class App;
 class StringButton;
+class TextSpotProp;
 } // namespace oxlin::kite
 
 namespace oxlin::brackenfold {
@@ -34,7 +35,7 @@ public:
     void on_enter() override;
 
     int button_set() const { return button_set_; }
-    const std::wstring& message() const { return text_; }
+    kite::TextSpotProp& text() const { return *text_; }
     kite::StringButton& ok_button() const { return *ok_; }
     kite::StringButton& yes_button() const { return *yes_; }
     kite::StringButton& no_button() const { return *no_; }
@@ -44,8 +45,8 @@ private:
 
     Callback on_answer_;
     int button_set_;
-    std::wstring text_;
     bool answered_ = false;
+    std::unique_ptr<kite::TextSpotProp> text_;
     std::unique_ptr<kite::StringButton> ok_;
     std::unique_ptr<kite::StringButton> yes_;
     std::unique_ptr<kite::StringButton> no_;

@@ -11,11 +11,13 @@
 
 #include "game/screens/common/message_screen.h"
 #include "ox/crypt/md5.h"
+#include "oxlin/kite/app/patches.h"
+#include "oxlin/kite/app/patches_testing.h"
+#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/sound/sound_api_testing.h"
-#include "oxlin/kite/app/patches.h"
-#include "oxlin/kite/app/patches_testing.h"
 #include "tests/game/app/game_app_fixture.h"
 #include "tests/oxlin_kite/app/web_support.h"
 #include "tests/support/http_server.h"
@@ -152,7 +154,7 @@ TEST_F(PatchesMessage, TheApplicationShowsTheMessageAfterAFullPass)
     app.screen_system()->calculate();
     auto* message = dynamic_cast<oxlin::brackenfold::MessageScreen*>(app.screen_system()->top().get());
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->message(), L"Updated!");
+    EXPECT_EQ(message->text().spot()->text(), L"Updated!");
     EXPECT_EQ(message->button_set(), 0);
     app.screen_system()->reset();
     oxlin::kite::testing::reset_sound_api();

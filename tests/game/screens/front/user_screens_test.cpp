@@ -13,6 +13,8 @@
 #include "oxlin/kite/app/app_paths.h"
 #include "oxlin/kite/gui/controls/edit_box.h"
 #include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
 #include "oxlin/utils/path_utils.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
@@ -149,7 +151,7 @@ TEST_F(UserScreensTest, DeleteRemovesTheLineOnYesAndKeepsItOnNo)
         steps(2);
         auto* question = top<MessageScreen>();
         ASSERT_NE(question, nullptr);
-        EXPECT_EQ(question->message(), L"Delete Anna?");
+        EXPECT_EQ(question->text().spot()->text(), L"Delete Anna?");
         if (yes)
             screenshot("delete-question");
         key(yes ? VK_RETURN : VK_ESCAPE);
