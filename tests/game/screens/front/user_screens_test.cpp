@@ -4,6 +4,7 @@
 #include "game/screens/front/user_screens.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "game/screens/common/list_box_control.h"
@@ -272,6 +273,44 @@ TEST_F(UserScreensTest, NamesThatLookLikePathsStayInTheirNumberedFolders)
         const std::string relative = std::filesystem::relative(root / file, profiles).string();
         EXPECT_EQ(relative.find('/'), std::string::npos) << "left behind: " << file;
     }
+}
+
+// Little-endian u32 and counted strings, as the object streams write them.
+std::string u32(std::uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string str(const std::string& text) { return u32(static_cast<std::uint32_t>(text.size())) + text; }
+
+TEST_F(UserScreensTest, ADamagedProfileListNeverLeadsTheDeleteOutsideTheProfilesFolder)
+{
+    const std::filesystem::path profiles = platform::native_path(oxlin::kite::profiles_dir());
+    std::filesystem::create_directories(profiles / "3");
+    std::filesystem::create_directories(profiles.parent_path() / "x");
+    { std::ofstream(profiles.parent_path() / "x" / "keep.txt") << "keep"; }
+    { std::ofstream(profiles / "keep.txt") << "keep"; }
+    {
+        std::ofstream file(profiles / "users.id", std::ios::binary);
+        file << std::string("oxlin::io::Stream") + u32(2) + u32(4) + u32(4) + str("empty") + str("") + str("dots") +
+                    str("..") + str("up") + str("../x") + str("ok") + str("3");
+    }
+    session = std::make_unique<GameSession>(&app);
+    SelectUserScreen& screen = open_selection(false);
+    ASSERT_EQ(screen.list().line_count(), 1);
+    EXPECT_EQ(screen.list().line_text(0), L"ok");
+    click(150, line_y(0));
+    steps(1);
+    click(580, 315);
+    steps(2);
+    key(VK_RETURN);
+    steps(2);
+    EXPECT_EQ(screen.list().line_count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(profiles / "3"));
+    EXPECT_TRUE(std::filesystem::exists(profiles / "keep.txt"));
+    EXPECT_TRUE(std::filesystem::exists(profiles.parent_path() / "x" / "keep.txt"));
 }
 
 TEST_F(UserScreensTest, TheWholeRoadFromTheLogosToTheMenuWithANewUser)
