@@ -24,6 +24,10 @@ class Ridge;
 class Vegetation;
 class Vira;
 
+namespace testing {
+struct HelperAccess;
+}
+
 // Activity codes; 3 is not used.
 enum HelperActivity : std::int32_t {
     helper_activity_product = 0,
@@ -60,6 +64,8 @@ public:
     bool whistled() const { return whistled_; }
 
 private:
+    friend struct testing::HelperAccess;
+
     std::int32_t activity_ = helper_activity_none;
     std::int32_t interrupted_activity_ = helper_activity_none;
     Stopwatch interrupt_stopwatch_;

@@ -71,6 +71,8 @@ public:
     std::shared_ptr<Kite::Image> icon() override { return icon_; }
     void find_path_to_bug(const WayMap::NodeIndex& from);
     const Bug* bug() const { return bug_.get(); }
+    // Where the bug stood when its path was last searched.
+    const math::Point2<float>& bug_position() const { return bug_position_; }
 
 private:
     Vira* vira_;

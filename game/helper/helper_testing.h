@@ -1,6 +1,7 @@
 #pragma once
 // Test hooks of the helper: its point, its attack timer, its spots and the flag that loading sets.
 #include "game/helper/helper.h"
+#include "game/helper/helper_target.h"
 
 namespace oxlin::brackenfold::testing {
 
@@ -13,6 +14,8 @@ struct HelperAccess {
     static const Helper::Spots& move_spots(const Helper& helper) { return helper.move_spots_; }
     static const Helper::Spots& stand_spots(const Helper& helper) { return helper.stand_spots_; }
     static void step(Helper& helper, float dt) { helper.step(dt); }
+    // Installs a task in the helper's brain (the brain owns it).
+    static void set_target(Helper& helper, HelperTarget* target) { helper.brain_.target_.reset(target); }
 };
 
 } // namespace oxlin::brackenfold::testing
