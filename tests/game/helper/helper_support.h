@@ -140,6 +140,25 @@ protected:
         farm->bugs().push_back(bug);
         return bug;
     }
+    // The first seed whose first draws lie in the closed ranges, in order.
+    static unsigned seed_for(const std::vector<std::pair<int, int>>& ranges)
+    {
+        for (unsigned seed = 0; seed < (1u << 24); ++seed) {
+            srand(seed);
+            bool fits = true;
+            for (const auto& [low, high] : ranges) {
+                const int r = rand();
+                if (r < low || r > high) {
+                    fits = false;
+                    break;
+                }
+            }
+            if (fits)
+                return seed;
+        }
+        ADD_FAILURE() << "no seed found";
+        return 0;
+    }
     int count_sound(const std::string& path) const
     {
         const auto& sounds = oxlin::kite::testing::played_sounds();
