@@ -170,6 +170,13 @@ boost::shared_ptr<SimpleTown> Game::town(const std::string& name)
     return it->second;
 }
 
+void Game::set_helper(const boost::shared_ptr<Helper>& helper)
+{
+    if (helper_ && helper_ != helper)
+        helper_->leave_vira();
+    helper_ = helper;
+}
+
 boost::shared_ptr<Vira> Game::enter_vira()
 {
     location_state_.on_vira = true;

@@ -113,6 +113,16 @@ TEST_F(HelperOnFarm, EnteringPlacesTheHelperAndLeavingOrANewDayGivesTheCellBack)
     EXPECT_TRUE(map().is_free(now)) << "the helper's node is given back";
 }
 
+TEST_F(HelperOnFarm, AHelperTakenAwayOnTheFarmGivesItsNodeBack)
+{
+    helper().occupy_cell();
+    const WayMap::NodeIndex node = map().node_at(250, 450);
+    ASSERT_FALSE(map().is_free(node));
+    game->set_helper(nullptr);
+    EXPECT_TRUE(map().is_free(node));
+    game->set_helper(boost::make_shared<Helper>());
+}
+
 TEST_F(HelperOnFarm, ASeededDayRunTwiceMakesTheSameChoicesAndRecords)
 {
     const auto run = [this]() {

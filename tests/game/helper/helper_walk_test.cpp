@@ -226,7 +226,8 @@ TEST_F(HelperWalk, TheRecordIsVersionPositionCellAndFacingAndALoadedHelperLeaves
     golden += std::string(reinterpret_cast<const char*>(&cell), 4) + std::string("\x06\0\0\0", 4);
     EXPECT_EQ(bytes, golden);
 
-    // Loaded into a fresh helper on the farm, where the old helper's registration blocks the node (3, 4).
+    // Loaded into a fresh helper on the farm, standing on a blocked node.
+    block(3, 4);
     auto loaded = boost::make_shared<Helper>();
     std::stringbuf in(bytes);
     oxlin::io::IStream stream;
