@@ -71,11 +71,21 @@ void Helper::read_settings()
 
 void Helper::enter_vira(Vira* vira)
 {
+    // The registration belongs to the grid it was made on: a helper still standing on a farm leaves it first.
+    if (vira_ != nullptr)
+        leave_vira();
     vira_ = vira;
     relocate();
 }
 
-void Helper::set_vira(Vira* vira) { vira_ = vira; }
+void Helper::set_vira(Vira* vira)
+{
+    if (vira_ != nullptr && vira_ != vira && cell_id_ != -1) {
+        vira_->way_map().release_object(cell_id_);
+        cell_id_ = -1;
+    }
+    vira_ = vira;
+}
 
 void Helper::leave_vira()
 {

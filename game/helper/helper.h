@@ -51,9 +51,9 @@ public:
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
 
-    // Onto the farm at a random free node.
+    // Onto the farm at a random free node, leaving the farm it stands on first.
     void enter_vira(Vira* vira);
-    // Onto the farm where the helper stands (after loading).
+    // Onto the farm where the helper stands (after loading). A registration on another farm is given back there.
     void set_vira(Vira* vira);
     // Gives the grid registration back, drops the task and forgets the farm.
     void leave_vira();

@@ -113,6 +113,24 @@ TEST_F(HelperOnFarm, EnteringPlacesTheHelperAndLeavingOrANewDayGivesTheCellBack)
     EXPECT_TRUE(map().is_free(now)) << "the helper's node is given back";
 }
 
+TEST_F(HelperOnFarm, EnteringAnotherFarmGivesTheFirstFarmsNodeBackThere)
+{
+    helper().occupy_cell();
+    const WayMap::NodeIndex node = map().node_at(250, 450);
+    ASSERT_FALSE(map().is_free(node));
+    oxlin::brackenfold::Vira other(game.get());
+    other.way_map().init(100, 100, 10, 10);
+    helper().enter_vira(&other);
+    EXPECT_TRUE(map().is_free(node));
+    EXPECT_EQ(helper().vira(), &other);
+    ASSERT_GE(helper().cell_id(), 0);
+    helper().set_vira(farm.get());
+    EXPECT_EQ(helper().cell_id(), -1);
+    const WayMap::NodeIndex there = other.way_map().node_at(static_cast<int>(helper().position().x + 0.5f),
+                                                            static_cast<int>(helper().position().y + 0.5f));
+    EXPECT_TRUE(other.way_map().is_free(there));
+}
+
 TEST_F(HelperOnFarm, AHelperTakenAwayOnTheFarmGivesItsNodeBack)
 {
     helper().occupy_cell();
