@@ -38,7 +38,7 @@ namespace hooks = oxlin::brackenfold::testing;
 
 // location_1 with one ridge centred on (300, 300), a box for products and a barrel for water; "bare" has no
 // product nodes (only hunger), "daisy_bush" one node 10, 10 from its draw origin, which lies at the ridge's
-// centre + (-20, -40).
+// centre + (-20, -40); a daisy is picked within 12 of its node.
 const char* const ridges = R"(<locations><location_1><vira><ridges><at_start ridges_count="1">
   <ridge_1 position="275; 275" dimensions="50; 50"/></at_start></ridges></vira></location_1></locations>)";
 const char* const location = R"(<vira time="30">
@@ -54,7 +54,7 @@ const char* const vegetations = R"(<root><vegetations vegetations="bare; daisy_b
     <products available_products="1"><product_1 product="daisy"/></products>
   </daisy_bush>
 </vegetations></root>)";
-const char* const products = R"(<root><products><daisy price="2" exp="3" radius="12"/></products></root>)";
+const char* const products = R"(<root><products><daisy price="2" exp="3"><daisy radius="12"/></daisy></products></root>)";
 
 class FarmHints : public Harness {
 protected:
