@@ -291,6 +291,9 @@ void Game::remove_items(const InventoryItem* item, std::int32_t n)
 
 void Game::purge_removed_items()
 {
+    // The tutorial plant is not owned here: a plant taken away goes with the purge, and the pointer with it.
+    if (tutorial_vegetation_ && tutorial_vegetation_->is_removed())
+        tutorial_vegetation_ = nullptr;
     inventory_.purge_removed();
     if (!location_name().empty())
         vira(location_name())->inventory_manager().purge_removed();

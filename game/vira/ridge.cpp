@@ -1,6 +1,7 @@
 #include "game/vira/ridge.h"
 
 #include "game/items/vegetation.h"
+#include "game/session/game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -95,6 +96,9 @@ void Ridge::clear_vegetation()
     if (!vegetation_)
         return;
     vegetation_->mark_removed();
+    // A plant taken away is no longer the tutorial's plant; held by nothing else it goes right here.
+    if (vira_ && vira_->game() && vira_->game()->tutorial_vegetation() == vegetation_.get())
+        vira_->game()->set_tutorial_vegetation(nullptr);
     // The plant stands on no ridge any more; it must not keep a pointer to this one.
     if (vegetation_->ridge() == this)
         vegetation_->set_ridge(nullptr);

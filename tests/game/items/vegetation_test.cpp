@@ -79,6 +79,24 @@ TEST_F(Plants, HungerPeriodsStartAtTheFirstUpdateAndReachBothBounds)
     EXPECT_EQ(game->tutorial_vegetation(), bare.get());
 }
 
+TEST_F(Plants, ATutorialPlantTakenAwayIsForgottenBeforeItGoes)
+{
+    // Taken off its ridge the plant still lives in the inventory until the purge; the game must not keep pointing
+    // at it once it goes, nor once it is no longer planted.
+    auto bare = plant(1, "bare");
+    game->set_tutorial_vegetation(bare.get());
+    ridge(1)->clear_vegetation();
+    EXPECT_EQ(game->tutorial_vegetation(), nullptr);
+
+    auto again = plant(1, "bare");
+    game->set_tutorial_vegetation(again.get());
+    again->mark_removed();
+    const Vegetation* held = again.get();
+    again.reset();
+    game->purge_removed_items();
+    EXPECT_EQ(game->tutorial_vegetation(), nullptr) << "the purge took " << held;
+}
+
 TEST_F(Plants, ProductDelaysAreRoundedBoundsAndADayStartsAtZero)
 {
     auto daisy_plant = plant(0, "romashka");

@@ -226,6 +226,9 @@ TEST_F(FarmHints, APlantOffItsRidgeIsLeftAlone)
     const Point2<int> flower = grow_a_flower();
     bed->clear_vegetation();
     ASSERT_EQ(plant->ridge(), nullptr);
+    EXPECT_EQ(game->tutorial_vegetation(), nullptr) << "a plant taken away is forgotten by the game";
+    // Named again all the same, the hints' own check still leaves a plant on no ridge alone.
+    game->set_tutorial_vegetation(plant.get());
     show("flower");
 
     const int before = cursor();
