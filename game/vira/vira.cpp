@@ -225,6 +225,13 @@ bool Vira::hide_obstacle(const std::string& name)
     return false;
 }
 
+void Vira::whistle_helper(const math::Point2<int>& point)
+{
+    // The helper walks to the call once it has a body on the field; until then the call is only counted.
+    (void)point;
+    ++whistle_count_;
+}
+
 void Vira::update(float dt)
 {
     update_objects(dt);

@@ -144,6 +144,9 @@ public:
     // stages all run.
     std::int32_t cursor_at(const math::Point2<int>& point);
     void click(const math::Point2<int>& point);
+    // The player's call of the helper at the point (the right button); only a helper on the field can hear it.
+    void whistle_helper(const math::Point2<int>& point);
+    std::int32_t whistle_count() const { return whistle_count_; }
     // The quest items a killed bug drops around its point, each to a free spot near it.
     void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
     void add_flying_product(const FlyingProduct& product);
@@ -241,6 +244,7 @@ private:
     std::vector<std::string> buyable_vegetations_;
     bool bug_hint_shown_ = false;
     std::list<FlyingProduct> flying_products_;
+    std::int32_t whistle_count_ = 0;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".
