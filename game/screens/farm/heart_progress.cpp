@@ -25,7 +25,7 @@ std::shared_ptr<Kite::Image> heart_image(const std::string& path)
 } // namespace
 
 HeartProgress::HeartProgress(const std::string& node)
-    : properties_(std::make_unique<kite::KitePropertyHolder>(node, kite::lang_property_manager_id))
+    : node_(node), properties_(std::make_unique<kite::KitePropertyHolder>(node, kite::lang_property_manager_id))
 {
     max_hearts_ = properties_->get_int(
         "max_hearts", 0, properties::make_property_value_updater<int>([this](int n) { max_hearts_ = n; }));

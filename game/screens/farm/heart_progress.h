@@ -41,6 +41,7 @@ public:
     int max_hearts() const { return max_hearts_; }
     const math::Point2<int>& position() const { return position_; }
     const std::shared_ptr<Kite::Image>& image() const { return image_; }
+    const std::string& node() const { return node_; }
 
     // The number of heart cells the row is centred over: value / (value of one heart) + 1.
     int count() const;
@@ -57,6 +58,7 @@ private:
     math::Point2<int> position_{0, 0};
     math::Point2<int> center_offset_{0, 0};
     std::shared_ptr<Kite::Image> image_;
+    std::string node_;
     std::unique_ptr<kite::KitePropertyHolder> properties_;
 };
 
