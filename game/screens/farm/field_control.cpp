@@ -22,6 +22,7 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "oxlin/kite/gui/controls/sys_font_cache.h"
 #include "oxlin/kite/gui/screens/events.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 
@@ -29,12 +30,9 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-// The wave overlay's font, made at its first use and kept for the run.
-std::shared_ptr<Kite::Font>& wave_font()
-{
-    static std::shared_ptr<Kite::Font> font;
-    return font;
-}
+// The wave overlay's font, made at its first use and kept in the process-wide cache of system fonts, which the
+// application empties when it goes (a font outliving the application would free its pictures into a dead one).
+std::shared_ptr<Kite::SysFont> wave_font() { return kite::SysFontCache::instance().get("Times New Roman", 14); }
 
 App* game_app(Vira* farm)
 {
@@ -237,9 +235,7 @@ void FieldControl::draw_overlays(Kite::Graphics* g)
     }
     if (show_wave_info_) {
         const Kite::Color saved = g->GetColor();
-        std::shared_ptr<Kite::Font>& font = wave_font();
-        if (!font)
-            font = std::make_shared<Kite::SysFont>(Kite::GetKiteApp(), "Times New Roman", 14, 0, false, false, false);
+        const std::shared_ptr<Kite::SysFont> font = wave_font();
         Kite::KiteAppBase* app = Kite::GetKiteApp();
         const Kite::Rect clip(0, 0, app != nullptr ? app->Width() : 800, app != nullptr ? app->Height() : 600);
         const std::string lines[2] = {"Current Wave: " + std::to_string(vira_->bug_arriver().current_wave()),
