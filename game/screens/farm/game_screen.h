@@ -83,6 +83,7 @@ public:
     const std::shared_ptr<LevelUpScreen>& level_up_screen() const { return level_up_screen_; }
     const std::shared_ptr<GameMenuScreen>& game_menu() const { return game_menu_; }
     const std::list<SkillNotice>& skill_notices() const { return skill_notices_; }
+    InputHandler& input_handler() { return *input_handler_; }
     kite::Tooltip* first_flower_balloon() const { return first_flower_balloon_.get(); }
     kite::Tooltip* well_balloon() const { return well_balloon_.get(); }
     const std::shared_ptr<Kite::Image>& background() const { return background_; }

@@ -69,14 +69,14 @@ protected:
     // A session on the location (its document is written when it is not location_1), with the farm's screen
     // controls under the HUD's root control unless the test makes a screen itself.
     void start_farm(const std::string& lang_root_body = "", const std::string& location = "location_1",
-                    bool controls = true)
+                    bool controls = true, const std::string& player = "anna")
     {
         write_properties(ridges_xml(), lang_root_body);
         if (location != "location_1")
             write_document("locations/" + location + ".xml", R"(<vira time="30"/>)");
         session = std::make_unique<oxlin::brackenfold::GameSession>(&game_app);
         oxlin::brackenfold::testing::set_screen_system(*session, &screens);
-        auto anna = session->users().create_user("anna");
+        auto anna = session->users().create_user(player);
         session->users().save_user(anna);
         session->select_user(anna);
         session->start_game("adventure");
