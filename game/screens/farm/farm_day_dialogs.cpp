@@ -141,7 +141,8 @@ void GameMenuScreen::exit_game()
 PauseScreen::InputHandler::InputHandler(kite::Control& parent, Kite::KiteAppBase* app, PauseScreen* screen)
     : kite::Control(parent, std::string()), app_(app), screen_(screen)
 {
-    set_visible(false);
+    // It draws nothing, but it stays visible: the dispatch offers events to visible controls only, and a hidden
+    // handler would leave the player no way out of the pause.
 }
 
 PauseScreen::InputHandler::~InputHandler() = default;

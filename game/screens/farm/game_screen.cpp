@@ -76,7 +76,11 @@ GameScreen::GameScreen(GameSession* session)
 {
     step_ = frame_step();
     input_handler_ = std::make_shared<InputHandler>(control(), app());
-    if (App* application = app())
+    App* application = app();
+    // The field is as large as the screen: without a laid-out size the root takes the window's.
+    if (application != nullptr && (control().dimensions().width <= 0 || control().dimensions().height <= 0))
+        control().set_dimensions(math::Dimensions2<int>(application->Width(), application->Height()));
+    if (application != nullptr)
         application->set_focus_lost(false);
     if (farm_ != nullptr)
         farm_->create_screen_controls(control());

@@ -1,5 +1,6 @@
 // The farm-day screen on the screen stack: its order of precedence, the end of the day, the flags and hints of
 // its activation, Space, level-ups, skill notices, the well balloon, music, background and the exit reques
+#include "game/items/product.h"
 #include "game/items/water.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/game_screen.h"
@@ -15,6 +16,7 @@
 #include "game/towns/tutorial_manager.h"
 #include "oxlin/kite/gui/controls/tooltip.h"
 #include "tests/game/screens/farm/farm_day_support.h"
+#include "tests/game/screens/support/screen_harness.h"
 
 namespace {
 
@@ -316,6 +318,34 @@ TEST_F(GameScreenTest, MusicBackgroundContinueDayRequestAndExit)
     screens.calculate();
     screens.calculate();
     EXPECT_TRUE(std::find(screens.screens().begin(), screens.screens().end(), screen) == screens.screens().end());
+}
+
+TEST_F(GameScreenTest, ScreenshotOfAFarmDayWithHeartsARisingTextAndTheFirstFlowerBalloon)
+{
+    start_farm(R"(<progresses><attack_vegetation max_hearts="5" image="data/heart"/></progresses>
+<tutorial text_font="block"/>)",
+               "location_1", false);
+    auto block = std::make_shared<oxlin::brackenfold::testing::BlockFont>();
+    for (const char* font : {"root/float_points/font", "block"})
+        tables().add_font(font, block);
+    add_common_image("data/heart", flat_image(12, 12, 0xFFE02040u));
+    add_common_image("data/game/farms/location_1", flat_image(800, 600, 0xFF4A7A3Au));
+    tables().set_text("root/tutorial/@first_flower", L"A flower will grow here");
+    auto* plant = plant_on(0);
+    screen = std::make_shared<GameScreen>(session.get());
+    field = farm->field_control();
+    screen->on_activated();
+    ASSERT_NE(screen->first_flower_balloon(), nullptr);
+    game->events().vegetation_attacked(plant, 1.0f);
+    auto& bar = hints().plant_bars.at(plant);
+    bar.hearts->set_max(10.0f);
+    bar.hearts->set_value(7.0f);
+    oxlin::brackenfold::Product product;
+    product.set_position(oxlin::math::Point2<int>(300, 250));
+    game->events().product_harvest(plant, &product);
+    ASSERT_EQ(texts().size(), 1u);
+    auto picture = draw(screen->control(), 800, 600);
+    screenshot(*picture, "farm_day");
 }
 
 } // namespace
