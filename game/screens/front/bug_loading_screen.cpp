@@ -7,6 +7,7 @@
 
 #include "game/app/resource_manager.h"
 #include "game/bugs/bug.h"
+#include "game/screens/front/bug_loading_screen_testing.h"
 #include "game/screens/front/loading_screen_core.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -146,6 +147,8 @@ bool is_bug_loading_active() { return bug_loading_active; }
 void release_bug_loading_screen() { bug_loading_screen.reset(); }
 
 namespace testing {
+
+void set_bug_loading_active(bool active) { bug_loading_active = active; }
 
 LoadingScreenView bug_loading_screen_view()
 {

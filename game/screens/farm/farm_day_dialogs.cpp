@@ -1,0 +1,214 @@
+#include "game/screens/farm/farm_day_dialogs.h"
+
+#include "appframework/image/graphics.h"
+#include "appframework/image/image.h"
+#include "game/app/brackenfold_app.h"
+#include "game/app/resource_manager.h"
+#include "game/screens/front/options_screen.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/placeholder_map.h"
+#include "oxlin/kite/gui/skins/skin.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+kite::ScreenSystem* screens_of(GameSession* session)
+{
+    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
+}
+
+Kite::KiteAppBase* app_of(GameSession* session)
+{
+    if (session != nullptr && session->app() != nullptr)
+        return session->app();
+    return Kite::GetKiteApp();
+}
+
+kite::ScreenSystem* screens_of(Kite::KiteAppBase* app)
+{
+    auto* framework = dynamic_cast<kite::App*>(app);
+    return framework != nullptr ? dynamic_cast<kite::ScreenSystem*>(framework->screen_system()) : nullptr;
+}
+
+void pop(kite::ScreenSystem* screens)
+{
+    if (screens != nullptr)
+        screens->pop_top();
+}
+
+} // namespace
+
+ContinueDayScreen::ContinueDayScreen(GameSession* session)
+    : BFBasicScreen(screens_of(session), "root/continue_day_screen"), session_(session),
+      cancel_(std::make_unique<kite::StringButton>(control(), "root/continue_day_screen/cancel",
+                                                   "root/button/normal", nullptr)),
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
+{
+    Game* game = session_ != nullptr ? session_->game() : nullptr;
+    kite::PlaceholderMap<wchar_t> map;
+    map.set_int(L"%day%", (game != nullptr ? game->day() : 0) + 1);
+    std::wstring label = kite::get_skin().get_text("root/button/cancel_day/@label");
+    map.apply(label);
+    cancel_->set_text(label);
+    cancel_->set_on_pressed([this] { done_ = true; });
+}
+
+ContinueDayScreen::~ContinueDayScreen()
+{
+    effect_.reset();
+    cancel_.reset();
+}
+
+void ContinueDayScreen::on_calculate()
+{
+    BFBasicScreen::on_calculate();
+    // Several presses before this calculation end the visit once: the dialog and the farm-day screen go together.
+    if (!done_ || left_)
+        return;
+    left_ = true;
+    if (Game* game = session_ != nullptr ? session_->game() : nullptr)
+        game->leave_vira();
+    pop(screen_system());
+    pop(screen_system());
+}
+
+void ContinueDayScreen::on_escape() { done_ = true; }
+
+void ContinueDayScreen::on_enter() { done_ = true; }
+
+kite::PushScreenEffect* ContinueDayScreen::show_effect() { return effect_.get(); }
+
+GameMenuScreen::GameMenuScreen(GameSession* session)
+    : BFBasicScreen(screens_of(session), ""), session_(session),
+      back_(std::make_unique<kite::StringButton>(control(), "root/game_menu/back", "root/button_styles/normal",
+                                                 nullptr)),
+      options_(std::make_unique<kite::StringButton>(control(), "root/game_menu/options", "root/button_styles/normal",
+                                                    nullptr)),
+      exit_(std::make_unique<kite::StringButton>(control(), "root/game_menu/exit", "root/button_styles/normal",
+                                                 nullptr)),
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
+{
+    back_->set_text(kite::get_skin().get_text("root/button/game_menu_back/@label"));
+    options_->set_text(kite::get_skin().get_text("root/button/game_menu_options/@label"));
+    exit_->set_text(kite::get_skin().get_text("root/button/game_menu_exit/@label"));
+    back_->set_on_pressed([this] { pop(screen_system()); });
+    options_->set_on_pressed([this] { open_options(); });
+    exit_->set_on_pressed([this] { exit_game(); });
+    const std::shared_ptr<Kite::Image> back = ResourceManager::instance().get_image("common", "data/game/game_menu");
+    control().set_background_image(back);
+    if (back)
+        control().set_dimensions(math::Dimensions2<int>(back->GetWidth(), back->GetHeight()));
+}
+
+GameMenuScreen::~GameMenuScreen()
+{
+    effect_.reset();
+    options_screen_.reset();
+    exit_.reset();
+    options_.reset();
+    back_.reset();
+}
+
+void GameMenuScreen::on_activated()
+{
+    BFBasicScreen::on_activated();
+    options_screen_.reset();
+}
+
+void GameMenuScreen::on_escape() { pop(screen_system()); }
+
+kite::PushScreenEffect* GameMenuScreen::show_effect() { return effect_.get(); }
+
+void GameMenuScreen::open_options()
+{
+    options_screen_ = std::make_shared<OptionsScreen>(session_);
+    if (kite::ScreenSystem* screens = screen_system())
+        screens->push_overlay(options_screen_);
+}
+
+void GameMenuScreen::exit_game()
+{
+    if (session_ != nullptr)
+        session_->set_exit_requested(true);
+    pop(screen_system());
+}
+
+PauseScreen::InputHandler::InputHandler(kite::Control& parent, Kite::KiteAppBase* app, PauseScreen* screen)
+    : kite::Control(parent, std::string()), app_(app), screen_(screen)
+{
+    // It draws nothing, but it stays visible: the dispatch offers events to visible controls only, and a hidden
+    // handler would leave the player no way out of the pause.
+}
+
+PauseScreen::InputHandler::~InputHandler() = default;
+
+kite::EventFilterResult PauseScreen::InputHandler::wants_event(const kite::events::Event& event)
+{
+    return kite::EventFilterResult(dynamic_cast<const kite::KeyPressEvent*>(&event) != nullptr ||
+                                   dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr);
+}
+
+kite::EventHandleResult PauseScreen::InputHandler::on_event(const kite::events::Event& event)
+{
+    const auto* key = dynamic_cast<const kite::KeyPressEvent*>(&event);
+    const bool resume =
+        dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr || (key != nullptr && key->key_code() == 32);
+    if (resume) {
+        if (auto* game_app = dynamic_cast<App*>(app_))
+            game_app->set_focus_lost(false);
+        pop(screen_->screen_system());
+    }
+    return kite::EventHandleResult(false);
+}
+
+PauseScreen::PauseScreen(Kite::KiteAppBase* app)
+    : BFBasicScreen(screens_of(app), "root/pause_screen"),
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
+{
+    const std::string path = "root/pause_screen/text";
+    text_.set_dimensions(kite::get_skin().get_dimensions(path));
+    text_.set_font(kite::get_skin().font("root/button/normal/font"));
+    text_.set_color(Kite::Color(255, 255, 255));
+    text_.set_text(kite::get_skin().get_text("root/pause/@text"));
+    text_.fit_dimensions_to_text();
+    const math::Point2<int> centre = kite::get_skin().get_position(path);
+    const math::Dimensions2<int> size = text_.dimensions();
+    text_.set_position(math::Point2<int>(centre.x - size.width / 2, centre.y - size.height / 2));
+    input_handler_ = std::make_shared<InputHandler>(control(), app, this);
+}
+
+PauseScreen::~PauseScreen()
+{
+    effect_.reset();
+    input_handler_.reset();
+}
+
+void PauseScreen::on_hidden()
+{
+    BFBasicScreen::on_hidden();
+    background_.reset();
+}
+
+void PauseScreen::on_draw(Kite::Graphics* g) { text_.draw(g); }
+
+void PauseScreen::on_background(Kite::Graphics* g)
+{
+    BFBasicScreen::on_background(g);
+    if (g == nullptr || control().background_image())
+        return;
+    if (!background_)
+        background_ = kite::get_skin().image_by_path("data/game/pause_back");
+    if (background_) {
+        const math::Dimensions2<int> size = control().dimensions();
+        g->DrawImage(background_.get(), 0, 0, size.width, size.height);
+    }
+}
+
+kite::PushScreenEffect* PauseScreen::show_effect() { return effect_.get(); }
+
+} // namespace oxlin::brackenfold
