@@ -4,6 +4,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
+#include "game/screens/front/screen_layout.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/controls/text_spot_prop.h"
@@ -36,6 +37,12 @@ void draw_right(Kite::Font& font, Kite::Graphics* g, int x, int y, const std::ws
 
 HighScoresScreen::HighScoresScreen(kite::App* app, const std::string& table_name, int highlight,
                                    const HighScores::Entry& player)
+    : HighScoresScreen(has_layout_dimensions(skin_path), app, table_name, highlight, player)
+{
+}
+
+HighScoresScreen::HighScoresScreen(bool had_dimensions, kite::App* app, const std::string& table_name, int highlight,
+                                   const HighScores::Entry& player)
     : BFBasicScreen(screens_of(app), skin_path), table_name_(table_name), highlight_(highlight), player_(player)
 {
     const std::string path = skin_path;
@@ -56,7 +63,6 @@ HighScoresScreen::HighScoresScreen(kite::App* app, const std::string& table_name
     control().set_background_image(background);
 
     using properties::make_property_value_updater;
-    using DimensionsRef = const math::Dimensions2<int>&;
     using PointRef = const math::Point2<int>&;
     using ColorRef = const Kite::Color&;
     using OffsetRef = const math::Vector2<int>&;
@@ -64,9 +70,7 @@ HighScoresScreen::HighScoresScreen(kite::App* app, const std::string& table_name
         background ? math::Dimensions2<int>(background->GetWidth(), background->GetHeight())
                    : (base != nullptr ? math::Dimensions2<int>(base->Width(), base->Height())
                                       : math::Dimensions2<int>(800, 600));
-    properties_->get_dimensions(
-        "dimensions", size,
-        make_property_value_updater<DimensionsRef>([this](DimensionsRef d) { control().set_dimensions(d); }));
+    bind_root_dimensions(*this, *properties_, had_dimensions, size);
     properties_->get_string("font", path + "/font",
                             make_property_value_updater<const std::string&>(
                                 [this](const std::string& id) { font_ = kite::get_skin().find_font(id); }));

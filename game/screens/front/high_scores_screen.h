@@ -47,6 +47,9 @@ public:
     const std::shared_ptr<Kite::Font>& font() const { return font_; }
 
 private:
+    HighScoresScreen(bool had_dimensions, kite::App* app, const std::string& table_name, int highlight,
+                     const HighScores::Entry& player);
+
     std::string table_name_;
     std::unique_ptr<kite::StringButton> ok_;
     int highlight_;

@@ -4,6 +4,7 @@
 #include "game/app/brackenfold_app.h"
 #include "game/app/user_options.h"
 #include "game/screens/front/credits_screen.h"
+#include "game/screens/front/screen_layout.h"
 #include "game/session/game_session.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/control_holders.h"
@@ -41,7 +42,9 @@ kite::App* app_of(GameSession* session)
 
 } // namespace
 
-OptionsScreen::OptionsScreen(GameSession* session)
+OptionsScreen::OptionsScreen(GameSession* session) : OptionsScreen(has_layout_dimensions(skin_path), session) {}
+
+OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
     : BFBasicScreen(screens_of(session), skin_path), session_(session), app_(app_of(session))
 {
     const std::string path = skin_path;
@@ -102,10 +105,7 @@ OptionsScreen::OptionsScreen(GameSession* session)
     const math::Dimensions2<int> window =
         back ? math::Dimensions2<int>(back->GetWidth(), back->GetHeight())
              : (app_ != nullptr ? math::Dimensions2<int>(app_->Width(), app_->Height()) : math::Dimensions2<int>(800, 600));
-    using DimensionsRef = const math::Dimensions2<int>&;
-    properties_->get_dimensions("dimensions", window,
-                                properties::make_property_value_updater<DimensionsRef>(
-                                    [this](DimensionsRef size) { control().set_dimensions(size); }));
+    bind_root_dimensions(*this, *properties_, had_dimensions, window);
     place_slider(*music_slider_, "music_slider", music_box_);
     place_slider(*sound_slider_, "sound_slider", sound_box_);
 }

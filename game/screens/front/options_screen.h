@@ -63,6 +63,7 @@ public:
     const std::shared_ptr<Kite::Image>& background() const { return background_; }
 
 private:
+    OptionsScreen(bool had_dimensions, GameSession* session);
     void place_slider(kite::Slidebar& slider, const std::string& prefix, int* box);
 
     int music_volume_at_open_ = 0;

@@ -16,6 +16,10 @@
 #include "game/screens/front/credits_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/high_scores_testing.h"
+#include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/app/app_paths_testing.h"
+#include "oxlin/utils/path_utils.h"
+#include "platform/files/paths.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
 #include "oxlin/kite/gui/screens/screen_control.h"
@@ -37,6 +41,23 @@ inline std::shared_ptr<Kite::MemoryImage> solid(int w, int h, std::uint32_t colo
     return image;
 }
 
+// The fixed-metrics test font that also draws each glyph as a block, so that screenshots show the texts.
+class BlockFont : public test_support::TestFont {
+public:
+    void DrawString(Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color,
+                    const Kite::Rect& clip) override
+    {
+        TestFont::DrawString(g, x, y, text, color, clip);
+        const Kite::Color saved = g->GetColor();
+        g->SetColor(color);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] != L' ')
+                g->FillRect(x + 8 * static_cast<int>(i) + 1, y - 10, 6, 10);
+        g->SetColor(saved);
+    }
+    Font* Duplicate() override { return new BlockFont(*this); }
+};
+
 class FrontTest : public game_app_test::GameAppTest {
 protected:
     void SetUp() override
@@ -53,6 +74,12 @@ protected:
         start(app());
         oxlin::kite::testing::reset_skins();
         oxlin::kite::testing::reset_sound_api();
+        // The profiles folder (high-score tables) of this test alone, under the per-user root.
+        if (Kite::GetRoamingAppDataPath().empty())
+            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        oxlin::kite::testing::reset_app_paths();
+        static int run = 0;
+        oxlin::kite::set_publisher_name("front_test_" + std::to_string(++run));
         oxlin::brackenfold::testing::reset_high_scores();
         platform::testing::clear_shown_message_boxes();
         for (const char* id : {"root/font/default", "root/credits/font"})
@@ -63,6 +90,9 @@ protected:
     {
         end_app();
         oxlin::brackenfold::testing::reset_high_scores();
+        std::error_code error;
+        std::filesystem::remove_all(platform::native_path(oxlin::kite::profiles_dir()), error);
+        oxlin::kite::testing::reset_app_paths();
         platform::audio::testing::use_backend("");
         GameAppTest::TearDown();
     }
@@ -114,7 +144,7 @@ protected:
     }
 
     std::unique_ptr<game_app_test::GameApp> app_;
-    std::shared_ptr<test_support::TestFont> font = std::make_shared<test_support::TestFont>(8);
+    std::shared_ptr<BlockFont> font = std::make_shared<BlockFont>();
     std::unique_ptr<oxlin::brackenfold::GameSession> session;
 };
 
