@@ -41,7 +41,9 @@ protected:
     {
         return R"(<options music_slider_x="100" music_slider_y="200" music_slider_width="200" music_slider_height="10"
                   sound_slider_x="100" sound_slider_y="250" sound_slider_width="200" sound_slider_height="10">
-                  <check_fullscreen position="100; 300" dimensions="20; 20"/></options>)";
+                  <check_fullscreen position="100; 300" dimensions="20; 20"/>
+                  <title position="300; 100" dimensions="200; 30" font="root/font/default" color="255; 255; 255"/>
+                  </options>)";
     }
     std::shared_ptr<OptionsScreen> open()
     {
