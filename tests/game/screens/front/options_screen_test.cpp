@@ -20,6 +20,8 @@ using namespace oxlin::brackenfold;
 
 class OptionsTest : public front_test::FrontTest {
 protected:
+    static constexpr int thumb_size = 10;
+
     void SetUp() override
     {
         FrontTest::SetUp();
@@ -52,11 +54,18 @@ protected:
         pass();
         return screen;
     }
-    // As the slider widget reports a drag.
+    // The thumb (10 x 10 on a track 10 high) taken by the mouse and dragged along the track until the slider
+    // stands at the value.
     static void drag(oxlin::kite::Slidebar& slider, double value)
     {
-        slider.SetValue(value);
-        oxlin::kite::impl::slide_bar_listener().SliderValueChanged(slider.id(), value);
+        const int range = slider.mWidth - thumb_size;
+        const int grab_x = static_cast<int>(range * slider.mVal) + 1;
+        const int grab_y = 1;
+        slider.MouseDownClicks(grab_x, grab_y, 1);
+        const int to = static_cast<int>(std::lround(value * range)) + 1;
+        slider.MouseDrag(to, grab_y);
+        slider.MouseUpAt(to, grab_y);
+        ASSERT_DOUBLE_EQ(slider.mVal, value);
     }
     void write_ogg_tone(const std::string& path, int ms)
     {
@@ -117,14 +126,14 @@ TEST_F(OptionsTest, TheMusicSliderIsHeardAtOnceAndStoredOnlyWhenTheScreenStores)
 TEST_F(OptionsTest, ASwitchStoresAllFiveAndTakesEffectAtOnce)
 {
     auto screen = open();
-    drag(screen->music_slider(), 0.25);
+    drag(screen->music_slider(), 0.2);
     drag(screen->sound_slider(), 0.7);
     const int switches = app().screen_mode_switches;
     screen->full_screen_button().set_checked(true);
     EXPECT_EQ(app().screen_mode_switches, switches + 1);
     EXPECT_FALSE(app().mIsWindowed);
     EXPECT_TRUE(full_screen_option());
-    EXPECT_EQ(music_volume_option(), 25);
+    EXPECT_EQ(music_volume_option(), 20);
     EXPECT_EQ(sound_volume_option(), 70);
     EXPECT_FALSE(custom_cursor_option());
     EXPECT_TRUE(game_warnings_option());
