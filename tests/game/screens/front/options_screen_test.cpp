@@ -9,6 +9,9 @@
 #include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/controls/slide_bar.h"
 #include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin/kite/gui/screens/input.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/sound/sound_api.h"
 #include "platform/win32.h"
 #include "tests/game/screens/front/front_fixture.h"
@@ -66,6 +69,19 @@ protected:
         slider.MouseDrag(to, grab_y);
         slider.MouseUpAt(to, grab_y);
         ASSERT_DOUBLE_EQ(slider.mVal, value);
+    }
+    // The mouse moved onto a window point and clicked there, through the screen system's dispatch.
+    void click(int x, int y)
+    {
+        auto& system = dynamic_cast<oxlin::kite::ScreenSystem&>(screens());
+        oxlin::kite::Input input;
+        input.set_position(oxlin::math::Point2<int>(x, y));
+        oxlin::kite::PositionEvent move(&input, oxlin::math::Point2<int>(1, 1));
+        system.dispatch(move);
+        oxlin::kite::SelectPressEvent press(&input);
+        system.dispatch(press);
+        oxlin::kite::SelectReleaseEvent release(&input);
+        system.dispatch(release);
     }
     void write_ogg_tone(const std::string& path, int ms)
     {
@@ -129,7 +145,10 @@ TEST_F(OptionsTest, ASwitchStoresAllFiveAndTakesEffectAtOnce)
     drag(screen->music_slider(), 0.2);
     drag(screen->sound_slider(), 0.7);
     const int switches = app().screen_mode_switches;
-    screen->full_screen_button().set_checked(true);
+    for (int i = 0; i < 10; ++i)
+        pass(); // the fade in over
+    click(110, 310);
+    EXPECT_TRUE(screen->full_screen_button().is_checked());
     EXPECT_EQ(app().screen_mode_switches, switches + 1);
     EXPECT_FALSE(app().mIsWindowed);
     EXPECT_TRUE(full_screen_option());
