@@ -11,6 +11,7 @@
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/session/common_param.h"
+#include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -84,6 +85,7 @@ Game::Game() : inventory_(this)
 void Game::build_common()
 {
     CommonParam::instance();
+    shop_items_ = std::make_unique<ShopCatalogue>(this);
     // Water is made by name wherever the game needs it (a new game's stock, quests, the shop).
     if (!item_creator_.has("water")) {
         const Water water;

@@ -10,6 +10,7 @@
 // So far the game holds no shop catalogue and has no saved form: those come with their own kinds.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -33,6 +34,7 @@ namespace oxlin::brackenfold {
 
 class GameSession;
 class Helper;
+class ShopCatalogue;
 class SimpleTown;
 class Vegetation;
 class Vira;
@@ -75,6 +77,8 @@ public:
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
     SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
+    // The shop's prototypes, one catalogue per game.
+    ShopCatalogue& shop_items() { return *shop_items_; }
     const std::string& location_name() const { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
     Helper* helper() const { return helper_.get(); }
@@ -195,6 +199,7 @@ private:
     Vegetation* tutorial_vegetation_ = nullptr;
     std::map<std::string, BugAnimationSelecter> animation_selecters_;
     Kite::CriticalSection animation_selecters_lock_;
+    std::unique_ptr<ShopCatalogue> shop_items_;
 };
 
 } // namespace oxlin::brackenfold

@@ -14,6 +14,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/controllers.h"
+#include "game/shop/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
@@ -157,6 +158,7 @@ void Vira::init_location(const std::string& location)
 
     water_storage_.add_barrel();
     product_storage_.add_box();
+    init_bouquet_set();
 }
 
 void Vira::load_obstacles(const pugi::xml_node& element)

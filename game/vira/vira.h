@@ -6,8 +6,7 @@
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
-// So far the field carries no bouquet slots or helper: their lists stay empty and the steps of the day that move
-// them come with their kinds. The plants' and flying products' steps, the player's and quests' actions and the bug
+// So far the field carries no helper: its steps come with it. The plants' and flying products' steps, the player's and quests' actions and the bug
 // stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
 #include <cstdint>
 #include <list>
@@ -30,12 +29,14 @@ class xml_node;
 
 namespace oxlin::kite {
 class Control;
+class KitePropertyHolder;
 }
 
 namespace oxlin::brackenfold {
 
 class Bug;
 class BugArriver;
+struct BouquetRecipe;
 class Controller;
 class EffectsObject;
 class FieldControl;
@@ -56,6 +57,8 @@ class Vira {
 public:
     using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
     using RidgeList = std::list<boost::shared_ptr<Ridge>>;
+    // One bouquet order (game/shop/bouquet_data.h).
+    class BouquetData;
 
     // The farm of the location, made from its data.
     Vira(Game* game, const std::string& location);
@@ -124,9 +127,6 @@ public:
     bool has_gatherable() const;
     bool has_hungry_vegetation() const;
 
-    // Every bouquet slot emptied and filled anew.
-    void reset_bouquets();
-
     // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
     // does not hold places nothing.
     void show_obstacle(const std::string& name);
@@ -194,6 +194,27 @@ public:
     WhetherTimeControl* weather_dial() const { return weather_dial_.get(); }
     WellControl* well_control() const { return well_control_.get(); }
 
+    // The bouquet orders (vira_bouquets.cpp): up to four slots filled from the recipes of the location's bouquet
+    // set ("root/locations/<name>/bouquet_set" in the common properties), which the farm follows while it lives.
+    // Binding the set again for a farm read from a saved game adds no slots.
+    void init_bouquet_set(bool loaded = false);
+    void on_bouquet_count_changed(std::int32_t count);
+    void on_recipe_changed(BouquetRecipe* recipe, const std::string& text);
+    // The next recipe's order into the slot; raises std::out_of_range outside the slots.
+    void fill_bouquet_slot(int index);
+    // Sells the order of one of the slots and fills the slot again; an order that is no slot is ignored.
+    void submit_bouquet(const BouquetData* order);
+    // Every slot emptied of the placed flowers and filled again from the first recipe on.
+    void reset_bouquets();
+    int bouquet_count() const;
+    // Raises std::out_of_range outside the slots.
+    BouquetData& bouquet(int index);
+    // The slot of the order, or -1.
+    int bouquet_index(const BouquetData* order) const;
+    int recipe_count() const;
+    const BouquetRecipe& recipe(int index) const;
+    int recipe_cursor() const { return recipe_cursor_; }
+
 private:
     friend struct testing::ViraAccess;
 
@@ -241,6 +262,11 @@ private:
     std::vector<std::string> buyable_vegetations_;
     bool bug_hint_shown_ = false;
     std::list<FlyingProduct> flying_products_;
+    std::vector<BouquetData> bouquets_;
+    std::vector<boost::shared_ptr<BouquetRecipe>> bouquet_recipes_;
+    std::int32_t recipe_cursor_ = 0;
+    boost::shared_ptr<kite::KitePropertyHolder> bouquet_set_;
+    bool binding_loaded_set_ = false;
 };
 
 // An obstacle from an element's "position", "dimensions", "image", "image_offset" and "draw_priority_offset".

@@ -353,7 +353,4 @@ void Vira::add_water_from(const math::Point2<int>& point)
     effects_.push_back(effect);
 }
 
-// The farm has no bouquet slots yet, so there is nothing to empty or fill.
-void Vira::reset_bouquets() {}
-
 } // namespace oxlin::brackenfold

@@ -1,0 +1,50 @@
+# Packs the staging folder: data/ into main.pak and xml/ into xml.pak with file times zeroed, so the paks depend
+# on the contents alone; or, loose, copies the two folders beside the executable.
+# With EXPECTED (a list of "file:<path in the staging folder>" and "stamp:<stamp file in STAMPS>" lines, a stamp
+# listing the files under data/ that its tool wrote), files of the staging folder that nothing makes any more are
+# removed first.
+#   cmake -DMKPAK=... -DSTAGE=<staging folder> -DBIN=<executable folder> -DLOOSE=ON|OFF [-DSTAMP=...]
+#         [-DEXPECTED=... -DSTAMPS=...] -P pack_data.cmake
+cmake_minimum_required(VERSION 3.25)
+file(MAKE_DIRECTORY ${BIN})
+if(EXPECTED)
+  file(STRINGS ${EXPECTED} lines)
+  set(keep)
+  foreach(line ${lines})
+    if(line MATCHES "^file:(.*)$")
+      list(APPEND keep "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^stamp:(.*)$")
+      file(STRINGS ${STAMPS}/${CMAKE_MATCH_1} made)
+      foreach(m ${made})
+        list(APPEND keep "data/${m}")
+      endforeach()
+    endif()
+  endforeach()
+  file(GLOB_RECURSE present RELATIVE ${STAGE} ${STAGE}/*)
+  foreach(file ${present})
+    if(NOT file IN_LIST keep)
+      message(STATUS "removing ${file}: nothing makes it any more")
+      file(REMOVE ${STAGE}/${file})
+    endif()
+  endforeach()
+endif()
+if(LOOSE)
+  foreach(folder data xml)
+    file(REMOVE_RECURSE ${BIN}/${folder})
+    file(COPY ${STAGE}/${folder} DESTINATION ${BIN})
+  endforeach()
+  file(REMOVE ${BIN}/main.pak ${BIN}/xml.pak)
+  file(WRITE ${STAMP} "loose\n")
+  return()
+endif()
+# Loose folders of an earlier loose build would stand beside the paks; they go.
+file(REMOVE_RECURSE ${BIN}/data ${BIN}/xml)
+foreach(pair "main.pak;data" "xml.pak;xml")
+  list(GET pair 0 pak)
+  list(GET pair 1 folder)
+  execute_process(COMMAND ${MKPAK} --zero-times ${BIN}/${pak} ${STAGE} ${folder}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "mkpak could not pack ${folder}/ into ${pak}")
+  endif()
+endforeach()

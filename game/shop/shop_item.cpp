@@ -1,0 +1,37 @@
+#include "game/shop/shop_item.h"
+
+#include "game/session/game.h"
+
+namespace oxlin::brackenfold {
+
+bool ShopItem::update(float) { return false; }
+void ShopItem::draw(Kite::Graphics*) {}
+void ShopItem::on_mouse_move(const math::Point2<int>&) {}
+bool ShopItem::on_click(ShopControl*) { return false; }
+void ShopItem::buy() {}
+void ShopItem::refresh() {}
+void ShopItem::attach_control(ShopControl*) {}
+bool ShopItem::is_available(Game*) { return true; }
+ShopItemOnClickControl* ShopItem::buy_water_control() { return nullptr; }
+bool ShopItem::hit_test(const math::Point2<int>&) { return false; }
+void ShopItem::on_hover_enter() {}
+void ShopItem::on_hover_leave() {}
+
+void ShopItem::enter_hover()
+{
+    hovered_ = true;
+    on_hover_enter();
+}
+
+void ShopItem::leave_hover()
+{
+    hovered_ = false;
+    on_hover_leave();
+}
+
+int buy_price(Game* game, int base_price)
+{
+    return static_cast<int>(static_cast<float>(base_price) * game->skills().factor("buy_goods") + 0.5f);
+}
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,26 @@
+#pragma once
+// Test hooks of the shop: a prototype of the test's own under a key of a game's catalogue, so the shop panel's
+// handling of entries (availability, overlapping hit areas, prices) can be shown with entries made for the test;
+// and the bouquet layout points, read once per run, forgotten.
+#include <string>
+
+#include "game/shop/shop_catalogue.h"
+
+namespace oxlin::brackenfold::testing {
+
+struct ShopCatalogueAccess {
+    static void set_prototype(ShopCatalogue& catalogue, const std::string& key, const ShopItemPtr& item)
+    {
+        catalogue.prototypes_[key] = item;
+    }
+};
+
+// The next order arranged reads its layout points from the skin again.
+void reset_bouquet_layout();
+
+inline void set_prototype(ShopCatalogue& catalogue, const std::string& key, const ShopItemPtr& item)
+{
+    ShopCatalogueAccess::set_prototype(catalogue, key, item);
+}
+
+} // namespace oxlin::brackenfold::testing

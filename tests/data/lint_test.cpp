@@ -1,0 +1,94 @@
+// The data lint over the built data set: the paks beside the executable and the loose staging folder hold
+// everything the code asks for, and nothing else; and a damaged copy shows that the lint names each fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/data/support/data_lint.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using data_test::DataSet;
+
+std::string listed(const std::vector<std::string>& misses)
+{
+    std::string text;
+    for (const std::string& m : misses)
+        text += "  " + m + "\n";
+    return text;
+}
+
+struct Source {
+    const char* name;
+    const char* folder;
+    bool loose;
+};
+
+class DataLint : public testing::TestWithParam<Source> {};
+
+TEST_P(DataLint, EveryReferenceResolvesAndEveryFileIsUsed)
+{
+    DataSet data(GetParam().folder, GetParam().loose);
+    ASSERT_GT(data.files().size(), 100u);
+    data_test::lint(data);
+    EXPECT_TRUE(data.misses().empty()) << data.misses().size() << " misses:\n" << listed(data.misses());
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, DataLint,
+                         // A loose build puts the loose folders beside the executable in place of the paks.
+                         testing::Values(Source{OX_DATA_LOOSE_BUILD ? "beside" : "paks", OX_DATA_BIN_DIR,
+                                                OX_DATA_LOOSE_BUILD != 0},
+                                         Source{"loose", OX_DATA_STAGE_DIR, true}),
+                         [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+
+// A copy of the loose folders with one fault of each kind put in.
+TEST(DataLintFaults, EachFaultIsNamed)
+{
+    ox_test::TempDir dir;
+    std::filesystem::copy(OX_DATA_STAGE_DIR, dir.path(), std::filesystem::copy_options::recursive);
+    auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
+        const std::filesystem::path path = dir.path() / file;
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    std::filesystem::remove(dir.path() / "data/bugs/snail/eat/right_up.png");
+    std::filesystem::remove(dir.path() / "data/anims/cloud.png");
+    edit("xml/bugs.xml", "reincorn=\"moth\"", "reincorn=\"butterfly\"");
+    edit("xml/vegetation.xml", "product=\"p_kolokolchik_1\"", "product=\"p_tulip_1\"");
+    edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
+    edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
+    edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
+    edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
+    std::ofstream(dir.path() / "data/stray.png") << "not referenced";
+    std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
+    std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
+    std::ofstream(dir.path() / "data/Upper.png") << "not lower case";
+
+    DataSet data(dir.path(), true);
+    data_test::lint(data);
+    const std::string report = listed(data.misses());
+    for (const char* expected : {
+             "the picture data/bugs/snail/eat/right_up is missing",
+             "it turns into the unknown bug butterfly",
+             "product_1 names no product",
+             "data/bugs/snail/eat/right does not divide into 3 x 2 cels",
+             "product_storage box_9: the slot's object is not a dynamic obstacle",
+             "psi \"effects/harvest_big.psi\" names no file",
+             "bug \"slug\" is not in its table",
+             "data/stray.png: in the data set, but nothing refers to it",
+             "data/Upper.png: not a lower-case plain name",
+             "data/effects/harvest.psi: in the data set, but nothing refers to it",
+             "xml/locations/location_1_quests.xml:2:",
+             "data/shop_items/water.ilnk: its rectangle lies outside data/shop_items/shop_icons.png",
+             "data/anims/menu_background.a3d: the texture cloud does not load",
+         })
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
+}
+
+} // namespace

@@ -1,0 +1,642 @@
+#include "tests/data/support/data_lint.h"
+#include "tests/data/support/data_lint_detail.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "appframework/fonts/font_data.h"
+#include "appframework/fonts/font_host.h"
+#include "appframework/fonts/image_font.h"
+#include "animation/file/animation.h"
+#include "animation/file/animation_loading.h"
+#include "animation/scene/object.h"
+#include "animation/scene/texture_cache.h"
+#include "oxlin/kite/quests/quests.h"
+
+namespace data_test {
+
+namespace detail {
+
+// The attribute at "a/b/@c" of a document ("" when missing).
+std::string value_at(const pugi::xml_document& doc, const std::string& path)
+{
+    const std::size_t at = path.rfind("/@");
+    const pugi::xml_node node = doc.first_element_by_path(path.substr(0, at).c_str());
+    return node ? node.attribute(path.substr(at + 2).c_str()).value() : "";
+}
+
+std::string element_path(pugi::xml_node node)
+{
+    std::string path;
+    for (; node && node.type() == pugi::node_element; node = node.parent())
+        path = path.empty() ? std::string(node.name()) : std::string(node.name()) + "/" + path;
+    return path;
+}
+
+std::set<std::string> children_names(const pugi::xml_node& node)
+{
+    std::set<std::string> names;
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_element)
+            names.insert(child.name());
+    return names;
+}
+
+// The manifest's ids by kind ("Image", "Sound", "Font").
+std::map<std::string, std::set<std::string>> manifest_ids(DataSet& data)
+{
+    std::map<std::string, std::set<std::string>> ids;
+    const pugi::xml_node root = data.document(manifest_doc).child("ResourceManifest");
+    std::string default_path, prefix;
+    for (pugi::xml_node group : root.children("Resources"))
+        for (pugi::xml_node entry : group.children()) {
+            const std::string kind = entry.name();
+            if (kind == "SetDefaults") {
+                if (pugi::xml_attribute p = entry.attribute("path")) {
+                    default_path = p.value();
+                    if (!default_path.empty() && (default_path.back() == '/' || default_path.back() == '\\'))
+                        default_path.pop_back();
+                    default_path += "/";
+                }
+                if (pugi::xml_attribute p = entry.attribute("idprefix"))
+                    prefix = p.value();
+                continue;
+            }
+            std::string id = entry.attribute("id").value();
+            if (id.empty()) {
+                std::string path = entry.attribute("path").value();
+                path = path.substr(path.find_last_of("/\\") + 1);
+                id = path.substr(0, path.rfind('.'));
+            }
+            ids[kind].insert(prefix + id);
+        }
+    return ids;
+}
+
+// Marks and checks the textures an animation file names (they load from the animation's own folder).
+void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
+{
+    const std::optional<std::string> bytes = data.read(file);
+    if (!bytes) {
+        data.miss(where + ": the animation " + file + " is missing");
+        return;
+    }
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    // Its sound list, which the loader reads beside it.
+    const std::string sound_list = file.substr(0, file.rfind('.')) + ".snd";
+    if (data.has(sound_list))
+        data.reference(sound_list);
+    // The animation loads, and every map that names a texture has its picture (read afresh, not from a cache an
+    // earlier data set filled).
+    oxlin::kite::a3d::TextureCache::instance().clear();
+    if (const auto animation = oxlin::kite::a3d::create_animation_default(file, 2); !animation) {
+        data.miss(where + ": the animation " + file + " does not load");
+    } else {
+        for (const auto& object : animation->objects)
+            for (const auto* map : {&object->material().map(), &object->material().second_map()})
+                if (!map->texture_name().empty() && !map->image())
+                    data.miss(file + ": the texture " + map->texture_name() + " does not load");
+    }
+    static const std::regex texture("[a-z0-9_./-]+\\.png");
+    for (auto it = std::sregex_iterator(bytes->begin(), bytes->end(), texture); it != std::sregex_iterator(); ++it) {
+        const std::string name = folder + it->str();
+        if (data.has(name))
+            data.reference(name);
+        else
+            data.miss(file + ": the texture " + it->str() + " is not in " + folder);
+    }
+}
+
+// A skin "path" value: a picture under "data/", an animation file, or a file named exactly.
+void lint_skin_path(DataSet& data, const std::string& value, const std::string& where)
+{
+    const std::string file = "data/" + value;
+    if (value.ends_with(".a3d")) {
+        data.reference(file);
+        lint_a3d(data, file, where);
+        return;
+    }
+    if (!data.resolve_image(file).empty() || data.resolve_button(file))
+        return;
+    if (data.has(file))
+        data.reference(file);
+    else
+        data.miss(where + ": path \"" + value + "\" names no file");
+}
+
+// The manifest's images by id, with their paths as the catalogue completes them.
+std::map<std::string, std::string> manifest_images(DataSet& data)
+{
+    std::map<std::string, std::string> images;
+    std::string default_path, prefix;
+    for (pugi::xml_node group : data.document(manifest_doc).child("ResourceManifest").children("Resources"))
+        for (pugi::xml_node entry : group.children()) {
+            if (std::string(entry.name()) == "SetDefaults") {
+                if (pugi::xml_attribute p = entry.attribute("path")) {
+                    default_path = p.value();
+                    if (!default_path.empty() && (default_path.back() == '/' || default_path.back() == '\\'))
+                        default_path.pop_back();
+                    default_path += "/";
+                }
+                if (pugi::xml_attribute p = entry.attribute("idprefix"))
+                    prefix = p.value();
+            } else if (std::string(entry.name()) == "Image" && entry.attribute("id")) {
+                const std::string path = entry.attribute("path").value();
+                images[prefix + entry.attribute("id").value()] = path.rfind('!', 0) == 0 ? path : default_path + path;
+            }
+        }
+    return images;
+}
+
+// A picture the game asks the skin for by name: the manifest image of that id (as `Skin::image` finds it), else
+// the skin entry's "path"; the file it resolves to, or "" (reported).
+std::string skin_image(DataSet& data, const std::string& entry, const std::string& where)
+{
+    const std::map<std::string, std::string> images = manifest_images(data);
+    if (const auto found = images.find(entry); found != images.end()) {
+        const std::string file = data.resolve_image(found->second);
+        if (file.empty())
+            data.miss(where + ": the manifest image " + entry + " (\"" + found->second + "\") is missing");
+        return file;
+    }
+    const std::string value = value_at(data.document(skin_doc), entry + "/@path");
+    if (value.empty()) {
+        data.miss(where + ": neither the manifest nor the skin has the picture " + entry);
+        return {};
+    }
+    const std::string file = data.resolve_image("data/" + value);
+    if (file.empty())
+        data.miss(where + ": the picture of " + entry + " (\"" + value + "\") is missing");
+    return file;
+}
+
+void lint_font_descriptor(DataSet& data, const std::string& file, const std::string& where)
+{
+    const std::optional<std::string> bytes = data.read(file);
+    if (!bytes) {
+        data.miss(where + ": the font " + file + " is missing");
+        return;
+    }
+    data.reference(file);
+    Kite::ImageFont font(Kite::GetGlobalFontHost(), file);
+    if (font.mFontData == nullptr || !font.mFontData->IsLoaded())
+        data.miss(where + ": the font " + file + " does not load as an image font");
+    // Its glyph images, named beside it by "LayerSetImage".
+    std::string text;
+    for (std::size_t i = bytes->rfind("\xFF\xFE", 0) == 0 ? 2 : 0; i + 1 < bytes->size(); i += 2)
+        text += static_cast<char>(static_cast<unsigned char>((*bytes)[i]) < 128 ? (*bytes)[i] : '?');
+    static const std::regex image("LayerSetImage +[A-Za-z_]+ +'([^']+)'");
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it)
+        if (data.has(folder + (*it)[1].str()))
+            data.reference(folder + (*it)[1].str());
+        else
+            data.miss(file + ": its image " + (*it)[1].str() + " is missing");
+}
+
+int bouquet_count(const pugi::xml_document& common)
+{
+    return static_cast<int>(children_names(common.first_element_by_path("root/bouquets")).size());
+}
+
+int to_int(const pugi::xml_node& node, const char* key, int fallback)
+{
+    const pugi::xml_attribute a = node.attribute(key);
+    return a ? a.as_int(fallback) : fallback;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void lint_manifest(DataSet& data)
+{
+    const pugi::xml_document& doc = data.document(manifest_doc);
+    const pugi::xml_node root = doc.child("ResourceManifest");
+    if (!root)
+        data.miss(std::string(manifest_doc) + ": the root is not ResourceManifest");
+    std::string default_path;
+    for (pugi::xml_node group : root.children()) {
+        if (std::string(group.name()) != "Resources" || std::string(group.attribute("id").value()).empty()) {
+            data.miss(std::string(manifest_doc) + ": <" + group.name() + "> is not a group with an id");
+            continue;
+        }
+        for (pugi::xml_node entry : group.children()) {
+            const std::string kind = entry.name();
+            const std::string where = std::string(manifest_doc) + " group " + group.attribute("id").value();
+            if (kind == "SetDefaults") {
+                default_path = entry.attribute("path").value();
+                if (!default_path.empty() && (default_path.back() == '/' || default_path.back() == '\\'))
+                    default_path.pop_back();
+                default_path += "/";
+                continue;
+            }
+            const std::string raw = entry.attribute("path").value();
+            if (raw.empty()) {
+                data.miss(where + ": <" + kind + "> has no path");
+                continue;
+            }
+            if (kind == "Font" && raw.rfind("!sys:", 0) == 0) {
+                if (entry.attribute("size").as_int(0) < 1)
+                    data.miss(where + ": the system font " + raw + " has no size");
+                continue;
+            }
+            const std::string path = raw[0] == '!' ? raw : default_path + raw;
+            if (kind == "Image" && data.resolve_image(path).empty())
+                data.miss(where + ": the image " + path + " is missing");
+            else if (kind == "Sound" && data.resolve_sound(path).empty())
+                data.miss(where + ": the sound " + path + " is missing");
+            else if (kind == "Font")
+                lint_font_descriptor(data, path, where);
+            else if (kind != "Image" && kind != "Sound")
+                data.miss(where + ": unknown entry <" + kind + ">");
+        }
+    }
+    if (!manifest_ids(data)["Font"].count("FONT_MAIN_12"))
+        data.miss(std::string(manifest_doc) + ": no font FONT_MAIN_12");
+}
+
+void lint_skins(DataSet& data)
+{
+    const std::map<std::string, std::set<std::string>> ids = manifest_ids(data);
+    for (const char* name : {skin_doc, common_skin_doc}) {
+        const pugi::xml_document& doc = data.document(name);
+        std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
+            const std::string where = std::string(name) + " " + element_path(node);
+            for (pugi::xml_attribute a : node.attributes()) {
+                const std::string key = a.name(), value = a.value();
+                if (key == "path" && !value.empty()) {
+                    lint_skin_path(data, value, where);
+                } else if (key == "psi") {
+                    const std::optional<std::string> psi = data.read("data/" + value);
+                    data.reference("data/" + value);
+                    if (!psi)
+                        data.miss(where + ": psi \"" + value + "\" names no file");
+                    else if (psi->size() != 128)
+                        data.miss(where + ": psi \"" + value + "\" is " + std::to_string(psi->size()) +
+                                  " bytes, not 128");
+                } else if (key == "id") {
+                    bool known = false;
+                    for (const auto& [kind, set] : ids)
+                        known = known || set.count(value) != 0;
+                    if (!known)
+                        data.miss(where + ": id \"" + value + "\" is not in the manifest");
+                }
+            }
+            for (pugi::xml_node child : node.children())
+                if (child.type() == pugi::node_element)
+                    walk(child);
+        };
+        walk(doc.document_element());
+    }
+    // The logo screen shows at least one logo; the main menu has its moving background.
+    const pugi::xml_document& skin = data.document(skin_doc);
+    if (children_names(skin.first_element_by_path("root/logo")).empty())
+        data.miss(std::string(skin_doc) + ": no logo under root/logo");
+    if (value_at(data.document(common_skin_doc), "root/main_menu/backgroundA3D-image/@path").empty())
+        data.miss(std::string(common_skin_doc) + ": the main menu has no backgroundA3D-image");
+}
+
+void lint_texts(DataSet& data)
+{
+    const pugi::xml_document& texts = data.document("xml/en/en.xml");
+    if (value_at(texts, "root/app/@title").empty())
+        data.miss("xml/en/en.xml: no window title at root/app/@title");
+    // The credit lines are "root/credits/@t0", "@t1", ... up to the one that reads "%end%".
+    const pugi::xml_node credits = texts.first_element_by_path("root/credits");
+    bool ended = false;
+    for (int i = 0; i <= 10000 && !ended && credits; ++i)
+        ended = std::string(credits.attribute(("t" + std::to_string(i)).c_str()).value()) == "%end%";
+    if (!ended)
+        data.miss("xml/en/en.xml: the credit lines do not end with %end%");
+    for (const char* text : {"root/credits/@back", "root/publisher/@text", "root/button/continue_game/@label",
+                             "root/first_comics/@description", "root/loading/@text"})
+        if (value_at(texts, text).empty())
+            data.miss(std::string("xml/en/en.xml: no text at ") + text);
+    for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
+                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin"})
+        if (value_at(texts, std::string("root/tutorial/@") + hint).empty())
+            data.miss(std::string("xml/en/en.xml: no tutorial text ") + hint);
+    int rows = 0;
+    for (pugi::xml_node table : data.document("xml/en/default_scores_en.xml").first_element_by_path("root/scores").children())
+        for (pugi::xml_node row : table.children())
+            rows += row.attribute("name") && row.attribute("days") && row.attribute("money") ? 1 : 0;
+    if (rows == 0)
+        data.miss("xml/en/default_scores_en.xml: no default high scores");
+    data.document("xml/publisher.xml");
+    if (value_at(data.document("xml/language_id.xml"), "root/language/@lang") != "en")
+        data.miss("xml/language_id.xml: the language is not en");
+}
+
+void lint_properties(DataSet& data)
+{
+    const pugi::xml_document& common = data.document("xml/properties.xml");
+    const pugi::xml_document& language = data.document("xml/properties_en.xml");
+    const pugi::xml_node patches = common.first_element_by_path("root/common/url_for_patches");
+    if (!patches || !std::string(patches.attribute("url").value()).empty())
+        data.miss("xml/properties.xml: root/common/url_for_patches must be there and empty");
+    const std::set<std::string> bugs = children_names(data.document("xml/bugs.xml").first_element_by_path("root/bugs"));
+    const std::set<std::string> vegetations =
+        children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations"));
+    const std::set<std::string> products =
+        children_names(data.document("xml/product.xml").first_element_by_path("root/products"));
+    auto known = [&](const std::set<std::string>& set, const std::string& list, const std::string& where,
+                     const char* what) {
+        for (const std::string& name : split_list(list))
+            if (!set.count(name))
+                data.miss(where + ": " + what + " \"" + name + "\" is not in its table");
+    };
+    known(bugs, value_at(common, "root/loading/@bugs"), "xml/properties.xml root/loading", "bug");
+    for (const char* location : locations) {
+        const std::string base = std::string("root/locations/") + location;
+        const pugi::xml_node arriver = common.first_element_by_path((base + "/bug_arriver").c_str());
+        if (!arriver)
+            data.miss("xml/properties.xml: no bug arriver for " + std::string(location));
+        int waves = 0;
+        for (pugi::xml_node wave : arriver.child("waves").children()) {
+            ++waves;
+            int groups = 0;
+            for (pugi::xml_node group : wave.children()) {
+                ++groups;
+                known(bugs, group.attribute("bugs").value(), "xml/properties.xml " + element_path(group), "bug");
+            }
+            if (groups != to_int(wave, "groups_count", 1))
+                data.miss("xml/properties.xml " + element_path(wave) + ": groups_count does not match its groups");
+        }
+        if (waves != to_int(arriver, "waves_count", 1))
+            data.miss("xml/properties.xml " + element_path(arriver) + ": waves_count does not match its waves");
+        // The bouquets: recipes of known products; the first is three "p_romashka_1" (the bouquet tutorial).
+        const std::vector<std::string> set =
+            split_list(value_at(common, base + "/bouquet_set/@bouquets"));
+        for (const std::string& bouquet : set) {
+            const pugi::xml_node recipe = common.first_element_by_path(("root/bouquets/" + bouquet).c_str());
+            if (!recipe)
+                data.miss("xml/properties.xml: the bouquet " + bouquet + " has no recipe");
+            known(products, recipe.attribute("products").value(), "xml/properties.xml bouquet " + bouquet, "product");
+        }
+        if (set.empty() || value_at(common, "root/bouquets/" + set.front() + "/@products") !=
+                               "p_romashka_1; p_romashka_1; p_romashka_1")
+            data.miss(std::string("xml/properties.xml: the first bouquet of ") + location +
+                      " is not three p_romashka_1");
+        for (const char* ridge_set : {"at_start", "not_installed"})
+            for (pugi::xml_node ridge :
+                 common.first_element_by_path((base + "/vira/ridges/" + ridge_set).c_str()).children())
+                if (!value_at(data.document(skin_doc), "root/ridges/" + std::string(ridge.attribute("image").value()) +
+                                                           "/@path").size())
+                    data.miss("xml/properties.xml " + element_path(ridge) + ": its image has no skin picture");
+    }
+    if (bouquet_count(common) < 3)
+        data.miss("xml/properties.xml: fewer than three bouquet recipes");
+    known(vegetations, value_at(language, "root/common/@vegetations_at_start"), "xml/properties_en.xml root/common",
+          "vegetation");
+    const std::set<std::string> fonts = manifest_ids(data)["Font"];
+    for (const char* key : {"normal_font", "active_font", "disabled_font"}) {
+        const std::string font = value_at(language, std::string("root/button_styles/normal/@") + key);
+        if (!font.empty() && !fonts.count(font))
+            data.miss("xml/properties_en.xml: the button font " + font + " is not in the manifest");
+    }
+    const std::string text_font = value_at(language, "root/tutorial/@text_font");
+    if (!text_font.empty() && !fonts.count(text_font))
+        data.miss("xml/properties_en.xml: the tutorial font " + text_font + " is not in the manifest");
+    std::string sound = value_at(language, "root/button_styles/normal/@sound_path");
+    if (sound.empty())
+        sound = "data/sounds/buttons/simple_button_%state%";
+    for (const char* state : {"selected", "deselected", "activated", "deactivated"}) {
+        std::string path = sound;
+        path.replace(path.find("%state%"), 7, state);
+        if (data.resolve_sound(path).empty())
+            data.miss("xml/properties_en.xml: the button sound " + path + " is missing");
+    }
+}
+
+void lint_tables(DataSet& data)
+{
+    const pugi::xml_node vegetations = data.document("xml/vegetation.xml").first_element_by_path("root/vegetations");
+    const pugi::xml_node products = data.document("xml/product.xml").first_element_by_path("root/products");
+    const pugi::xml_node bugs = data.document("xml/bugs.xml").first_element_by_path("root/bugs");
+    const std::set<std::string> product_names = children_names(products);
+    for (pugi::xml_node kind : vegetations.children()) {
+        const std::string where = std::string("xml/vegetation.xml ") + kind.name();
+        if (to_int(kind, "hunger_min", 25) <= 0 || to_int(kind, "hunger_max", 70) < to_int(kind, "hunger_min", 25))
+            data.miss(where + ": hunger times must be above 0 and ordered");
+        if (to_int(kind, "upgrade", -1) != -1 && !vegetations.child(kind.attribute("upgrade_to_vegetation").value()))
+            data.miss(where + ": it upgrades to an unknown vegetation");
+        auto candidates = [&](const pugi::xml_node& list, int count) {
+            for (int k = 1; k <= count; ++k) {
+                const pugi::xml_node p = list.child(("product_" + std::to_string(k)).c_str());
+                if (!product_names.count(p.attribute("product").value()))
+                    data.miss(where + " " + element_path(list) + ": product_" + std::to_string(k) +
+                              " names no product");
+            }
+        };
+        const pugi::xml_node nodes = kind.child("nodes");
+        for (int n = 1; n <= to_int(nodes, "nodes_count", 0); ++n) {
+            const pugi::xml_node node = nodes.child(("node_" + std::to_string(n)).c_str());
+            if (!node)
+                data.miss(where + ": node_" + std::to_string(n) + " is missing");
+            candidates(node, to_int(node, "available_products", 0));
+        }
+        candidates(kind.child("products"), to_int(kind.child("products"), "available_products", 0));
+        const std::string picture = skin_image(data, std::string("root/vegetations/") + kind.name(), where);
+        const int cols = value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols")
+                             .empty()
+                             ? 1
+                             : std::stoi(value_at(data.document(skin_doc),
+                                                  std::string("root/vegetations/") + kind.name() + "/@cols"));
+        if (const auto size = picture.empty() ? std::nullopt : data.image_size(picture); size && size->first % cols)
+            data.miss(where + ": its picture's width does not divide into " + std::to_string(cols) + " stages");
+        skin_image(data, std::string("root/shop_items/") + kind.name(), where);
+    }
+    for (pugi::xml_node product : products.children())
+        skin_image(data, std::string("root/products/") + product.name(), std::string("xml/product.xml ") + product.name());
+
+    for (pugi::xml_node kind : bugs.children()) {
+        const std::string name = kind.name(), where = "xml/bugs.xml " + name;
+        const std::string reincorn = kind.attribute("reincorn").value();
+        if (!reincorn.empty() && !bugs.child(reincorn.c_str()))
+            data.miss(where + ": it turns into the unknown bug " + reincorn);
+        const std::string folder = kind.attribute("folder") ? kind.attribute("folder").value() : name;
+        std::vector<std::string> states = {"move", "stand"};
+        if (name != "helper") {
+            states.insert(states.end(), {"eat", "hit"});
+            if (!reincorn.empty())
+                states.push_back("reincorn");
+            if (to_int(kind, "life", 5) <= 0)
+                data.miss(where + ": life must be above 0");
+        }
+        for (const std::string& state : states) {
+            const pugi::xml_node grid = kind.child("anims").child(state.c_str());
+            const int rows = std::max(1, to_int(grid, "anim_rows", 1)), cols = std::max(1, to_int(grid, "anim_cols", 1));
+            for (const char* direction : {"right", "up", "down", "right_up", "right_down"}) {
+                const std::string path = "data/bugs/" + folder + "/" + state + "/" + direction;
+                const std::string file = data.resolve_image(path);
+                const auto size = file.empty() ? std::nullopt : data.image_size(file);
+                if (!size)
+                    data.miss(where + ": the picture " + path + " is missing");
+                else if (size->first % cols || size->second % rows)
+                    data.miss(where + ": " + path + " does not divide into " + std::to_string(rows) + " x " +
+                              std::to_string(cols) + " cels");
+            }
+        }
+        for (const std::string& item : split_list(kind.attribute("items").value()))
+            skin_image(data, "root/quest_items/" + item, where + " drops " + item);
+    }
+}
+
+void lint_items_and_locations(DataSet& data)
+{
+    const pugi::xml_document& items = data.document("xml/locations/items.xml");
+    const pugi::xml_document& common_skin = data.document(common_skin_doc);
+    std::set<std::string> shop_keys = {"water", "water_storage", "product_storage", "ridges", "well"};
+    for (pugi::xml_node weapon : items.child("weapons").children()) {
+        const std::string where = std::string("xml/locations/items.xml weapon ") + weapon.name();
+        const std::string cursor = weapon.attribute("cursor") ? weapon.attribute("cursor").value() : "attack";
+        const std::string path = value_at(common_skin, "root/cursors/" + cursor + "/@path");
+        if (path.empty() || data.resolve_image("data/" + path).empty())
+            data.miss(where + ": its cursor " + cursor + " has no picture");
+        skin_image(data, std::string("root/shop_items/") + weapon.name(), where);
+        shop_keys.insert(weapon.name());
+    }
+    if (!items.child("weapons").child("simple_sword"))
+        data.miss("xml/locations/items.xml: no simple_sword, which a new game gives");
+    if (!items.child("items").child("water"))
+        data.miss("xml/locations/items.xml: no water price");
+    for (pugi::xml_node well : items.child("items").child("wells").children()) {
+        skin_image(data, std::string("root/well/") + well.attribute("pail").value(), "the pail of " + std::string(well.name()));
+        skin_image(data, std::string("root/shop_items/") + well.name(), "the well " + std::string(well.name()));
+    }
+    for (pugi::xml_node upgrade : items.child("items").child("upgrade_vira_items").children()) {
+        skin_image(data, std::string("root/shop_items/") + upgrade.name(), "the upgrade " + std::string(upgrade.name()));
+        shop_keys.insert(upgrade.name());
+    }
+    const std::set<std::string> vegetations =
+        children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations"));
+    shop_keys.insert(vegetations.begin(), vegetations.end());
+
+    for (const char* location : locations) {
+        const std::string doc_name = std::string("xml/locations/") + location + ".xml";
+        const pugi::xml_node vira = data.document(doc_name).child("vira");
+        if (vira.attribute("time").as_float(0) <= 0)
+            data.miss(doc_name + ": the day has no length");
+        std::map<std::string, std::pair<int, int>> dynamic;
+        for (pugi::xml_node o : vira.children("dynamic_obstacle"))
+            dynamic[o.attribute("name").value()] = {0, 0};
+        for (pugi::xml_node o : vira.children("obstacle"))
+            skin_image(data, std::string("root/obstacles/") + o.attribute("image").value(), doc_name + " obstacle");
+        struct Storage {
+            const char* element;
+            const char* pictures[3];
+        };
+        for (const Storage& storage : {Storage{"water_storage", {"barrel", "water", "mask"}},
+                                       Storage{"product_storage", {"storage", "content", "mask"}}}) {
+            int slots = 0;
+            for (pugi::xml_node slot : vira.child(storage.element).children("slot")) {
+                ++slots;
+                const std::string object = slot.attribute("object").value();
+                const std::string where = doc_name + " " + storage.element + " " + object;
+                if (!dynamic.count(object))
+                    data.miss(where + ": the slot's object is not a dynamic obstacle");
+                std::optional<std::pair<int, int>> first;
+                for (const char* picture : storage.pictures) {
+                    const std::string file =
+                        skin_image(data, std::string("root/") + storage.element + "/" + object + "/" + picture, where);
+                    const auto size = file.empty() ? std::nullopt : data.image_size(file);
+                    if (size && first && *size != *first)
+                        data.miss(where + ": the picture " + picture + " is not the size of the others");
+                    if (size && !first)
+                        first = size;
+                }
+            }
+            if (slots < 2)
+                data.miss(doc_name + ": fewer than two " + storage.element + " slots");
+        }
+        const pugi::xml_node well = vira.child("well_object");
+        if (!dynamic.count(well.attribute("well").value()))
+            data.miss(doc_name + ": the well is not a dynamic obstacle");
+        skin_image(data, std::string("root/well/") + well.attribute("well").value(), doc_name + " well");
+        skin_image(data, std::string("root/well/") + well.attribute("pail").value(), doc_name + " pail");
+        for (const std::string& v : split_list(vira.child("buy_vegetation_set").attribute("vegetations").value()))
+            if (!vegetations.count(v))
+                data.miss(doc_name + ": the vegetation " + v + " for sale is not in its table");
+        for (const std::string& key : split_list(vira.child("shop").child("buy").attribute("items").value()))
+            if (!shop_keys.count(key))
+                data.miss(doc_name + ": the shop item " + key + " is unknown");
+        if (value_at(items, std::string("items/ridges/") + location + "/@price").empty())
+            data.miss("xml/locations/items.xml: no ridge price for " + std::string(location));
+        for (const char* screen : {"farms", "towns"})
+            skin_image(data, std::string("root/") + screen + "/" + location, doc_name);
+        // The quest file belongs to the towns: when it is there, the quest framework reads it without a report,
+        // and the locations its actions name are ours.
+        const std::string quests = std::string("xml/locations/") + location + "_quests.xml";
+        if (data.has(quests)) {
+            oxlin::kite::quests::Quests set;
+            for (const std::string& report : set.load(quests))
+                data.miss(report);
+            std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
+                for (pugi::xml_attribute a : node.attributes())
+                    if (std::string(a.name()) == "location" && std::string(a.value()) != "location_1" &&
+                        std::string(a.value()) != "location_2")
+                        data.miss(quests + " " + element_path(node) + ": unknown location " + a.value());
+                for (pugi::xml_node child : node.children())
+                    walk(child);
+            };
+            walk(data.document(quests, false));
+        }
+    }
+    // The map's four towns and four farms: each look's picture under "data/game/global_map/".
+    const pugi::xml_document& language = data.document("xml/properties_en.xml");
+    for (const char* kind : {"town_", "vira_"})
+        for (int n = 1; n <= 4; ++n)
+            for (const char* look : {"normal_image", "active_image", "selected_image", "disabled_image"}) {
+                const std::string entry = "root/global_map/" + std::string(kind) + std::to_string(n);
+                const std::string value = value_at(language, entry + "/@" + look);
+                if (value.empty() || data.resolve_image("data/game/global_map/" + value).empty())
+                    data.miss("xml/properties_en.xml " + entry + ": the " + look + " \"" + value + "\" is missing");
+            }
+    // The level-up dialog's icon of each skill (a helper skill also has its disabled look).
+    for (const std::string& skill : children_names(data.document("xml/locations/skills.xml").child("character").child("skills"))) {
+        std::vector<std::string> icons = {skill};
+        if (skill.find("helper") != std::string::npos)
+            icons.push_back(skill + "_disabled");
+        for (const std::string& icon : icons)
+            if (data.resolve_image("data/game/level_up/" + icon).empty())
+                data.miss("the level-up icon data/game/level_up/" + icon + " is missing");
+    }
+
+    const pugi::xml_document& skills = data.document("xml/locations/skills.xml");
+    const pugi::xml_node levels = skills.child("exp_levels");
+    const pugi::xml_node first = levels.first_child();
+    if (!first || first.attribute("l").as_int(0) <= 0 || first.attribute("l").as_int(0) > 50)
+        data.miss("xml/locations/skills.xml: the first experience level must come early (1 to 50)");
+    for (pugi::xml_node level : levels.children())
+        if (level.attribute("l").as_int(0) <= 0)
+            data.miss("xml/locations/skills.xml: a level costs nothing");
+    if (!skills.child("character").child("skills"))
+        data.miss("xml/locations/skills.xml: no character/skills");
+}
+
+void lint_unreferenced(DataSet& data)
+{
+    for (const std::string& file : data.files())
+        if (!data.referenced().count(file))
+            data.miss(file + ": in the data set, but nothing refers to it");
+}
+
+void lint(DataSet& data)
+{
+    lint_manifest(data);
+    lint_skins(data);
+    lint_texts(data);
+    lint_properties(data);
+    lint_tables(data);
+    lint_items_and_locations(data);
+    lint_sounds_and_music(data);
+    lint_names(data);
+    lint_code_paths(data);
+    lint_unreferenced(data);
+}
+
+} // namespace data_test
