@@ -39,10 +39,9 @@ TEST_F(ComicsTest, ShowsItsDescriptionAndButtonAndHoldsThePictureOnlyWhileShown)
     EXPECT_EQ(screen->description().text_spot().text(), L"Once upon a farm");
     EXPECT_EQ(screen->continue_button().text(), L"Go on");
     EXPECT_EQ(screen->control().dimensions().width, 800);
-    auto picture = draw(*screen);
+    screenshot("first_comics");
     ASSERT_NE(screen->picture(), nullptr);
     EXPECT_EQ(screen->control().background_image(), screen->picture());
-    screenshot(*picture, "first_comics");
     screen->on_hidden();
     EXPECT_EQ(screen->picture(), nullptr);
     EXPECT_EQ(screen->control().background_image(), nullptr);
@@ -73,7 +72,7 @@ protected:
     }
     std::shared_ptr<VoteScreen> open()
     {
-        auto screen = std::make_shared<VoteScreen>(dynamic_cast<oxlin::kite::ScreenSystem*>(&screens()));
+        auto screen = std::make_shared<VoteScreen>(&system());
         screens().push_overlay(screen);
         pass();
         return screen;
@@ -124,8 +123,7 @@ TEST_F(VoteTest, TheBackgroundSizesTheScreenAndWithoutItTheWindowDoes)
     EXPECT_NE(screen->vote_button().normal_image(), nullptr);
     EXPECT_EQ(screen->vote_button().active_image(), screen->vote_button().normal_image());
     EXPECT_NE(screen->close_button().normal_image(), nullptr);
-    auto picture = draw(*screen);
-    screenshot(*picture, "vote_screen");
+    screenshot("vote_screen");
 }
 
 TEST(TabletPlaceholders, EachShowsItsBoxCaptionedIpad)

@@ -171,9 +171,7 @@ TEST_F(CreditsTest, TheHintAndPublisherAreCentredAtTheBottom)
     const auto publisher = credits::credits_publisher_rect();
     EXPECT_EQ(publisher.left, 400 - (11 * 8 + 20) / 2);
     EXPECT_EQ(publisher.top, 580);
-    auto& screen = dynamic_cast<oxlin::kite::BasicScreen&>(*credits::current_credits_screen());
-    auto picture = draw(screen);
-    screenshot(*picture, "credits_mid_roll");
+    screenshot("credits_mid_roll");
 }
 
 TEST_F(CreditsTest, OnlyEscapeClosesAndLeavingDropsTheGroup)
@@ -196,7 +194,7 @@ TEST_F(CreditsTest, OnlyEscapeClosesAndLeavingDropsTheGroup)
 TEST_F(CreditsTest, AMissingCreditsFontFailsWhileTheScreenIsMade)
 {
     oxlin::kite::testing::reset_skins();
-    tables().add_font("root/font/default", font);
+    tables().add_font("root/font/default", recording_font);
     EXPECT_ANY_THROW(oxlin::brackenfold::show_credits(session.get()));
     EXPECT_EQ(credits::current_credits_screen(), nullptr);
 }

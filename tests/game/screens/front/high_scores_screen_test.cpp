@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         FrontTest::SetUp();
-        tables().add_font("root/highscores/font", font);
+        tables().add_font("root/highscores/font", recording_font);
         tables().set_text("root/highscores/@out_line", L"You");
         empty_table();
         table().add({"anna", 12, 5000, false});
@@ -51,16 +51,16 @@ protected:
         player.name = "you";
         player.days = days;
         player.money = money;
-        return std::make_shared<HighScoresScreen>(&app(), "adventure", highlight, player);
+        return std::make_shared<HighScoresScreen>(&app, "adventure", highlight, player);
     }
     // What the screen's own drawing writes with the table font.
     std::vector<DrawnText> drawn(HighScoresScreen& screen)
     {
-        font->drawn.clear();
+        recording_font->drawn.clear();
         auto picture = front_test::solid(800, 600, 0xFF000000u);
         Kite::Graphics g(picture.get());
         screen.on_draw(&g);
-        return font->drawn;
+        return recording_font->drawn;
     }
     static const DrawnText* find(const std::vector<DrawnText>& texts, const std::wstring& text)
     {
@@ -172,8 +172,10 @@ TEST_F(HighScoresTest, BackgroundSizesTheScreenAndScreenshots)
         ASSERT_NE(screen->control().background_image(), nullptr);
         EXPECT_EQ(screen->control().dimensions().width, 600);
         EXPECT_EQ(screen->control().dimensions().height, 450);
-        auto picture = draw(*screen);
-        screenshot(*picture, c.name);
+        screens().push_overlay(screen);
+        pass();
+        screenshot(c.name);
+        system().reset();
     }
 }
 

@@ -2,6 +2,7 @@
 // running program, the previews heard while a slider moves, and how it closes and opens the credits.
 #include <gtest/gtest.h>
 
+#include "game/app/resource_manager.h"
 #include "game/app/user_options.h"
 #include "game/screens/front/credits_screen_testing.h"
 #include "game/screens/front/options_screen.h"
@@ -9,8 +10,6 @@
 #include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/controls/slide_bar.h"
 #include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/screens/input.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/sound/sound_api.h"
 #include "platform/win32.h"
@@ -47,6 +46,7 @@ protected:
         return R"(<options music_slider_x="100" music_slider_y="200" music_slider_width="200" music_slider_height="10"
                   sound_slider_x="100" sound_slider_y="250" sound_slider_width="200" sound_slider_height="10">
                   <check_fullscreen position="100; 300" dimensions="20; 20"/>
+                  <check_game_warnings position="100; 340" dimensions="20; 20"/>
                   <title position="300; 100" dimensions="200; 30" font="root/font/default" color="255; 255; 255"/>
                   </options>)";
     }
@@ -70,19 +70,6 @@ protected:
         slider.MouseUpAt(to, grab_y);
         ASSERT_DOUBLE_EQ(slider.mVal, value);
     }
-    // The mouse moved onto a window point and clicked there, through the screen system's dispatch.
-    void click(int x, int y)
-    {
-        auto& system = dynamic_cast<oxlin::kite::ScreenSystem&>(screens());
-        oxlin::kite::Input input;
-        input.set_position(oxlin::math::Point2<int>(x, y));
-        oxlin::kite::PositionEvent move(&input, oxlin::math::Point2<int>(1, 1));
-        system.dispatch(move);
-        oxlin::kite::SelectPressEvent press(&input);
-        system.dispatch(press);
-        oxlin::kite::SelectReleaseEvent release(&input);
-        system.dispatch(release);
-    }
     void write_ogg_tone(const std::string& path, int ms)
     {
         const auto samples = ox_test::tone(441, 22050, static_cast<std::size_t>(22050 * ms / 1000));
@@ -91,27 +78,23 @@ protected:
     }
 };
 
-TEST_F(OptionsTest, OpenedFullScreenTheOptionBecomesTrueBeforeAnythingIsDrawn)
+TEST_F(OptionsTest, TheSlidersAndSwitchesShowTheStoredOptionsWhereTheLayoutPutsThem)
 {
-    app().SwitchScreenMode(false, true, false);
-    ASSERT_FALSE(app().mIsWindowed);
-    const int switches = app().screen_mode_switches;
     OptionsScreen screen(session.get());
-    EXPECT_TRUE(full_screen_option());
-    EXPECT_TRUE(screen.full_screen_button().is_checked());
+    EXPECT_FALSE(screen.full_screen_button().is_checked());
     EXPECT_FALSE(screen.custom_cursor_button().is_checked());
     EXPECT_TRUE(screen.game_warnings_button().is_checked());
     EXPECT_EQ(screen.music_slider().percent(), 80);
     EXPECT_EQ(screen.sound_slider().percent(), 30);
-    // Showing the stored state applies nothing.
-    EXPECT_EQ(app().screen_mode_switches, switches);
-    // The layout properties place the sliders and the switch.
     EXPECT_EQ(screen.music_slider().mX, 100);
     EXPECT_EQ(screen.music_slider().mY, 200);
     EXPECT_EQ(screen.music_slider().mWidth, 200);
     EXPECT_EQ(screen.sound_slider().mY, 250);
     EXPECT_EQ(screen.full_screen_button().position().x, 100);
     EXPECT_EQ(screen.full_screen_button().position().y, 300);
+    // Without a size of the properties' own the screen is the window's size, not the layout's made-up one.
+    EXPECT_EQ(screen.control().dimensions().width, 800);
+    EXPECT_EQ(screen.control().dimensions().height, 600);
 }
 
 TEST_F(OptionsTest, TheMusicSliderIsHeardAtOnceAndStoredOnlyWhenTheScreenStores)
@@ -130,7 +113,7 @@ TEST_F(OptionsTest, TheMusicSliderIsHeardAtOnceAndStoredOnlyWhenTheScreenStores)
         set_music_volume_option(80);
         auto screen = open();
         drag(screen->music_slider(), 0.5);
-        EXPECT_DOUBLE_EQ(app().CurrentMusicVolume(), 0.5);
+        EXPECT_DOUBLE_EQ(app.CurrentMusicVolume(), 0.5);
         EXPECT_EQ(music_volume_option(), 80);
         c.close(*screen);
         EXPECT_EQ(music_volume_option(), 50);
@@ -144,56 +127,29 @@ TEST_F(OptionsTest, ASwitchStoresAllFiveAndTakesEffectAtOnce)
     auto screen = open();
     drag(screen->music_slider(), 0.2);
     drag(screen->sound_slider(), 0.7);
-    const int switches = app().screen_mode_switches;
-    for (int i = 0; i < 10; ++i)
-        pass(); // the fade in over
-    click(110, 310);
-    EXPECT_TRUE(screen->full_screen_button().is_checked());
-    EXPECT_EQ(app().screen_mode_switches, switches + 1);
-    EXPECT_FALSE(app().mIsWindowed);
-    EXPECT_TRUE(full_screen_option());
+    EXPECT_EQ(music_volume_option(), 80);
+    steps(10); // the fade in over
+    click(110, 350);
+    EXPECT_FALSE(screen->game_warnings_button().is_checked());
+    EXPECT_FALSE(game_warnings_option());
     EXPECT_EQ(music_volume_option(), 20);
     EXPECT_EQ(sound_volume_option(), 70);
+    EXPECT_FALSE(full_screen_option());
     EXPECT_FALSE(custom_cursor_option());
+    click(110, 350);
     EXPECT_TRUE(game_warnings_option());
 
     screen->custom_cursor_button().set_checked(true);
     EXPECT_TRUE(custom_cursor_option());
-    EXPECT_TRUE(app().cursor_manager().is_enabled());
-    EXPECT_EQ(app().cursor_manager().cache().size(), 9u);
-    EXPECT_EQ(app().cursor_manager().kind(), 1);
+    EXPECT_TRUE(app.cursor_manager().is_enabled());
+    EXPECT_EQ(app.cursor_manager().cache().size(), 9u);
+    EXPECT_EQ(app.cursor_manager().kind(), 1);
     const auto normal = ResourceManager::instance().get_image("cursor", "data/cursors/normal");
     screen->custom_cursor_button().set_checked(false);
-    EXPECT_FALSE(app().cursor_manager().is_enabled());
-    EXPECT_TRUE(app().cursor_manager().cache().empty());
+    EXPECT_FALSE(app.cursor_manager().is_enabled());
+    EXPECT_TRUE(app.cursor_manager().cache().empty());
     // The group went: asked again, the picture is a new one.
     EXPECT_NE(ResourceManager::instance().get_image("cursor", "data/cursors/normal"), normal);
-
-    screen->game_warnings_button().set_checked(false);
-    EXPECT_FALSE(game_warnings_option());
-    screen->game_warnings_button().set_checked(true);
-    EXPECT_TRUE(game_warnings_option());
-}
-
-TEST_F(OptionsTest, TheStoredOptionsReachThePerUserFile)
-{
-    const std::string file = app().config_file_names().user;
-    {
-        OptionsScreen screen(session.get());
-        drag(screen.music_slider(), 0.4);
-        drag(screen.sound_slider(), 0.6);
-        screen.custom_cursor_button().set_checked(true);
-        screen.game_warnings_button().set_checked(false);
-        screen.on_ok();
-    }
-    end_app();
-    oxlin::kite::Config fresh;
-    ASSERT_TRUE(fresh.load(file.c_str()));
-    EXPECT_EQ(fresh.get_int("options/@music_volume", -1), 40);
-    EXPECT_EQ(fresh.get_int("options/@sound_volume", -1), 60);
-    EXPECT_FALSE(fresh.get_bool("options/@full_screen", true));
-    EXPECT_TRUE(fresh.get_bool("options/@custom_cursor", false));
-    EXPECT_FALSE(fresh.get_bool("options/@game_warnings", true));
 }
 
 TEST_F(OptionsTest, TheMusicPreviewPlaysOnlyWithoutPlayingMusicAndIsNotRestartedWhilePlaying)
@@ -201,7 +157,7 @@ TEST_F(OptionsTest, TheMusicPreviewPlaysOnlyWithoutPlayingMusicAndIsNotRestarted
     write_ogg_tone("data/sounds/slider.ogg", 1000);
     write_ogg_tone("music/track.ogg", 3000);
     dir.write("music/list.txt", "music/track.ogg\n");
-    auto& player = app().music_player();
+    auto& player = app.music_player();
     ASSERT_TRUE(player.load_playlist("music/list.txt"));
     player.play();
     ASSERT_TRUE(player.is_playing());
@@ -248,7 +204,7 @@ TEST_F(OptionsTest, TheEffectsPreviewIsNeverPlayedTwiceAtOnce)
     oxlin::kite::testing::record_played_sounds(true);
     auto screen = open();
     drag(screen->sound_slider(), 0.5);
-    EXPECT_DOUBLE_EQ(app().CurrentSfxVolume(), 0.5);
+    EXPECT_DOUBLE_EQ(app.CurrentSfxVolume(), 0.5);
     const int first = screen->sound_preview();
     ASSERT_TRUE(oxlin::kite::is_sound_playing(first));
     drag(screen->sound_slider(), 0.6);
@@ -312,13 +268,106 @@ TEST_F(OptionsTest, TheBackgroundIsHeldOnlyWhileShown)
     auto screen = open();
     for (int i = 0; i < 10; ++i)
         pass();
-    auto picture = draw(*screen);
+    screenshot("options_screen");
     ASSERT_NE(screen->background(), nullptr);
     EXPECT_EQ(screen->control().background_image(), screen->background());
-    front_test::FrontTest::screenshot(*picture, "options_screen");
     screen->on_hidden();
     EXPECT_EQ(screen->background(), nullptr);
     EXPECT_EQ(screen->control().background_image(), nullptr);
+}
+
+// The window's mode and the end of the program: the application is the test's own, made once the platform is
+// set up for the test (so that the full-screen mode comes up) and gone before the test ends.
+class OptionsOwnAppTest : public game_app_test::GameAppTest {
+protected:
+    void SetUp() override
+    {
+        GameAppTest::SetUp();
+        app = std::make_unique<game_app_test::GameApp>();
+        start(*app);
+        oxlin::kite::testing::reset_skins();
+        oxlin::kite::testing::reset_sound_api();
+        auto& skin = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+        skin.add_image("root/options/music_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
+        skin.add_image("root/options/sound_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
+        set_music_volume_option(80);
+        set_sound_volume_option(30);
+        set_full_screen_option(false);
+        set_custom_cursor_option(false);
+        set_game_warnings_option(true);
+        set_acceleration_option(true);
+        session = std::make_unique<GameSession>(app.get());
+    }
+    void TearDown() override
+    {
+        end_app();
+        GameAppTest::TearDown();
+    }
+    void end_app()
+    {
+        if (!app)
+            return;
+        session.reset();
+        // Sounds and pictures belong to the application's sound manager and drawing interface.
+        oxlin::kite::testing::reset_sound_api();
+        oxlin::kite::testing::reset_skins();
+        ResourceManager::set_instance(nullptr);
+        app.reset();
+    }
+
+    std::unique_ptr<game_app_test::GameApp> app;
+    std::unique_ptr<GameSession> session;
+};
+
+TEST_F(OptionsOwnAppTest, OpenedFullScreenTheOptionBecomesTrueBeforeAnythingIsDrawn)
+{
+    app->SwitchScreenMode(false, true, false);
+    ASSERT_FALSE(app->mIsWindowed);
+    const int switches = app->screen_mode_switches;
+    OptionsScreen screen(session.get());
+    EXPECT_TRUE(full_screen_option());
+    EXPECT_TRUE(screen.full_screen_button().is_checked());
+    // Showing the stored state applies nothing.
+    EXPECT_EQ(app->screen_mode_switches, switches);
+}
+
+TEST_F(OptionsOwnAppTest, TheFullScreenSwitchChangesTheWindowAtOnceAndStoresAllFive)
+{
+    OptionsScreen screen(session.get());
+    screen.music_slider().SetValue(0.2);
+    screen.sound_slider().SetValue(0.7);
+    const int switches = app->screen_mode_switches;
+    screen.full_screen_button().set_checked(true);
+    EXPECT_EQ(app->screen_mode_switches, switches + 1);
+    EXPECT_FALSE(app->mIsWindowed);
+    EXPECT_TRUE(full_screen_option());
+    EXPECT_EQ(music_volume_option(), 20);
+    EXPECT_EQ(sound_volume_option(), 70);
+    EXPECT_FALSE(custom_cursor_option());
+    EXPECT_TRUE(game_warnings_option());
+    screen.full_screen_button().set_checked(false);
+    EXPECT_TRUE(app->mIsWindowed);
+}
+
+TEST_F(OptionsOwnAppTest, AfterTheApplicationSavedThemThePerUserFileHoldsTheFiveOptions)
+{
+    const std::string file = app->config_file_names().user;
+    {
+        OptionsScreen screen(session.get());
+        screen.music_slider().SetValue(0.4);
+        screen.sound_slider().SetValue(0.6);
+        screen.custom_cursor_button().set_checked(true);
+        screen.game_warnings_button().set_checked(false);
+        screen.on_ok();
+    }
+    end_app();
+    oxlin::kite::Config fresh;
+    ASSERT_TRUE(fresh.load(file.c_str()));
+    EXPECT_EQ(fresh.get_int("options/@music_volume", -1), 40);
+    EXPECT_EQ(fresh.get_int("options/@sound_volume", -1), 60);
+    EXPECT_FALSE(fresh.get_bool("options/@full_screen", true));
+    EXPECT_TRUE(fresh.get_bool("options/@custom_cursor", false));
+    EXPECT_FALSE(fresh.get_bool("options/@game_warnings", true));
 }
 
 } // namespace
