@@ -123,6 +123,7 @@ TEST_F(VoteTest, TheBackgroundSizesTheScreenAndWithoutItTheWindowDoes)
     EXPECT_NE(screen->vote_button().normal_image(), nullptr);
     EXPECT_EQ(screen->vote_button().active_image(), screen->vote_button().normal_image());
     EXPECT_NE(screen->close_button().normal_image(), nullptr);
+    steps(10); // the fade in over
     screenshot("vote_screen");
 }
 

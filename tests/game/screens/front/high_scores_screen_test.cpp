@@ -173,7 +173,7 @@ TEST_F(HighScoresTest, BackgroundSizesTheScreenAndScreenshots)
         EXPECT_EQ(screen->control().dimensions().width, 600);
         EXPECT_EQ(screen->control().dimensions().height, 450);
         screens().push_overlay(screen);
-        pass();
+        steps(10); // the fade in over
         screenshot(c.name);
         system().reset();
     }
