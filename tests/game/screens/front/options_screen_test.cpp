@@ -122,6 +122,19 @@ TEST_F(OptionsTest, TheMusicSliderIsHeardAtOnceAndStoredOnlyWhenTheScreenStores)
     }
 }
 
+TEST_F(OptionsTest, AScriptedDragOfTheMusicThumbSetsTheVolume)
+{
+    auto screen = open();
+    steps(10); // the fade in over
+    // The thumb of 80 % lies at 100 + 190 x 0.8 on the track at (100, 200); its middle, 95 pixels in, is 50 %.
+    press(253, 205);
+    move(196, 205);
+    release(196, 205);
+    EXPECT_EQ(screen->music_slider().percent(), 50);
+    EXPECT_DOUBLE_EQ(app.CurrentMusicVolume(), 0.5);
+    EXPECT_EQ(music_volume_option(), 80);
+}
+
 TEST_F(OptionsTest, ASwitchStoresAllFiveAndTakesEffectAtOnce)
 {
     auto screen = open();
