@@ -43,6 +43,8 @@ public:
     kite::PushScreenEffect* show_effect() override;
 
     const std::string& table_name() const { return table_name_; }
+    int highlight() const { return highlight_; }
+    const HighScores::Entry& player() const { return player_; }
     kite::StringButton& ok_button() { return *ok_; }
     const std::shared_ptr<Kite::Font>& font() const { return font_; }
 

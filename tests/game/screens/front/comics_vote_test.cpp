@@ -8,21 +8,21 @@
 #include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "platform/win32.h"
-#include "tests/game/screens/front/front_fixture.h"
+#include "tests/game/screens/front/overlay_fixture.h"
 
 namespace {
 
 using oxlin::brackenfold::ComicsScreen;
 using oxlin::brackenfold::VoteScreen;
 
-class ComicsTest : public front_test::FrontTest {
+class ComicsTest : public overlay_test::OverlayTest {
 protected:
     void SetUp() override
     {
-        FrontTest::SetUp();
+        OverlayTest::SetUp();
         tables().set_text("root/first_comics/@description", L"Once upon a farm");
         tables().set_text("root/button/continue_game/@label", L"Go on");
-        tables().path_images["data/main_menu/first_comics"] = front_test::solid(800, 600, 0xFF6080A0u);
+        tables().path_images["data/main_menu/first_comics"] = overlay_test::solid(800, 600, 0xFF6080A0u);
     }
     std::shared_ptr<ComicsScreen> open()
     {
@@ -63,11 +63,11 @@ TEST_F(ComicsTest, TheButtonEscapeAndEnterPop)
     }
 }
 
-class VoteTest : public front_test::FrontTest {
+class VoteTest : public overlay_test::OverlayTest {
 protected:
     void SetUp() override
     {
-        FrontTest::SetUp();
+        OverlayTest::SetUp();
         tables().set_text("root/vote_screen/@text", L"Do you like it?");
     }
     std::shared_ptr<VoteScreen> open()

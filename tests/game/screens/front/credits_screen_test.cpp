@@ -5,18 +5,18 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/credits_screen_testing.h"
-#include "tests/game/screens/front/front_fixture.h"
+#include "tests/game/screens/front/overlay_fixture.h"
 
 namespace {
 
 namespace credits = oxlin::brackenfold::testing;
 using oxlin::brackenfold::ResourceManager;
 
-class CreditsTest : public front_test::FrontTest {
+class CreditsTest : public overlay_test::OverlayTest {
 protected:
     void SetUp() override
     {
-        FrontTest::SetUp();
+        OverlayTest::SetUp();
         write_png("data/bugs/snail/move/right.png", 40, 20, 0xFF20A020u);
         tables().set_text("root/credits/@back", L"Press Escape");
         tables().set_text("root/publisher/@text", L"Brackenfold");

@@ -4,7 +4,7 @@
 
 #include "game/screens/front/high_scores_screen.h"
 #include "oxlin/kite/gui/controls/string_button.h"
-#include "tests/game/screens/front/front_fixture.h"
+#include "tests/game/screens/front/overlay_fixture.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ using test_support::DrawnText;
 const Kite::Color font_color(10, 20, 30);
 const Kite::Color selected_color(200, 100, 50);
 
-class HighScoresTest : public front_test::FrontTest {
+class HighScoresTest : public overlay_test::OverlayTest {
 protected:
     void SetUp() override
     {
-        FrontTest::SetUp();
+        OverlayTest::SetUp();
         tables().add_font("root/highscores/font", recording_font);
         tables().set_text("root/highscores/@out_line", L"You");
         empty_table();
@@ -57,7 +57,7 @@ protected:
     std::vector<DrawnText> drawn(HighScoresScreen& screen)
     {
         recording_font->drawn.clear();
-        auto picture = front_test::solid(800, 600, 0xFF000000u);
+        auto picture = overlay_test::solid(800, 600, 0xFF000000u);
         Kite::Graphics g(picture.get());
         screen.on_draw(&g);
         return recording_font->drawn;

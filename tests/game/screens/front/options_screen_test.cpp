@@ -13,25 +13,25 @@
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/sound/sound_api.h"
 #include "platform/win32.h"
-#include "tests/game/screens/front/front_fixture.h"
+#include "tests/game/screens/front/overlay_fixture.h"
 #include "tests/platform/libs/music_files.h"
 
 namespace {
 
 using namespace oxlin::brackenfold;
 
-class OptionsTest : public front_test::FrontTest {
+class OptionsTest : public overlay_test::OverlayTest {
 protected:
     static constexpr int thumb_size = 10;
 
     void SetUp() override
     {
-        FrontTest::SetUp();
-        tables().add_image("root/options/music_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
-        tables().add_image("root/options/sound_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
-        tables().add_image("root/options/fullscreen/normal", front_test::solid(20, 20, 0xFF808080u));
-        tables().add_image("root/options/fullscreen/checked-normal", front_test::solid(20, 20, 0xFF00FF00u));
-        tables().path_images["data/options/background"] = front_test::solid(500, 400, 0xFF304050u);
+        OverlayTest::SetUp();
+        tables().add_image("root/options/music_volume/thumb", overlay_test::solid(10, 10, 0xFFFFFFFFu));
+        tables().add_image("root/options/sound_volume/thumb", overlay_test::solid(10, 10, 0xFFFFFFFFu));
+        tables().add_image("root/options/fullscreen/normal", overlay_test::solid(20, 20, 0xFF808080u));
+        tables().add_image("root/options/fullscreen/checked-normal", overlay_test::solid(20, 20, 0xFF00FF00u));
+        tables().path_images["data/options/background"] = overlay_test::solid(500, 400, 0xFF304050u);
         tables().set_value("root/sounds/slider", "path", L"sounds/slider");
         tables().set_text("root/options/@title", L"Options");
         set_music_volume_option(80);
@@ -301,8 +301,8 @@ protected:
         oxlin::kite::testing::reset_skins();
         oxlin::kite::testing::reset_sound_api();
         auto& skin = oxlin::kite::testing_tables(oxlin::kite::get_skin());
-        skin.add_image("root/options/music_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
-        skin.add_image("root/options/sound_volume/thumb", front_test::solid(10, 10, 0xFFFFFFFFu));
+        skin.add_image("root/options/music_volume/thumb", overlay_test::solid(10, 10, 0xFFFFFFFFu));
+        skin.add_image("root/options/sound_volume/thumb", overlay_test::solid(10, 10, 0xFFFFFFFFu));
         set_music_volume_option(80);
         set_sound_volume_option(30);
         set_full_screen_option(false);
