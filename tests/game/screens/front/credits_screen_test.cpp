@@ -5,6 +5,7 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/credits_screen_testing.h"
+#include "platform/win32.h"
 #include "tests/game/screens/front/overlay_fixture.h"
 
 namespace {
@@ -177,14 +178,14 @@ TEST_F(CreditsTest, TheHintAndPublisherAreCentredAtTheBottom)
 TEST_F(CreditsTest, OnlyEscapeClosesAndLeavingDropsTheGroup)
 {
     lines(2);
-    auto& screen = open();
+    open();
     const auto held = ResourceManager::instance().get_image("credits", "data/bugs/snail/move/right");
     ASSERT_NE(held, nullptr);
-    screen.on_enter();
-    screen.on_click();
+    key(VK_RETURN);
+    click(400, 300);
     pass();
     EXPECT_EQ(screens().top(), credits::current_credits_screen());
-    screen.on_escape();
+    key(VK_ESCAPE);
     pass();
     EXPECT_EQ(credits::current_credits_screen(), nullptr);
     EXPECT_TRUE(screens().is_empty());
