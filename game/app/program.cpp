@@ -14,6 +14,7 @@
 #include "game/app/resource_manager.h"
 #include "game/app/user_options.h"
 #include "game/screens/front/bug_loading_screen.h"
+#include "game/screens/front/credits_screen.h"
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/logo_screen.h"
 #include "game/session/game_session.h"
@@ -121,6 +122,7 @@ void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
     release_loading_screen();
     release_bug_loading_screen();
     release_main_menu();
+    release_credits_screen();
     if (app)
         set_full_screen_option(!app->mIsWindowed);
     kite::destroy_skin();

@@ -6,6 +6,9 @@
 #include "game/app/background_patches_downloader.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/resource_manager.h"
+#include "game/screens/front/credits_screen.h"
+#include "game/screens/front/high_scores_screen.h"
+#include "game/screens/front/options_screen.h"
 #include "game/screens/front/user_screens.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
@@ -123,12 +126,21 @@ void MainMenuScreen::on_background(Kite::Graphics*)
 
 void MainMenuScreen::on_adventure() { session_->start_game("adventure"); }
 
-// The options, high-score and credits screens hang their screens here.
-void MainMenuScreen::on_options() {}
+void MainMenuScreen::on_options()
+{
+    options_screen_ = std::make_shared<OptionsScreen>(session_);
+    if (screens::ScreenSystem* system = screens::Screen::screen_system())
+        system->push_overlay(options_screen_);
+}
 
-void MainMenuScreen::on_highscores() {}
+void MainMenuScreen::on_highscores()
+{
+    high_scores_screen_ = std::make_shared<HighScoresScreen>(session_->app(), "adventure", -1, HighScores::Entry());
+    if (screens::ScreenSystem* system = screens::Screen::screen_system())
+        system->push_overlay(high_scores_screen_);
+}
 
-void MainMenuScreen::on_version() {}
+void MainMenuScreen::on_version() { show_credits(session_); }
 
 void MainMenuScreen::on_exit()
 {

@@ -71,6 +71,9 @@ TEST_F(DialogsTest, AnyPressesBeforeTheNextStepLeaveTheFarmOnceAndCloseBothScree
 TEST_F(DialogsTest, TheGameMenuGoesBackOpensAndReleasesOptionsAndExits)
 {
     start_farm("", "location_1", false);
+    // The options screen's sliders need their thumbs.
+    for (const char* slider : {"music_volume", "sound_volume"})
+        tables().add_image(std::string("root/options/") + slider + "/thumb", flat_image(10, 10, 0xFFFFFFFFu));
     auto menu = std::make_shared<GameMenuScreen>(session.get());
     over_a_screen(menu);
     menu->options_button().set_pressed(true);
