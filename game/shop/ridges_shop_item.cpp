@@ -116,7 +116,7 @@ void RidgesShopItem::refresh()
     int base = 0;
     item_document::read(item_document::entry("items/ridges/" + farm->name()), "price", base);
     price_ = buy_price(game_, base);
-    image_ = skin.get_image("root/obstacles/ridge_00");
+    image_ = skin.image("root/obstacles/ridge_00");
 
     nodes_.clear();
     for (const auto& ridge : farm->installed_ridges()) {

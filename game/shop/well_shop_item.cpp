@@ -103,7 +103,7 @@ void WellShopItem::refresh()
     pail_mask_.reset();
     placed_ = obstacle != nullptr;
     if (obstacle) {
-        well_image_ = skin.get_image("root/obstacles/" + well_name);
+        well_image_ = skin.image("root/obstacles/" + well_name);
         well_position_ = obstacle->position() + math::Vector2<int>(obstacle->image_offset().x,
                                                                    obstacle->image_offset().y);
     } else {
@@ -115,9 +115,9 @@ void WellShopItem::refresh()
     if (!busy_)
         alpha_.reset(0.5f);
 
-    const std::shared_ptr<Kite::Image> picture = skin.get_image("root/" + pail_name + "/pail");
-    const std::shared_ptr<Kite::Image> water = skin.get_image("root/" + pail_name + "/water");
-    const std::shared_ptr<Kite::Image> mask = skin.get_image("root/" + pail_name + "/mask");
+    const std::shared_ptr<Kite::Image> picture = skin.image("root/" + pail_name + "/pail");
+    const std::shared_ptr<Kite::Image> water = skin.image("root/" + pail_name + "/water");
+    const std::shared_ptr<Kite::Image> mask = skin.image("root/" + pail_name + "/mask");
     pail_ = std::make_unique<ChangeCapacityObject>(picture, water.get(), mask.get(), well_item_.pail_height());
     pail_position_ = skin.get_position("root/game_screen/well_ctrl/" + pail_name);
     make_dialog_image();
