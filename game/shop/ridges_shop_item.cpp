@@ -418,7 +418,8 @@ void RidgesShopItem::show_dialog(const std::shared_ptr<kite::Control>& content, 
     panel->add_child(*dialog_balloon_);
     balloon_origin_ = point;
     const std::shared_ptr<Kite::MemoryImage> picture = snapshot_of(*dialog_balloon_);
-    dialog_balloon_->hide();
+    // Not Tooltip::hide, which only leaves the popup place.
+    dialog_balloon_->set_visible(false);
     std::weak_ptr<kite::Tooltip> shown = dialog_balloon_;
     animations_.push_back(boost::make_shared<ComeUpControlFromPointController>(
         picture, mouse_position(), at, balloon, balloon_time,

@@ -73,7 +73,10 @@ kite::EventHandleResult BuyVegetationControl::on_event(const kite::events::Event
                 }
         }
         mark_dirty();
-    } else if (dynamic_cast<const kite::SelectPressEvent*>(&event) != nullptr) {
+    } else if (const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event)) {
+        // The dispatch offers a press to every control: one outside the chooser is left to its balloon's catcher.
+        if (!hit_test(press->position()))
+            return false;
         if (hovered_) {
             if (hovered_->affordable) {
                 // The action may drop this control: the seedling is kept alive through the call.
