@@ -50,6 +50,9 @@ protected:
         oxlin::brackenfold::ResourceManager::instance().set_application(&app);
         write_properties(common_properties(), lang_properties());
         write_default_items();
+        // The default items and the location's well.
+        write_document("locations/items.xml", R"(<weapons><simple_sword attack="1.5" price="0"/></weapons>
+<items><water price="3"/><wells><well_1 pail="pail_1" pail_height="50" price="200"/></wells></items>)");
         write_farm("well; water_storage; product_storage; ridges");
         oxlin::kite::testing::record_played_sounds(true);
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
@@ -95,6 +98,8 @@ protected:
   <dynamic_obstacle name="barrel_2" position="650 400" dimensions="40 40"/>
   <dynamic_obstacle name="box_1" position="500 500" dimensions="40 40"/>
   <dynamic_obstacle name="box_2" position="550 500" dimensions="40 40"/>
+  <dynamic_obstacle name="well_1" position="300 200" dimensions="60 30"/>
+  <well_object well="well_1" pail="pail_1"/>
   <water_storage>
     <slot object="barrel_1" position="600 380" progress_height="40" capacity="10" price="100"/>
     <slot object="barrel_2" position="650 380" progress_height="40" capacity="10" price="150"/>
@@ -114,6 +119,16 @@ protected:
     }
 
     oxlin::brackenfold::Vira& farm() { return *game->current_vira(); }
+
+    // The well's and its pail's pictures, and the ridges entry's, for a shop that lists them.
+    void add_well_images()
+    {
+        auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+        tables.add_image("root/obstacles/ridge_00", flat_image(50, 50, 0xFF805020u));
+        tables.add_image("root/obstacles/well_1", flat_image(60, 80, 0xFFFFD700u));
+        for (const char* part : {"/pail", "/water", "/mask"})
+            tables.add_image(std::string("root/pail_1") + part, flat_image(40, 60, 0xFF3070A0u));
+    }
 
     // The screen with the shop panel, pushed and applied.
     oxlin::brackenfold::ShopControl& open_shop()
