@@ -11,7 +11,7 @@
 #include "game/app/game_documents.h"
 #include "game/app/resource_manager.h"
 #include "game/screens/common/number_format.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/shop/storage_pictures.h"

@@ -4,7 +4,7 @@
 // the buttons themselves are hidden, so they cannot be pressed half way.
 #include <memory>
 
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 
 namespace Kite {
 class MemoryImage;

@@ -8,7 +8,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/items/farm_items.h"
 #include "game/screens/shop/buy_shop_item_control.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/shop/well_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"
