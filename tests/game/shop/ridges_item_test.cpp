@@ -304,6 +304,9 @@ TEST_F(RidgesShop, SeedlingsOpenInACatcherAndPlantOnTheRidge)
         EXPECT_FALSE(balloon->is_flipped_horizontally());
     }
 
+    draw_all();
+    screenshot("ridges_seedlings_balloon");
+
     // A press on the seedling plants it.
     const Point2<int> seedling = ridges.seedlings_list()->absolute_position() + oxlin::math::Vector2<int>(20, 20);
     press(seedling.x, seedling.y);
@@ -359,6 +362,7 @@ TEST_F(RidgesShop, SellingPaysThePriceFrozenAtTheLastRefresh)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->name_text(), L"Daisy");
     EXPECT_EQ(dialog->price_text(), L"Sell for 9") << "(int)(7 x 1.25 + 0.5)";
+    screenshot("ridges_sell_dialog");
     oxlin::brackenfold::testing::set_factor(game->skills(), "sell_goods", 3.0f);
     move(first_ridge.x, first_ridge.y);
     move(400, 100);

@@ -3,12 +3,15 @@
 // barrel and two box slots and the shop's key list, the storages' pictures, and the shop panel in the root control
 // of a basic screen of the framework's screen system over an 800 x 600 widget manager. Input goes through the
 // input processor and the screen system's dispatch; drawing goes into a memory image.
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "appframework/app/kite_app_base.h"
+#include "appframework/codecs/image_files.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
@@ -163,6 +166,23 @@ protected:
         Kite::Graphics g(image.get());
         manager.DrawWidgetsTo(&g);
         return image;
+    }
+    // The widget tree as <build>/screenshots/game.screens/<name>.png.
+    void screenshot(const std::string& name)
+    {
+#ifdef OX_SCREENSHOT_DIR
+        const auto image = draw_all();
+        std::filesystem::create_directories(OX_SCREENSHOT_DIR);
+        ImageLib::Image png;
+        png.width = image->GetWidth();
+        png.height = image->GetHeight();
+        const std::size_t count = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
+        png.pixels = new std::uint32_t[count];
+        std::copy(image->GetBits(), image->GetBits() + count, png.pixels);
+        EXPECT_TRUE(ImageLib::WritePNGImage(std::string(OX_SCREENSHOT_DIR) + "/" + name + ".png", png)) << name;
+#else
+        (void)name;
+#endif
     }
     static const std::vector<std::string>& sounds() { return oxlin::kite::testing::played_sounds(); }
 

@@ -153,9 +153,16 @@ TEST_F(SellStrip, NewSlotsStayEmptyUntilTheNextRebuildAndTheTooltipNamesTheDescr
     auto tooltip = std::dynamic_pointer_cast<oxlin::kite::TextTooltip>(sell.slots()[0]->tooltip_area().tooltip());
     ASSERT_NE(tooltip, nullptr);
     EXPECT_EQ(tooltip->text(), L"A red apple");
-
+    store("lily", 2);
+    store("tulip", 1);
     sell.set_slots_count(3);
-    ASSERT_EQ(sell.slots().size(), 3u);
+    sell.rebuild_slots();
+    system.show_tooltip(std::dynamic_pointer_cast<oxlin::kite::TextTooltip>(sell.slots()[0]->tooltip_area().tooltip()));
+    screenshot("sell_products_strip");
+    system.hide_tooltip();
+
+    sell.set_slots_count(2);
+    ASSERT_EQ(sell.slots().size(), 2u);
     EXPECT_EQ(shown(0), "");
     sell.rebuild_slots();
     EXPECT_EQ(shown(0), "apple");

@@ -88,6 +88,7 @@ TEST_F(SellScreen, SellingAllPaysOneRoundedUnitPriceTimesTheCount)
     SellShopScreen& screen = open();
     ASSERT_EQ(screen.goods().size(), 1u) << "the trader buys lilies as products only";
     SellShopScreen::GoodsUnit& row = *screen.goods().front();
+    screenshot("sell_shop_screen");
     EXPECT_EQ(row.price_text().text(), L"6") << "(int)(5 x 1.1 + 0.5)";
     EXPECT_EQ(row.count_text().text(), L"3 pcs");
     row.sell_all_button().set_pressed(true);
