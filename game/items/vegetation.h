@@ -80,6 +80,8 @@ public:
     float hunger_time_left() const { return hunger_time_left_; }
     float hunger_period() const { return hunger_period_; }
     const math::Point2<int>& image_offset() const { return image_offset_; }
+    // The kind's picture ("root/vegetations/" + name); null before a kind is set.
+    std::shared_ptr<Kite::Image> image() const;
     std::int32_t exp_for_pour() const { return exp_for_pour_; }
     float life_left() const { return life_left_; }
     float life() const { return life_; }

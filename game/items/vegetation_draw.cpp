@@ -98,4 +98,11 @@ void Vegetation::draw(Kite::Graphics* graphics)
     }
 }
 
+std::shared_ptr<Kite::Image> Vegetation::image() const
+{
+    if (picture_ || name_.empty())
+        return picture_;
+    return kite::get_skin().image("root/vegetations/" + name_);
+}
+
 } // namespace oxlin::brackenfold

@@ -34,4 +34,9 @@ int buy_price(Game* game, int base_price)
     return static_cast<int>(static_cast<float>(base_price) * game->skills().factor("buy_goods") + 0.5f);
 }
 
+int skilled_sell_price(Game* game, int sell_price)
+{
+    return static_cast<int>(static_cast<float>(sell_price) * game->skills().factor("sell_goods") + 0.5f);
+}
+
 } // namespace oxlin::brackenfold

@@ -37,6 +37,8 @@ public:
     // The entry's press: its own handling, else its control or buy dialog in the balloon.
     void open_buy_dialog(ShopItem* item, const math::Point2<int>& point);
     void close_dialog();
+    // The first-seedling tutorial balloon goes; this panel shows none yet.
+    void remove_first_vegetation_balloon() {}
 
     Vira* vira() const { return vira_; }
     const std::list<ShopItemPtr>& items() const { return items_; }

@@ -31,7 +31,11 @@ protected:
         tables.set_text("root/bouquet/@price", L"%price%");
     }
     // The screen covers the window.
-    std::string lang_properties() override { return R"(<bouquets_screen dimensions="800; 600"/>)"; }
+    std::string lang_properties() override
+    {
+        return R"(<bouquets_screen dimensions="800; 600"/>
+<shop_screen_vira><sell_products slots_count="3"/></shop_screen_vira>)";
+    }
     void SetUp() override
     {
         Bouquets::SetUp();
@@ -95,7 +99,10 @@ TEST_F(BouquetsScreenTest, TheTutorialWalksTheFirstOrderWithDaisiesOnly)
     BouquetsScreen& screen = open();
     EXPECT_EQ(stored_count("p_romashka_1"), 4) << "three more for the walk-through";
     EXPECT_EQ(screen.items().basket_items().size(), 5u);
-    EXPECT_EQ(screen.sell_control().slots().size(), 5u);
+    // One slot per kind in the order of the names: four daisies, then the rose.
+    ASSERT_EQ(screen.sell_control().slots().size(), 3u);
+    EXPECT_EQ(screen.sell_control().slots()[0]->products().size(), 4u);
+    EXPECT_EQ(screen.sell_control().slots()[1]->products().size(), 1u);
     EXPECT_FALSE(screen.sell_control().is_enabled());
 
     for (int step = 0; step < 3; ++step) {

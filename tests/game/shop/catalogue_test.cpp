@@ -82,6 +82,8 @@ protected:
 TEST_F(Catalogue, TheKeyListGivesFreshRefreshedItemsInItsOrder)
 {
     write_farm("well; ridges");
+    add_well_images();
+    game->set_mark("shop_well");
     ShopControl& panel = open_shop();
     ASSERT_EQ(panel.items().size(), 2u);
     const ShopItem* well = panel.items().front().get();

@@ -3,12 +3,15 @@
 // barrel and two box slots and the shop's key list, the storages' pictures, and the shop panel in the root control
 // of a basic screen of the framework's screen system over an 800 x 600 widget manager. Input goes through the
 // input processor and the screen system's dispatch; drawing goes into a memory image.
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "appframework/app/kite_app_base.h"
+#include "appframework/codecs/image_files.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
@@ -50,6 +53,9 @@ protected:
         oxlin::brackenfold::ResourceManager::instance().set_application(&app);
         write_properties(common_properties(), lang_properties());
         write_default_items();
+        // The default items and the location's well.
+        write_document("locations/items.xml", R"(<weapons><simple_sword attack="1.5" price="0"/></weapons>
+<items><water price="3"/><wells><well_1 pail="pail_1" pail_height="50" price="200"/></wells></items>)");
         write_farm("well; water_storage; product_storage; ridges");
         oxlin::kite::testing::record_played_sounds(true);
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
@@ -95,6 +101,8 @@ protected:
   <dynamic_obstacle name="barrel_2" position="650 400" dimensions="40 40"/>
   <dynamic_obstacle name="box_1" position="500 500" dimensions="40 40"/>
   <dynamic_obstacle name="box_2" position="550 500" dimensions="40 40"/>
+  <dynamic_obstacle name="well_1" position="300 200" dimensions="60 30"/>
+  <well_object well="well_1" pail="pail_1"/>
   <water_storage>
     <slot object="barrel_1" position="600 380" progress_height="40" capacity="10" price="100"/>
     <slot object="barrel_2" position="650 380" progress_height="40" capacity="10" price="150"/>
@@ -114,6 +122,16 @@ protected:
     }
 
     oxlin::brackenfold::Vira& farm() { return *game->current_vira(); }
+
+    // The well's and its pail's pictures, and the ridges entry's, for a shop that lists them.
+    void add_well_images()
+    {
+        auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+        tables.add_image("root/obstacles/ridge_00", flat_image(50, 50, 0xFF805020u));
+        tables.add_image("root/obstacles/well_1", flat_image(60, 80, 0xFFFFD700u));
+        for (const char* part : {"/pail", "/water", "/mask"})
+            tables.add_image(std::string("root/pail_1") + part, flat_image(40, 60, 0xFF3070A0u));
+    }
 
     // The screen with the shop panel, pushed and applied.
     oxlin::brackenfold::ShopControl& open_shop()
@@ -148,6 +166,23 @@ protected:
         Kite::Graphics g(image.get());
         manager.DrawWidgetsTo(&g);
         return image;
+    }
+    // The widget tree as <build>/screenshots/game.screens/<name>.png.
+    void screenshot(const std::string& name)
+    {
+#ifdef OX_SCREENSHOT_DIR
+        const auto image = draw_all();
+        std::filesystem::create_directories(OX_SCREENSHOT_DIR);
+        ImageLib::Image png;
+        png.width = image->GetWidth();
+        png.height = image->GetHeight();
+        const std::size_t count = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
+        png.pixels = new std::uint32_t[count];
+        std::copy(image->GetBits(), image->GetBits() + count, png.pixels);
+        EXPECT_TRUE(ImageLib::WritePNGImage(std::string(OX_SCREENSHOT_DIR) + "/" + name + ".png", png)) << name;
+#else
+        (void)name;
+#endif
     }
     static const std::vector<std::string>& sounds() { return oxlin::kite::testing::played_sounds(); }
 
