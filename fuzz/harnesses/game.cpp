@@ -12,11 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool prepared = (ox_fuzz::prepare_game_data(ox_fuzz::scratch_folder() + "/game"), true);
+    const std::string folder = ox_fuzz::scratch_folder() + "/game";
+    static const bool prepared = (ox_fuzz::prepare_game_data(folder), true);
     (void)prepared;
-    const std::string path = ox_fuzz::write_input(data, size, "game/profile/adventure.game");
+    ox_fuzz::write_input(data, size, "game/profile/adventure.game");
+    const ox_fuzz::InGameData in_data(folder);
     ox_fuzz::refusing([&] {
-        oxlin::brackenfold::SavedGames saves(ox_fuzz::scratch_folder() + "/game/profile");
+        oxlin::brackenfold::SavedGames saves(folder + "/profile");
         if (saves.load("adventure"))
             saves.save();
     });

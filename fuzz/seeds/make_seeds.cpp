@@ -395,8 +395,10 @@ void frame_data_seed()
 void game_seeds()
 {
     using namespace oxlin::brackenfold;
-    const fs::path previous = fs::current_path();
+    // The farm draws its spots from the process-wide generator: seeded, the seeds come out the same every time.
+    srand(1);
     ox_fuzz::prepare_game_data(scratch / "game");
+    const ox_fuzz::InGameData in_data(scratch / "game");
     const std::string folder = (scratch / "game" / "profile").string();
     fs::create_directories(folder);
     {
@@ -430,7 +432,6 @@ void game_seeds()
         saves.save();
         put("game", "mid_day.game", slurp(saves.path("adventure")));
     }
-    fs::current_path(previous);
 }
 
 int main(int argc, char** argv)
@@ -439,7 +440,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <corpus folder> <folder of the a3d tool's outputs>\n", argv[0]);
         return 2;
     }
-    corpus = argv[1];
+    // Absolute: the game seeds are made with the game data's folder as the working folder.
+    corpus = fs::absolute(argv[1]);
     scratch = fs::temp_directory_path() / ("ox-seeds-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);

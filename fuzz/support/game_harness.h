@@ -1,7 +1,8 @@
 #pragma once
 // The small data set a saved game is read against: the items document (the sword a new game takes, water) and the
 // first location's farm document with a static obstacle, dynamic obstacles (one marked removed) and the well's
-// names, written under the working folder the game documents are read from. The harness of the ".game" reader
+// names. The game documents are read from the working folder, so the set's folder is the working folder only
+// while a game is made or read (the fuzzer's own corpus paths may be relative). The harness of the ".game" reader
 // and the seed generator use the same set, so the seeds are what the harness can read.
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,26 @@ inline void prepare_game_data(const std::filesystem::path& folder)
   <buy_vegetation_set vegetations="rose; tulip"/>
   <well_object well="well_1" pail="pail_1"/>
 </vira>)";
-    std::filesystem::current_path(folder);
     oxlin::brackenfold::testing::reset_game_documents();
 }
+
+// The data set's folder as the working folder for the life of the object.
+class InGameData {
+public:
+    explicit InGameData(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InGameData()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    InGameData(const InGameData&) = delete;
+    InGameData& operator=(const InGameData&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
 
 } // namespace ox_fuzz
