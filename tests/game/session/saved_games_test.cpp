@@ -119,6 +119,8 @@ TEST_F(GameSaves, APlayedGameReadBackWritesTheSameBytes)
     // Saved at a day start, a game read back writes the same bytes.
     Game& game = play(5, 2, false);
     ASSERT_NE(game.current_vira()->well_control(), nullptr);
+    // The clicks reached the bugs: killed beetles gave experience.
+    EXPECT_GT(game.exp(), 0);
     const std::string bytes = game_file_bytes(game);
     const auto loaded = game_from_file_bytes(bytes);
     EXPECT_SAME_BYTES(game_file_bytes(*loaded), bytes);

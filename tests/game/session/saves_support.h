@@ -16,6 +16,7 @@
 #include "game/session/saved_games.h"
 #include "game/vira/controllers.h"
 #include "game/vira/flying_product.h"
+#include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "game/vira/vira_testing.h"
 #include "oxlin/io/stream.h"
@@ -105,7 +106,7 @@ protected:
 
     // A new game on the first farm, played from the seed: a bug walks, a well stands, a product falls and a quest
     // item lies on the field; then `days` farm days (the last one only up to half when `mid_day`) of 0.032 s
-    // steps, clicking over the ridges, the bug and the item now and then.
+    // steps, clicking on a bug, on a ridge and somewhere in turn.
     Game& play(unsigned seed, int days, bool mid_day)
     {
         srand(seed);
@@ -129,8 +130,15 @@ protected:
             const int steps = mid_day && day == days - 1 ? 200 : 100000;
             for (int step = 0; step < steps && !farm->is_day_over(); ++step) {
                 farm->update(0.032f);
-                if (step % 25 == 0)
+                // In turn: attack the first bug, gather or pour on the first ridge, click somewhere.
+                if (step % 75 == 0 && !farm->bugs().empty()) {
+                    const auto at = farm->bugs().front()->position();
+                    farm->click(Point2<int>(static_cast<int>(at.x), static_cast<int>(at.y)));
+                } else if (step % 75 == 25 && !farm->installed_ridges().empty()) {
+                    farm->click(farm->installed_ridges().front()->position());
+                } else if (step % 75 == 50) {
                     farm->click(Point2<int>(150 + rand() % 500, 150 + rand() % 300));
+                }
             }
             if (!(mid_day && day == days - 1)) {
                 farm->end_day();
