@@ -386,6 +386,7 @@ TEST_F(SavedFiles, UnreadableSavesAreKeptAside)
     // A newer game version.
     std::string newer = save_new_game();
     newer[21] = 4;
+    EXPECT_THROW(game_from_file_bytes(newer), oxlin::io::IOVersionException);
     saves->close();
     expect_kept_aside(newer);
     // A farm whose name would lead out of the documents' folder.
