@@ -66,6 +66,5 @@ bench:
 	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(D3D_BENCH_JSON)
 
-run:
-	@echo "The game's program does not exist yet: 'make run' arrives with it. Use 'make test'."
-	@exit 1
+run: build
+	build/release/bin/brackenfold

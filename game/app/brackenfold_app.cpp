@@ -3,7 +3,9 @@
 #include "appframework/image/graphics.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/widgets/widget_manager.h"
+#include "game/app/background_patches_downloader.h"
 #include "game/app/user_options.h"
+#include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
 #include "oxlin/kite/app/app_paths.h"
 #include "oxlin/kite/editor/visual_holders_manager.h"
@@ -11,6 +13,7 @@
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/screens/events.h"
+#include "oxlin/kite/gui/skins/skin.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {
@@ -194,6 +197,12 @@ void App::Redraw(const Kite::Rect* clip)
 bool App::UpdateApp()
 {
     music_player_.update();
+    // The background patch download ends on its own thread; its message is made here, on the main thread.
+    if (BackgroundPatchesDownloader::take_finished_pass()) {
+        if (screens::ScreenSystem* screens = screen_system())
+            screens->push_overlay(std::make_shared<MessageScreen>(
+                this, 0, kite::get_skin().get_text("root/@patches_download_successful"), MessageScreen::Callback()));
+    }
     return kite::App::UpdateApp();
 }
 

@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include "game/app/brackenfold_app.h"
+#include "game/helper/helper.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
@@ -171,13 +172,28 @@ boost::shared_ptr<SimpleTown> Game::town(const std::string& name)
     return it->second;
 }
 
+void Game::set_helper(const boost::shared_ptr<Helper>& helper)
+{
+    if (helper_ && helper_ != helper)
+        helper_->leave_vira();
+    helper_ = helper;
+}
+
 boost::shared_ptr<Vira> Game::enter_vira()
 {
     location_state_.on_vira = true;
-    return current_vira();
+    const boost::shared_ptr<Vira> farm = current_vira();
+    if (helper_)
+        helper_->enter_vira(farm.get());
+    return farm;
 }
 
-void Game::leave_vira() { location_state_.on_vira = false; }
+void Game::leave_vira()
+{
+    location_state_.on_vira = false;
+    if (helper_)
+        helper_->leave_vira();
+}
 
 boost::shared_ptr<SimpleTown> Game::enter_town()
 {

@@ -99,7 +99,9 @@ public:
     void clear_new_location() { new_location_ = false; }
     void clear_in_town() { location_state_.in_town = false; }
     void set_tutorial_vegetation(Vegetation* plant) { tutorial_vegetation_ = plant; }
-    void set_helper(const boost::shared_ptr<Helper>& helper) { helper_ = helper; }
+    // A helper replaced or taken away while it stands on a farm leaves that farm first, so that its node on the
+    // grid is not left blocked.
+    void set_helper(const boost::shared_ptr<Helper>& helper);
 
     // Also shows the current weapon's cursor for attacks.
     void attach_session(GameSession* session)

@@ -127,8 +127,9 @@ void write_game(io::OStream& stream, const Game& game)
     game.tutorial_manager_.save(stream);
     write_flag(stream, game.comics_shown_);
     write_count_map(stream, game.bug_items_total_);
-    // The helper so far is only the fact of having one: its record is empty.
     write_flag(stream, game.helper_ != nullptr);
+    if (game.helper_)
+        game.helper_->save(stream);
     game.item_creator_.write_item_creator(stream);
 }
 
@@ -197,11 +198,14 @@ void read_game(io::IStream& stream, Game& game)
         read_count_map(stream, game.bug_items_total_);
 
     game.helper_.reset();
-    if (read_flag(stream)) {
-        game.helper_ = boost::make_shared<Helper>();
+    if (read_flag(stream) && stream.good()) {
+        auto helper = boost::make_shared<Helper>();
+        helper->load(stream);
+        check(stream);
+        game.helper_ = helper;
         // A helper saved on the farm comes back to the current farm, made when missing.
         if (game.location_state_.on_vira && !location.empty())
-            game.vira(location);
+            helper->set_vira(game.vira(location).get());
     }
     check(stream);
 

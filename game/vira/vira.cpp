@@ -6,6 +6,7 @@
 
 #include "game/app/game_documents.h"
 #include "game/bugs/bug.h"
+#include "game/helper/helper.h"
 #include "game/items/vegetation.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/item_stat_control.h"
@@ -233,6 +234,9 @@ void Vira::update(float dt)
     if (game_)
         game_->events().update(dt);
     update_controllers(controllers_, dt);
+    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    if (helper != nullptr)
+        helper->update(dt);
     // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
     if (weather_dial_)
         weather_dial_->set_time_left(time_left_);
@@ -243,6 +247,13 @@ void Vira::update(float dt)
     if (day_start_sound_pending_) {
         kite::play_sound("data/sounds/day_start", false, true);
         day_start_sound_pending_ = false;
+    }
+    // Every farm asks under the first farm's key: the hint is shown once in the game.
+    if (helper != nullptr && game_->tutorial_manager().enqueue("vira_location_1", "helper")) {
+        const math::Vector2<float>& at = helper->position();
+        game_->tutorial_manager().set_anchor(
+            "vira_location_1", "helper",
+            math::Point2<int>(static_cast<int>(at.x + 0.5f), static_cast<int>(at.y + 0.5f)));
     }
 }
 
@@ -297,6 +308,8 @@ void Vira::end_day()
 void Vira::start_day()
 {
     inventory_.on_new_day();
+    if (game_ != nullptr && game_->helper() != nullptr)
+        game_->helper()->on_new_day();
     water_storage_.update_fill();
     product_storage_.update_fill();
     weather_chosen_ = false;

@@ -6,7 +6,8 @@
 // its well control into the screen; without them (a headless run) the day runs all the same.
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
-// So far the field carries no helper: its steps come with it. The plants' and flying products' steps, the player's and quests' actions and the bug
+// The game's helper walks the farm it stands on: the farm advances it and applies the player's click and whistle
+// to it. The plants' and flying products' steps, the player's and quests' actions and the bug
 // stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
 #include <cstdint>
 #include <list>
@@ -158,6 +159,8 @@ public:
     // stages all run.
     std::int32_t cursor_at(const math::Point2<int>& point);
     void click(const math::Point2<int>& point);
+    // The right button: the game's helper is whistled for when it is ready; the point is not used.
+    void whistle_helper(const math::Point2<int>& point);
     // The quest items a killed bug drops around its point, each to a free spot near it.
     void drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point);
     void add_flying_product(const FlyingProduct& product);
@@ -238,6 +241,8 @@ private:
     void end_day_plants();
     void end_day_flying_products();
     void show_hunger_progress();
+    // The game's helper is ready for a click and the point lies within its click radius.
+    bool helper_under(const math::Point2<int>& point) const;
     // Gives back the grid id and finishes the drop.
     void release_flying_product(FlyingProduct& product);
 

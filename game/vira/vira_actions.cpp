@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/helper/helper.h"
 #include "game/items/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
@@ -98,7 +99,8 @@ std::int32_t Vira::cursor_at(const math::Point2<int>& point)
             return 2;
     if (bug_cursor_at(point))
         return 6;
-    // The helper's stage follows here with its kind.
+    if (helper_under(point))
+        return 4;
     return 0;
 }
 
@@ -142,8 +144,28 @@ void Vira::click(const math::Point2<int>& point)
         way_map_.release_object(it->first);
         it = dropped_items_.erase(it);
     }
-    hit_bugs_at(point);
-    // The helper's stage follows here.
+    // A click that hit a bug does not reach the helper under it.
+    if (!hit_bugs_at(point) && helper_under(point))
+        game_->helper()->click();
+}
+
+bool Vira::helper_under(const math::Point2<int>& point) const
+{
+    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    if (helper == nullptr || !helper->click_ready())
+        return false;
+    const float dx = static_cast<float>(point.x) - helper->position().x;
+    const float dy = static_cast<float>(point.y) - helper->position().y;
+    const float radius = static_cast<float>(helper->click_radius());
+    return dx * dx + dy * dy < radius * radius;
+}
+
+void Vira::whistle_helper(const math::Point2<int>& point)
+{
+    (void)point;
+    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    if (helper != nullptr && helper->whistle_ready())
+        helper->whistle();
 }
 
 void Vira::drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point)

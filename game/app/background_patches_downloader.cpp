@@ -1,0 +1,78 @@
+#include "game/app/background_patches_downloader.h"
+
+#include <utility>
+
+#include "game/session/game_session.h"
+#include "oxlin/kite/app/patches.h"
+#include "oxlin/kite/config/config_values.h"
+#include "platform/win32.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+std::unique_ptr<BackgroundPatchesDownloader> background_downloader;
+std::atomic<bool> finished_pass{false};
+
+} // namespace
+
+void BackgroundPatchesDownloader::start_if_enabled(GameSession* session)
+{
+    if (!kite::settings::use_auto_patches_updates.get() || background_downloader || session == nullptr)
+        return;
+    background_downloader = std::make_unique<BackgroundPatchesDownloader>(session->patches_downloader());
+}
+
+BackgroundPatchesDownloader* BackgroundPatchesDownloader::instance() { return background_downloader.get(); }
+
+void BackgroundPatchesDownloader::release() { background_downloader.reset(); }
+
+bool BackgroundPatchesDownloader::take_finished_pass() { return finished_pass.exchange(false); }
+
+BackgroundPatchesDownloader::BackgroundPatchesDownloader(std::shared_ptr<kite::patches::PatchesDownloader> downloader)
+    : downloader_(std::move(downloader))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+BackgroundPatchesDownloader::~BackgroundPatchesDownloader()
+{
+    stop_.store(true, std::memory_order_release);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void BackgroundPatchesDownloader::run()
+{
+    struct Finish {
+        std::atomic<bool>& flag;
+        ~Finish() { flag.store(true, std::memory_order_release); }
+    } finish{finished_};
+    if (!downloader_)
+        return;
+    while (!downloader_->is_list_received()) {
+        if (stop_requested())
+            return;
+        Sleep(1);
+    }
+    const std::vector<kite::patches::PatchRecord> installed = kite::patches::installed_patches();
+    for (std::size_t i = 0; i < downloader_->patch_count(); ++i) {
+        const kite::patches::PatchRecord& offered = downloader_->patch_at(i);
+        bool is_installed = false;
+        for (const auto& record : installed)
+            if (record.id == offered.id && (record.md5.empty() || record.md5 == offered.md5))
+                is_installed = true;
+        if (!is_installed)
+            pending_.insert(static_cast<int>(i));
+    }
+    if (pending_.empty())
+        return;
+    for (int index : pending_) {
+        downloader_->download_patch(static_cast<std::size_t>(index), [this](float) { return stop_requested(); });
+        if (stop_requested())
+            return;
+    }
+    finished_pass.store(true, std::memory_order_release);
+}
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,229 @@
+#include "game/app/program.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "appframework/pak/pak_interface.h"
+#include "game/app/background_patches_downloader.h"
+#include "game/app/brackenfold_app.h"
+#include "game/app/resource_manager.h"
+#include "game/app/user_options.h"
+#include "game/screens/front/bug_loading_screen.h"
+#include "game/screens/front/loading_screen.h"
+#include "game/screens/front/logo_screen.h"
+#include "game/session/game_session.h"
+#include "oxlin/core/exception.h"
+#include "oxlin/core/log.h"
+#include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/app/patches.h"
+#include "oxlin/kite/config/config_values.h"
+#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/editor/visual_holders_manager.h"
+#include "oxlin/kite/files/application_paths.h"
+#include "oxlin/kite/gui/controls/statics.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/resources/resource_manager.h"
+#include "oxlin/utils/path_utils.h"
+#include "platform/d3d/backend.h"
+#include "platform/files/paths.h"
+
+namespace oxlin::brackenfold {
+
+LogChannel main_log("Brackenfold.Main", log_info, 0);
+
+namespace {
+
+// The executable's folder, without the 256-character limit of the module-name buffer.
+std::string executable_folder()
+{
+    std::string path(256, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+volatile std::sig_atomic_t stop_signalled = 0;
+
+extern "C" void on_stop_signal(int) { stop_signalled = 1; }
+
+// SIGINT and SIGTERM end the run through the orderly shutdown: the handler only sets a flag, and a watcher hands
+// it to the main window as WM_CLOSE, which the message pump delivers on the main thread.
+class StopSignals {
+public:
+    explicit StopSignals(HWND window) : window_(window)
+    {
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_int_);
+        sigaction(SIGTERM, &action, &previous_term_);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~StopSignals()
+    {
+        done_ = true;
+        watcher_.join();
+        sigaction(SIGINT, &previous_int_, nullptr);
+        sigaction(SIGTERM, &previous_term_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void watch()
+    {
+        while (!done_) {
+            if (stop_signalled != 0) {
+                stop_signalled = 0;
+                if (window_ != nullptr)
+                    PostMessageW(window_, WM_CLOSE, 0, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    HWND window_;
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+    struct sigaction previous_int_ {};
+    struct sigaction previous_term_ {};
+};
+
+void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
+{
+    if (screens::ScreenSystem* screens = app ? app->screen_system() : nullptr)
+        screens->reset();
+    BackgroundPatchesDownloader::release();
+    session.reset();
+    kite::Skin& main_skin = kite::get_skin();
+    kite::Skin& common_skin = kite::get_common_skin();
+    main_skin.clear_image_cache();
+    common_skin.clear_image_cache();
+    main_skin.clear_font_cache();
+    common_skin.clear_font_cache();
+    main_skin.clear_a3d_cache();
+    common_skin.clear_a3d_cache();
+    release_logo_screen();
+    release_loading_screen();
+    release_bug_loading_screen();
+    release_main_menu();
+    if (app)
+        set_full_screen_option(!app->mIsWindowed);
+    kite::destroy_skin();
+    kite::destroy_common_skin();
+    ResourceManager::instance().clear();
+    app.reset();
+}
+
+} // namespace
+
+std::string missing_data_message(const std::string& program_folder)
+{
+    return "The game data was not found in " + program_folder +
+           ": xml.pak and the folder xml are missing or unreadable.";
+}
+
+int run_game(HINSTANCE)
+{
+    const auto entered = std::chrono::steady_clock::now();
+    const std::string folder = executable_folder();
+    const std::string play_link = folder + "\\play.url";
+    limit_log_levels(7, static_cast<int>(0x80000001u));
+    kite::set_text_property_mode(true);
+
+    auto app = std::make_unique<App>();
+    // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
+    if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
+        const std::string text = missing_data_message(folder);
+        error_log << text << std::endl;
+        app->ShowFatalMessage(text);
+        app.reset();
+        return 1;
+    }
+
+    std::unique_ptr<GameSession> session;
+    int status = 0;
+    try {
+        kite::patches::apply_delayed_actions();
+        app->load_config();
+        app->mWidth = 800;
+        app->mHeight = 600;
+        app->mIsWindowed = !full_screen_option();
+        app->init();
+        const std::string language = kite::language_id();
+        if (kite::settings::use_patches.get())
+            kite::patches::load_patches(language);
+        Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        kite::set_publisher_name(kite::publisher_folder());
+        set_path_postfix(app->mCompanyName + "/" + app->mProductName + "/" + kite::publisher_folder() + "/");
+
+        set_skin_path("xml/" + language + "/skin_" + language + ".xml");
+        set_skin_language(language);
+        set_skin_text_path("xml/" + language + "/" + language + ".xml");
+        set_resource_manifest_path(kite::data_root() + "/resource.xml");
+        kite::set_screen_size(800, 600);
+        if (kite::settings::show_load_progress.get())
+            kite::create_skin(app->resource_manager());
+        else
+            kite::create_skin_and_load(app->resource_manager(), "Common");
+        set_common_skin_path(kite::data_root() + "/common_skin.xml");
+        kite::create_common_skin(app->resource_manager());
+        apply_user_options(*app);
+
+        app->mTitle = kite::get_skin().get_text("root/app/@title");
+        if (app->mMainWindow != nullptr)
+            SetWindowTextW(app->mMainWindow, app->mTitle.c_str());
+        build_startup_file_list();
+
+        if (kite::PropertyManagerSelecter* selecter = kite::property_manager_selecter()) {
+            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
+            selecter->register_property_manager("bugs", "xml/bugs.xml");
+            selecter->register_property_manager("product", "xml/product.xml");
+            if (kite::KiteVisualHoldersManager::instance() == nullptr)
+                selecter->close_files();
+        }
+
+        main_log << "Direct3D backend: " << platform::d3d::backend().name()
+                 << (platform::headless() ? " (headless)" : "") << std::endl;
+        session = std::make_unique<GameSession>(app.get());
+        const bool logos = kite::settings::show_load_progress.get();
+        if (logos)
+            show_logo_screen(session.get());
+        else
+            show_main_menu(session.get());
+        main_log << "first screen: " << (logos ? "logos" : "main menu") << " after "
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - entered)
+                        .count()
+                 << " ms" << std::endl;
+        if (app->music_player().load_playlist("data/music/menu_list.txt"))
+            app->music_player().play();
+        const StopSignals stop_signals(app->mMainWindow);
+        app->Start();
+    } catch (const std::exception& e) {
+        report_exception(e, 0, nullptr, nullptr);
+        status = 1;
+    }
+
+    shut_down(app, session);
+    if (Kite::FileExists(play_link))
+        ShellExecuteA(nullptr, "", play_link.c_str(), "", "", SW_SHOWNORMAL);
+    return status;
+}
+
+} // namespace oxlin::brackenfold
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return oxlin::brackenfold::run_game(instance); }

@@ -1,0 +1,19 @@
+#pragma once
+// The program's spine: the entry function and run_game, which builds the game application, brings every
+// subsystem up in a fixed order (the configuration before the window, the language before the property files and
+// skins, the skins before the window title, the screen stack before the first screen), runs the main loop and
+// takes everything down again in a fixed order. A start without the game data fails with a clear message and
+// status 1 instead of running on empty documents; an exception out of the run is reported once, the shutdown
+// still runs for what exists, and the status is 1.
+#include "platform/win32.h"
+
+namespace oxlin::brackenfold {
+
+int run_game(HINSTANCE instance);
+
+// The text shown when the program folder holds neither a readable "xml.pak" nor the folder "xml".
+std::string missing_data_message(const std::string& program_folder);
+
+} // namespace oxlin::brackenfold
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);

@@ -1,0 +1,239 @@
+#include "game/screens/front/loading_screen_core.h"
+
+#include <vector>
+
+#include "appframework/image/graphics.h"
+#include "appframework/image/image.h"
+#include "appframework/image/memory_image.h"
+#include "game/app/resource_manager.h"
+#include "game/session/game_session.h"
+#include "oxlin/kite/app/app.h"
+#include "oxlin/kite/gui/screens/screen_control.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/utils/string_list.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+bool thread_creation_fails = false;
+
+} // namespace
+
+kite::ScreenSystem* screen_system_of(GameSession* session)
+{
+    return session ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
+}
+
+bool thread_creation_blocked() { return thread_creation_fails; }
+
+namespace testing {
+
+void set_thread_creation_fails(bool fails) { thread_creation_fails = fails; }
+
+} // namespace testing
+
+LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time)
+    : BFBasicScreen(screen_system_of(session), skin_path), session_(session), app_(session->app()),
+      step_(static_cast<float>(app_->frame_time_ms()) / 1000.0f), fill_time_(fill_time)
+{
+    app_->SetDemoSuspended(true);
+    demo_suspended_ = true;
+    const int width = app_->Width();
+    const int height = app_->Height();
+    control().set_dimensions(math::Dimensions2<int>(width, height));
+
+    kite::Skin& skin = kite::get_skin();
+    skin.load_resources("Loading");
+    progress_spot_.set_animation(skin.image("root/loading/progress"));
+    progress_spot_.set_play_time(1.0f);
+    progress_spot_.play();
+    progress_spot_.set_position(skin.get_position("root/loading/progress"));
+    text_spot_.set_font(skin.font("root/loading/font"));
+    text_spot_.set_color(Kite::Color(255, 255, 255, 255));
+
+    kite::KitePropertyHolder loading_properties("root/loading", kite::common_property_manager_id);
+    std::vector<std::string> kinds;
+    split_list(loading_properties.get_string("bugs", "snail"), kinds);
+    if (kinds.empty())
+        return;
+    const std::string kind = kinds[static_cast<std::size_t>(rand()) % kinds.size()];
+    kite::KitePropertyHolder move_properties("root/bugs/" + kind + "/anims/move", "bugs");
+    const float play_time = move_properties.get_float("play_time", 1.0f);
+    const int columns = move_properties.get_int("anim_cols", 1);
+    const int rows = move_properties.get_int("anim_rows", 1);
+    const int pos_y = loading_properties.get_int("pos_y", 300);
+    std::shared_ptr<Kite::Image> image =
+        ResourceManager::instance().get_image("loading", "data/bugs/" + kind + "/move/right");
+    if (!image)
+        return;
+    image->mColumns = columns;
+    image->mRows = rows;
+    bug_sprite_ = std::make_shared<kite::AnimationSpot>();
+    bug_sprite_->set_animation(image);
+    bug_sprite_->set_play_time(play_time);
+    bug_sprite_->set_loop(true);
+    bug_sprite_->set_mirrored(true);
+    bug_sprite_->set_position(math::Point2<int>(width, pos_y - bug_sprite_->canvas_size().height / 2));
+    bug_sprite_->play();
+    update_text();
+}
+
+LoadingScreenCore::~LoadingScreenCore()
+{
+    join_worker();
+    end_demo_suspension();
+}
+
+bool LoadingScreenCore::start_worker(LPTHREAD_START_ROUTINE routine, void* parameter)
+{
+    worker_ = thread_creation_fails ? nullptr : CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+    if (!has_worker()) {
+        worker_ = nullptr;
+        return false;
+    }
+    SetThreadPriority(worker_, THREAD_PRIORITY_HIGHEST);
+    return true;
+}
+
+void LoadingScreenCore::join_worker()
+{
+    if (!has_worker())
+        return;
+    WaitForSingleObject(worker_, INFINITE);
+    CloseHandle(worker_);
+    worker_ = nullptr;
+}
+
+void LoadingScreenCore::end_demo_suspension()
+{
+    if (demo_suspended_ && app_ != nullptr)
+        app_->SetDemoSuspended(false);
+    demo_suspended_ = false;
+}
+
+void LoadingScreenCore::on_calculate()
+{
+    if (!has_worker())
+        main_thread_step();
+    const float progress = task_progress();
+    if (progress > shown_progress_)
+        shown_progress_ += step_ / fill_time_;
+    if (progress < shown_progress_)
+        shown_progress_ = progress;
+    if (drawn_) {
+        if (fade_ < 1.0f) {
+            fade_ += 5.0f * step_;
+            if (fade_ > 1.0f)
+                fade_ = 1.0f;
+        }
+        if (bug_sprite_) {
+            bug_sprite_->update(step_);
+            const int x = static_cast<int>((1.0f - shown_progress_) * static_cast<float>(app_->Width()) + 0.5f);
+            bug_sprite_->set_position(math::Point2<int>(x, bug_sprite_->rect().top));
+            update_text();
+        }
+    }
+    drawn_ = false;
+    control().mark_dirty();
+    BFBasicScreen::on_calculate();
+    after_base_update();
+
+    bool ended = !has_worker();
+    if (!ended) {
+        DWORD code = 0;
+        GetExitCodeThread(worker_, &code);
+        ended = code != STILL_ACTIVE;
+    }
+    if (ended && shown_progress_ > 0.9999f && !completed_) {
+        completed_ = true;
+        end_demo_suspension();
+        complete();
+    }
+    Sleep(3);
+}
+
+void LoadingScreenCore::on_click() { shown_progress_ = task_progress(); }
+
+void LoadingScreenCore::update_text()
+{
+    kite::PlaceholderMap<wchar_t> placeholders;
+    placeholders.set_int(L"%percent%", static_cast<int>(shown_progress_ * 100.0f + 0.5f));
+    text_spot_.set_text(kite::get_skin().get_formatted_text("root/loading/@text", placeholders));
+    text_spot_.measure();
+    text_spot_.set_dimensions(text_spot_.text_dimensions());
+    if (bug_sprite_) {
+        const math::Point2<int> at(bug_sprite_->rect().left, bug_sprite_->rect().top);
+        const math::Dimensions2<int> frame = bug_sprite_->canvas_size();
+        const int text_height = text_spot_.text_dimensions().height;
+        text_spot_.set_position(math::Point2<int>(at.x + frame.width, at.y + (frame.height - text_height) / 2));
+    }
+}
+
+void LoadingScreenCore::draw_content(Kite::Graphics* g)
+{
+    if (bug_sprite_)
+        bug_sprite_->draw(g);
+    text_spot_.draw(g);
+    progress_spot_.set_time(shown_progress_);
+    progress_spot_.draw(g);
+}
+
+void LoadingScreenCore::on_draw(Kite::Graphics* g)
+{
+    BFBasicScreen::on_draw(g);
+    drawn_ = true;
+    const int width = app_->Width();
+    const int height = app_->Height();
+    const Kite::Color saved = g->GetColor();
+    g->SetColor(Kite::Color(0, 0, 0, 255));
+    g->FillRect(0, 0, width, height);
+    g->SetColor(saved);
+    if (fade_ >= 1.0f) {
+        if (bug_sprite_)
+            bug_sprite_->draw(g);
+        progress_spot_.set_time(shown_progress_);
+        progress_spot_.draw(g);
+        text_spot_.draw(g);
+        return;
+    }
+    Kite::MemoryImage picture;
+    picture.Create(width, height);
+    picture.Clear();
+    {
+        Kite::Graphics inner(&picture);
+        draw_content(&inner);
+    }
+    const bool colorize = g->GetColorizeImages();
+    g->SetColorizeImages(true);
+    g->SetColor(Kite::Color(255, 255, 255, static_cast<int>(fade_ * 255.0f + 0.5f)));
+    g->DrawImage(&picture, 0, 0);
+    g->SetColorizeImages(colorize);
+    g->SetColor(saved);
+}
+
+testing::LoadingScreenView LoadingScreenCore::view() const
+{
+    testing::LoadingScreenView v;
+    v.exists = true;
+    v.shown_progress = shown_progress_;
+    v.progress = task_progress();
+    v.fade = fade_;
+    v.has_sprite = bug_sprite_ != nullptr;
+    if (bug_sprite_) {
+        v.sprite_x = bug_sprite_->rect().left;
+        v.sprite_y = bug_sprite_->rect().top;
+        v.sprite_frame_width = bug_sprite_->canvas_size().width;
+    }
+    v.text = text_spot_.text();
+    v.text_x = text_spot_.rect().left;
+    v.has_worker = has_worker();
+    DWORD code = 0;
+    v.worker_ended = !has_worker() || (GetExitCodeThread(worker_, &code) && code != STILL_ACTIVE);
+    return v;
+}
+
+} // namespace oxlin::brackenfold

@@ -1,0 +1,80 @@
+#pragma once
+// What the start-up and the bug-loading screens share: a black window, a progress animation scrubbed by the shown
+// progress, a bug sprite crawling from the right edge to the left as the progress grows with the percentage
+// beside it, and a fade-in of the whole content. The shown progress follows the worker's real progress at a
+// limited speed (at least the fill time from empty to full, in update steps, never ahead of the work); a click
+// catches it up. The screen completes once the worker has ended and the shown progress is full.
+//
+// All timing counts update steps of the application's frame time, not measured time. The demo is suspended from
+// construction to completion: how long loading lasts differs between runs.
+#include <memory>
+#include <string>
+
+#include "game/screens/common/bf_basic_screen.h"
+#include "game/screens/front/loading_screen_testing.h"
+#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin/kite/gui/controls/string_spot.h"
+#include "platform/win32.h"
+
+namespace oxlin::kite {
+class App;
+}
+
+namespace oxlin::brackenfold {
+
+class GameSession;
+
+class LoadingScreenCore : public BFBasicScreen {
+public:
+    LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time);
+    // Waits for the worker (the derived screen has asked it to stop).
+    ~LoadingScreenCore() override;
+
+    void on_calculate() override;
+    void on_click() override;
+    void on_draw(Kite::Graphics* g) override;
+
+    testing::LoadingScreenView view() const;
+
+protected:
+    // The worker's progress, read on the main thread.
+    virtual float task_progress() const = 0;
+    // Without a worker: one step of the work on the main thread, at the start of each update.
+    virtual void main_thread_step() = 0;
+    // After the base update: the start-up screen raises the worker's failure here.
+    virtual void after_base_update() {}
+    virtual void complete() = 0;
+
+    // Starts the worker at the highest priority; false when no thread could be made.
+    bool start_worker(LPTHREAD_START_ROUTINE routine, void* parameter);
+    void join_worker();
+    bool has_worker() const { return worker_ != nullptr && worker_ != INVALID_HANDLE_VALUE; }
+    // Ends the suspension of the demo (at completion and, at the latest, at destruction).
+    void end_demo_suspension();
+
+    GameSession* session_;
+    kite::App* app_;
+
+private:
+    void update_text();
+    void draw_content(Kite::Graphics* g);
+
+    float step_;
+    float fade_ = 0.0f;
+    float shown_progress_ = 0.0f;
+    kite::AnimationSpot progress_spot_;
+    float fill_time_;
+    bool drawn_ = false;
+    kite::StringSpot text_spot_;
+    std::shared_ptr<kite::AnimationSpot> bug_sprite_;
+    HANDLE worker_ = INVALID_HANDLE_VALUE;
+    bool completed_ = false;
+    bool demo_suspended_ = false;
+};
+
+// The screen's screen system (the application's).
+kite::ScreenSystem* screen_system_of(GameSession* session);
+// Whether the tests asked for thread creation to fail.
+bool thread_creation_blocked();
+
+} // namespace oxlin::brackenfold
