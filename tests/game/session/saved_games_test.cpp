@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,26 @@ TEST_F(GameSaves, AGameSavedMidDayComesBackWithItsFieldObjects)
     EXPECT_SAME_BYTES(game_file_bytes(*game_from_file_bytes(again)), again);
 }
 
+// The script's saves as they stand in the fuzz corpus, where they seed the ".game" harness. A change of any record
+// shows here first; with BRACKENFOLD_WRITE_GOLDEN_SAVES set the files are written anew (and the test still checks).
+TEST_F(GameSaves, TheScriptsSavesAreTheGoldenFiles)
+{
+    const std::filesystem::path folder = std::filesystem::path(OX_DATA_DIR).parent_path() / "fuzz/corpus/game";
+    struct Case {
+        const char* file;
+        bool mid_day;
+    };
+    for (const Case c : {Case{"script_day_start.game", false}, Case{"script_mid_day.game", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = game_file_bytes(play(5, 2, c.mid_day));
+        if (std::getenv("BRACKENFOLD_WRITE_GOLDEN_SAVES") != nullptr)
+            write_file((folder / c.file).string(), bytes);
+        const std::string golden = read_file((folder / c.file).string());
+        ASSERT_FALSE(golden.empty());
+        EXPECT_SAME_BYTES(bytes, golden);
+    }
+}
+
 TEST_F(GameSaves, TheTopLevelFieldsInTheirOrder)
 {
     Game game("adventure");
@@ -221,7 +242,7 @@ TEST_F(GameSaves, RemovedItemsAreGoneAndThePlaceComesBack)
     EXPECT_EQ(loaded->current_vira()->inventory_manager().count(&kind), water - 1);
     EXPECT_TRUE(loaded->location_state().on_vira);
     ASSERT_NE(loaded->helper(), nullptr);
-    EXPECT_EQ(loaded->farms().count("location_1"), 1u);
+    EXPECT_EQ(loaded->helper()->vira(), loaded->current_vira().get());
 
     game.leave_vira();
     game.enter_town();
