@@ -15,9 +15,19 @@
 #include <string>
 #include <vector>
 
+#include <boost/make_shared.hpp>
+
 #include "appframework/app/kite_app_base.h"
 #include "appframework/pak/pak_writer.h"
 #include "appframework/sound/dsound_manager.h"
+#include "fuzz/support/game_harness.h"
+#include "game/helper/helper.h"
+#include "game/items/product.h"
+#include "game/session/game.h"
+#include "game/session/saved_games.h"
+#include "game/vira/controllers.h"
+#include "game/vira/flying_product.h"
+#include "game/vira/vira.h"
 #include "oxlin/kite/config/config.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
 #include "oxlin/utils/bit_buffer.h"
@@ -380,13 +390,58 @@ void frame_data_seed()
 
 } // namespace
 
+// Saved games made by the saved games themselves: a new game, and one with a helper, bug items, a dropped item
+// and a falling product on the farm at the moment of saving.
+void game_seeds()
+{
+    using namespace oxlin::brackenfold;
+    // The farm draws its spots from the process-wide generator: seeded, the seeds come out the same every time.
+    srand(1);
+    ox_fuzz::prepare_game_data(scratch / "game");
+    const ox_fuzz::InGameData in_data(scratch / "game");
+    const std::string folder = (scratch / "game" / "profile").string();
+    fs::create_directories(folder);
+    {
+        SavedGames saves(folder);
+        saves.new_game("adventure");
+        saves.save();
+        put("game", "new.game", slurp(saves.path("adventure")));
+    }
+    {
+        SavedGames saves(folder);
+        saves.new_game("adventure");
+        Game& game = *saves.game();
+        game.set_location("location_1");
+        game.next_day();
+        auto farm = game.enter_vira();
+        game.set_helper(boost::make_shared<Helper>());
+        game.add_bug_item("horn", 3);
+        game.set_mark("debug");
+        game.set_mark("gate");
+        farm->drop_bug_items({"horn"}, oxlin::math::Point2<int>(420, 330));
+        auto product = boost::make_shared<Product>();
+        product->set_kind("romashka");
+        const int id = farm->way_map().add_object(oxlin::math::Point2<int>(200, 420), 10);
+        farm->add_flying_product(FlyingProduct(
+            id,
+            boost::make_shared<DropProductController>(oxlin::math::Point2<int>(200, 300),
+                                                      oxlin::math::Point2<int>(200, 420)),
+            product, nullptr));
+        for (int step = 0; step < 20; ++step)
+            farm->update(0.032f);
+        saves.save();
+        put("game", "mid_day.game", slurp(saves.path("adventure")));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <folder of the a3d tool's outputs>\n", argv[0]);
         return 2;
     }
-    corpus = argv[1];
+    // Absolute: the game seeds are made with the game data's folder as the working folder.
+    corpus = fs::absolute(argv[1]);
     scratch = fs::temp_directory_path() / ("ox-seeds-" + std::to_string(getpid()));
     fs::create_directories(scratch);
     setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
@@ -402,6 +457,7 @@ int main(int argc, char** argv)
     demo_seed();
     catalogue_seed();
     frame_data_seed();
+    game_seeds();
 
     fs::remove_all(scratch);
     std::printf("seeds written to %s\n", corpus.string().c_str());

@@ -7,7 +7,7 @@
 // The game also keeps the bug animation caches of the current location, one per animation state; the bug-loading
 // screen's worker fills them while the main thread asks about them, so the map is reached under its lock.
 //
-// So far the game holds no shop catalogue and has no saved form: those come with their own kinds.
+// Its saved form, the body of the ".game" file, is written and read by write_game and read_game (saved_games.h).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,6 +29,11 @@
 #include "game/towns/tutorial_manager.h"
 #include "game/vira/whether.h"
 #include "oxlin/core/critical_section.h"
+
+namespace oxlin::io {
+class IStream;
+class OStream;
+}
 
 namespace oxlin::brackenfold {
 
@@ -163,6 +168,10 @@ public:
     bool all_quests_done() const;
 
 private:
+    // The saved form reads and writes the members as they stand (game_saved_form.cpp).
+    friend void write_game(io::OStream& stream, const Game& game);
+    friend void read_game(io::IStream& stream, Game& game);
+
     void build_common();
     void ensure_bug_item_prototype(const std::string& name);
 

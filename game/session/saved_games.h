@@ -1,43 +1,70 @@
 #pragma once
 // The saved games of one profile: the file name + ".game" in the profile's folder, and the one game of the profile
-// that is held in memory. So far a game has no saved form: a new game is made in memory, saving writes nothing,
-// and loading makes no game and leaves the file where it is, so no player's save is lost before it can be read.
+// that is held in memory, with the layout of the file's body (write_game, read_game).
+//
+// A save is whole or nothing: the body goes to "<save>.tmp" beside the save, is flushed to the disk and renamed
+// over the save, so a failure or a killed process leaves the previous save as it was. A save that cannot be read
+// (damaged, or written by a newer version) is moved aside to "<name>.game.bad" rather than deleted, so the player's
+// file survives; the session then starts a new game as it would without a file.
 #include <memory>
 #include <string>
 
-namespace oxlin::brackenfold {
+#include "game/session/game.h"
 
-class Game;
+namespace oxlin::io {
+class IStream;
+class OStream;
+}
+
+namespace oxlin::brackenfold {
 
 class SavedGames {
 public:
     // The profile's folder (the profiles folder + "/" + the profile's folder).
     explicit SavedGames(const std::string& folder);
+    // Deletes the held game without saving it.
     ~SavedGames();
     SavedGames(const SavedGames&) = delete;
     SavedGames& operator=(const SavedGames&) = delete;
 
     const std::string& folder() const { return folder_; }
     // folder + "/" + name + ".game".
-    std::string path(const std::string& name) const;
-    // Whether the saved file of that game name exists.
+    static std::string path_of(const std::string& folder, const std::string& name);
+    std::string path(const std::string& name) const { return path_of(folder_, name); }
+    // Whether the saved file of that game name exists, whatever it holds.
     bool exists(const std::string& name) const;
 
     // Replaces the held game (deleting it unsaved) by a new game of that name.
     void new_game(const std::string& name);
-    // Replaces the held game by the saved one; no game is held when it cannot be read.
-    void load(const std::string& name);
-    // Writes the held game; failures are swallowed.
+    // Replaces the held game by the saved one; true when a game is held afterwards. A file that cannot be read
+    // is moved aside and no game is held.
+    bool load(const std::string& name);
+    // Writes the held game whole or not at all; a failure is logged, the previous save stays and the game stays
+    // held. Without a game nothing happens.
     void save();
-    // Deletes the held game without saving it.
+    // Deletes the save file of the current name and the held game.
+    void delete_current();
+    // Deletes the held game; no file is touched.
     void close();
 
     // Null when no game is held.
     Game* game() const { return game_.get(); }
+    bool has_game() const { return game_ != nullptr; }
+    const std::string& current_name() const { return current_name_; }
 
 private:
     std::string folder_;
     std::unique_ptr<Game> game_;
+    std::string current_name_;
 };
+
+// The body of the ".game" file, version 3 (the stream's header is the caller's).
+void write_game(io::OStream& stream, const Game& game);
+// Reads a body of versions 0 to 3 into a game made for loading; a newer version throws io::IOVersionException,
+// broken data io::Failure.
+void read_game(io::IStream& stream, Game& game);
+// The location record: u32 0, the location's name, on the farm, in the town.
+void write_location_state(io::OStream& stream, const Game::LocationState& state);
+void read_location_state(io::IStream& stream, Game::LocationState& state);
 
 } // namespace oxlin::brackenfold

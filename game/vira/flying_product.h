@@ -31,6 +31,8 @@ public:
                   const boost::shared_ptr<Product>& product, const Vegetation* source);
 
     std::int32_t way_map_id() const { return way_map_id_; }
+    // The registration on a grid made again after loading.
+    void set_way_map_id(std::int32_t id) { way_map_id_ = id; }
     const math::Vector2<float>& position() const { return position_; }
     boost::shared_ptr<Product> product() const { return product_; }
     boost::shared_ptr<DropProductController> controller() const { return controller_; }

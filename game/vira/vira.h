@@ -28,6 +28,11 @@ namespace pugi {
 class xml_node;
 }
 
+namespace oxlin::io {
+class IStream;
+class OStream;
+}
+
 namespace oxlin::kite {
 class Control;
 class KitePropertyHolder;
@@ -74,6 +79,15 @@ public:
     void init_location(const std::string& location);
     // Every "obstacle" child of the element, placed on the field.
     void load_obstacles(const pugi::xml_node& element);
+
+    // The farm's body in the saved game (vira_saved_form.cpp): version 6, written from the current members.
+    static void save(io::OStream& stream, const Vira& vira);
+    // Reads a body of any version up to 6 into a farm made for loading, then completes it from the location's
+    // data. A newer version throws io::IOVersionException, a name that is no plain name io::Failure.
+    static void load(io::IStream& stream, Vira& vira);
+    // The grid and the dynamic obstacles made again from the location's data and the loaded state; the loaded
+    // flying products and dropped items are registered on the new grid under new ids.
+    void rebuild_way_map();
 
     Game* game() const { return game_; }
     // The location's name ("location_1"); empty before the farm is read.

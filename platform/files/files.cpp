@@ -282,6 +282,18 @@ BOOL move_file(LPCSTR from_name, LPCSTR to_name, DWORD flags)
         }
     }
     if (::rename(from.c_str(), to.c_str()) == 0) {
+        // Write-through: the move is on the disk when the call returns, which for a rename means the folder.
+        if (flags & MOVEFILE_WRITE_THROUGH) {
+            const std::string::size_type slash = to.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            const int e = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                return fail_errno(e, folder);
+        }
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }

@@ -130,8 +130,9 @@ TEST_F(Session, WithASaveTheQuestionDecides)
         question->answer(static_cast<NewOrContinueGameScreen::Result>(c.result));
         EXPECT_EQ(session->game() != nullptr, c.game);
         EXPECT_EQ(map() != nullptr, c.started);
-        // A saved game that cannot be read yet stays where it is.
-        EXPECT_TRUE(exists(file));
+        // A saved game that cannot be read is kept aside on continuing, and stays where it is otherwise.
+        EXPECT_EQ(exists(file), c.result != 1);
+        EXPECT_EQ(exists(file + ".bad"), c.result == 1);
         // The question stays held after it answered.
         EXPECT_EQ(hooks::question(*session), question);
 
