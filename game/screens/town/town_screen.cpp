@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_container.h"
@@ -59,6 +60,22 @@ bool wants_cursor(const kite::events::Event& event)
 {
     return dynamic_cast<const kite::SelectPressEvent*>(&event) != nullptr ||
            dynamic_cast<const kite::PositionEvent*>(&event) != nullptr;
+}
+
+// The application's frame time, taken once; without the framework application, the application base's.
+float frame_step(GameSession* session)
+{
+    if (session->app() != nullptr)
+        return static_cast<float>(session->app()->frame_time_ms()) / 1000.0f;
+    const Kite::KiteAppBase* app = Kite::GetKiteApp();
+    return app != nullptr ? static_cast<float>(app->mFrameTime) / 1000.0f : 0.0f;
+}
+
+Kite::KiteAppBase* window_app(GameSession* session)
+{
+    if (session->app() != nullptr)
+        return session->app();
+    return Kite::GetKiteApp();
 }
 
 float faded(float alpha, float speed, float step) { return std::clamp(alpha + speed * step, 0.0f, 1.0f); }
@@ -232,13 +249,13 @@ kite::EventHandleResult TownScreen::InputHandler::on_event(const kite::events::E
 TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_day, std::function<void()> farm_day_done)
     : BFBasicScreen(screens_of(session), town_path), session_(session), game_(session->game()),
       town_(game_->enter_town().get()),
-      step_(session->app() != nullptr ? static_cast<float>(session->app()->frame_time_ms()) / 1000.0f : 0.0f),
+      step_(frame_step(session)),
       start_farm_day_(std::move(start_farm_day)), farm_day_done_(std::move(farm_day_done))
 {
     // First, so that it lies below every other control.
     input_handler_ = std::make_shared<InputHandler>(this);
     control().add_child(*input_handler_);
-    if (Kite::KiteAppBase* app = session->app()) {
+    if (Kite::KiteAppBase* app = window_app(session)) {
         control().set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
         input_handler_->set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
     }
@@ -620,7 +637,7 @@ void TownScreen::show_shop_hint()
             boost::function<void(const Kite::Color&)>([text](const Kite::Color& c) { text->set_color(c); }))));
     kite::KitePropertyHolder common(town_path + "/show_vira_tt", kite::common_property_manager_id);
     const math::Vector2<int> offset = common.get_offset("offset", math::Vector2<int>(-10, 0));
-    if (Kite::KiteAppBase* app = session_->app())
+    if (Kite::KiteAppBase* app = window_app(session_))
         shop_hint_text_->set_dimensions(math::Dimensions2<int>(app->Width(), 0));
     shop_hint_text_->fit_dimensions_to_text();
     shop_hint_->set_content(nullptr);
