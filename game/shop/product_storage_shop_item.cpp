@@ -4,7 +4,7 @@
 
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/number_format.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -236,7 +236,7 @@ void ProductStorageShopItem::update_buy_box_group()
     buy_box_price_->spot()->set_text(kite::get_skin().get_formatted_text("root/shop_screen_vira/price/@text", map));
     const math::Vector2<int> offset = buy_box_holder_->get_offset("offset", math::Vector2<int>(0, 0));
     buy_box_group_->set_position(next_box_->position() + offset);
-    buy_box_group_->fit_dimensions_to_image();
+    fit_group_to_picture(*buy_box_group_);
     buy_box_group_->set_visible(true);
 }
 
@@ -244,7 +244,7 @@ void ProductStorageShopItem::choose_buy_box_picture()
 {
     const char* key = game_->money() >= price_ ? "buy_img" : "cant_buy_img";
     buy_box_group_->set_image(shop_image(buy_box_holder_->get_string(key, "")));
-    buy_box_group_->fit_dimensions_to_image();
+    fit_group_to_picture(*buy_box_group_);
 }
 
 void ProductStorageShopItem::update_sell_group()
@@ -265,7 +265,7 @@ void ProductStorageShopItem::update_sell_group()
         sell_button_->set_text_key("root/button/shop_button_sell_prod/@label");
         sell_button_->set_on_pressed([this] { on_sell_pressed(); });
         sell_group_->add_control(sell_button_);
-        sell_group_->fit_dimensions_to_image();
+        fit_group_to_picture(*sell_group_);
     }
     sell_group_->set_visible(farm_holds_products(*farm));
 }

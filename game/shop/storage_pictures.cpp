@@ -6,6 +6,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/resource_manager.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/linear_tween.h"
 #include "game/vira/storages.h"
@@ -83,6 +84,14 @@ void restart_highlight(LinearTween& tween, float target, float seconds_per_unit)
 std::shared_ptr<Kite::Image> shop_image(const std::string& name)
 {
     return ResourceManager::instance().get_image("shop", name);
+}
+
+void fit_group_to_picture(ControlsHolder& group)
+{
+    if (group.image())
+        group.fit_dimensions_to_image();
+    else
+        group.set_dimensions(math::Dimensions2<int>(0, 0));
 }
 
 } // namespace oxlin::brackenfold

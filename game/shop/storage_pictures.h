@@ -2,7 +2,7 @@
 // What the two storage entries of the shop share: a unit's fill picture made from a storage slot, the full picture
 // of the next unit as the buy dialog's icon, the next unit drawn translucent through a scratch image, the
 // rectangle test of a picture, the highlight tween's grow and shrink, and the button groups' pictures from the
-// game's image cache.
+// game's image cache with their sizes.
 #include <memory>
 #include <string>
 
@@ -19,6 +19,7 @@ class MemoryImage;
 namespace oxlin::brackenfold {
 
 class ChangeCapacityObject;
+class ControlsHolder;
 class LinearTween;
 class UnitStorage;
 
@@ -34,6 +35,9 @@ void draw_translucent(Kite::Graphics* g, ChangeCapacityObject& picture, int alph
 bool picture_contains(const ChangeCapacityObject& picture, const math::Point2<int>& point);
 // Stops the tween where it is and starts it from there to the target within (distance × seconds_per_unit).
 void restart_highlight(LinearTween& tween, float target, float seconds_per_unit);
+// The group takes its picture's size; a group whose picture is missing takes no room, so that it never covers
+// the storage unit under it and takes the mouse from it.
+void fit_group_to_picture(ControlsHolder& group);
 // The shop group's picture of the name in the game's image cache; null for an empty name.
 std::shared_ptr<Kite::Image> shop_image(const std::string& name);
 

@@ -5,7 +5,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/items/water.h"
 #include "game/screens/shop/buy_water_control.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -264,7 +264,7 @@ void WaterStorageShopItem::update_buy_barrel_group()
         kite::get_skin().get_formatted_text("root/shop_screen_vira/price/@text", map));
     const math::Vector2<int> offset = buy_barrel_holder_->get_offset("offset", math::Vector2<int>(0, 0));
     buy_barrel_group_->set_position(next_barrel_->position() + offset);
-    buy_barrel_group_->fit_dimensions_to_image();
+    fit_group_to_picture(*buy_barrel_group_);
     buy_barrel_group_->set_visible(true);
 }
 
@@ -272,14 +272,14 @@ void WaterStorageShopItem::choose_buy_barrel_picture()
 {
     const char* key = game_->money() >= price_ ? "buy_img" : "cant_buy_img";
     buy_barrel_group_->set_image(shop_image(buy_barrel_holder_->get_string(key, "")));
-    buy_barrel_group_->fit_dimensions_to_image();
+    fit_group_to_picture(*buy_barrel_group_);
 }
 
 void WaterStorageShopItem::choose_buy_water_picture()
 {
     const char* key = can_afford_water() ? "buy_img" : "cant_buy_img";
     buy_water_group_->set_image(shop_image(buy_water_holder_->get_string(key, "")));
-    buy_water_group_->fit_dimensions_to_image();
+    fit_group_to_picture(*buy_water_group_);
 }
 
 void WaterStorageShopItem::update_buy_water_group()

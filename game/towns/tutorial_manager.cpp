@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/screens/tutorial_screen.h"
+#include "game/screens/common/tutorial_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "oxlin/io/stream.h"

@@ -4,6 +4,7 @@
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
+#include "game/screens/common/tutorial_screen.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/screens/screen_images.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
@@ -12,9 +13,12 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-// Whether the top screen takes every event nobody handled (the tutorial's hint on top). No screen of the game
-// does that yet; the tutorial screen's type test goes here.
-bool top_screen_takes_events(const screens::ScreenSystem*) { return false; }
+// Whether the top screen takes every event nobody handled: a tutorial hint on top keeps the screens below from
+// acting on what it lets through.
+bool top_screen_takes_events(const screens::ScreenSystem* system)
+{
+    return system != nullptr && std::dynamic_pointer_cast<TutorialScreen>(system->top()) != nullptr;
+}
 
 } // namespace
 

@@ -1,28 +1,122 @@
 #include "game/screens/common/message_screen.h"
 
+#include "appframework/image/image.h"
+#include "game/app/resource_manager.h"
 #include "oxlin/kite/app/app.h"
+#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 
-MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring& text, ResultAction on_result)
-    : BFBasicScreen(app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr,
-                    "root/message_box"),
-      button_set_(button_set), text_(text), on_result_(std::move(on_result))
+namespace {
+
+const char* const skin_path = "root/message_screen";
+const char* const button_style = "root/button_styles/normal";
+
+} // namespace
+
+MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring& text, Callback on_answer)
+    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path), on_answer_(std::move(on_answer)),
+      button_set_(button_set)
 {
+    const std::string path = skin_path;
+    kite::ScreenControl& root = control();
+    text_ = std::make_unique<kite::TextSpotProp>(&root, path + "/text", "common", kite::lang_property_manager_id,
+                                                 kite::lang_property_manager_id);
+    ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", button_style, nullptr);
+    yes_ = std::make_unique<kite::StringButton>(root, path + "/yes", button_style, nullptr);
+    no_ = std::make_unique<kite::StringButton>(root, path + "/no", button_style, nullptr);
+    effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
+    ok_->hide();
+    yes_->hide();
+    no_->hide();
+    ok_->set_on_pressed([this] { answer(ok); });
+    yes_->set_on_pressed([this] { answer(yes); });
+    no_->set_on_pressed([this] { answer(no); });
+    const kite::Skin& skin = kite::get_skin();
+    ok_->set_text(skin.get_text("root/button/ok/@label"));
+    yes_->set_text(skin.get_text("root/button/yes/@label"));
+    no_->set_text(skin.get_text("root/button/no/@label"));
+    text_->spot()->set_text(text);
+    text_->spot()->set_rect_alignment_hor(1);
+    text_->spot()->set_rect_alignment_ver(1);
+    switch (button_set_) {
+    case 0:
+        ok_->set_visible(true);
+        break;
+    case 1:
+        yes_->set_visible(true);
+        no_->set_visible(true);
+        break;
+    default:
+        throw "unknown button set type";
+    }
+    if (auto background = ResourceManager::instance().get_image("common", "data/main_menu/dialog_roll")) {
+        root.set_background_image(background);
+        root.set_dimensions(math::Dimensions2<int>(background->GetWidth(), background->GetHeight()));
+    }
 }
 
-MessageScreen::~MessageScreen() = default;
-
-void MessageScreen::close(int result)
+MessageScreen::~MessageScreen()
 {
-    if (screen_system() != nullptr)
-        screen_system()->pop_top();
-    if (on_result_)
-        on_result_(result);
+    // The buttons and the text are the root control's children and go before it.
+    effect_.reset();
+    no_.reset();
+    yes_.reset();
+    ok_.reset();
+    text_.reset();
 }
 
-void MessageScreen::on_escape() { close(0); }
-void MessageScreen::on_enter() { close(0); }
+void MessageScreen::on_added()
+{
+    BFBasicScreen::on_added();
+    answered_ = false;
+}
+
+void MessageScreen::answer(ButtonType answer)
+{
+    if (answered_)
+        return;
+    answered_ = true;
+    if (on_answer_)
+        on_answer_(answer);
+    if (screens::ScreenSystem* system = screens::Screen::screen_system())
+        system->pop_top();
+}
+
+void MessageScreen::on_escape()
+{
+    switch (button_set_) {
+    case 0:
+        answer(ok);
+        return;
+    case 1:
+        answer(no);
+        return;
+    default:
+        throw "unknown button set type";
+    }
+}
+
+void MessageScreen::on_enter()
+{
+    switch (button_set_) {
+    case 0:
+        answer(ok);
+        return;
+    case 1:
+        answer(yes);
+        return;
+    default:
+        throw "unknown button set type";
+    }
+}
+
+void MessageScreen::on_draw(Kite::Graphics* g) { text_->spot()->draw(g); }
+
+kite::PushScreenEffect* MessageScreen::show_effect() { return effect_.get(); }
 
 } // namespace oxlin::brackenfold

@@ -5,50 +5,66 @@
 
 namespace oxlin::brackenfold {
 
+namespace {
+
+math::Dimensions2<int> window_size()
+{
+    if (Kite::KiteAppBase* app = Kite::GetKiteApp())
+        return math::Dimensions2<int>(app->Width(), app->Height());
+    // Without an application (a tool, a test of the rule alone) the game's own window size.
+    return math::Dimensions2<int>(800, 600);
+}
+
+} // namespace
+
 void place_balloon(kite::Tooltip& balloon, int x, int y, int offset)
 {
-    Kite::KiteAppBase* app = Kite::GetKiteApp();
-    const int window_w = app != nullptr ? app->Width() : 800;
-    const int window_h = app != nullptr ? app->Height() : 600;
-    // Two flips at most: a flipped balloon never flips back, so this ends.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const math::Dimensions2<int> size = balloon.dimensions();
-        const bool flipped_h = balloon.is_flipped_horizontally();
-        const bool flipped_v = balloon.is_flipped_vertically();
-        if (flipped_h || flipped_v) {
-            const int px = flipped_h ? x - offset : x + offset - size.width;
-            const int py = flipped_v ? y : y - size.height;
-            balloon.set_position(math::Point2<int>(px, py));
-            return;
-        }
-        math::Point2<int> position(x + offset - size.width, y - size.height);
-        balloon.set_position(position);
-        bool clamped_x = false;
-        if (position.x + size.width > window_w) {
-            position.x = window_w - size.width;
-            clamped_x = true;
-        }
-        if (position.y + size.height > window_h) {
-            position.y = window_h - size.height;
-            balloon.set_position(position);
-            return;
-        }
-        if (clamped_x) {
-            balloon.set_position(position);
-            return;
-        }
-        bool flipped = false;
-        if (position.x < 0) {
-            balloon.flip_horizontally();
-            flipped = true;
-        }
-        if (position.y < 0) {
-            balloon.flip_vertically();
-            flipped = true;
-        }
-        if (!flipped)
-            return;
+    const math::Dimensions2<int> size = balloon.dimensions();
+    const int w = size.width;
+    const int h = size.height;
+    const bool horizontal = balloon.is_flipped_horizontally();
+    const bool vertical = balloon.is_flipped_vertically();
+    // The mirrored quadrants are taken as they come: never clamped, never flipped back.
+    if (horizontal && vertical) {
+        balloon.set_position(math::Point2<int>(x - offset, y));
+        return;
     }
+    if (horizontal) {
+        balloon.set_position(math::Point2<int>(x - offset, y - h));
+        return;
+    }
+    if (vertical) {
+        balloon.set_position(math::Point2<int>(x + offset - w, y));
+        return;
+    }
+    const math::Dimensions2<int> window = window_size();
+    math::Point2<int> position(x + offset - w, y - h);
+    balloon.set_position(position);
+    bool clamped_x = false;
+    if (position.x + w > window.width) {
+        position.x = window.width - w;
+        clamped_x = true;
+    }
+    if (position.y + h > window.height) {
+        position.y = window.height - h;
+        balloon.set_position(position);
+        return;
+    }
+    if (clamped_x) {
+        balloon.set_position(position);
+        return;
+    }
+    bool flipped = false;
+    if (position.x < 0) {
+        balloon.flip_horizontally();
+        flipped = true;
+    }
+    if (position.y < 0) {
+        balloon.flip_vertically();
+        flipped = true;
+    }
+    if (flipped)
+        place_balloon(balloon, x, y, offset);
 }
 
 } // namespace oxlin::brackenfold

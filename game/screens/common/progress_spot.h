@@ -1,9 +1,8 @@
 #pragma once
-// A two-stage progress bar drawn as a spot: the reached part tinted in one colour, a preview of the next step in
-// another, under a glass picture. Its place, size and colours follow "root/level_up/progresses/" + name +
-// "/progress" of the language properties.
-//
-// Main thread only.
+// A two-stage progress bar under a glass: the reached part of the bar picture tinted in one colour, the preview of
+// the next step in another, and the glass picture over both. The level-up dialog shows one per skill, the
+// statistics panel the experience bar. Its rectangle and colours follow the layout properties at
+// "root/level_up/progresses/" + name + "/progress"; it takes the bar picture's size.
 #include <memory>
 #include <string>
 
@@ -27,7 +26,7 @@ public:
     ~ProgressSpot() override;
 
     void set_progress(float progress) { progress_ = progress; }
-    void set_next_progress(float next) { next_progress_ = next; }
+    void set_next_progress(float next_progress) { next_progress_ = next_progress; }
     // Drops the preview.
     void reset_next_progress() { next_progress_ = progress_; }
     // The spot keeps its size.
@@ -37,14 +36,13 @@ public:
     float next_progress() const { return next_progress_; }
     const Kite::Color& progress_color() const { return progress_color_; }
     const Kite::Color& next_progress_color() const { return next_progress_color_; }
-    kite::PropertySpotHolder& holder() { return *holder_; }
 
 protected:
     void on_draw(Kite::Graphics* g) override;
 
 private:
-    float progress_ = 0.0f;
-    float next_progress_ = 0.0f;
+    float progress_ = 0;
+    float next_progress_ = 0;
     std::shared_ptr<Kite::Image> glass_;
     std::shared_ptr<Kite::Image> bar_;
     Kite::Color progress_color_{255, 255, 255, 255};

@@ -489,7 +489,7 @@ void TownScreen::on_activated()
     if (game_->all_quests_done()) {
         if (!game_->has_mark("all_quests_done")) {
             message_screen_ = std::make_shared<MessageScreen>(
-                session_->app(), 0, kite::get_skin().get_text("root/tutorial/@game_quests_done"), nullptr);
+                session_->app(), 0, kite::get_skin().get_text("root/tutorial/@game_quests_done"), MessageScreen::Callback());
             if (screen_system() != nullptr)
                 screen_system()->push_overlay(message_screen_);
             game_->set_mark("all_quests_done");

@@ -9,7 +9,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/items/product.h"
 #include "game/screens/shop/buy_shop_item_control.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/shop/bouquets_screen.h"
 #include "game/shop/product_storage_shop_item.h"
 #include "game/towns/skills_testing.h"

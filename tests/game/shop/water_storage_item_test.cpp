@@ -10,7 +10,7 @@
 #include "game/items/water.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_water_control.h"
-#include "game/screens/shop/controls_holder.h"
+#include "game/screens/common/controls_holder.h"
 #include "game/shop/water_storage_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"

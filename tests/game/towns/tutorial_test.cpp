@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/screens/tutorial_screen.h"
+#include "game/screens/common/tutorial_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/game_session_testing.h"
 #include "game/session/users.h"
@@ -65,7 +65,8 @@ TEST_F(TutorialQueue, EachHintQueuedOnceAndShownInOrderOneAtATime)
     EXPECT_FALSE(tutorial.show_next(target(), "vira_location_1"));
     EXPECT_EQ(tutorial.queue("vira_location_1"), std::vector<std::string>{"bug"});
 
-    first->on_click();
+    first->request_close();
+    stack.calculate(); // the screen asks for its pop
     ASSERT_TRUE(top() != first);
     EXPECT_FALSE(first->has_screen_system()) << "closed: forgotten at the next ask";
     ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
@@ -88,7 +89,8 @@ TEST_F(TutorialQueue, SeenHintsAreDroppedAndTheNextShownInTheSameCall)
     EXPECT_EQ(tutorial.queue("vira_location_1"), std::vector<std::string>{"flower"});
 
     // Every hint seen: the queue empties without a screen.
-    top()->on_click();
+    top()->request_close();
+    stack.calculate();
     stack.calculate();
     user.add_flag("flower");
     EXPECT_FALSE(tutorial.show_next(target(), "vira_location_1"));
@@ -108,7 +110,8 @@ TEST_F(TutorialQueue, AnAnchorIsUsedOnlyWithItsLocation)
     ASSERT_TRUE(tutorial.show(target(), "", "helper"));
     EXPECT_FALSE(tutorial.current()->anchor().has_value()) << "no location: the balloon keeps its own place";
     EXPECT_FALSE(tutorial.show(target(), "vira_location_1", "bug")) << "one screen at a time";
-    top()->on_click();
+    top()->request_close();
+    stack.calculate();
     stack.calculate();
 
     tutorial.enqueue("vira_location_1", "bug");

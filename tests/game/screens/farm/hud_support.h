@@ -157,10 +157,10 @@ protected:
         }
         return true;
     }
-    // Written as a screenshot beside the test's output ("screenshots/<name>.png" in the build folder).
+    // Written as a screenshot into the build folder ("screenshots/game.screens/<name>.png").
     static void screenshot(Kite::MemoryImage& image, const std::string& name)
     {
-        const std::filesystem::path folder = std::filesystem::path(OX_GAME_SCREENSHOTS);
+        const std::filesystem::path folder = std::filesystem::path(OX_SCREENSHOT_DIR);
         std::filesystem::create_directories(folder);
         ImageLib::Image out;
         out.width = image.GetWidth();
