@@ -19,15 +19,13 @@ using town_test::AnswerSpec;
 using Page = QuestDialogScreen::DialogPage;
 namespace quests = oxlin::kite::quests;
 
-const char* const styles = R"(<quest_dialog buttons_down_line="400; 300"/>
-<button_styles><normal normal_font="answer_font" normal_color="255; 255; 255"/></button_styles>)";
+const char* const styles = R"(<quest_dialog buttons_down_line="400; 300"/>)";
 
 class QuestDialogTest : public town_test::TownScreens {
 protected:
     void SetUp() override
     {
         TownScreens::SetUp();
-        tables().add_font("answer_font", font);
         tables().set_text("root/button/ok/@label", L"OK");
         step.actions().push_back(town_test::element("step_done"));
         events.conditions["on"] = true;
@@ -221,13 +219,13 @@ TEST_F(QuestDialogTest, ALiveColourEditRecoloursTheAnswerButtons)
     auto screen = open(town_test::question(nullptr, {{L"WW", "", "", nullptr}}));
     // The button draws its label once per state at every rebuild, the normal state first.
     const auto normal_colour_after = [&](std::size_t from) {
-        for (std::size_t i = from; i < font->drawn.size(); ++i)
-            if (font->drawn[i].text == L"WW")
-                return font->drawn[i].color;
+        for (std::size_t i = from; i < test_font->drawn.size(); ++i)
+            if (test_font->drawn[i].text == L"WW")
+                return test_font->drawn[i].color;
         return Kite::Color(0, 0, 0, 0);
     };
-    EXPECT_EQ(normal_colour_after(0), Kite::Color(255, 255, 255));
-    const std::size_t before = font->drawn.size();
+    EXPECT_EQ(normal_colour_after(0), Kite::Color(20, 20, 20));
+    const std::size_t before = test_font->drawn.size();
     edit("root/button_styles/normal", "normal_color", "255; 0; 0");
     EXPECT_EQ(normal_colour_after(before), Kite::Color(255, 0, 0));
 }

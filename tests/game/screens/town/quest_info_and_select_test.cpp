@@ -44,7 +44,7 @@ protected:
 TEST_F(JournalTest, LinesForQuestsWithANoteInJournalOrder)
 {
     start_app();
-    tables().add_font("root/quests/font", font);
+    tables().add_font("root/quests/font", test_font);
     add_quest("b_first", L"Bees", L"find the hive", true);
     add_quest("a_second", L"Apples", L"", false);
     // A name the town's quests no longer know, as an old save may hold.
@@ -68,7 +68,7 @@ TEST_F(JournalTest, LinesForQuestsWithANoteInJournalOrder)
 TEST_F(JournalTest, EscapeAndEnterCloseItAClickDoesNot)
 {
     start_app();
-    tables().add_font("root/quests/font", font);
+    tables().add_font("root/quests/font", test_font);
     for (const int key : {0, 1}) {
         auto screen = std::make_shared<QuestInfoScreen>(&app, town.quest_manager());
         screens->push_overlay(screen);
@@ -182,7 +182,7 @@ TEST_F(SelectTest, TheActionListAlignsFromTheSkinAndClosesOnEscape)
     start_app(R"(<actions><one position="30; 40"/></actions>)");
     tables().set_value("root/actions/one", "position", L"30; 40");
     tables().set_text("root/actions/one/text/@label", L"One");
-    tables().add_font("root/button/normal/font", font);
+    tables().add_font("root/button/normal/font", test_font);
     GameSession session(nullptr);
     oxlin::brackenfold::testing::set_screen_system(session, screens);
     auto screen = std::make_shared<SelectActionScreen>(&session, "root/actions");
@@ -205,7 +205,7 @@ TEST_F(SelectTest, TheActionListAlignsFromTheSkinAndClosesOnEscape)
 TEST_F(SelectTest, EachOverlayHasItsOwnQuarterSecondFade)
 {
     start_app(select_skin);
-    tables().add_font("root/quests/font", font);
+    tables().add_font("root/quests/font", test_font);
     Town town(nullptr);
     SelectQuestDialogScreen select(&app, set);
     QuestInfoScreen info(&app, town.quest_manager());

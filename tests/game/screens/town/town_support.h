@@ -1,8 +1,8 @@
 #pragma once
-// The town screens' fixture: the real game application headless (800 x 600) with a language property file of
-// the test's own, a plain screen lying under the overlays, skin fonts and texts in the skin's test tables, the
-// pictures written as PNG files, sounds recorded by path, and a QuestsEvents that answers conditions from a table
-// and records the actions it is handed.
+// The town overlays' fixture over the screen harness: the real game application headless (800 x 600) with the
+// layout properties of the case, the plain test screen lying under the overlays, a font that notes what it drew,
+// sounds recorded by path, and a QuestsEvents that answers conditions from a table and records the actions it is
+// handed.
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@
 #include "oxlin/kite/properties/kite_property_manager.h"
 #include "oxlin/kite/quests/quest.h"
 #include "oxlin/kite/sound/sound_api_testing.h"
-#include "tests/game/app/game_app_fixture.h"
+#include "tests/game/screens/support/screen_harness.h"
 #include "tests/support/test_font.h"
 
 namespace town_test {
@@ -91,41 +91,27 @@ inline quests::QuestDialogPtr question(quests::SubQuest* owner, const std::vecto
     return dialog;
 }
 
-class TownScreens : public game_app_test::GameAppTest {
+class TownScreens : public oxlin::brackenfold::testing::ScreenHarness {
 protected:
     void SetUp() override
     {
-        GameAppTest::SetUp();
-        oxlin::kite::testing::reset_skins();
-        oxlin::kite::testing::reset_sound_api();
+        ScreenHarness::SetUp();
+        // The dialogs' button styles name the harness's font: here one that notes what it drew.
+        skin().add_font("font", test_font);
         oxlin::kite::testing::record_played_sounds(true);
     }
-    void TearDown() override
-    {
-        if (screens != nullptr)
-            screens->reset();
-        oxlin::kite::testing::reset_sound_api();
-        oxlin::kite::testing::reset_skins();
-        GameAppTest::TearDown();
-    }
 
-    // The language property file's body (under "<root>"), the application started and a plain screen pushed.
+    // The language property file's body (under "<root>", beside the harness's button styles), the application
+    // started and the plain test screen pushed.
     void start_app(const std::string& lang_root_body = "")
     {
-        dir.write("xml/lang.xml", "<root>" + lang_root_body + "</root>");
-        app.set_language_property_file("xml/lang.xml");
-        start(app);
-        screens = dynamic_cast<oxlin::kite::ScreenSystem*>(app.screen_system());
-        ASSERT_NE(screens, nullptr);
-        under = std::make_shared<oxlin::brackenfold::BFBasicScreen>(screens, "");
-        screens->push(under);
-        screens->calculate();
+        properties("", lang_root_body);
+        push_test_screen();
+        screens = &system();
+        under = test_screen;
     }
 
-    static oxlin::kite::testing::SkinTables& tables()
-    {
-        return oxlin::kite::testing_tables(oxlin::kite::get_skin());
-    }
+    oxlin::kite::testing::SkinTables& tables() { return skin(); }
 
     void edit(const std::string& path, const std::string& name, const std::string& value)
     {
@@ -135,13 +121,6 @@ protected:
         ASSERT_NE(node, nullptr) << path;
         ASSERT_NE(node->property(name), nullptr) << path << "/" << name;
         node->property(name)->set_value(value);
-    }
-
-    // n passes of the screen stack.
-    void steps(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            screens->calculate();
     }
 
     static std::shared_ptr<Kite::MemoryImage> draw(oxlin::kite::Control& control)
@@ -159,10 +138,9 @@ protected:
         return image.GetBits()[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.GetWidth()) + x];
     }
 
-    game_app_test::GameApp app;
     oxlin::kite::ScreenSystem* screens = nullptr;
     std::shared_ptr<oxlin::brackenfold::BFBasicScreen> under;
-    std::shared_ptr<test_support::TestFont> font = std::make_shared<test_support::TestFont>();
+    std::shared_ptr<test_support::TestFont> test_font = std::make_shared<test_support::TestFont>();
     RecordingEvents events;
 };
 
