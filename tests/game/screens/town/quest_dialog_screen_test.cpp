@@ -66,6 +66,8 @@ TEST_F(QuestDialogTest, OnePhraseShowsOkAtOnceAndFinishesOnce)
     ASSERT_EQ(page.buttons().size(), 1u);
     EXPECT_TRUE(page.buttons()[0]->is_visible());
     EXPECT_EQ(page.text().spot()->text(), L"phrase 1");
+    steps(10);
+    screenshot("town_quest_dialog_phrase");
     press(*page.buttons()[0]);
     press(*page.buttons()[0]);
     EXPECT_EQ(events.actions, std::vector<std::string>({"step_done"}));
@@ -117,6 +119,8 @@ TEST_F(QuestDialogTest, ActiveAnswersStackCentredOnTheDownLine)
     EXPECT_EQ(buttons[1]->position().x, 400 - b.width / 2);
     EXPECT_EQ(buttons[0]->position().y, 300 - (a.height + b.height));
     EXPECT_EQ(buttons[1]->position().y, buttons[0]->position().y + a.height + 25);
+    steps(10);
+    screenshot("town_quest_dialog_question");
 }
 
 TEST_F(QuestDialogTest, FollowUpsGoDownAndComeBackWithFreshAnswers)
@@ -138,6 +142,8 @@ TEST_F(QuestDialogTest, FollowUpsGoDownAndComeBackWithFreshAnswers)
     EXPECT_FALSE(root.buttons()[0]->is_visible());
     EXPECT_TRUE(text_shown(second));
     ASSERT_EQ(second.buttons().size(), 2u);
+    steps(10);
+    screenshot("town_quest_dialog_follow_up");
 
     // A follow-up of a follow-up comes back one level up.
     press(*second.buttons()[1]);
@@ -234,6 +240,7 @@ TEST_F(QuestDialogTest, TheRollIsCentredAndOnlyPlainTalkersShowAPicture)
 {
     write_png("data/main_menu/dialog_roll.png", 200, 100, 0xFFFF0000u);
     write_png("data/game/towns/quests/talkers/anna.png", 30, 40, 0xFF00FF00u);
+    // (Over the fixture's pictures.)
     start_app(styles);
     auto screen = open(town_test::phrases(1));
     EXPECT_EQ(screen->root_page().talker().dimensions(), oxlin::math::Dimensions2<int>(30, 40));

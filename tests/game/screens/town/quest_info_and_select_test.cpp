@@ -63,6 +63,10 @@ TEST_F(JournalTest, LinesForQuestsWithANoteInJournalOrder)
     EXPECT_EQ(lines[0]->rect().left, 0);
     EXPECT_GT(lines[0]->dimensions().height, 0);
     EXPECT_EQ(lines[1]->rect().top, lines[0]->dimensions().height);
+    tables().add_font("root/quests/font", font);
+    screens->push_overlay(std::make_shared<QuestInfoScreen>(&app, town.quest_manager()));
+    steps(10);
+    screenshot("town_quest_journal");
 }
 
 TEST_F(JournalTest, EscapeAndEnterCloseItAClickDoesNot)
@@ -165,6 +169,10 @@ TEST_F(SelectTest, AChoiceOrNullIsStoredAsTheOverlayCloses)
         auto screen = std::make_shared<SelectQuestDialogScreen>(&app, set);
         screens->push_overlay(screen);
         steps(1);
+        if (pick == 1) {
+            steps(10);
+            screenshot("town_step_selection");
+        }
         screen->on_escape();
         steps(1);
         ASSERT_EQ(screens->top(), screen) << "Escape does nothing";

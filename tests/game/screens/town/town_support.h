@@ -91,6 +91,21 @@ inline quests::QuestDialogPtr question(quests::SubQuest* owner, const std::vecto
     return dialog;
 }
 
+// The harness's block font, noting every text it draws.
+class NotingFont : public oxlin::brackenfold::testing::BlockFont {
+public:
+    void DrawString(Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color,
+                    const Kite::Rect& clip) override
+    {
+        if (!text.empty())
+            drawn.push_back({x, y, text, color});
+        BlockFont::DrawString(g, x, y, text, color, clip);
+    }
+    Font* Duplicate() override { return new NotingFont(*this); }
+
+    std::vector<test_support::DrawnText> drawn;
+};
+
 class TownScreens : public oxlin::brackenfold::testing::ScreenHarness {
 protected:
     void SetUp() override
@@ -98,6 +113,8 @@ protected:
         ScreenHarness::SetUp();
         // The dialogs' button styles name the harness's font: here one that notes what it drew.
         skin().add_font("font", test_font);
+        write_png("data/main_menu/dialog_roll.png", 500, 400, 0xFFE8D8B0u);
+        write_png("data/game/towns/quests/talkers/anna.png", 120, 160, 0xFF6080C0u);
         oxlin::kite::testing::record_played_sounds(true);
     }
 
@@ -140,7 +157,7 @@ protected:
 
     oxlin::kite::ScreenSystem* screens = nullptr;
     std::shared_ptr<oxlin::brackenfold::BFBasicScreen> under;
-    std::shared_ptr<test_support::TestFont> test_font = std::make_shared<test_support::TestFont>();
+    std::shared_ptr<NotingFont> test_font = std::make_shared<NotingFont>();
     RecordingEvents events;
 };
 
