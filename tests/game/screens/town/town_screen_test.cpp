@@ -309,13 +309,105 @@ TEST_F(TownScreenTest, NewsKeepThePlayerInTown)
     EXPECT_EQ(screens.top(), town_screen);
 }
 
-TEST_F(TownScreenTest, ExitRequestAndWinPopTheTown)
+TEST_F(TownScreenTest, WinWithoutHighScoreAndAnExitRequestPopTheTown)
 {
     open();
     game->set_mark("win");
     reactivate();
     EXPECT_EQ(screens.top(), bottom);
     EXPECT_FALSE(game->location_state().in_town);
+
+    town_screen.reset();
+    open();
+    session->set_exit_requested(true);
+    reactivate();
+    EXPECT_EQ(screens.top(), bottom);
+}
+
+TEST_F(TownScreenTest, ARestoredVisitToTheFarmCountsAsARunningDay)
+{
+    open();
+    game->enter_vira();
+    reactivate();
+    EXPECT_TRUE(town_screen->is_farm_day_running());
+    EXPECT_EQ(done, 0);
+}
+
+TEST_F(TownScreenTest, AllQuestsDoneIsToldOnceAndForgottenWhenAQuestOpens)
+{
+    open(one_character);
+    for (const auto& [name, quest] : town_screen->town()->quests().quests())
+        quest->set_status(oxlin::kite::quests::QuestStatus::done);
+    ASSERT_TRUE(game->all_quests_done());
+    reactivate();
+    ASSERT_NE(town_screen->message_screen(), nullptr);
+    screens.calculate();
+    EXPECT_EQ(screens.top(), town_screen->message_screen());
+    EXPECT_TRUE(game->has_mark("all_quests_done"));
+    const auto told = town_screen->message_screen();
+    pop_overlay();
+    EXPECT_EQ(town_screen->message_screen(), told) << "not again";
+    EXPECT_EQ(screens.top(), town_screen);
+
+    town_screen->town()->quests().find("qa")->set_status(oxlin::kite::quests::QuestStatus::none);
+    reactivate();
+    EXPECT_FALSE(game->has_mark("all_quests_done"));
+}
+
+TEST_F(TownScreenTest, TheTalkerHintWaitsForAnOpaqueCloseUpAndGoesWithTheFirstClick)
+{
+    open(one_character);
+    auto* large = town_screen->large_holder();
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(town_screen->talker_hint(), nullptr);
+    for (int i = 0; i < 40 && large->alpha() < 1.0f; ++i)
+        screens.calculate();
+    ASSERT_EQ(large->alpha(), 1.0f);
+    screens.calculate();
+    ASSERT_NE(town_screen->talker_hint(), nullptr);
+
+    ASSERT_TRUE(click(*large, large->absolute_position().x + 10, large->absolute_position().y + 10));
+    EXPECT_EQ(town_screen->talker_hint(), nullptr);
+    EXPECT_TRUE(session->user()->has_flag("town_talker_large"));
+    // The dialog the click opened goes; the next calculation on top brings the shop hint.
+    screens.calculate();
+    pop_overlay();
+    screens.calculate();
+    EXPECT_NE(town_screen->shop_hint(), nullptr);
+    EXPECT_EQ(town_screen->talker_hint(), nullptr);
+}
+
+TEST_F(TownScreenTest, AHalfFadedHolderDrawsAtHalfAlphaAndRestoresTheColouring)
+{
+    open();
+    Holder& anna = *holder("anna");
+    anna.set_alpha(0.5f);
+    auto picture = std::make_shared<Kite::MemoryImage>();
+    picture->Create(40, 60);
+    picture->Clear();
+    Kite::Graphics g(picture.get());
+    g.SetColor(Kite::Color(10, 20, 30, 255));
+    anna.on_draw(&g);
+    EXPECT_FALSE(g.GetColorizeImages());
+    EXPECT_EQ(g.GetColor(), Kite::Color(10, 20, 30, 255));
+    const std::uint32_t p = pixel(*picture, 20, 30);
+    EXPECT_NEAR(static_cast<int>(p >> 24), 128, 2) << std::hex << p;
+    EXPECT_EQ(pixel(*picture, 1, 1) >> 24, 0u) << "the transparent corner";
+}
+
+TEST_F(TownScreenTest, TheBackgroundComesAtTheFirstDrawAndGoesWhenHidden)
+{
+    tables().path_images["data/game/towns/location_1"] = cornered(800, 600);
+    open();
+    EXPECT_EQ(town_screen->background(), nullptr);
+    auto picture = std::make_shared<Kite::MemoryImage>();
+    picture->Create(800, 600);
+    Kite::Graphics g(picture.get());
+    town_screen->control().draw_at(g, 0, 0);
+    EXPECT_EQ(town_screen->background(), tables().path_images["data/game/towns/location_1"]);
+    town_screen->to_map_button().set_pressed(true);
+    screens.calculate();
+    EXPECT_EQ(town_screen->background(), nullptr);
 }
 
 TEST_F(TownScreenTest, TheShopHintComesAtThe313thCalculationOnTop)
