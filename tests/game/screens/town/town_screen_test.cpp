@@ -193,6 +193,10 @@ TEST_F(TownScreenTest, TwoCharactersAreFeaturedInTurnAndClicksOpenTheirOverlays)
     EXPECT_GT(town_screen->large_holder()->fade_speed(), 0.0f);
     EXPECT_LT(town_screen->large_holder()->alpha(), 0.1f) << "fading in from 0";
     EXPECT_LT(holder("anna")->fade_speed(), 0.0f) << "fading out";
+    for (int i = 0; i < 40; ++i)
+        screens.calculate();
+    screenshot(*draw(town_screen->control(), 800, 600), "town_two_characters");
+    town_screen->large_holder()->set_alpha(0.0f);
 
     // A press on a transparent corner is not taken; on an opaque pixel it opens anna's one step.
     Holder& anna = *holder("anna");
@@ -365,6 +369,7 @@ TEST_F(TownScreenTest, TheTalkerHintWaitsForAnOpaqueCloseUpAndGoesWithTheFirstCl
     ASSERT_EQ(large->alpha(), 1.0f);
     screens.calculate();
     ASSERT_NE(town_screen->talker_hint(), nullptr);
+    screenshot(*draw(town_screen->control(), 800, 600), "town_talker_hint");
 
     ASSERT_TRUE(click(*large, large->absolute_position().x + 10, large->absolute_position().y + 10));
     EXPECT_EQ(town_screen->talker_hint(), nullptr);
@@ -422,6 +427,7 @@ TEST_F(TownScreenTest, TheShopHintComesAtThe313thCalculationOnTop)
     }
     EXPECT_EQ(calculations + 1, 313) << "the town's first calculation on top came with opening it";
     ASSERT_NE(town_screen->shop_hint_text(), nullptr);
+    screenshot(*draw(town_screen->control(), 800, 600), "town_shop_hint");
 
     // The mend: the colour follows edits while the hint stands, and after deactivation an edit touches nothing.
     auto* node = oxlin::kite::properties_of_manager(oxlin::kite::lang_property_manager_id)
