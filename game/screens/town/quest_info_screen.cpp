@@ -1,0 +1,82 @@
+#include "game/screens/town/quest_info_screen.h"
+
+#include "game/towns/quest_manager.h"
+#include "oxlin/kite/app/app.h"
+#include "oxlin/kite/gui/controls/string_spot.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/quests/quest.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+kite::ScreenSystem* screens_of(kite::App* app)
+{
+    return app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr;
+}
+
+} // namespace
+
+std::wstring join_with_arrow(const std::wstring& header, const std::wstring& detail)
+{
+    return header + L" -> " + detail;
+}
+
+QuestInfoScreen::QuestInfoScreen(kite::App* app, QuestManager* quest_manager)
+    : BFBasicScreen(screens_of(app), "root/quest_info_screen"), quest_manager_(quest_manager),
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
+{
+    build_lines();
+}
+
+QuestInfoScreen::~QuestInfoScreen()
+{
+    lines_.clear();
+    effect_.reset();
+}
+
+void QuestInfoScreen::build_lines()
+{
+    lines_.clear();
+    const std::shared_ptr<Kite::Font> font = kite::get_skin().font("root/quests/font");
+    int y = 0;
+    kite::quests::Quests& quests = quest_manager_->quests();
+    for (const std::string& name : quest_manager_->journal()) {
+        // The journal comes from a saved game: a name the town's quests no longer know is passed over.
+        const kite::quests::Quest* quest = quests.find(name);
+        if (quest == nullptr)
+            continue;
+        const std::wstring detail = quest->detail();
+        if (detail.empty())
+            continue;
+        auto line = std::make_shared<kite::StringSpot>();
+        line->set_font(font);
+        line->set_color(quest->status() == kite::quests::QuestStatus::done ? Kite::Color(0, 0, 255, 255)
+                                                                           : Kite::Color(0, 0, 0, 255));
+        line->set_text(join_with_arrow(quest->header(), detail));
+        line->measure();
+        line->set_dimensions(line->text_dimensions());
+        line->set_position(math::Point2<int>(0, y));
+        y += line->dimensions().height;
+        lines_.push_back(line);
+    }
+}
+
+void QuestInfoScreen::on_escape()
+{
+    if (screen_system() != nullptr)
+        screen_system()->pop_top();
+}
+
+void QuestInfoScreen::on_enter() { on_escape(); }
+
+void QuestInfoScreen::on_draw(Kite::Graphics* g)
+{
+    for (const auto& line : lines_)
+        line->draw(g);
+}
+
+kite::PushScreenEffect* QuestInfoScreen::show_effect() { return effect_.get(); }
+
+} // namespace oxlin::brackenfold

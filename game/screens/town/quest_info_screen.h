@@ -1,0 +1,45 @@
+#pragma once
+// The overlay of a town's quest journal: one line per enabled quest that carries a progress note, reading the
+// quest's header, an arrow and the note; finished quests are blue, the others black. The lines are built once,
+// when the overlay is made. Escape or Enter closes it.
+//
+// Main thread only.
+#include <list>
+#include <memory>
+#include <string>
+
+#include "game/screens/common/bf_basic_screen.h"
+
+namespace oxlin::kite {
+class App;
+class StringSpot;
+} // namespace oxlin::kite
+
+namespace oxlin::brackenfold {
+
+class QuestManager;
+
+// header + " -> " + detail.
+std::wstring join_with_arrow(const std::wstring& header, const std::wstring& detail);
+
+class QuestInfoScreen : public BFBasicScreen {
+public:
+    // Throws the skin's error when "root/quests/font" names no font.
+    QuestInfoScreen(kite::App* app, QuestManager* quest_manager);
+    ~QuestInfoScreen() override;
+
+    void on_escape() override;
+    void on_enter() override;
+    void on_draw(Kite::Graphics* g) override;
+    kite::PushScreenEffect* show_effect() override;
+
+    void build_lines();
+    const std::list<std::shared_ptr<kite::StringSpot>>& lines() const { return lines_; }
+
+private:
+    QuestManager* quest_manager_;
+    std::unique_ptr<FaderPushScreenEffect> effect_;
+    std::list<std::shared_ptr<kite::StringSpot>> lines_;
+};
+
+} // namespace oxlin::brackenfold
