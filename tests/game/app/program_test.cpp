@@ -175,7 +175,8 @@ TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         text = read_file(log);
     }
-    ASSERT_FALSE(child.poll()) << "the program ended on its own, status " << child.status() << ":\n" << text;
+    ASSERT_FALSE(child.poll()) << "the program ended on its own, status "
+                               << (WIFEXITED(child.status()) ? WEXITSTATUS(child.status()) : -1) << ":\n" << text;
     std::size_t at = 0;
     for (const char* step : road) {
         at = text.find(step, at);
