@@ -4,6 +4,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/background_patches_downloader.h"
+#include "game/app/program.h"
 #include "game/app/user_options.h"
 #include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
@@ -12,6 +13,7 @@
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin/kite/gui/screens/basic_screen.h"
 #include "oxlin/kite/gui/screens/events.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "platform/win32.h"
@@ -92,16 +94,31 @@ void ViraScreenSystem::reattach_cursor_control()
 bool ViraScreenSystem::is_cursor_control_attached() const { return cursor_control_->attached; }
 bool ViraScreenSystem::is_system_cursor_shown() const { return cursor_control_->system_cursor_shown; }
 
+namespace {
+
+// Which screen the player now sees, by its skin path: the road from start-up to a chosen player can be followed
+// in the log of a run that has no other witness (a headless start, a test of the real executable).
+void log_shown(const screens::ScreenSystem::ScreenPtr& screen, const char* how)
+{
+    const auto* basic = dynamic_cast<const kite::BasicScreen*>(screen.get());
+    const std::string path = basic != nullptr ? basic->screen_skin_path() : std::string();
+    main_log << how << " " << (path.empty() ? std::string("(no skin path)") : path) << std::endl;
+}
+
+} // namespace
+
 void ViraScreenSystem::on_pushed(const ScreenPtr& screen)
 {
     kite::ScreenSystem::on_pushed(screen);
     reattach_cursor_control();
+    log_shown(screen, "screen shown:");
 }
 
 void ViraScreenSystem::on_overlay_pushed(const ScreenPtr& screen)
 {
     kite::ScreenSystem::on_overlay_pushed(screen);
     reattach_cursor_control();
+    log_shown(screen, "overlay shown:");
 }
 
 void ViraScreenSystem::after_calculate()

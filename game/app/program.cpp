@@ -29,6 +29,7 @@
 #include "oxlin/kite/gui/controls/statics.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/kite_property_manager.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
@@ -172,6 +173,12 @@ int run_game(HINSTANCE)
         Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
         kite::set_publisher_name(kite::publisher_folder());
         set_path_postfix(app->mCompanyName + "/" + app->mProductName + "/" + kite::publisher_folder() + "/");
+        // The managers were registered by init before the language was known; both files are loaded now, and
+        // neither replaces the other.
+        if (kite::KitePropertyManager* language_properties = kite::lang_properties())
+            language_properties->load(kite::language_property_path());
+        if (kite::KitePropertyManager* default_properties = kite::common_properties())
+            default_properties->load(kite::default_property_path());
 
         set_skin_path("xml/" + language + "/skin_" + language + ".xml");
         set_skin_language(language);

@@ -5,9 +5,15 @@
 // takes everything down again in a fixed order. A start without the game data fails with a clear message and
 // status 1 instead of running on empty documents; an exception out of the run is reported once, the shutdown
 // still runs for what exists, and the status is 1.
+#include <string>
+
+#include "oxlin/core/log.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {
+
+// "Brackenfold.Main": the backends, the first screen and each screen shown after it.
+extern LogChannel main_log;
 
 int run_game(HINSTANCE instance);
 
