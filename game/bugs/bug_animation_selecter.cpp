@@ -1,9 +1,12 @@
 #include "game/bugs/bug_animation_selecter.h"
 
+#include <boost/make_shared.hpp>
+
 #include "appframework/image/image.h"
 #include "game/session/game.h"
 #include "game/vira/direction.h"
 #include "game/vira/vira.h"
+#include "oxlin/kite/gui/controls/animation_spot.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
 #include "oxlin/kite/properties/value_updater.h"
@@ -85,6 +88,30 @@ bool is_bug_kind_loaded(Vira* vira, const std::string& kind)
     if (vira == nullptr || vira->game() == nullptr)
         return false;
     return vira->game()->bug_animation_selecter("stand").has_kind(kind);
+}
+
+std::vector<boost::shared_ptr<kite::AnimationSpot>> make_direction_spots(
+    const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
+    const std::function<void(kite::AnimationSpot&)>& place)
+{
+    kite::KitePropertyHolder anim("root/bugs/" + kind + "/anims/" + state, "bugs");
+    const float play_time = anim.get_float("play_time", 1.0f);
+    const bool loop = anim.get_bool("loop", true);
+    const bool additive = anim.get_bool("additive", false);
+
+    std::vector<boost::shared_ptr<kite::AnimationSpot>> spots(8);
+    for (std::size_t d = 0; d < 8; ++d) {
+        auto spot = boost::make_shared<kite::AnimationSpot>();
+        spots[d] = spot;
+        spot->set_animation(d < images.size() ? images[d] : nullptr);
+        place(*spot);
+        spot->set_play_time(play_time);
+        spot->set_loop(loop);
+        if (additive)
+            spot->set_additive(true);
+        spot->play();
+    }
+    return spots;
 }
 
 } // namespace oxlin::brackenfold

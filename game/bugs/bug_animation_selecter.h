@@ -7,6 +7,7 @@
 // The bug-loading screen fills the game's selecters from its worker thread while the main thread asks which kinds
 // are loaded, so every lookup and load runs under the selecter's lock. Entries are only ever added.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -22,8 +23,9 @@ class Image;
 }
 
 namespace oxlin::kite {
+class AnimationSpot;
 class KitePropertyHolder;
-}
+} // namespace oxlin::kite
 
 namespace oxlin::brackenfold {
 
@@ -57,6 +59,12 @@ private:
     std::list<boost::shared_ptr<kite::KitePropertyHolder>> holders_;
     mutable Kite::CriticalSection lock_;
 };
+
+// The eight direction spots of one state of a bug-table kind over its images, timed as "root/bugs/<kind>/anims/
+// <state>" says (play time, loop, additive), each placed by the caller and playing.
+std::vector<boost::shared_ptr<kite::AnimationSpot>> make_direction_spots(
+    const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
+    const std::function<void(kite::AnimationSpot&)>& place);
 
 // Whether the game's "stand" selecter holds the kind: the day's kinds must be loaded before the day starts.
 bool is_bug_kind_loaded(Vira* vira, const std::string& kind);

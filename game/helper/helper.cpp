@@ -347,23 +347,7 @@ void Helper::load_animation_set(const std::string& name, Spots& spots)
     const std::string folder = kind_holder.get_string("folder", kind);
     const BugAnimationSelecter::Images& images = animation_selecter(name).animations(kind, folder);
 
-    kite::KitePropertyHolder anim(kind_path + "/anims/" + name, bug_table);
-    const float play_time = anim.get_float("play_time", 1.0f);
-    const bool loop = anim.get_bool("loop", true);
-    const bool additive = anim.get_bool("additive", false);
-
-    spots.resize(8);
-    for (std::size_t d = 0; d < 8; ++d) {
-        auto spot = boost::make_shared<kite::AnimationSpot>();
-        spots[d] = spot;
-        spot->set_animation(d < images.size() ? images[d] : nullptr);
-        place_spot(*spot);
-        spot->set_play_time(play_time);
-        spot->set_loop(loop);
-        if (additive)
-            spot->set_additive(true);
-        spot->play();
-    }
+    spots = make_direction_spots(kind, name, images, [this](kite::AnimationSpot& spot) { place_spot(spot); });
 }
 
 } // namespace oxlin::brackenfold

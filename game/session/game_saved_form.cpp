@@ -47,30 +47,6 @@ void read_string_set(io::IStream& stream, std::set<std::string>& set)
     }
 }
 
-void write_count_map(io::OStream& stream, const std::map<std::string, std::int32_t>& map)
-{
-    stream.write_pod(static_cast<std::uint32_t>(map.size()));
-    for (const auto& [key, value] : map) {
-        io::write_chars(stream, key);
-        stream.write_pod(value);
-    }
-}
-
-void read_count_map(io::IStream& stream, std::map<std::string, std::int32_t>& map)
-{
-    map.clear();
-    std::uint32_t count = 0;
-    if (!io::read_count(stream, count))
-        return;
-    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
-        std::string key;
-        io::read_string(stream, key);
-        const std::int32_t value = stream.read_pod<std::int32_t>();
-        if (stream.good())
-            map[key] = value;
-    }
-}
-
 // A failure seen so far ends the read before anything is built from broken data.
 void check(io::IStream& stream)
 {
@@ -119,14 +95,14 @@ void write_game(io::OStream& stream, const Game& game)
     stream.write_pod(game.pending_level_ups_);
     write_string_set(stream, game.enabled_farms_);
     write_string_set(stream, game.enabled_towns_);
-    write_count_map(stream, game.bug_items_left_);
+    io::write_string_int_map(stream, game.bug_items_left_);
     write_string_set(stream, game.reserved_names_);
     game.skills_.save(stream);
     game.skill_events_.save(stream);
     write_string_set(stream, game.marks_);
     game.tutorial_manager_.save(stream);
     write_flag(stream, game.comics_shown_);
-    write_count_map(stream, game.bug_items_total_);
+    io::write_string_int_map(stream, game.bug_items_total_);
     write_flag(stream, game.helper_ != nullptr);
     if (game.helper_)
         game.helper_->save(stream);
@@ -185,7 +161,7 @@ void read_game(io::IStream& stream, Game& game)
 
     read_string_set(stream, game.enabled_farms_);
     read_string_set(stream, game.enabled_towns_);
-    read_count_map(stream, game.bug_items_left_);
+    io::read_string_int_map(stream, game.bug_items_left_);
     read_string_set(stream, game.reserved_names_);
     check(stream);
     game.skills_.load(stream);
@@ -195,7 +171,7 @@ void read_game(io::IStream& stream, Game& game)
     game.comics_shown_ = read_flag(stream);
     game.bug_items_total_.clear();
     if (version >= 2)
-        read_count_map(stream, game.bug_items_total_);
+        io::read_string_int_map(stream, game.bug_items_total_);
 
     game.helper_.reset();
     if (read_flag(stream) && stream.good()) {

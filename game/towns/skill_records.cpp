@@ -54,30 +54,4 @@ void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
     }
 }
 
-void write_int_map(io::OStream& stream, const std::map<std::string, std::int32_t>& map)
-{
-    stream.write_pod(static_cast<std::uint32_t>(map.size()));
-    for (const auto& [key, value] : map) {
-        if (!stream.good())
-            return;
-        io::write_chars(stream, key);
-        stream.write_pod(value);
-    }
-}
-
-void read_int_map(io::IStream& stream, std::map<std::string, std::int32_t>& map)
-{
-    map.clear();
-    std::uint32_t count = 0;
-    if (!io::read_count(stream, count))
-        return;
-    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
-        std::string key;
-        io::read_string(stream, key);
-        std::int32_t value = 0;
-        if (stream.read_pod(value).good())
-            map[key] = value;
-    }
-}
-
 } // namespace oxlin::brackenfold::skill_records

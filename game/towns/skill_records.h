@@ -1,5 +1,5 @@
 #pragma once
-// The record pieces the skills and the skill-event counters share: maps from key to float and to int, written in
+// The record pieces the skills and the skill-event counters share: maps from key to float, written in
 // ascending key order with 4-byte little-endian floats. A value read that is not finite fails the stream, so that a
 // tampered save never hands NaN or infinity to the prices and factors that multiply it.
 #include <cstdint>
@@ -20,7 +20,5 @@ float read_float(io::IStream& stream);
 void write_float_map(io::OStream& stream, const std::map<std::string, float>& map);
 // Clears the map first.
 void read_float_map(io::IStream& stream, std::map<std::string, float>& map);
-void write_int_map(io::OStream& stream, const std::map<std::string, std::int32_t>& map);
-void read_int_map(io::IStream& stream, std::map<std::string, std::int32_t>& map);
 
 } // namespace oxlin::brackenfold::skill_records

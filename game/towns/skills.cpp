@@ -177,7 +177,7 @@ void Skills::save(io::OStream& stream) const
     stream.write_pod(std::uint32_t{0});
     skill_records::write_float_map(stream, factors_);
     skill_records::write_float_map(stream, totals_);
-    skill_records::write_int_map(stream, levels_taken_);
+    io::write_string_int_map(stream, levels_taken_);
 }
 
 void Skills::load(io::IStream& stream)
@@ -186,7 +186,7 @@ void Skills::load(io::IStream& stream)
     stream.read_pod(version);
     skill_records::read_float_map(stream, factors_);
     skill_records::read_float_map(stream, totals_);
-    skill_records::read_int_map(stream, levels_taken_);
+    io::read_string_int_map(stream, levels_taken_);
 }
 
 } // namespace oxlin::brackenfold

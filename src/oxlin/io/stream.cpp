@@ -741,6 +741,30 @@ IStream& read_string_map(IStream& stream, std::map<std::string, std::string>& ma
     return stream;
 }
 
+OStream& write_string_int_map(OStream& stream, const std::map<std::string, std::int32_t>& map)
+{
+    return write_list(stream, map, [](OStream& out, const std::pair<const std::string, std::int32_t>& entry) {
+        write_chars(out, entry.first);
+        out.write_pod(entry.second);
+    });
+}
+
+IStream& read_string_int_map(IStream& stream, std::map<std::string, std::int32_t>& map)
+{
+    map.clear();
+    std::uint32_t count = 0;
+    if (!read_count(stream, count))
+        return stream;
+    for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
+        std::string key;
+        read_string(stream, key);
+        std::int32_t value = 0;
+        if (stream.read_pod(value).good())
+            map[key] = value;
+    }
+    return stream;
+}
+
 IOVersionException::IOVersionException(std::uint32_t version, const char* block_name, std::uint32_t highest)
     : Exception("Attempt to load a newer version (" + std::to_string(version) + ") of io-block "
                 + (block_name ? block_name : "") + ". The maximum supported loadable version: "

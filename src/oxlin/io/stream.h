@@ -301,6 +301,9 @@ template <class Container, class Reader> IStream& read_list(IStream& stream, Con
 // one with the same key.
 OStream& write_string_map(OStream& stream, const std::map<std::string, std::string>& map);
 IStream& read_string_map(IStream& stream, std::map<std::string, std::string>& map);
+// Narrow-string keys with signed 32-bit values, in key order, read element by element as above.
+OStream& write_string_int_map(OStream& stream, const std::map<std::string, std::int32_t>& map);
+IStream& read_string_int_map(IStream& stream, std::map<std::string, std::int32_t>& map);
 
 // A reader met a versioned block newer than it knows.
 class IOVersionException : public Exception {
