@@ -81,6 +81,7 @@ public:
     const std::vector<std::shared_ptr<LocData>>& farms() const { return farms_; }
     kite::StaticParticles& particles() { return particles_; }
     kite::Tooltip* town_hint() const { return town_hint_.get(); }
+    kite::StaticText* town_hint_text() const { return town_hint_text_.get(); }
     kite::Tooltip* first_town_hint() const { return first_town_hint_.get(); }
     const std::shared_ptr<GameScreen>& game_screen() const { return game_screen_; }
     const std::shared_ptr<TownScreen>& town_screen() const { return town_screen_; }

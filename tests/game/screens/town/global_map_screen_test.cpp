@@ -17,7 +17,12 @@
 #include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/controls/particles.h"
 #include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/gui/controls/statics.h"
+#include "oxlin/kite/gui/controls/text_spot.h"
 #include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin/kite/properties/kite_property_manager.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/properties/property_tree.h"
 #include "tests/game/screens/farm/hud_support.h"
 
 namespace {
@@ -41,6 +46,7 @@ const char* const no_steps = R"(<?xml version="1.0" encoding="utf-8"?>
 const char* const layout = R"(<global_map>
   <town_1 position="100; 50" dimensions="40; 30"/><town_2 position="200; 50" dimensions="40; 30"/>
   <town_3 position="301; 150" dimensions="41; 31"/><town_4 position="400; 50" dimensions="40; 30"/>
+  <show_town_tt color="0; 0; 0"/>
 </global_map>)";
 
 class GlobalMapTest : public hud_test::Hud {
@@ -229,6 +235,14 @@ TEST_F(GlobalMapTest, TheTownHintComesAfterItsCountdownAtTheHighestEnabledTown)
     ASSERT_NE(map->town_hint(), nullptr);
     EXPECT_EQ(map->town_hint()->parent(), &map->control());
 
+    // The colour follows edits while the hint stands; once the hint is gone an edit touches nothing.
+    auto* node = oxlin::kite::properties_of_manager(oxlin::kite::lang_property_manager_id)
+                     ->find_node("root/global_map/show_town_tt");
+    ASSERT_NE(node, nullptr);
+    node->property("color")->set_value("10; 20; 30");
+    ASSERT_NE(map->town_hint_text(), nullptr);
+    EXPECT_EQ(map->town_hint_text()->text_spot().color(), Kite::Color(10, 20, 30));
+
     // It waits while another screen is on top.
     map->on_escape();
     screens.calculate();
@@ -237,6 +251,28 @@ TEST_F(GlobalMapTest, TheTownHintComesAfterItsCountdownAtTheHighestEnabledTown)
     for (int i = 0; i < 20; ++i)
         screens.calculate();
     EXPECT_EQ(map->hint_countdown(), before);
+    node->property("color")->set_value("40; 50; 60");
+}
+
+TEST_F(GlobalMapTest, ParticlesAdvanceByAFixedStepWhateverTheFrameTime)
+{
+    effect("root/particles/level-available-quests");
+    for (int frame_ms : {16, 50}) {
+        SCOPED_TRACE(frame_ms);
+        app.mFrameTime = frame_ms;
+        open({1});
+        auto& system = map->particles().system();
+        ASSERT_EQ(system.count(), 1);
+        // The fixture's effect has no description: give it a life to watch.
+        system.emitter(0)->set_lifetime(100.0f);
+        for (int i = 0; i < 10; ++i)
+            map->on_calculate();
+        ASSERT_EQ(system.count(), 1);
+        EXPECT_NEAR(system.emitter(0)->age(), 10 * 0.03f, 1e-4f);
+        screens.reset();
+        map.reset();
+        session.reset();
+    }
 }
 
 TEST_F(GlobalMapTest, AWonGameShowsTheTableOnceThenTheClosingMessage)
