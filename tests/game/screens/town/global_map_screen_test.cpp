@@ -351,4 +351,16 @@ TEST_F(GlobalMapTest, ASavedVisitIsRestoredAtTheFirstActivation)
     expect_town_on_top();
 }
 
+TEST_F(GlobalMapTest, ASavedFarmDayFromTheTownIsRestoredAboveTownAndShop)
+{
+    open({1});
+    game->enter_town();
+    game->enter_vira();
+    push_seen();
+    ASSERT_NE(map->town_screen(), nullptr);
+    EXPECT_NE(map->town_screen()->shop_screen(), nullptr);
+    ASSERT_NE(map->game_screen(), nullptr);
+    EXPECT_EQ(screens.top(), map->game_screen());
+}
+
 } // namespace
