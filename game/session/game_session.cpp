@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "game/screens/front/new_or_continue_game_screen.h"
-#include "game/screens/global_map_screen.h"
+#include "game/screens/town/global_map_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session_testing.h"
 #include "game/session/high_scores.h"
