@@ -39,6 +39,8 @@ public:
     void close_dialog();
     // The first-seedling tutorial balloon goes; this panel shows none yet.
     void remove_first_vegetation_balloon() {}
+    // Makes the first-seedling balloon flash; without a balloon (this panel shows none yet) nothing happens.
+    void blink_first_vegetation_balloon() {}
 
     Vira* vira() const { return vira_; }
     const std::list<ShopItemPtr>& items() const { return items_; }
