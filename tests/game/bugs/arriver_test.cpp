@@ -20,14 +20,14 @@ using oxlin::brackenfold::BugArriver;
 using oxlin::math::Dimensions2;
 namespace hooks = oxlin::brackenfold::testing;
 
-struct GroupSpec {
+struct GroupRow {
     std::string bugs;
     std::string delay;
 };
-struct WaveSpec {
+struct WaveRow {
     std::string key;
     std::string delay;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupRow> groups;
 };
 
 std::string number(const char* prefix, std::size_t n)
@@ -38,7 +38,7 @@ std::string number(const char* prefix, std::size_t n)
 }
 
 // The arriver's node of location_1 with two arrival points and the waves.
-std::string arriver_xml(const std::vector<WaveSpec>& waves, const std::string& count = "")
+std::string arriver_xml(const std::vector<WaveRow>& waves, const std::string& count = "")
 {
     std::string xml = "<locations><location_1><bug_arriver waves_count=\"" +
                       (count.empty() ? std::to_string(waves.size()) : count) +
@@ -80,12 +80,12 @@ protected:
     void unblock(const Point2<int>& p) { farm_->way_map().release(p, Dimensions2<int>(0, 0)); }
 };
 
-const GroupSpec empty_group{"", "0.5"};
+const GroupRow empty_group{"", "0.5"};
 
 struct ScheduleCase {
     const char* what;
     bool configured;
-    std::vector<WaveSpec> waves;
+    std::vector<WaveRow> waves;
     const char* count; // "" for the number of waves
     const char* pests_key;
     std::vector<int> first_started;

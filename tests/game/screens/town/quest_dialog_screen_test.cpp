@@ -15,7 +15,7 @@ namespace {
 
 using oxlin::brackenfold::FaderPushScreenEffect;
 using oxlin::brackenfold::QuestDialogScreen;
-using town_test::AnswerSpec;
+using town_test::AnswerLine;
 using Page = QuestDialogScreen::DialogPage;
 namespace quests = oxlin::kite::quests;
 

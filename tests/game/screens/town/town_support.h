@@ -64,27 +64,27 @@ inline quests::QuestDialogPtr phrases(int count, const std::string& talker = "an
     return dialog;
 }
 
-struct AnswerSpec {
+struct AnswerLine {
     std::wstring text;
     std::string active_if;   // a condition name, or empty
     std::string action;      // an action name, or empty
     quests::QuestDialogPtr follow_up;
 };
 
-inline quests::QuestDialogPtr question(quests::SubQuest* owner, const std::vector<AnswerSpec>& answers)
+inline quests::QuestDialogPtr question(quests::SubQuest* owner, const std::vector<AnswerLine>& answers)
 {
     auto dialog = boost::make_shared<quests::QuestDialog>();
     auto q = boost::make_shared<quests::QuestDialogQuestion>(owner);
     q->set_talker("anna");
     q->set_text(L"which one?");
-    for (const AnswerSpec& spec : answers) {
+    for (const AnswerLine& line : answers) {
         auto answer = boost::make_shared<quests::QuestDialogAnswer>(q.get());
-        answer->set_text(spec.text);
-        if (!spec.active_if.empty())
-            answer->active_if().push_back(element(spec.active_if));
-        if (!spec.action.empty())
-            answer->actions().push_back(element(spec.action));
-        answer->set_dialog(spec.follow_up);
+        answer->set_text(line.text);
+        if (!line.active_if.empty())
+            answer->active_if().push_back(element(line.active_if));
+        if (!line.action.empty())
+            answer->actions().push_back(element(line.action));
+        answer->set_dialog(line.follow_up);
         q->answers().push_back(answer);
     }
     dialog->entries().push_back({nullptr, q});
