@@ -348,14 +348,7 @@ void BouquetsScreen::tutorial_step()
 std::unique_ptr<kite::Tooltip> BouquetsScreen::make_balloon(const char* text_path) const
 {
     auto balloon = std::make_unique<kite::Tooltip>("root/tutorial/baloon");
-    kite::KitePropertyHolder holder("root/tutorial", kite::lang_property_manager_id);
-    auto text = std::make_shared<kite::StaticText>();
-    text->set_dimensions(holder.get_dimensions("text_dim", math::Dimensions2<int>(300, 200)));
-    text->set_font(kite::get_skin().find_font(holder.get_string("text_font", "")));
-    text->set_color(holder.get_color("text_color", Kite::Color(255, 255, 255)));
-    text->set_text(kite::get_skin().get_text(text_path));
-    text->fit_dimensions_to_text();
-    balloon->set_content(text);
+    balloon->set_content(make_tutorial_text(text_path));
     return balloon;
 }
 

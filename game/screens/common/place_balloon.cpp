@@ -1,7 +1,10 @@
 #include "game/screens/common/place_balloon.h"
 
 #include "appframework/app/kite_app_base.h"
+#include "oxlin/kite/gui/controls/statics.h"
 #include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
 
 namespace oxlin::brackenfold {
 
@@ -65,6 +68,23 @@ void place_balloon(kite::Tooltip& balloon, int x, int y, int offset)
     }
     if (flipped)
         place_balloon(balloon, x, y, offset);
+}
+
+std::shared_ptr<kite::StaticText> make_tutorial_text(const std::string& text_path)
+{
+    kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
+    const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
+    const std::string text_font = tutorial.get_string("text_font", "");
+    const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
+    auto text = std::make_shared<kite::StaticText>();
+    text->set_dimensions(text_dim);
+    text->set_position(math::Point2<int>(0, 0));
+    if (auto font = kite::get_skin().find_font(text_font))
+        text->set_font(font);
+    text->set_color(text_color);
+    text->set_text(kite::get_skin().get_text(text_path));
+    text->fit_dimensions_to_text();
+    return text;
 }
 
 } // namespace oxlin::brackenfold

@@ -329,18 +329,7 @@ std::unique_ptr<kite::Tooltip> GameScreen::make_balloon(const std::string& text_
                                                         const math::Point2<int>& target)
 {
     auto balloon = std::make_unique<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
-    kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
-    const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
-    const std::string text_font = tutorial.get_string("text_font", "");
-    const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
-    auto text = std::make_shared<kite::StaticText>();
-    text->set_dimensions(text_dim);
-    text->set_position(math::Point2<int>(0, 0));
-    if (auto font = kite::get_skin().find_font(text_font))
-        text->set_font(font);
-    text->set_color(text_color);
-    text->set_text(kite::get_skin().get_text(text_path));
-    text->fit_dimensions_to_text();
+    auto text = make_tutorial_text(text_path);
     balloon->set_content(text);
     kite::KitePropertyHolder offset_holder(offset_node, kite::lang_property_manager_id);
     const math::Point2<int> offset = offset_holder.get_position("offset", default_offset);

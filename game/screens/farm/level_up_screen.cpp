@@ -76,18 +76,7 @@ void LevelUpScreen::on_calculate()
         if (balloon_)
             balloon_->detach();
         balloon_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
-        kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
-        const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
-        const std::string text_font = tutorial.get_string("text_font", "");
-        const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
-        auto text = std::make_shared<kite::StaticText>();
-        text->set_dimensions(text_dim);
-        text->set_position(math::Point2<int>(0, 0));
-        if (auto font = kite::get_skin().find_font(text_font))
-            text->set_font(font);
-        text->set_color(text_color);
-        text->set_text(kite::get_skin().get_text("root/tutorial/@level_up"));
-        text->fit_dimensions_to_text();
+        auto text = make_tutorial_text("root/tutorial/@level_up");
         balloon_->flip_horizontally();
         balloon_->set_content(text);
         placement_ = std::make_unique<kite::KitePropertyHolder>("root/tutorial/level_up", kite::lang_property_manager_id);

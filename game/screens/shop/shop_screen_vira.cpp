@@ -4,6 +4,7 @@
 #include "game/app/brackenfold_app.h"
 #include "game/app/user_options.h"
 #include "game/items/water.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
@@ -27,11 +28,6 @@ namespace {
 
 const char* const shop_skin_path = "root/shop_screen_vira";
 const char* const first_vegetation_mark = "first_vegetation";
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
 
 float frame_step_of(GameSession* session)
 {

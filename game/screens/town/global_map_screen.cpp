@@ -5,6 +5,7 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/game_screen.h"
 #include "game/screens/front/comics_screen.h"
@@ -42,26 +43,6 @@ const std::string image_folder = "data/game/global_map/";
 const int widget_takes_mouse = 16;
 // Particles advance by a fixed amount per calculated frame, whatever the frame rate.
 const float particle_step = 0.03f;
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
-float frame_step(GameSession* session)
-{
-    if (session->app() != nullptr)
-        return static_cast<float>(session->app()->frame_time_ms()) / 1000.0f;
-    const Kite::KiteAppBase* app = Kite::GetKiteApp();
-    return app != nullptr ? static_cast<float>(app->mFrameTime) / 1000.0f : 0.0f;
-}
-
-Kite::KiteAppBase* window_app(GameSession* session)
-{
-    if (session->app() != nullptr)
-        return session->app();
-    return Kite::GetKiteApp();
-}
 
 math::Point2<int> centre_of(const kite::Control& control)
 {
@@ -307,18 +288,8 @@ void GlobalMapScreen::show_first_town_hint()
     delete_first_town_hint();
     first_town_hint_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
     kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
-    const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
-    const std::string text_font = tutorial.get_string("text_font", "");
-    const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
     const math::Vector2<int> text_offset = tutorial.get_offset("text_offset", math::Vector2<int>(0, 0));
-    auto text = std::make_shared<kite::StaticText>();
-    text->set_dimensions(text_dim);
-    text->set_position(math::Point2<int>(0, 0));
-    if (auto font = kite::get_skin().find_font(text_font))
-        text->set_font(font);
-    text->set_color(text_color);
-    text->set_text(kite::get_skin().get_text("root/tutorial/@first_town"));
-    text->fit_dimensions_to_text();
+    auto text = make_tutorial_text("root/tutorial/@first_town");
     first_town_hint_->set_content(text);
     const kite::ImagePushButton& first = *towns_.front()->button;
     const math::Point2<int> at = first.position();

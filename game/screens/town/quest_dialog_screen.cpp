@@ -3,6 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
+#include "game/screens/common/session_screens.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/control_holders.h"
 #include "oxlin/kite/gui/controls/image_buttons.h"
@@ -24,11 +25,6 @@ namespace {
 
 const std::string skin_path = "root/quest_dialog";
 const std::string style_path = "root/button_styles/normal";
-
-kite::ScreenSystem* screens_of(kite::App* app)
-{
-    return app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr;
-}
 
 template <class T, class F> properties::UpdaterPtr follow(F f)
 {

@@ -1,5 +1,6 @@
 #include "game/screens/town/quest_info_screen.h"
 
+#include "game/screens/common/session_screens.h"
 #include "game/towns/quest_manager.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/string_spot.h"
@@ -8,15 +9,6 @@
 #include "oxlin/kite/quests/quest.h"
 
 namespace oxlin::brackenfold {
-
-namespace {
-
-kite::ScreenSystem* screens_of(kite::App* app)
-{
-    return app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr;
-}
-
-} // namespace
 
 std::wstring join_with_arrow(const std::wstring& header, const std::wstring& detail)
 {

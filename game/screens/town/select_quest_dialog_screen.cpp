@@ -1,6 +1,7 @@
 #include "game/screens/town/select_quest_dialog_screen.h"
 
 #include "game/app/resource_manager.h"
+#include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "oxlin/kite/app/app.h"
 #include "oxlin/kite/gui/controls/image_buttons.h"
@@ -16,11 +17,6 @@ namespace oxlin::brackenfold {
 namespace {
 
 const std::string select_path = "root/select_quest_screen";
-
-kite::ScreenSystem* screens_of(kite::App* app)
-{
-    return app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr;
-}
 
 // Written through the button's property node, so that the button takes it as a property change.
 void set_button_property(kite::StringButton& button, const std::string& name, const std::string& value)
@@ -82,7 +78,8 @@ void SelectQuestDialogScreen::select(const kite::quests::SubQuest* sub_quest)
 
 namespace {
 
-kite::ScreenSystem* screens_of(GameSession* session)
+// Through the application first, as the step selection is made from the town's dialogs.
+kite::ScreenSystem* session_screens(GameSession* session)
 {
     if (session == nullptr)
         return nullptr;
@@ -94,7 +91,7 @@ kite::ScreenSystem* screens_of(GameSession* session)
 } // namespace
 
 SelectActionScreen::SelectActionScreen(GameSession* session, const std::string& path)
-    : BFBasicScreen(screens_of(session), path),
+    : BFBasicScreen(session_screens(session), path),
       effect_(std::make_unique<FaderPushScreenEffect>(this, session != nullptr ? session->app() : nullptr, 0.25f))
 {
 }

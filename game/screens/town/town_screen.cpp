@@ -12,6 +12,7 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/shop/shop_screen_vira.h"
 #include "game/screens/town/quest_dialog_screen.h"
@@ -51,31 +52,10 @@ const int talk_cursor = 9;
 const int normal_cursor = 1;
 const int widget_takes_mouse = 16;
 
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
 bool wants_cursor(const kite::events::Event& event)
 {
     return dynamic_cast<const kite::SelectPressEvent*>(&event) != nullptr ||
            dynamic_cast<const kite::PositionEvent*>(&event) != nullptr;
-}
-
-// The application's frame time, taken once; without the framework application, the application base's.
-float frame_step(GameSession* session)
-{
-    if (session->app() != nullptr)
-        return static_cast<float>(session->app()->frame_time_ms()) / 1000.0f;
-    const Kite::KiteAppBase* app = Kite::GetKiteApp();
-    return app != nullptr ? static_cast<float>(app->mFrameTime) / 1000.0f : 0.0f;
-}
-
-Kite::KiteAppBase* window_app(GameSession* session)
-{
-    if (session->app() != nullptr)
-        return session->app();
-    return Kite::GetKiteApp();
 }
 
 float faded(float alpha, float speed, float step) { return std::clamp(alpha + speed * step, 0.0f, 1.0f); }
@@ -601,18 +581,7 @@ void TownScreen::show_talker_hint()
         return;
     delete_talker_hint();
     talker_hint_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
-    kite::KitePropertyHolder tutorial("root/tutorial", kite::lang_property_manager_id);
-    const math::Dimensions2<int> text_dim = tutorial.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
-    const std::string text_font = tutorial.get_string("text_font", "");
-    const Kite::Color text_color = tutorial.get_color("text_color", Kite::Color(255, 255, 255));
-    auto text = std::make_shared<kite::StaticText>();
-    text->set_dimensions(text_dim);
-    text->set_position(math::Point2<int>(0, 0));
-    if (auto font = kite::get_skin().find_font(text_font))
-        text->set_font(font);
-    text->set_color(text_color);
-    text->set_text(kite::get_skin().get_text("root/tutorial/@town_talker_large"));
-    text->fit_dimensions_to_text();
+    auto text = make_tutorial_text("root/tutorial/@town_talker_large");
     talker_hint_->set_content(text);
     const math::Point2<int> at = large_holder_->position();
     place_balloon(*talker_hint_, at.x + large_holder_->dimensions().width / 2, at.y, 20);
