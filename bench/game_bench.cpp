@@ -30,8 +30,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -433,9 +431,8 @@ void start_up(benchmark::State& state, Who who, bool warm)
     };
     fs::path home = s.new_home();
     std::vector<double> times;
-    double in_process = 0;
-    double peak = 0;
     std::vector<double> logged;
+    double peak = 0;
     if (warm) {
         const Start first = once(home);
         if (!first.error.empty()) {
@@ -457,12 +454,11 @@ void start_up(benchmark::State& state, Who who, bool warm)
         logged.push_back(run.in_process_ms);
         peak = std::max(peak, run.peak_mb);
     }
-    in_process = median(logged);
     state.counters["median_ms"] = median(times);
     state.counters["worst_ms"] = *std::max_element(times.begin(), times.end());
     state.counters["peak_rss_mb"] = peak;
     if (who == Who::game) {
-        state.counters["in_process_ms"] = in_process;
+        state.counters["in_process_ms"] = median(logged);
         state.counters["goal_ms"] = start_goal_ms;
         state.counters["goal_peak_rss_mb"] = memory_goal_mb;
     }
