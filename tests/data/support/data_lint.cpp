@@ -14,7 +14,6 @@
 #include "animation/file/animation_loading.h"
 #include "animation/scene/object.h"
 #include "animation/scene/texture_cache.h"
-#include "oxlin/kite/quests/quests.h"
 
 namespace data_test {
 
@@ -568,23 +567,6 @@ void lint_items_and_locations(DataSet& data)
             data.miss("xml/locations/items.xml: no ridge price for " + std::string(location));
         for (const char* screen : {"farms", "towns"})
             skin_image(data, std::string("root/") + screen + "/" + location, doc_name);
-        // The quest file belongs to the towns: when it is there, the quest framework reads it without a report,
-        // and the locations its actions name are ours.
-        const std::string quests = std::string("xml/locations/") + location + "_quests.xml";
-        if (data.has(quests)) {
-            oxlin::kite::quests::Quests set;
-            for (const std::string& report : set.load(quests))
-                data.miss(report);
-            std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
-                for (pugi::xml_attribute a : node.attributes())
-                    if (std::string(a.name()) == "location" && std::string(a.value()) != "location_1" &&
-                        std::string(a.value()) != "location_2")
-                        data.miss(quests + " " + element_path(node) + ": unknown location " + a.value());
-                for (pugi::xml_node child : node.children())
-                    walk(child);
-            };
-            walk(data.document(quests, false));
-        }
     }
     // The map's four towns and four farms: each look's picture under "data/game/global_map/".
     const pugi::xml_document& language = data.document("xml/properties_en.xml");
@@ -616,6 +598,10 @@ void lint_items_and_locations(DataSet& data)
             data.miss("xml/locations/skills.xml: a level costs nothing");
     if (!skills.child("character").child("skills"))
         data.miss("xml/locations/skills.xml: no character/skills");
+    // The helper chooses its next job by the levels taken in these skills; without them every job weighs the same.
+    for (const char* skill : {"helper_product", "helper_pour", "helper_attack"})
+        if (!skills.child("character").child("skills").child(skill))
+            data.miss(std::string("xml/locations/skills.xml: no skill ") + skill + ", which the helper's choice reads");
 }
 
 void lint_unreferenced(DataSet& data)
@@ -633,6 +619,7 @@ void lint(DataSet& data)
     lint_properties(data);
     lint_tables(data);
     lint_items_and_locations(data);
+    lint_quests(data);
     lint_sounds_and_music(data);
     lint_names(data);
     lint_code_paths(data);
