@@ -79,6 +79,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit(quests, "<well holder=\"well_keeper\">", "<well holder=\"guard\">");
     edit("xml/en/en.xml", "<phrase_1 text=\"Beetles have taken the well. Bring me three shells and it is yours.\"/>",
          "<phrase_1/>");
+    edit("xml/properties_en.xml", "<select_user dimensions=\"400; 320\">", "<select_user dimensions=\"400 320\">");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
@@ -115,6 +116,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "quest q12_well step well: its dialog has no text, so the quest never starts",
              "step well entry 1 (phrase): no text",
              "no quest sets the mark \"win\"",
+             "root/select_user/@dimensions: \"400 320\" has numbers parted by blanks only",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

@@ -332,6 +332,42 @@ void lint_texts(DataSet& data)
 
 void lint_properties(DataSet& data)
 {
+    // A property reads a point, size or colour as numbers each followed by one separator character, so numbers
+    // parted by blanks alone lose their first digit ("400 320" reads as 400 and 20): they are written "400; 320".
+    auto blank_run = [](const std::string& text) {
+        int numbers = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            if (numbers > 0) {
+                const std::size_t blanks = i;
+                while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                    ++i;
+                if (i == blanks)
+                    return false;
+            }
+            if (i < text.size() && text[i] == '-')
+                ++i;
+            const std::size_t digits = i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+            if (i == digits)
+                return false;
+            ++numbers;
+        }
+        return numbers > 1;
+    };
+    for (const char* doc : {"xml/properties.xml", "xml/properties_en.xml", "xml/vegetation.xml", "xml/bugs.xml",
+                            "xml/product.xml"}) {
+        std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
+            for (pugi::xml_attribute a : node.attributes())
+                if (blank_run(a.value()))
+                    data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
+                              "\" has numbers parted by blanks only; a property reads them wrongly");
+            for (pugi::xml_node child : node.children())
+                if (child.type() == pugi::node_element)
+                    walk(child);
+        };
+        walk(data.document(doc).document_element());
+    }
     const pugi::xml_document& common = data.document("xml/properties.xml");
     const pugi::xml_document& language = data.document("xml/properties_en.xml");
     const pugi::xml_node patches = common.first_element_by_path("root/common/url_for_patches");
