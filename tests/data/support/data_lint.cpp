@@ -109,7 +109,7 @@ void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
     }
 }
 
-// A skin "path" value: a picture under "data/", an animation file, or a file named exactly.
+// A skin "path" value: a picture or a sound under "data/", an animation file, or a file named exactly.
 void lint_skin_path(DataSet& data, const std::string& value, const std::string& where)
 {
     const std::string file = "data/" + value;
@@ -118,7 +118,7 @@ void lint_skin_path(DataSet& data, const std::string& value, const std::string& 
         lint_a3d(data, file, where);
         return;
     }
-    if (!data.resolve_image(file).empty() || data.resolve_button(file))
+    if (!data.resolve_image(file).empty() || data.resolve_button(file) || !data.resolve_sound(file).empty())
         return;
     if (data.has(file))
         data.reference(file);
@@ -312,7 +312,12 @@ void lint_texts(DataSet& data)
     if (!ended)
         data.miss("xml/en/en.xml: the credit lines do not end with %end%");
     for (const char* text : {"root/credits/@back", "root/publisher/@text", "root/button/continue_game/@label",
-                             "root/first_comics/@description", "root/loading/@text"})
+                             "root/first_comics/@description", "root/loading/@text", "root/button/ok/@label",
+                             "root/button/credits/@label", "root/button/new_user/@label", "root/button/delete/@label",
+                             "root/button/cancel/@label", "root/headers/@select_user",
+                             "root/headers/@enter_new_user_name", "root/options/@title", "root/options/@music",
+                             "root/options/@sound", "root/options/@fullscreen", "root/options/@custom_cursor",
+                             "root/options/@game_warnings"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
