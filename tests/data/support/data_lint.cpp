@@ -317,11 +317,20 @@ void lint_texts(DataSet& data)
                              "root/button/cancel/@label", "root/headers/@select_user",
                              "root/headers/@enter_new_user_name", "root/options/@title", "root/options/@music",
                              "root/options/@sound", "root/options/@fullscreen", "root/options/@custom_cursor",
-                             "root/options/@game_warnings"})
+                             "root/options/@game_warnings", "root/headers/@highscore_header",
+                             "root/headers/@highscore_player_header", "root/headers/@highscore_day_header",
+                             "root/headers/@highscore_money_header", "root/highscores/@out_line",
+                             "root/new_or_continue_game/@text", "root/button/new_game/@label",
+                             "root/button/return/@label"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
+    // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
-                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin"})
+                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin", "flower", "water",
+                             "helper", "full_bouquet", "start_day", "town_talker", "town_talker_large",
+                             "first_no_room", "first_no_water", "first_vegetation_dead", "bouquet_take_flower",
+                             "bouquet_drag_to_target", "bouquet_show_back", "bouquet_show_sell_button", "first_town",
+                             "global_map_show_town_baloon", "town_show_vira_baloon"})
         if (value_at(texts, std::string("root/tutorial/@") + hint).empty())
             data.miss(std::string("xml/en/en.xml: no tutorial text ") + hint);
     int rows = 0;

@@ -165,8 +165,11 @@ void lint_code_paths(DataSet& data)
     for (const std::string& v :
          children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations")))
         images.push_back("root/vegetations/" + v);
-    for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products")))
+    // A product shows its shop icon in the stores and the statistics panel.
+    for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products"))) {
         images.push_back("root/products/" + p);
+        images.push_back("root/shop_items/" + p);
+    }
     for (const std::string& image : images)
         if (!ids["Image"].count(image))
             data.miss("xml/resource.xml: no image " + image);
