@@ -65,6 +65,21 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
     edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
+    // The towns' quests: every name an action carries, the holders, the talkers and the texts.
+    const std::string quests = "xml/locations/location_2_quests.xml";
+    edit(quests, "<enable_buy_vegetation name=\"romashka_big\"", "<enable_buy_vegetation name=\"tulip\"");
+    edit(quests, "<have_items name=\"money\"", "<have_items name=\"gold\"");
+    edit(quests, "key=\"location_2_beetles\"", "key=\"beetles\"");
+    edit(quests, "<enable_bug_item item=\"beetle_shell\"", "<enable_bug_item item=\"feather\"");
+    edit(quests, "<enable_buy_well enable=\"true\"/>", "<enable_town name=\"location_9\"/>");
+    edit(quests, "<add_well/>", "<add_wel/>");
+    edit(quests, "<active_if><have_items name=\"beetle_shell\" count=\"3\"/></active_if>",
+         "<active_if><have_mark mark=\"never_set\"/></active_if>");
+    edit(quests, "<question talker=\"trader\"", "<question talker=\"stranger\"");
+    edit(quests, "<well holder=\"well_keeper\">", "<well holder=\"guard\">");
+    edit("xml/en/en.xml", "<phrase_1 text=\"Beetles have taken the well. Bring me three shells and it is yours.\"/>",
+         "<phrase_1/>");
+    edit("xml/properties_en.xml", "<select_user dimensions=\"400; 320\">", "<select_user dimensions=\"400 320\">");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
@@ -87,6 +102,21 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "xml/locations/location_1_quests.xml:2:",
              "data/shop_items/water.ilnk: its rectangle lies outside data/shop_items/shop_icons.png",
              "data/anims/menu_background.a3d: the texture cloud does not load",
+             "answer 1 <enable_buy_vegetation>: the vegetation \"tulip\" is unknown",
+             "<have_items>: the item \"gold\" is unknown",
+             "<set_pests_key>: the pests key (a wave key of location_2) \"beetles\" is unknown",
+             "<enable_bug_item>: the quest item (dropped by a bug) \"feather\" is unknown",
+             "<enable_town>: the location \"location_9\" is unknown",
+             "<add_wel>: not an action the game knows",
+             "<have_mark>: the mark (which nothing sets) \"never_set\" is unknown",
+             "the picture data/game/towns/quests/talkers/stranger is missing",
+             "root/locations/location_2/quest_holders/guard: the holder has no image",
+             "the picture data/game/towns/quests/talkers/guard is missing",
+             "no name for the holder guard at root/characters",
+             "quest q12_well step well: its dialog has no text, so the quest never starts",
+             "step well entry 1 (phrase): no text",
+             "no quest sets the mark \"win\"",
+             "root/select_user/@dimensions: \"400 320\" has numbers parted by blanks only",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

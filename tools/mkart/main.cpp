@@ -11,7 +11,8 @@
 // Recipes (children of <art seed="N">; "name" is the output path without extension, lower case; colours are
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
 //   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
-//   <panel name w h fill border frame="3"/>              a framed panel
+//   <panel name w h fill border frame="3" top="0"/>      a framed panel, below a clear band "top" pixels high
+//                                                       (for what a screen draws under its picture there)
 //   <button name w h fill border/>                      four pictures name_normal, name_active, name_selected and
 //                                                       name_disabled
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
@@ -250,18 +251,21 @@ void draw_gradient(const Recipe& r, Noise& noise, const Out& out)
     c.write(out);
 }
 
-void draw_panel(Canvas& c, int x0, int w, int h, const Rgba& fill, const Rgba& border, int t)
+void draw_panel(Canvas& c, int x0, int w, int h, const Rgba& fill, const Rgba& border, int t, int y0 = 0)
 {
-    c.rect(x0, 0, w, h, fill);
-    c.frame(x0, 0, w, h, t, border);
+    c.rect(x0, y0, w, h, fill);
+    c.frame(x0, y0, w, h, t, border);
     if (w > 2 * t + 2 && h > 2 * t + 2)
-        c.frame(x0 + t, t, w - 2 * t, h - 2 * t, 1, border.shade(60));
+        c.frame(x0 + t, y0 + t, w - 2 * t, h - 2 * t, 1, border.shade(60));
 }
 
 void draw_panel_recipe(const Recipe& r, Noise& noise, const Out& out)
 {
     Canvas c(r.size("w"), r.size("h"));
-    draw_panel(c, 0, c.w(), c.h(), r.colour("fill"), r.colour("border"), r.size("frame", 3));
+    const int top = r.size("top", 0);
+    if (top >= c.h())
+        r.fail("\"top\" leaves no room for the panel");
+    draw_panel(c, 0, c.w(), c.h() - top, r.colour("fill"), r.colour("border"), r.size("frame", 3), top);
     c.finish(noise, 2);
     c.write(out);
 }

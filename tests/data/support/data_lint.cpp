@@ -14,7 +14,6 @@
 #include "animation/file/animation_loading.h"
 #include "animation/scene/object.h"
 #include "animation/scene/texture_cache.h"
-#include "oxlin/kite/quests/quests.h"
 
 namespace data_test {
 
@@ -110,7 +109,7 @@ void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
     }
 }
 
-// A skin "path" value: a picture under "data/", an animation file, or a file named exactly.
+// A skin "path" value: a picture or a sound under "data/", an animation file, or a file named exactly.
 void lint_skin_path(DataSet& data, const std::string& value, const std::string& where)
 {
     const std::string file = "data/" + value;
@@ -119,7 +118,7 @@ void lint_skin_path(DataSet& data, const std::string& value, const std::string& 
         lint_a3d(data, file, where);
         return;
     }
-    if (!data.resolve_image(file).empty() || data.resolve_button(file))
+    if (!data.resolve_image(file).empty() || data.resolve_button(file) || !data.resolve_sound(file).empty())
         return;
     if (data.has(file))
         data.reference(file);
@@ -313,11 +312,25 @@ void lint_texts(DataSet& data)
     if (!ended)
         data.miss("xml/en/en.xml: the credit lines do not end with %end%");
     for (const char* text : {"root/credits/@back", "root/publisher/@text", "root/button/continue_game/@label",
-                             "root/first_comics/@description", "root/loading/@text"})
+                             "root/first_comics/@description", "root/loading/@text", "root/button/ok/@label",
+                             "root/button/credits/@label", "root/button/new_user/@label", "root/button/delete/@label",
+                             "root/button/cancel/@label", "root/headers/@select_user",
+                             "root/headers/@enter_new_user_name", "root/options/@title", "root/options/@music",
+                             "root/options/@sound", "root/options/@fullscreen", "root/options/@custom_cursor",
+                             "root/options/@game_warnings", "root/headers/@highscore_header",
+                             "root/headers/@highscore_player_header", "root/headers/@highscore_day_header",
+                             "root/headers/@highscore_money_header", "root/highscores/@out_line",
+                             "root/new_or_continue_game/@text", "root/button/new_game/@label",
+                             "root/button/return/@label"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
+    // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
-                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin"})
+                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin", "flower", "water",
+                             "helper", "full_bouquet", "start_day", "town_talker", "town_talker_large",
+                             "first_no_room", "first_no_water", "first_vegetation_dead", "bouquet_take_flower",
+                             "bouquet_drag_to_target", "bouquet_show_back", "bouquet_show_sell_button", "first_town",
+                             "global_map_show_town_baloon", "town_show_vira_baloon"})
         if (value_at(texts, std::string("root/tutorial/@") + hint).empty())
             data.miss(std::string("xml/en/en.xml: no tutorial text ") + hint);
     int rows = 0;
@@ -333,6 +346,42 @@ void lint_texts(DataSet& data)
 
 void lint_properties(DataSet& data)
 {
+    // A property reads a point, size or colour as numbers each followed by one separator character, so numbers
+    // parted by blanks alone lose their first digit ("400 320" reads as 400 and 20): they are written "400; 320".
+    auto blank_run = [](const std::string& text) {
+        int numbers = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            if (numbers > 0) {
+                const std::size_t blanks = i;
+                while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                    ++i;
+                if (i == blanks)
+                    return false;
+            }
+            if (i < text.size() && text[i] == '-')
+                ++i;
+            const std::size_t digits = i;
+            while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+                ++i;
+            if (i == digits)
+                return false;
+            ++numbers;
+        }
+        return numbers > 1;
+    };
+    for (const char* doc : {"xml/properties.xml", "xml/properties_en.xml", "xml/vegetation.xml", "xml/bugs.xml",
+                            "xml/product.xml"}) {
+        std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
+            for (pugi::xml_attribute a : node.attributes())
+                if (blank_run(a.value()))
+                    data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
+                              "\" has numbers parted by blanks only; a property reads them wrongly");
+            for (pugi::xml_node child : node.children())
+                if (child.type() == pugi::node_element)
+                    walk(child);
+        };
+        walk(data.document(doc).document_element());
+    }
     const pugi::xml_document& common = data.document("xml/properties.xml");
     const pugi::xml_document& language = data.document("xml/properties_en.xml");
     const pugi::xml_node patches = common.first_element_by_path("root/common/url_for_patches");
@@ -568,23 +617,6 @@ void lint_items_and_locations(DataSet& data)
             data.miss("xml/locations/items.xml: no ridge price for " + std::string(location));
         for (const char* screen : {"farms", "towns"})
             skin_image(data, std::string("root/") + screen + "/" + location, doc_name);
-        // The quest file belongs to the towns: when it is there, the quest framework reads it without a report,
-        // and the locations its actions name are ours.
-        const std::string quests = std::string("xml/locations/") + location + "_quests.xml";
-        if (data.has(quests)) {
-            oxlin::kite::quests::Quests set;
-            for (const std::string& report : set.load(quests))
-                data.miss(report);
-            std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
-                for (pugi::xml_attribute a : node.attributes())
-                    if (std::string(a.name()) == "location" && std::string(a.value()) != "location_1" &&
-                        std::string(a.value()) != "location_2")
-                        data.miss(quests + " " + element_path(node) + ": unknown location " + a.value());
-                for (pugi::xml_node child : node.children())
-                    walk(child);
-            };
-            walk(data.document(quests, false));
-        }
     }
     // The map's four towns and four farms: each look's picture under "data/game/global_map/".
     const pugi::xml_document& language = data.document("xml/properties_en.xml");
@@ -616,6 +648,10 @@ void lint_items_and_locations(DataSet& data)
             data.miss("xml/locations/skills.xml: a level costs nothing");
     if (!skills.child("character").child("skills"))
         data.miss("xml/locations/skills.xml: no character/skills");
+    // The helper chooses its next job by the levels taken in these skills; without them every job weighs the same.
+    for (const char* skill : {"helper_product", "helper_pour", "helper_attack"})
+        if (!skills.child("character").child("skills").child(skill))
+            data.miss(std::string("xml/locations/skills.xml: no skill ") + skill + ", which the helper's choice reads");
 }
 
 void lint_unreferenced(DataSet& data)
@@ -633,6 +669,7 @@ void lint(DataSet& data)
     lint_properties(data);
     lint_tables(data);
     lint_items_and_locations(data);
+    lint_quests(data);
     lint_sounds_and_music(data);
     lint_names(data);
     lint_code_paths(data);

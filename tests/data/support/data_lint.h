@@ -15,6 +15,8 @@ void lint_texts(DataSet& data);
 void lint_properties(DataSet& data);
 void lint_tables(DataSet& data);
 void lint_items_and_locations(DataSet& data);
+// The towns' quest files: holders, talkers, texts and every name their actions and conditions carry.
+void lint_quests(DataSet& data);
 void lint_sounds_and_music(DataSet& data);
 void lint_names(DataSet& data);
 void lint_code_paths(DataSet& data);

@@ -136,13 +136,16 @@ void lint_code_paths(DataSet& data)
     }
     // What the code asks the skin for by manifest id: fonts, and the farm's pictures of every kind.
     std::map<std::string, std::set<std::string>> ids = manifest_ids(data);
+    // A list box, an edit box and a slider cannot be made without their font or thumb.
     for (const char* font : {"root/font/default", "root/font/buy_vegetation", "root/credits/font",
                              "root/button/normal/font", "root/loading/font", "root/shop_large/font",
-                             "root/shop_medium/font", "root/time/font"})
+                             "root/shop_medium/font", "root/time/font", "root/select_user/list_box/font",
+                             "root/new_user/edit/font"})
         if (!ids["Font"].count(font))
             data.miss(std::string("xml/resource.xml: no font ") + font);
     std::vector<std::string> images = {"root/loading/progress", "root/obstacles/ridge_00", "root/whether_time_ctrl/normal",
-                                       "root/whether_time_ctrl/sun", "root/whether_time_ctrl/rain", "root/waterpot"};
+                                       "root/whether_time_ctrl/sun", "root/whether_time_ctrl/rain", "root/waterpot",
+                                       "root/options/music_volume/thumb", "root/options/sound_volume/thumb"};
     for (const std::string& v :
          children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations")))
         images.push_back("root/shop_items/" + v);
@@ -162,11 +165,20 @@ void lint_code_paths(DataSet& data)
     for (const std::string& v :
          children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations")))
         images.push_back("root/vegetations/" + v);
-    for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products")))
+    // A product shows its shop icon in the stores and the statistics panel.
+    for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products"))) {
         images.push_back("root/products/" + p);
+        images.push_back("root/shop_items/" + p);
+    }
     for (const std::string& image : images)
         if (!ids["Image"].count(image))
             data.miss("xml/resource.xml: no image " + image);
+    // The options' volume preview plays as music (the ".ogg" of the path) and as an effect.
+    const std::string slider = value_at(data.document(skin_doc), "root/sounds/slider/@path");
+    if (slider.empty() || !data.has("data/" + slider + ".ogg"))
+        data.miss("xml/en/skin_en.xml: root/sounds/slider names no .ogg file (\"" + slider + "\")");
+    else
+        data.reference("data/" + slider + ".ogg");
 }
 
 } // namespace data_test

@@ -162,6 +162,26 @@ TEST_F(Mkart, TheParticleRecordIsLaidOutForTheLoader)
     EXPECT_FLOAT_EQ(f32(100), 1.0f); // start alpha
 }
 
+// A screen that draws under its picture (a dialog's question) needs that band of the picture left clear.
+TEST_F(Mkart, APanelLeavesItsTopBandClear)
+{
+    ASSERT_EQ(draw("<art seed=\"3\">\n  <panel name=\"ui/dialog\" w=\"20\" h=\"30\" fill=\"#ddccaa\" border=\"#554433\" "
+                   "frame=\"2\" top=\"10\"/>\n</art>",
+                   "a")
+                  .status,
+              0);
+    auto dialog = png(dir.path() / "a/ui/dialog.png");
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->width, 20);
+    ASSERT_EQ(dialog->height, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(dialog->pixels[y * 20 + x] >> 24 != 0, y >= 10) << x << ", " << y;
+    // The frame (dark) runs along the panel's own top edge; the fill (light) lies inside it.
+    EXPECT_LT((dialog->pixels[10 * 20 + 10] >> 16) & 0xFF, 0x80u);
+    EXPECT_GT((dialog->pixels[20 * 20 + 10] >> 16) & 0xFF, 0x80u);
+}
+
 TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
 {
     struct Case {
@@ -175,6 +195,8 @@ TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
         {"<art>\n\n <shadow name=\"Big\" w=\"8\" h=\"8\"/>\n</art>", ":3: name \"Big\" is not lower-case"},
         {"<art>\n <shadow name=\"../up\" w=\"8\" h=\"8\"/>\n</art>", ":2: name \"../up\""},
         {"<art>\n <shadow name=\"a\" w=\"0\" h=\"8\"/>\n</art>", ":2: \"w\" is not a size"},
+        {"<art>\n <panel name=\"a\" w=\"8\" h=\"8\" fill=\"#000000\" border=\"#000000\" top=\"8\"/>\n</art>",
+         ":2: \"top\" leaves no room for the panel"},
         {"<art>\n <icon name=\"a\" size=\"8\" shape=\"blob\" color=\"#000000\"/>\n</art>", ":2: unknown icon shape"},
         {"<art>\n <shadow name=\"a\"\n</art>", ":3:"},
         {"<art>\n <atlas name=\"x/atlas\">\n  <icon name=\"y/a\" size=\"8\" color=\"#000000\"/></atlas>\n</art>",
