@@ -17,6 +17,8 @@
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/win32.h"
 #include "platform/window/window_core_testing.h"
@@ -76,16 +78,36 @@ bool shown(const kite::Control& control)
     return control.widget() == nullptr || control.widget()->mVisible;
 }
 
-void collect(Kite::WidgetContainer& container, const std::string& path, std::vector<kite::Control*>& found)
+// The shown, enabled controls that the test accepts, in drawing order.
+void collect(Kite::WidgetContainer& container, const std::function<bool(const kite::Control&)>& test,
+             std::vector<kite::Control*>& found)
 {
     for (Kite::Widget* widget : container.mWidgets) {
         if (!widget->mVisible)
             continue;
         if (kite::Control* control = kite::Control::from_widget(widget);
-            control != nullptr && control->name() == path && shown(*control) && control->is_enabled())
+            control != nullptr && shown(*control) && control->is_enabled() && test(*control))
             found.push_back(control);
-        collect(*widget, path, found);
+        collect(*widget, test, found);
     }
+}
+
+// A control that a holder of the layout places, and that has no path of its own, is found where the layout
+// puts it: the shown control of the top screen at the layout's position.
+std::vector<kite::Control*> placed_by_layout(Kite::WidgetContainer& root, const std::string& path)
+{
+    kite::KitePropertyHolder holder(path, kite::lang_property_manager_id);
+    const math::Point2<int> none(-100000, -100000);
+    const math::Point2<int> at = holder.get_position("position", none);
+    std::vector<kite::Control*> found;
+    if (at.x == none.x && at.y == none.y)
+        return found;
+    collect(root, [at](const kite::Control& c) {
+        const auto p = c.absolute_position();
+        return c.name().empty() && c.is_on_top_screen() && p.x == at.x && p.y == at.y &&
+               c.dimensions().width > 0 && c.dimensions().height > 0;
+    }, found);
+    return found;
 }
 
 // FNV-1a, one value at a time.
@@ -134,7 +156,8 @@ std::string Driver::top_screen()
         return {};
     const auto top = app()->screen_system()->top();
     if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(top.get()))
-        return basic->screen_skin_path();
+        return basic->screen_skin_path().empty() ? std::string("(screen without a skin path)")
+                                                 : basic->screen_skin_path();
     return top ? std::string("(unnamed screen)") : std::string();
 }
 
@@ -143,7 +166,9 @@ std::optional<std::pair<int, int>> Driver::control_centre(const std::string& ski
     if (app() == nullptr || app()->mWidgetManager == nullptr)
         return std::nullopt;
     std::vector<kite::Control*> found;
-    collect(*app()->mWidgetManager, skin_path, found);
+    collect(*app()->mWidgetManager, [&skin_path](const kite::Control& c) { return c.name() == skin_path; }, found);
+    if (found.empty())
+        found = placed_by_layout(*app()->mWidgetManager, skin_path);
     if (found.empty())
         return std::nullopt;
     auto on_top = std::find_if(found.begin(), found.end(), [](kite::Control* c) { return c->is_on_top_screen(); });
@@ -171,6 +196,27 @@ Driver& Driver::wait_screen(const std::string& skin_path, int bound)
 {
     add("wait for the screen " + skin_path,
         [skin_path](Driver&) { return top_screen() == skin_path && top_settled(); }, bound);
+    return *this;
+}
+
+Driver& Driver::wait_shown(const std::string& skin_path, int bound)
+{
+    add("wait for the screen " + skin_path + " to show", [skin_path](Driver&) {
+        if (app() == nullptr || app()->screen_system() == nullptr)
+            return false;
+        for (const auto& screen : app()->screen_system()->screens())
+            if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(screen.get());
+                basic != nullptr && basic->screen_skin_path() == skin_path && basic->is_visible())
+                return true;
+        return false;
+    }, bound);
+    return *this;
+}
+
+Driver& Driver::wait_control(const std::string& skin_path, int bound)
+{
+    add("wait for the control " + skin_path, [skin_path](Driver&) { return control_centre(skin_path).has_value(); },
+        bound);
     return *this;
 }
 

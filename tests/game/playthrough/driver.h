@@ -75,6 +75,10 @@ public:
     // ---- the script (built before the run) ----
     // Waits until the screen of this skin path is the top screen.
     Driver& wait_screen(const std::string& skin_path, int bound = 3000);
+    // Waits until the screen of this skin path is shown, on top or under overlays.
+    Driver& wait_shown(const std::string& skin_path, int bound = 3000);
+    // Waits until a shown, enabled control of this skin path can be clicked (for screens without a path).
+    Driver& wait_control(const std::string& skin_path, int bound = 3000);
     // Waits until a shown, enabled control of this skin path lies on the top screen, then clicks its centre.
     Driver& click(const std::string& skin_path, int bound = 3000);
     // Waits until the target can be found, then clicks it.

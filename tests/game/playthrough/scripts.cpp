@@ -8,7 +8,15 @@ void session_1(Driver& d)
     d.wait_screen("root/new_user", 6000).shot("new_user");
     d.type(L"Ann").click("root/new_user/ok");
     d.wait_screen("root/main_menu").shot("main_menu");
-    d.click("root/main_menu/exit");
+    d.click("root/main_menu/adventure");
+    d.wait_screen("root/first_comics").shot("first_comics");
+    d.click("root/first_comics/ok");
+    d.wait_control("root/global_map/town_1").shot("global_map");
+    d.click("root/global_map/town_1");
+    // The town opens with the talker hint over it.
+    d.wait_shown("root/town_screen").wait_updates(20).shot("town");
+    // The window closes: the orderly shutdown saves the player and the game.
+    d.close();
 }
 
 void session_2(Driver& d) { session_1(d); }
