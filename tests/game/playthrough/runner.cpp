@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/app/program.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "platform/core/command_line_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/playthrough/scripts.h"
@@ -224,6 +225,7 @@ int run(const Options& o)
     const int status = oxlin::brackenfold::run_game(nullptr);
     driver.finish();
     driver.remove();
+    const std::vector<oxlin::kite::MissingLookup> missing = oxlin::kite::missing_lookups();
 
     write_frames(o.run / "frames.txt", driver.frames());
     write_shots(o.run / "shots.txt", driver.shots());
@@ -236,6 +238,13 @@ int run(const Options& o)
     }
     if (driver.failed())
         ++failures;
+    // Every gap of the data set the run came upon fails it, all of them named.
+    if (!missing.empty()) {
+        std::cerr << missing.size() << " lookups found nothing:" << std::endl;
+        for (const auto& m : missing)
+            std::cerr << "  missing " << m.kind << ": " << m.name << std::endl;
+        ++failures;
+    }
     if (recording) {
         if (!driver.complete()) {
             std::cerr << "the script stopped after " << driver.steps_done() << " of " << driver.step_count()
