@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/brackenfold_app.h"
@@ -72,9 +73,9 @@ ShopControl::ShopControl(kite::Control* parent, Vira* vira)
         stat_panel_ = std::make_shared<ItemStatControl>(this, vira_->game());
     }
     weather_dial_.set_small(true);
-    // The panel covers the window; without the game application the parent stands for it.
+    // The panel covers the window; without an application the parent stands for it.
     math::Dimensions2<int> size = parent != nullptr ? parent->dimensions() : math::Dimensions2<int>(800, 600);
-    if (App* app = App::instance())
+    if (Kite::KiteAppBase* app = Kite::GetKiteApp())
         size = math::Dimensions2<int>(app->Width(), app->Height());
     set_dimensions(size);
     if (parent) {
@@ -166,7 +167,7 @@ void ShopControl::update(float dt)
             if (ridges_item_->target_ridge_position(at)) {
                 place_balloon(*first_vegetation_balloon_, at.x, at.y, 20);
                 // A balloon mirrored towards the right that no longer fits starts afresh on its normal side.
-                const int window_width = App::instance() != nullptr ? App::instance()->Width() : dimensions().width;
+                const int window_width = Kite::GetKiteApp() != nullptr ? Kite::GetKiteApp()->Width() : dimensions().width;
                 if (first_vegetation_balloon_->is_flipped_horizontally() &&
                     first_vegetation_balloon_->position().x + first_vegetation_balloon_->dimensions().width >
                         window_width)
@@ -224,9 +225,19 @@ kite::EventFilterResult ShopControl::wants_event(const kite::events::Event& even
            dynamic_cast<const kite::SelectPressEvent*>(&event) != nullptr;
 }
 
+bool ShopControl::is_input_blocked() const
+{
+    for (const ControllerPtr& controller : controllers_)
+        if (const auto* animation = dynamic_cast<const ComeUpControlFromPointController*>(controller.get()))
+            if (!animation->is_finished() && animation->is_blocking())
+                return true;
+    return false;
+}
+
 kite::EventHandleResult ShopControl::on_event(const kite::events::Event& event)
 {
-    if (event.is_handled())
+    // A dialog growing or shrinking takes the panel's input until it stands.
+    if (event.is_handled() || is_input_blocked())
         return false;
     if (const auto* move = dynamic_cast<const kite::PositionEvent*>(&event)) {
         const math::Point2<int> point = move->position();

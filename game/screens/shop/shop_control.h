@@ -74,6 +74,8 @@ public:
     kite::Control* dialog_content() const { return dialog_content_.get(); }
     const math::Point2<int>& click_point() const { return click_point_; }
     const ControllerList& controllers() const { return controllers_; }
+    // While a dialog animation runs.
+    bool is_input_blocked() const;
     kite::Tooltip* first_vegetation_balloon() const { return first_vegetation_balloon_.get(); }
     kite::Tooltip* sell_balloon() const { return sell_balloon_.get(); }
     kite::Tooltip* buy_water_balloon() const { return buy_water_balloon_.get(); }
