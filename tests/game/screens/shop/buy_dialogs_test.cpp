@@ -203,6 +203,7 @@ TEST_F(BuyDialogs, AnAffordableSeedlingIsBoughtAnotherBlinksRedOnceAPress)
     font_->drawn.clear();
     draw_all();
     ASSERT_EQ(font_->drawn.size(), 4u) << "two lines a column";
+    screenshot("shop_seedlings_red");
     for (const auto& text : font_->drawn)
         EXPECT_EQ(text.color, Kite::Color(255, 0, 0)) << "every text red";
     // Red, normal, red, normal, 0.075 s each (two steps of 0.0375); a press during the blink does not restart it.
