@@ -85,6 +85,13 @@ protected:
         tables.set_value(layout + "item_desc_text", "position", L"10 95");
         tables.set_value(layout + "item_desc_text", "dimensions", L"180 40");
         tables.set_text("root/button/buy/@label", L"Buy");
+        tables.set_text("root/buy_water/@title", L"Water");
+        tables.set_text("root/buy_water/@desc", L"For the barrels");
+        tables.set_text("root/buy_water/@water", L"%current% of %total%");
+        tables.set_text("root/buy_water/@money", L"%money%");
+        tables.set_text("root/button/water_price/@label", L"%price% each");
+        for (const char* label : {"buy_water", "buy_water_all", "buy_water_exit"})
+            tables.set_text(std::string("root/button/") + label + "/@label", L"Go");
         tables.set_text("root/button/cancel/@label", L"Cancel");
         auto& common = oxlin::kite::testing_tables(oxlin::kite::get_common_skin());
         for (const char* frame : {"root/buy_shop_item_screen/rubber_back", "root/tutorial/baloon"})
@@ -116,6 +123,13 @@ protected:
     std::string lang_properties() override
     {
         return R"(<button><normal normal_font="font" active_font="font" normal_color="20; 20; 20"/></button>
+<controls><buy_water dimensions="300; 200">
+  <title position="0; 10" dimensions="300; 20" font="font" color="40; 40; 40"/>
+  <desc position="0; 40" dimensions="300; 40" font="font" color="40; 40; 40"/>
+  <water position="150; 90" font="font" color="0; 0; 160"/><money position="150; 115" font="font" color="0; 120; 0"/>
+  <water_price position="10; 135" dimensions="280; 20" font="font" color="40; 40; 40"/>
+  <buy position="10; 160" dimensions="80; 30"/><buy_all position="110; 160" dimensions="80; 30"/>
+  <exit position="210; 160" dimensions="80; 30"/></buy_water></controls>
 <tutorial text_dim="100; 20"><first_vegetation blink_time="0.1" blink_count="5"/>
   <sell_prod baloon_pos="300; 500"/><buy_water baloon_pos="650; 400"/></tutorial>)";
     }
