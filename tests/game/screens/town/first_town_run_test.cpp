@@ -357,8 +357,11 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     screenshot("global_map_town_hint");
 }
 
-// A new game on our data, saved and read back. Disabled: the read refuses the first ridge's plant ("an object met
-// before comes with a new count block"), so a saved game of our data cannot be continued yet.
+// A new game on our data, saved and read back. Disabled: the read refuses the plant that a new game puts on its
+// third ridge ("an object met before comes with a new count block"), so a saved game of our data cannot be
+// continued yet. The plant has a second holder besides the ridge, written before it; the stream's registry of
+// shared pointers is keyed by address and static type, so a write of the same plant through a pointer of another
+// type (an inventory item) gets a count block of its own.
 TEST_F(FirstTownRun, DISABLED_ANewGameOfOurDataReadsBackFromItsFile)
 {
     start_on_our_data();
