@@ -1,9 +1,12 @@
 // What the game registers before main, in a program linked as brackenfold is (its layers whole): every factory key
-// its saved games and animation files name, and the game starter the main menu asks for.
+// its saved games and animation files name, the game starter the main menu asks for, the settings of both
+// configuration stores (no layer adds one of its own), and the program's log channel.
 #include <gtest/gtest.h>
 
+#include "game/app/program.h"
 #include "game/session/game_session.h"
 #include "oxlin/io/factory.h"
+#include "oxlin/kite/config/config_values.h"
 
 namespace {
 
@@ -31,6 +34,28 @@ TEST(Registrations, TheAdventureIsTheGameStarter)
 {
     EXPECT_TRUE(oxlin::brackenfold::GameStarterRegistry::has("adventure"));
     EXPECT_FALSE(oxlin::brackenfold::GameStarterRegistry::has("tutorial"));
+}
+
+TEST(Registrations, TheTwentyFourSettingsAndNoOthersInTheirOrder)
+{
+    using namespace oxlin::kite;
+    using namespace oxlin::kite::settings;
+    const std::vector<BasicConfigValue*> app = {
+        &saved_game_debug_quests, &product_placement, &quest_condition_debug_quests, &use_auto_patches_updates,
+        &cheats_enabled, &show_load_progress, &use_patches, &grm_create, &create_path_in_language_xml,
+        &text_spot_can_edit_text, &string_button_can_edit_text, &dt, &dt_fixed, &allow_sleep,
+        &use_visual_property_holders, &mouse_hover_time, &save_window_pos};
+    const std::vector<BasicConfigValue*> user = {&show_capacity, &music_volume, &sound_volume, &full_screen,
+                                                 &acceleration, &custom_cursor, &game_warnings};
+    EXPECT_EQ(app_config().registered_values(), app);
+    EXPECT_EQ(user_config().registered_values(), user);
+}
+
+TEST(Registrations, TheProgramsChannelIsTheMainLogsAtInformation)
+{
+    EXPECT_STREQ(oxlin::brackenfold::main_log.name(), "Brackenfold.Main");
+    EXPECT_EQ(oxlin::brackenfold::main_log.level(), oxlin::LogChannel::level_index(oxlin::log_info));
+    EXPECT_EQ(oxlin::brackenfold::main_log.verbosity(), 0);
 }
 
 } // namespace
