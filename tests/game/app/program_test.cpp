@@ -55,6 +55,32 @@ TEST(Program, WithoutItsDataTheProgramSaysSoAndFailsWritingNothingForThePlayer)
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
+TEST(Program, WithoutItsDataTheLogSaysSoAndThePlayersOptionsStayAsTheyWere)
+{
+    ox_test::TempDir home;
+    ox_test::TempDir bin;
+    const std::filesystem::path program = bin.path() / "brackenfold";
+    std::error_code linked;
+    std::filesystem::create_hard_link(OX_BRACKENFOLD_PATH, program, linked);
+    if (linked)
+        std::filesystem::copy_file(OX_BRACKENFOLD_PATH, program);
+    program_test::replace_file(bin.path() / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
+    // The player's options from an earlier run, where this start would save them: without the program's
+    // publisher settings its per-user folder has no publisher part.
+    const std::filesystem::path options =
+        home.path() / "data" / "Oxlinworks" / "Brackenfold" / "config" / "config_user.cfg.xml";
+    const std::string earlier = "<root><options full_screen=\"false\" music_volume=\"7\"/></root>\n";
+    program_test::replace_file(options, earlier);
+    const auto written = std::filesystem::last_write_time(options);
+
+    const auto [status, output] = run_program(home, program.string());
+    EXPECT_EQ(status, 1) << output;
+    const std::string message = oxlin::brackenfold::missing_data_message(bin.path().string());
+    EXPECT_NE(program_test::read_file(bin.path() / "brackenfold.log").find(message), std::string::npos);
+    EXPECT_EQ(program_test::read_file(options), earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(options), written);
+}
+
 using program_test::Child;
 using program_test::find_options_file;
 using program_test::lay_out_program_folder;
