@@ -9,7 +9,9 @@
 // the English texts, which give the window another title) and the delayed action that moves it to "probe.pak".
 //
 //     program_probe <report> <program folder>/brackenfold [close=<skin path>|close=first] [throw=<frame>]
-//                   [full-screen=<frame>] [patch=1]
+//                   [full-screen=<frame>] [patch=1] [edit-property=1]
+//
+// With edit-property=1 the first frame changes the common property file, as the layout editor would.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,8 @@
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/editor/property_wnd_hints.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin/kite/properties/kite_property_manager.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
 #include "platform/core/clock.h"
@@ -145,6 +149,13 @@ int main(int argc, char** argv)
                 note("patches installed" + installed);
                 const oxlin::kite::xml::PugiXmlNodeReader language("xml/language_id.xml");
                 note(std::string("overlay ") + language.node("root/language").attribute("probe").value());
+            }
+            if (options.count("edit-property") != 0) {
+                if (oxlin::kite::KitePropertyManager* properties = oxlin::kite::common_properties()) {
+                    properties->create_node("root/probe_edit");
+                    properties->set_modified();
+                    note(std::string("properties closed ") + (properties->is_closed() ? "1" : "0"));
+                }
             }
             const ULONG_PTR icon = GetClassLongPtrW(app.mMainWindow, GCL_HICON);
             for (const auto& window : platform::windows::testing::null_windows())

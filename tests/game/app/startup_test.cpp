@@ -47,7 +47,7 @@ struct Start {
 const std::map<std::string, Start>& starts()
 {
     static const std::map<std::string, Start> table = {
-        {"logos", {{}, {}}},
+        {"logos", {{"edit-property=1"}, {}}},
         {"main menu with cheats",
          {{},
           [](const fs::path& bin) {
@@ -220,6 +220,13 @@ TEST_F(StartUp, InstalledPatchesAreLoadedOnlyWhenUsedButTheDelayedMoveIsDoneAlwa
     EXPECT_TRUE(has(unused, "patches installed")) << dump(unused);
     EXPECT_TRUE(has(unused, "overlay ")) << dump(unused);
     EXPECT_TRUE(has(unused, "title Brackenfold")) << dump(unused);
+}
+
+TEST_F(StartUp, WithoutTheLayoutEditorAChangedPropertyFileIsNotSaved)
+{
+    const Run& run = finished("logos");
+    EXPECT_TRUE(has(run, "properties closed 1")) << dump(run);
+    EXPECT_FALSE(fs::exists(run.bin.path() / "xml")) << "a property file was written beside the program";
 }
 
 TEST_F(StartUp, BothCrashFiltersAreInPlaceForTheRunAndTheCoreOneComesBackAfterIt)
