@@ -321,7 +321,9 @@ void lint_texts(DataSet& data)
                              "root/headers/@highscore_player_header", "root/headers/@highscore_day_header",
                              "root/headers/@highscore_money_header", "root/highscores/@out_line",
                              "root/new_or_continue_game/@text", "root/button/new_game/@label",
-                             "root/button/return/@label"})
+                             "root/button/return/@label", "root/button/game_menu_back/@label",
+                             "root/button/game_menu_options/@label", "root/button/game_menu_exit/@label",
+                             "root/button/cancel_day/@label", "root/pause/@text"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
     // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
