@@ -5,7 +5,6 @@
 #include <cctype>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "appframework/fonts/font_data.h"
 #include "appframework/fonts/font_host.h"
@@ -99,13 +98,21 @@ void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
                 if (!map->texture_name().empty() && !map->image())
                     data.miss(file + ": the texture " + map->texture_name() + " does not load");
     }
-    static const std::regex texture("[a-z0-9_./-]+\\.png");
-    for (auto it = std::sregex_iterator(bytes->begin(), bytes->end(), texture); it != std::sregex_iterator(); ++it) {
-        const std::string name = folder + it->str();
-        if (data.has(name))
-            data.reference(name);
+    // Each run of name characters that ends in ".png".
+    auto name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '/' || c == '-';
+    };
+    for (std::size_t at = bytes->find(".png"); at != std::string::npos; at = bytes->find(".png", at + 4)) {
+        std::size_t start = at;
+        while (start > 0 && name_char((*bytes)[start - 1]))
+            --start;
+        if (start == at)
+            continue;
+        const std::string texture = bytes->substr(start, at + 4 - start);
+        if (data.has(folder + texture))
+            data.reference(folder + texture);
         else
-            data.miss(file + ": the texture " + it->str() + " is not in " + folder);
+            data.miss(file + ": the texture " + texture + " is not in " + folder);
     }
 }
 
@@ -187,13 +194,29 @@ void lint_font_descriptor(DataSet& data, const std::string& file, const std::str
     std::string text;
     for (std::size_t i = bytes->rfind("\xFF\xFE", 0) == 0 ? 2 : 0; i + 1 < bytes->size(); i += 2)
         text += static_cast<char>(static_cast<unsigned char>((*bytes)[i]) < 128 ? (*bytes)[i] : '?');
-    static const std::regex image("LayerSetImage +[A-Za-z_]+ +'([^']+)'");
+    // "LayerSetImage <layer> '<file>'".
     const std::string folder = file.substr(0, file.rfind('/') + 1);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it)
-        if (data.has(folder + (*it)[1].str()))
-            data.reference(folder + (*it)[1].str());
+    const std::string command = "LayerSetImage";
+    for (std::size_t at = text.find(command); at != std::string::npos; at = text.find(command, at + 1)) {
+        std::size_t i = at + command.size();
+        const std::size_t layer = text.find_first_not_of(' ', i);
+        if (layer == i || layer == std::string::npos)
+            continue;
+        i = layer;
+        while (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
+        const std::size_t quote = text.find_first_not_of(' ', i);
+        if (i == layer || quote == i || quote == std::string::npos || text[quote] != '\'')
+            continue;
+        const std::size_t end = text.find('\'', quote + 1);
+        if (end == std::string::npos || end == quote + 1)
+            continue;
+        const std::string image = text.substr(quote + 1, end - quote - 1);
+        if (data.has(folder + image))
+            data.reference(folder + image);
         else
-            data.miss(file + ": its image " + (*it)[1].str() + " is missing");
+            data.miss(file + ": its image " + image + " is missing");
+    }
 }
 
 int bouquet_count(const pugi::xml_document& common)
