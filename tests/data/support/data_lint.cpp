@@ -349,6 +349,16 @@ void lint_texts(DataSet& data)
                              "root/button/cancel_day/@label", "root/pause/@text"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
+    // Every button label the code sets.
+    for (const char* button :
+         {"back", "buy", "buy_barrel", "buy_box", "buy_ridge", "buy_veg", "buy_water", "buy_water_all", "buy_water_exit",
+          "buy_well", "cancel", "cancel_day", "continue_game", "credits", "delete", "game_adventure", "game_menu",
+          "game_menu_back", "game_menu_exit", "game_menu_options", "level_up", "menu_exit", "menu_highscores",
+          "new_game", "new_user", "no", "ok", "options", "return", "sell_veg", "shop_button_buy_water",
+          "shop_button_sell_prod", "shop_screen_vira", "start_new_day", "to_town_from_shop", "town_to_global_map",
+          "tutorial_baloon_close", "yes"})
+        if (value_at(texts, std::string("root/button/") + button + "/@label").empty())
+            data.miss(std::string("xml/en/en.xml: no label at root/button/") + button);
     // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
                              "buy_water", "level_up", "bug", "game_quests_done", "game_fin", "flower", "water",
@@ -472,6 +482,9 @@ void lint_properties(DataSet& data)
         if (!font.empty() && !fonts.count(font))
             data.miss("xml/properties_en.xml: the button font " + font + " is not in the manifest");
     }
+    for (const char* style : {"normal", "normal_small", "menu", "menu_small", "shop", "version"})
+        if (!language.first_element_by_path((std::string("root/button_styles/") + style).c_str()))
+            data.miss(std::string("xml/properties_en.xml: no button style root/button_styles/") + style);
     const std::string text_font = value_at(language, "root/tutorial/@text_font");
     if (!text_font.empty() && !fonts.count(text_font))
         data.miss("xml/properties_en.xml: the tutorial font " + text_font + " is not in the manifest");
