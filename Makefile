@@ -4,7 +4,7 @@
 #   make tsan   builds the tests with ThreadSanitizer in build/tsan and runs those of the threaded areas
 #   make fuzz   builds the readers' libFuzzer harnesses with clang in build/fuzz and runs each for FUZZ_SECONDS
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
-#               our throughput against the best peer's
+#               our throughput against the best peer's, then the game's start-up and memory beside their goals
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
@@ -52,6 +52,7 @@ build: deps
 # The test build compiles the benchmark program (without peers) but never runs it.
 BENCH_JSON := build/bench/pixel_bench.json
 D3D_BENCH_JSON := build/bench/d3d_bench.json
+GAME_BENCH_JSON := build/bench/game_bench.json
 bench:
 	@tools/install-deps --bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
@@ -65,6 +66,11 @@ bench:
 	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/d3d_bench --benchmark_min_time=0.5 \
 	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(D3D_BENCH_JSON)
+	# The game's start-up against a bare SDL2 program, and its peak memory (builds the program and its data).
+	cmake --build build/bench -j $(JOBS) --target game_bench
+	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/game_bench \
+	      --benchmark_out=$(GAME_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
+	@tools/bench-table $(GAME_BENCH_JSON)
 
 run: build
 	build/release/bin/brackenfold

@@ -11,6 +11,7 @@
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/controls/image_buttons.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
@@ -88,8 +89,10 @@ std::shared_ptr<Kite::Image> ResourceManager::get_image(const std::string& group
         return nullptr;
     // Loaded outside the lock: a picture takes long, and the other thread may want another one meanwhile.
     std::shared_ptr<Kite::Image> image = app->GetImage(path, nullptr);
-    if (!image)
+    if (!image) {
+        kite::note_missing_lookup("cached image", path);
         return nullptr;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     // Another thread may have loaded the same picture meanwhile: the first one stored is the shared one.
     auto inserted = images_[group].emplace(path, image);

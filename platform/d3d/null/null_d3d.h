@@ -134,11 +134,20 @@ struct Level {
     UINT rows = 0; // rows of pixels, or of blocks
     std::vector<std::uint8_t> bytes;
     bool locked = false;
+    // The hash of the bytes as last computed; every way to the bytes for writing marks it stale.
+    bool hash_stale = true;
+    std::uint64_t hash = 0;
 
     // False for a format without a known size.
     bool allocate(UINT w, UINT h, D3DFORMAT f);
-    std::uint8_t* row(UINT y) { return bytes.data() + static_cast<std::size_t>(y) * pitch; }
+    std::uint8_t* row(UINT y)
+    {
+        hash_stale = true;
+        return bytes.data() + static_cast<std::size_t>(y) * pitch;
+    }
     std::uint8_t* at(UINT x, UINT y) { return row(y) + static_cast<std::size_t>(x) * pixel_bytes(format); }
+    // FNV-1a over the size, format and bytes, renewed only after a change.
+    std::uint64_t content_hash();
 };
 
 // Writes an ARGB colour, or a depth and stencil value, in the level's format at (x, y).

@@ -478,15 +478,25 @@ HRESULT NullDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
                              depth ? &depth_stencil_->level() : nullptr}) {
             if (!level)
                 continue;
+            const LONG left = std::max<LONG>(r.left, 0);
+            const LONG top = std::max<LONG>(r.top, 0);
             const LONG right = std::min<LONG>(r.right, static_cast<LONG>(level->width));
             const LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(level->height));
-            for (LONG y = std::max<LONG>(r.top, 0); y < bottom; ++y)
-                for (LONG x = std::max<LONG>(r.left, 0); x < right; ++x) {
-                    if (level == &render_target_->level())
-                        store_colour(*level, static_cast<UINT>(x), static_cast<UINT>(y), color);
-                    else
-                        store_depth(*level, static_cast<UINT>(x), static_cast<UINT>(y), z, stencil);
-                }
+            const std::size_t pixel = pixel_bytes(level->format);
+            if (left >= right || top >= bottom || pixel == 0)
+                continue;
+            // One pixel is encoded, one row filled with it, and every row copied from that one: a frame's
+            // clears stay cheap at any size.
+            if (level == &render_target_->level())
+                store_colour(*level, static_cast<UINT>(left), static_cast<UINT>(top), color);
+            else
+                store_depth(*level, static_cast<UINT>(left), static_cast<UINT>(top), z, stencil);
+            const std::size_t span = static_cast<std::size_t>(right - left) * pixel;
+            std::uint8_t* first = level->at(static_cast<UINT>(left), static_cast<UINT>(top));
+            for (std::size_t at = pixel; at < span; at += pixel)
+                std::memcpy(first + at, first, pixel);
+            for (LONG y = top + 1; y < bottom; ++y)
+                std::memcpy(level->at(static_cast<UINT>(left), static_cast<UINT>(y)), first, span);
         }
     }
     return D3D_OK;

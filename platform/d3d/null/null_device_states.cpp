@@ -110,8 +110,11 @@ HRESULT NullDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     Guard guard(lock());
     if (const HRESULT hr = enter("SetTexture", stage, texture); FAILED(hr))
         return hr;
-    if (stage >= textures_.size() || (texture && !dynamic_cast<NullTexture*>(texture)))
+    auto* null_texture = dynamic_cast<NullTexture*>(texture);
+    if (stage >= textures_.size() || (texture && !null_texture))
         return D3DERR_INVALIDCALL;
+    if (null_texture && null_texture->level_count() > 0)
+        last_call().texture_hash = null_texture->level(0).content_hash();
     replace(textures_[stage], texture);
     return D3D_OK;
 }

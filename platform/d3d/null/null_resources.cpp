@@ -115,7 +115,27 @@ bool Level::allocate(UINT w, UINT h, D3DFORMAT f)
     // Padded beyond the row so that code which assumes a pitch of width * bytes fails visibly.
     pitch = (row_bytes + 63) / 64 * 64 + 64;
     bytes.assign(static_cast<std::size_t>(pitch) * rows, 0);
+    hash_stale = true;
     return true;
+}
+
+std::uint64_t Level::content_hash()
+{
+    if (!hash_stale)
+        return hash;
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    mix(width);
+    mix(height);
+    mix(static_cast<std::uint64_t>(format));
+    for (const std::uint8_t b : bytes)
+        mix(b);
+    hash = h;
+    hash_stale = false;
+    return hash;
 }
 
 void store_colour(Level& level, UINT x, UINT y, D3DCOLOR c)
@@ -188,6 +208,7 @@ HRESULT unlock_level(Level& level)
     if (!level.locked)
         return D3DERR_INVALIDCALL;
     level.locked = false;
+    level.hash_stale = true;
     return D3D_OK;
 }
 

@@ -64,6 +64,9 @@ struct Call {
     // A draw's vertices: DrawPrimitiveUP's from its pointer, DrawPrimitive's from stream 0.
     std::vector<std::uint8_t> vertices;
     UINT stride = 0;
+    // SetTexture: a hash of the texture's first level as it is at the call (0 for none), so that a log can be
+    // compared with another run's whatever order the objects were made in.
+    std::uint64_t texture_hash = 0;
 };
 std::vector<Call> calls();
 // The texts of the calls of one method (all calls when method is empty).

@@ -2,6 +2,9 @@
 // button pictures and their sizes, the hint balloons, the story moments of activation (comics, the won game's
 // table and closing message, the exit request, a saved visit restored) and the actions it starts.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +16,13 @@
 #include "game/screens/front/high_scores_screen.h"
 #include "game/screens/town/global_map_screen.h"
 #include "game/screens/town/town_screen.h"
+#include "game/session/game_session_testing.h"
 #include "game/session/high_scores.h"
+#include "game/session/high_scores_testing.h"
+#include "game/vira/vira_testing.h"
+#include "appframework/pak/pak_interface.h"
+#include "oxlin/utils/particle_math.h"
+#include "oxlin/utils/random.h"
 #include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/controls/particles.h"
 #include "oxlin/kite/config/skin_settings.h"
@@ -361,6 +370,256 @@ TEST_F(GlobalMapTest, ASavedFarmDayFromTheTownIsRestoredAboveTownAndShop)
     EXPECT_NE(map->town_screen()->shop_screen(), nullptr);
     ASSERT_NE(map->game_screen(), nullptr);
     EXPECT_EQ(screens.top(), map->game_screen());
+}
+
+
+// A particle description record as the effect editor writes it: an endless effect of 60 particles a second that
+// fly up at random speeds and directions, shrink and fade.
+std::string sparkle_record()
+{
+    std::string bytes(128, '\0');
+    auto put = [&bytes](int offset, float v) { std::memcpy(&bytes[static_cast<std::size_t>(offset)], &v, 4); };
+    const std::int32_t emission = 60;
+    std::memcpy(&bytes[4], &emission, 4);
+    put(8, -1.0f);        // endless
+    put(12, 0.4f);        // particle life
+    put(16, 1.2f);
+    put(20, 0.0f);        // direction
+    put(24, 1.5f);        // spread
+    put(32, 50.0f);       // speed, per second
+    put(36, 150.0f);
+    put(40, 10.0f);       // gravity
+    put(44, 30.0f);
+    put(64, 1.0f);        // size
+    put(68, 0.2f);
+    put(72, 0.5f);
+    for (int i = 0; i < 4; ++i) {
+        put(88 + 4 * i, 1.0f);
+        put(104 + 4 * i, i == 3 ? 0.0f : 0.5f);
+    }
+    put(120, 0.3f);
+    put(124, 0.2f);
+    return bytes;
+}
+
+class SeededParticles : public GlobalMapTest {
+protected:
+    void SetUp() override
+    {
+        GlobalMapTest::SetUp();
+        dir.write("pakroot/data/fx/level-available-quests.psi", sparkle_record());
+        const std::string archive = (dir.path() / "fx.pak").string();
+        const std::string command = std::string("\"") + OX_MKPAK_PATH + "\" --zero-times \"" + archive + "\" \"" +
+                                    (dir.path() / "pakroot").string() + "\" > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        // Only the pak holds the description.
+        std::filesystem::remove_all(dir.path() / "pakroot");
+        ASSERT_TRUE(pak.AddPakFile(archive));
+        previous_pak = publish_pak_interface(&pak);
+        effect("root/particles/level-available-quests");
+        common().set_value("root/particles/level-available-quests", "psi", L"fx/level-available-quests.psi");
+    }
+    void TearDown() override
+    {
+        publish_pak_interface(previous_pak);
+        GlobalMapTest::TearDown();
+    }
+
+    struct Snapshot {
+        std::vector<float> values;
+        int count = 0;
+    };
+    // Every particle of every emitter after the passes: where it is, how fast, how big, its colour and age.
+    Snapshot run(int frame_ms, int passes)
+    {
+        app.mFrameTime = frame_ms;
+        Kite::SeedAppRandom(4242);
+        oxlin::SeededRandScope seeded;
+        open({1});
+        for (int i = 0; i < passes; ++i)
+            map->on_calculate();
+        Snapshot shot;
+        auto& system = map->particles().system();
+        for (int e = 0; e < system.count(); ++e) {
+            const auto* emitter = system.emitter(e);
+            for (int i = 0; i < emitter->count(); ++i) {
+                const oxlin::kite::Particle& p = emitter->particle(i);
+                shot.values.insert(shot.values.end(), {p.x, p.y, p.velocity_x, p.velocity_y, p.size, p.red, p.alpha,
+                                                       p.age, p.life});
+                ++shot.count;
+            }
+        }
+        map.reset();
+        session.reset();
+        return shot;
+    }
+
+    PakInterface pak;
+    PakInterface* previous_pak = nullptr;
+};
+
+TEST_F(SeededParticles, TheSameParticlesAfterTheSamePassesWhateverTheFrameTime)
+{
+    const Snapshot fast = run(16, 40);
+    const Snapshot slow = run(50, 40);
+    // 40 passes of 0.03 s at 60 a second: the description was read, and particles flew.
+    EXPECT_GT(fast.count, 30);
+    EXPECT_EQ(fast.count, slow.count);
+    EXPECT_EQ(fast.values, slow.values);
+    // More passes, more time: the fixed step is not a constant result.
+    EXPECT_NE(run(16, 41).values, fast.values);
+}
+
+const char* const hint_layout = R"(<global_map>
+  <town_1 position="300; 300" dimensions="40; 30"/><town_2 position="200; 250" dimensions="40; 30"/>
+  <town_3 position="501; 350" dimensions="41; 31"/><town_4 position="600; 250" dimensions="40; 30"/>
+  <show_town_tt color="0; 0; 0"/>
+</global_map>
+<tutorial text_offset="5; -10" text_dim="120; 40"/>)";
+
+TEST_F(GlobalMapTest, TheBalloonsPointAtTheirTownsAndHoldTheTownHintBack)
+{
+    tables().set_text("root/tutorial/@first_town", L"Start here");
+    tables().set_text("root/tutorial/@global_map_show_town_baloon", L"Go on");
+    open({1, 3}, hint_layout);
+    screens.push(map);
+    // The comics are stored: no countdown, even in the pass that made them.
+    screens.calculate();
+    EXPECT_EQ(map->hint_countdown(), 10.0f);
+    screens.pop_top();
+    screens.calculate();
+    ASSERT_NE(map->first_town_hint(), nullptr);
+
+    // The first-town balloon's tip: the top edge of town 1, at its middle, moved by the text offset.
+    const auto first = map->first_town_hint()->dimensions();
+    ASSERT_LE(first.width, 300 + 20 + 20 + 5);
+    ASSERT_LE(first.height, 290);
+    EXPECT_EQ(map->first_town_hint()->position(),
+              oxlin::math::Point2<int>(300 + 20 + 5 + 20 - first.width, 300 - 10 - first.height));
+
+    // While it shows, the town hint waits.
+    for (int i = 0; i < 400; ++i)
+        screens.calculate();
+    EXPECT_EQ(map->hint_countdown(), 10.0f);
+    EXPECT_EQ(map->town_hint(), nullptr);
+
+    // Gone with a screen above, the countdown runs once the map is on top again, and the town hint points at the
+    // centre of town 3.
+    map->on_escape();
+    screens.calculate();
+    screens.pop_top();
+    screens.calculate();
+    ASSERT_EQ(map->first_town_hint(), nullptr);
+    for (int i = 0; i < 320 && map->town_hint() == nullptr; ++i)
+        screens.calculate();
+    ASSERT_NE(map->town_hint(), nullptr);
+    const auto hint = map->town_hint()->dimensions();
+    EXPECT_EQ(map->town_hint()->position(), oxlin::math::Point2<int>(521 + 20 - hint.width, 365 - hint.height));
+
+    // Deactivation takes it away too.
+    map->on_escape();
+    screens.calculate();
+    EXPECT_EQ(map->town_hint(), nullptr);
+    EXPECT_EQ(map->town_hint_text(), nullptr);
+}
+
+TEST_F(GlobalMapTest, TheWonGamesRowHoldsTheUserTheDaysAndTheEarnings)
+{
+    oxlin::brackenfold::testing::reset_high_scores();
+    open({1});
+    push_seen();
+    game->next_day();
+    game->next_day();
+    const int before = HighScores::get(game->name()).size();
+    game->set_mark("win");
+    map->on_escape();
+    screens.calculate();
+    screens.pop_top();
+    screens.calculate();
+    ASSERT_NE(map->high_scores_screen(), nullptr);
+
+    const HighScores& table = HighScores::get(game->name());
+    ASSERT_EQ(table.size(), before + 1);
+    int found = 0;
+    for (int i = 0; i < table.size(); ++i) {
+        const HighScores::Entry& row = table.at(i);
+        if (row.name == "anna") {
+            ++found;
+            EXPECT_EQ(row.days, game->day());
+            EXPECT_EQ(row.days, 2);
+            EXPECT_EQ(row.money, game->total_earned());
+            EXPECT_FALSE(row.flag);
+        }
+    }
+    EXPECT_EQ(found, 1);
+
+    // Past the table and the message, a later activation adds no second row.
+    for (int i = 0; i < 2; ++i) {
+        screens.pop_top();
+        screens.calculate();
+    }
+    map->on_escape();
+    screens.calculate();
+    screens.pop_top();
+    screens.calculate();
+    EXPECT_EQ(HighScores::get(game->name()).size(), before + 1);
+    EXPECT_EQ(map->high_scores_screen(), nullptr);
+    EXPECT_EQ(map->message_screen(), nullptr);
+    EXPECT_EQ(screens.top(), map);
+}
+
+// Notes, at the moment a farm-day screen is posted, the day, the on-farm flag and the farm's time left.
+class NotingScreens : public oxlin::kite::ScreenSystem {
+public:
+    NotingScreens(Kite::WidgetManager* manager, Game** game) : ScreenSystem(manager), game_(game) {}
+    void on_push_queued(const ScreenPtr& screen) override
+    {
+        ScreenSystem::on_push_queued(screen);
+        if (std::dynamic_pointer_cast<GameScreen>(screen) && *game_ != nullptr)
+            notes.push_back({(*game_)->day(), (*game_)->location_state().on_vira,
+                             (*game_)->current_vira()->time_left()});
+    }
+    struct Note {
+        int day;
+        bool on_vira;
+        float time_left;
+    };
+    std::vector<Note> notes;
+
+private:
+    Game** game_;
+};
+
+TEST_F(GlobalMapTest, AFarmDayIsEnteredAndResetBeforeItsScreenAndCountedAfterIt)
+{
+    open({1});
+    NotingScreens noting(&manager, &game);
+    oxlin::brackenfold::testing::set_screen_system(*session, &noting);
+    map = std::make_shared<GlobalMapScreen>(session.get());
+    game->set_comics_shown();
+    session->user()->add_flag("first_town");
+    noting.push(map);
+    noting.calculate();
+    map->on_town_pressed("location_1");
+    noting.calculate();
+
+    const float day_length = game->current_vira()->time_left();
+    oxlin::brackenfold::testing::set_time_left(*game->current_vira(), 1.0f);
+    const int day = game->day();
+    map->start_vira_day();
+    ASSERT_EQ(noting.notes.size(), 1u);
+    EXPECT_EQ(noting.notes[0].day, day);
+    EXPECT_TRUE(noting.notes[0].on_vira);
+    EXPECT_EQ(noting.notes[0].time_left, day_length);
+    EXPECT_EQ(game->day(), day + 1);
+
+    // Started from the town, the day opens without the continue-day question.
+    noting.calculate();
+    noting.calculate();
+    ASSERT_NE(map->game_screen(), nullptr);
+    EXPECT_EQ(map->game_screen()->continue_day_screen(), nullptr);
+    map.reset();
+    noting.reset();
 }
 
 } // namespace

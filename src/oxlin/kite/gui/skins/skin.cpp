@@ -1,5 +1,7 @@
 #include "oxlin/kite/gui/skins/skin.h"
 
+#include "oxlin/kite/gui/skins/missing_lookups.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -16,6 +18,7 @@
 #include "oxlin/kite/config/skin_settings.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/gui/controls/particles.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "oxlin/kite/resources/resource_a3d.h"
 #include "oxlin/utils/string_utils.h"
@@ -207,18 +210,22 @@ std::shared_ptr<Kite::Font> Skin::find_font(const std::string& id) const
 std::shared_ptr<Kite::Image> Skin::image(const std::string& id) const
 {
     std::shared_ptr<Kite::Image> found = find_image(id);
-    if (!found)
+    if (!found) {
+        note_missing_lookup("image", id);
         throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::image"},
                             PrintfToString("Image resource not found: %s", id.c_str()).c_str());
+    }
     return found;
 }
 
 std::shared_ptr<Kite::Font> Skin::font(const std::string& id) const
 {
     std::shared_ptr<Kite::Font> found = find_font(id);
-    if (!found)
+    if (!found) {
+        note_missing_lookup("font", id);
         throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::font"},
                             PrintfToString("Font resource not found: %s", id.c_str()).c_str());
+    }
     return found;
 }
 
@@ -241,6 +248,8 @@ std::shared_ptr<Kite::Image> Skin::get_image(const std::string& path, bool no_ca
             result = load_image_by_path(path);
         }
     }
+    if (!result)
+        note_missing_lookup("image", path);
     if (!no_cache)
         images_[path] = result;
     return result;
@@ -262,6 +271,8 @@ boost::shared_ptr<a3d::Animation> Skin::get_a3d_animation(const std::string& pat
     boost::shared_ptr<a3d::Animation> result = load_a3d_animation(local_path);
     if (!result && local_path != path)
         result = load_a3d_animation(path);
+    if (!result)
+        note_missing_lookup("animation", path);
     if (!no_cache)
         animations_[path] = result;
     return result;
@@ -280,6 +291,8 @@ std::shared_ptr<Kite::Font> Skin::get_font(const std::string& path, bool no_cach
     if (at != fonts_.end())
         return at->second;
     std::shared_ptr<Kite::Font> loaded = Kite::load_font_resource(normalised);
+    if (!loaded)
+        note_missing_lookup("font", normalised);
     if (!no_cache && loaded)
         fonts_[normalised] = loaded;
     return loaded;

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "oxlin/kite/config/config.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/utils/string_utils.h"
 
@@ -86,6 +87,7 @@ std::wstring Skin::read_text(const std::string& path, const PlaceholderMap<wchar
             if (const pugi::xml_node element = texts_.node(path))
                 return element_text(element);
         }
+        note_missing_lookup("text", path);
         return Kite::StringToWide(path);
     }
     std::wstring value;
@@ -99,6 +101,7 @@ std::wstring Skin::read_text(const std::string& path, const PlaceholderMap<wchar
         if (texts_.read_attribute(element_path(path), attribute_name(path), value))
             return value;
     }
+    note_missing_lookup("text", path);
     return Kite::StringToWide(path);
 }
 

@@ -1,0 +1,514 @@
+#include "tests/game/playthrough/driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "appframework/app/app_base_testing.h"
+#include "appframework/codecs/image_files.h"
+#include "appframework/image/graphics.h"
+#include "appframework/image/memory_image.h"
+#include "appframework/widgets/widget.h"
+#include "appframework/widgets/widget_manager.h"
+#include "game/app/brackenfold_app.h"
+#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "platform/d3d/null/null_testing.h"
+#include "platform/win32.h"
+#include "platform/window/window_core_testing.h"
+
+namespace oxlin::brackenfold::playthrough {
+
+// ---- the clock ------------------------------------------------------------------------------------------------
+
+ScriptClock::ScriptClock() : main_(std::this_thread::get_id()), now_(1000000000ull) {}
+
+std::uint64_t ScriptClock::now_ns() { return now_.load(); }
+
+void ScriptClock::sleep(std::uint32_t ms)
+{
+    if (std::this_thread::get_id() == main_) {
+        now_.fetch_add(static_cast<std::uint64_t>(ms) * 1000000u);
+        return;
+    }
+    // Another thread waits in real time, briefly, so that a polling loop neither spins nor moves the game's time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint32_t>(ms, 2)));
+}
+
+void ScriptClock::stall(std::uint32_t ms) { now_.fetch_add(static_cast<std::uint64_t>(ms) * 1000000u); }
+
+// ---- lookups --------------------------------------------------------------------------------------------------
+
+namespace {
+
+App* app() { return App::instance(); }
+
+HWND main_window() { return app() != nullptr ? app()->mMainWindow : nullptr; }
+
+void push(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    platform::windows::Input input;
+    input.kind = platform::windows::Input::Kind::message;
+    input.hwnd = main_window();
+    input.message = message;
+    input.wparam = wparam;
+    input.lparam = lparam;
+    platform::windows::testing::push_input(input);
+}
+
+void push_leave()
+{
+    platform::windows::Input input;
+    input.kind = platform::windows::Input::Kind::leave;
+    input.hwnd = main_window();
+    platform::windows::testing::push_input(input);
+}
+
+bool shown(const kite::Control& control)
+{
+    for (const kite::Control* c = &control; c != nullptr; c = c->parent())
+        if (!c->is_visible())
+            return false;
+    return control.widget() == nullptr || control.widget()->mVisible;
+}
+
+// The shown, enabled controls that the test accepts, in drawing order.
+void collect(Kite::WidgetContainer& container, const std::function<bool(const kite::Control&)>& test,
+             std::vector<kite::Control*>& found)
+{
+    for (Kite::Widget* widget : container.mWidgets) {
+        if (!widget->mVisible)
+            continue;
+        if (kite::Control* control = kite::Control::from_widget(widget);
+            control != nullptr && shown(*control) && control->is_enabled() && test(*control))
+            found.push_back(control);
+        collect(*widget, test, found);
+    }
+}
+
+// A control that a holder of the layout places, and that has no path of its own, is found where the layout
+// puts it: the shown control of the top screen at the layout's position.
+std::vector<kite::Control*> placed_by_layout(Kite::WidgetContainer& root, const std::string& path)
+{
+    kite::KitePropertyHolder holder(path, kite::lang_property_manager_id);
+    const math::Point2<int> none(-100000, -100000);
+    const math::Point2<int> at = holder.get_position("position", none);
+    std::vector<kite::Control*> found;
+    if (at.x == none.x && at.y == none.y)
+        return found;
+    collect(root, [at](const kite::Control& c) {
+        const auto p = c.absolute_position();
+        return c.name().empty() && c.is_on_top_screen() && p.x == at.x && p.y == at.y &&
+               c.dimensions().width > 0 && c.dimensions().height > 0;
+    }, found);
+    return found;
+}
+
+// FNV-1a, one value at a time.
+struct Hash {
+    std::uint64_t value = 1469598103934665603ull;
+    void bytes(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            value ^= p[i];
+            value *= 1099511628211ull;
+        }
+    }
+    void text(const std::string& s) { bytes(s.data(), s.size() + 1); }
+    void number(std::uint64_t v) { bytes(&v, sizeof v); }
+};
+
+// The calls that say what a frame draws; making, filling, reading and dropping objects say nothing of it.
+bool draws_something(const std::string& method)
+{
+    static const char* const left_out[] = {"Create", "Get", "Check", "Enum", "Texture::", "Surface::",
+                                           "VertexBuffer::", "UpdateTexture", "UpdateSurface", "TestCooperativeLevel"};
+    for (const char* prefix : left_out)
+        if (method.rfind(prefix, 0) == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace {
+// The top screen is shown whole: no show effect of its own runs.
+bool top_settled()
+{
+    if (app() == nullptr || app()->screen_system() == nullptr)
+        return false;
+    const auto top = app()->screen_system()->top();
+    const auto* basic = dynamic_cast<const kite::BasicScreen*>(top.get());
+    return basic != nullptr && basic->running_show_effect() == nullptr;
+}
+} // namespace
+
+std::string Driver::top_screen()
+{
+    if (app() == nullptr || app()->screen_system() == nullptr)
+        return {};
+    const auto top = app()->screen_system()->top();
+    if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(top.get()))
+        return basic->screen_skin_path().empty() ? std::string("(screen without a skin path)")
+                                                 : basic->screen_skin_path();
+    return top ? std::string("(unnamed screen)") : std::string();
+}
+
+std::optional<std::pair<int, int>> Driver::control_centre(const std::string& skin_path)
+{
+    if (app() == nullptr || app()->mWidgetManager == nullptr)
+        return std::nullopt;
+    std::vector<kite::Control*> found;
+    collect(*app()->mWidgetManager, [&skin_path](const kite::Control& c) { return c.name() == skin_path; }, found);
+    if (found.empty())
+        found = placed_by_layout(*app()->mWidgetManager, skin_path);
+    if (found.empty())
+        return std::nullopt;
+    auto on_top = std::find_if(found.begin(), found.end(), [](kite::Control* c) { return c->is_on_top_screen(); });
+    const kite::Control* control = on_top != found.end() ? *on_top : found.front();
+    // A control still coming in (or going) takes no clicks yet.
+    if (control->has_running_effect() || (control->is_on_top_screen() && !top_settled()))
+        return std::nullopt;
+    const auto at = control->absolute_position();
+    const auto size = control->dimensions();
+    return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
+}
+
+// ---- the script ----------------------------------------------------------------------------------------------
+
+Driver::Driver(Mode mode, std::filesystem::path shot_dir) : mode_(mode), shot_dir_(std::move(shot_dir)) {}
+
+Driver::~Driver() { remove(); }
+
+void Driver::add(std::string name, std::function<bool(Driver&)> run, int bound)
+{
+    steps_.push_back(Step{std::move(name), std::move(run), bound, -1});
+}
+
+Driver& Driver::wait_screen(const std::string& skin_path, int bound)
+{
+    add("wait for the screen " + skin_path,
+        [skin_path](Driver&) { return top_screen() == skin_path && top_settled(); }, bound);
+    return *this;
+}
+
+Driver& Driver::wait_shown(const std::string& skin_path, int bound)
+{
+    add("wait for the screen " + skin_path + " to show", [skin_path](Driver&) {
+        if (app() == nullptr || app()->screen_system() == nullptr)
+            return false;
+        for (const auto& screen : app()->screen_system()->screens())
+            if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(screen.get());
+                basic != nullptr && basic->screen_skin_path() == skin_path && basic->is_visible())
+                return true;
+        return false;
+    }, bound);
+    return *this;
+}
+
+Driver& Driver::wait_control(const std::string& skin_path, int bound)
+{
+    add("wait for the control " + skin_path, [skin_path](Driver&) { return control_centre(skin_path).has_value(); },
+        bound);
+    return *this;
+}
+
+Driver& Driver::click(const std::string& skin_path, int bound)
+{
+    return click_target(skin_path, [skin_path] { return control_centre(skin_path); }, bound);
+}
+
+Driver& Driver::click_target(const std::string& name, Target target, int bound)
+{
+    // Three frames: the pointer comes over the target, the button goes down, then up, as a hand does it.
+    auto point = std::make_shared<std::pair<int, int>>();
+    auto phase = std::make_shared<int>(0);
+    add("click " + name,
+        [target, point, phase](Driver&) {
+            switch (*phase) {
+            case 0: {
+                const auto at = target();
+                if (!at)
+                    return false;
+                *point = *at;
+                if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+                    std::cerr << "playthrough: click at " << at->first << ", " << at->second << std::endl;
+                push(WM_MOUSEMOVE, 0, MAKELPARAM(point->first, point->second));
+                *phase = 1;
+                return false;
+            }
+            case 1:
+                push(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point->first, point->second));
+                *phase = 2;
+                return false;
+            default:
+                push(WM_LBUTTONUP, 0, MAKELPARAM(point->first, point->second));
+                *phase = 0;
+                return true;
+            }
+        },
+        bound);
+    return *this;
+}
+
+Driver& Driver::type(const std::wstring& text)
+{
+    add("type text", [text](Driver&) {
+        for (const wchar_t c : text)
+            push(WM_CHAR, static_cast<WPARAM>(c), 1);
+        return true;
+    }, 1);
+    return *this;
+}
+
+Driver& Driver::key(int vk)
+{
+    add("key " + std::to_string(vk), [vk](Driver&) {
+        push(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+        push(WM_KEYUP, static_cast<WPARAM>(vk), 0xC0000001);
+        return true;
+    }, 1);
+    return *this;
+}
+
+Driver& Driver::wait_updates(int n)
+{
+    auto until = std::make_shared<int>(-1);
+    add("let " + std::to_string(n) + " updates pass", [n, until](Driver&) {
+        const int now = app()->UpdateCount();
+        if (*until < 0)
+            *until = now + n;
+        return now >= *until;
+    }, n + 10);
+    return *this;
+}
+
+Driver& Driver::wait_until(const std::string& name, std::function<bool()> condition, int bound)
+{
+    add(name, [condition](Driver&) { return condition(); }, bound);
+    return *this;
+}
+
+Driver& Driver::shot(const std::string& name)
+{
+    auto phase = std::make_shared<int>(0);
+    add("shot " + name, [name, phase](Driver& driver) {
+        if (*phase == 0) {
+            push_leave();
+            *phase = 1;
+            return false;
+        }
+        if (*phase == 1) {
+            // The leave is handled at the next update; the frame after it shows no hover.
+            *phase = 2;
+            return false;
+        }
+        const int update = app()->UpdateCount();
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02zu-", driver.shots_.size() + 1);
+        driver.write_shot(prefix + name + ".png");
+        driver.shots_.push_back(Shot{name, update});
+        *phase = 0;
+        return true;
+    }, 10);
+    return *this;
+}
+
+Driver& Driver::close()
+{
+    add("close the program", [](Driver&) {
+        PostMessageW(main_window(), WM_CLOSE, 0, 0);
+        return true;
+    }, 1);
+    return *this;
+}
+
+void Driver::expect_shots(std::vector<Shot> shots) { expected_shots_ = std::move(shots); }
+
+void Driver::stall_at(int update, std::uint32_t ms)
+{
+    stall_update_ = update;
+    stall_ms_ = ms;
+}
+
+// ---- the run -------------------------------------------------------------------------------------------------
+
+void Driver::install()
+{
+    if (installed_)
+        return;
+    installed_ = true;
+    platform::set_clock(&clock_);
+    platform::d3d::testing::clear_calls();
+    Kite::testing::set_draw_screen_hook([this](Kite::WidgetManager& manager) { return on_frame(manager); });
+}
+
+void Driver::remove()
+{
+    if (!installed_)
+        return;
+    installed_ = false;
+    Kite::testing::set_draw_screen_hook(nullptr);
+    platform::set_clock(nullptr);
+}
+
+void Driver::finish() { take_log(); }
+
+bool Driver::on_frame(Kite::WidgetManager& manager)
+{
+    // The log up to here holds the frames presented since the last look.
+    take_log();
+    const int update = app()->UpdateCount();
+    last_update_ = update;
+    if (stall_update_ >= 0 && update >= stall_update_) {
+        stall_update_ = -1;
+        clock_.stall(stall_ms_);
+    }
+    if (mode_ == Mode::record)
+        run_script(update);
+    else
+        take_due_shots(update);
+    if (!closing_ && update > update_limit_)
+        fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
+    return manager.DrawScreen();
+}
+
+void Driver::take_log()
+{
+    for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
+        if (call.method == "Present") {
+            if (frame_open_)
+                frames_.push_back(Frame{last_update_, hash_});
+            frame_open_ = false;
+            hash_ = 0;
+            continue;
+        }
+        if (!draws_something(call.method))
+            continue;
+        Hash h;
+        h.number(hash_);
+        if (call.method == "SetTexture") {
+            // The stage, then what the texture holds, not which object it is.
+            h.text(call.text.substr(0, call.text.find(',')));
+            h.number(call.texture_hash);
+        } else {
+            h.text(call.text);
+            h.bytes(call.vertices.data(), call.vertices.size());
+        }
+        hash_ = h.value;
+        frame_open_ = true;
+    }
+    platform::d3d::testing::clear_calls();
+}
+
+void Driver::run_script(int update)
+{
+    if (closing_)
+        return;
+    while (next_ < steps_.size()) {
+        Step& step = steps_[next_];
+        if (step.started < 0)
+            step.started = update;
+        if (!step.run(*this)) {
+            if (update - step.started > step.bound)
+                fail("step " + std::to_string(next_ + 1) + " (" + step.name + ") timed out after " +
+                     std::to_string(step.bound) + " updates");
+            return;
+        }
+        if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+            std::cerr << "playthrough: update " << update << ": step " << next_ + 1 << " done (" << step.name
+                      << "), top screen " << top_screen() << std::endl;
+        ++next_;
+        // A step that acted lets its input reach the game before the next one looks.
+        return;
+    }
+}
+
+void Driver::take_due_shots(int update)
+{
+    while (shots_.size() < expected_shots_.size() && expected_shots_[shots_.size()].update <= update) {
+        const Shot& due = expected_shots_[shots_.size()];
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02zu-", shots_.size() + 1);
+        write_shot(prefix + due.name + ".png");
+        shots_.push_back(Shot{due.name, update});
+    }
+}
+
+void Driver::fail(const std::string& why)
+{
+    if (!failure_.empty())
+        return;
+    failure_ = why + "; top screen: " + (top_screen().empty() ? std::string("none") : top_screen());
+    std::cerr << "playthrough: " << failure_ << std::endl;
+    write_shot("failure.png");
+    closing_ = true;
+    PostMessageW(main_window(), WM_CLOSE, 0, 0);
+}
+
+void Driver::write_shot(const std::string& file)
+{
+    if (app() == nullptr || app()->mWidgetManager == nullptr)
+        return;
+    Kite::MemoryImage image;
+    image.Create(800, 600);
+    image.Clear();
+    {
+        Kite::Graphics g(&image);
+        app()->mWidgetManager->DrawWidgetsTo(&g);
+    }
+    std::filesystem::create_directories(shot_dir_);
+    ImageLib::Image png;
+    png.width = image.GetWidth();
+    png.height = image.GetHeight();
+    const std::size_t count = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
+    png.pixels = new std::uint32_t[count];
+    std::copy(image.GetBits(), image.GetBits() + count, png.pixels);
+    if (!ImageLib::WritePNGImage((shot_dir_ / file).string(), png))
+        std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
+}
+
+// ---- files of a run ---------------------------------------------------------------------------------------------
+
+void write_frames(const std::filesystem::path& file, const std::vector<Frame>& frames)
+{
+    std::ofstream out(file);
+    for (const Frame& f : frames)
+        out << f.update << ' ' << std::hex << f.hash << std::dec << '\n';
+}
+
+std::vector<Frame> read_frames(const std::filesystem::path& file)
+{
+    std::vector<Frame> frames;
+    std::ifstream in(file);
+    Frame f;
+    while (in >> f.update >> std::hex >> f.hash >> std::dec)
+        frames.push_back(f);
+    return frames;
+}
+
+void write_shots(const std::filesystem::path& file, const std::vector<Shot>& shots)
+{
+    std::ofstream out(file);
+    for (const Shot& s : shots)
+        out << s.update << ' ' << s.name << '\n';
+}
+
+std::vector<Shot> read_shots(const std::filesystem::path& file)
+{
+    std::vector<Shot> shots;
+    std::ifstream in(file);
+    Shot s;
+    while (in >> s.update >> s.name)
+        shots.push_back(s);
+    return shots;
+}
+
+} // namespace oxlin::brackenfold::playthrough

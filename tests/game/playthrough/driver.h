@@ -1,0 +1,171 @@
+#pragma once
+// The script driver of the recorded playthroughs: a script of player steps run from inside the real program's
+// main loop, one look per drawn frame, on the game's own window input (window messages in the headless input
+// queue, so that the demo recording sees them as it sees a player's).
+//
+// A step waits for what it needs (a screen on top, a control shown, a number of updates), then acts once; every
+// wait is bounded by a count of updates, and a wait that runs out fails the run: the driver names the step and
+// the top screen, writes a screenshot of that moment and closes the program. While a demo plays the script does
+// not act (the demo brings the input); the driver then only takes the shots at the update counts the recording
+// kept.
+//
+// Each presented frame gets a hash of what it drew, read from the recording Direct3D device's call log: the draw
+// calls with their render and stage states and vertices, and for each texture set the hash of its content.
+// Creation, upload and release calls are left out (loader threads make and drop images at their own pace), and
+// so are the state reads. Two runs that draw the same frames give the same sequence of (update count, hash).
+//
+// The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
+// and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the
+// game's time alone.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/clock.h"
+
+namespace Kite {
+class WidgetManager;
+}
+
+namespace oxlin::brackenfold::playthrough {
+
+// Time that moves by the main thread's sleeps alone; a stall jumps it forward at once.
+class ScriptClock final : public platform::Clock {
+public:
+    ScriptClock();
+    std::uint64_t now_ns() override;
+    void sleep(std::uint32_t ms) override;
+    void stall(std::uint32_t ms);
+
+private:
+    std::thread::id main_;
+    std::atomic<std::uint64_t> now_;
+};
+
+struct Frame {
+    int update = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+struct Shot {
+    std::string name;
+    int update = 0;
+};
+
+// Where the pointer goes for a click: a point in the window, found when the step acts.
+using Target = std::function<std::optional<std::pair<int, int>>()>;
+
+class Driver {
+public:
+    enum class Mode { record, play };
+
+    // Shots go to shot_dir as "<nn>-<name>.png"; a stall of stall_ms at update stall_update (0: none).
+    Driver(Mode mode, std::filesystem::path shot_dir);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // ---- the script (built before the run) ----
+    // Waits until the screen of this skin path is the top screen.
+    Driver& wait_screen(const std::string& skin_path, int bound = 3000);
+    // Waits until the screen of this skin path is shown, on top or under overlays.
+    Driver& wait_shown(const std::string& skin_path, int bound = 3000);
+    // Waits until a shown, enabled control of this skin path can be clicked (for screens without a path).
+    Driver& wait_control(const std::string& skin_path, int bound = 3000);
+    // Waits until a shown, enabled control of this skin path lies on the top screen, then clicks its centre.
+    Driver& click(const std::string& skin_path, int bound = 3000);
+    // Waits until the target can be found, then clicks it.
+    Driver& click_target(const std::string& name, Target target, int bound = 3000);
+    Driver& type(const std::wstring& text);
+    Driver& key(int vk);
+    // Lets n updates pass.
+    Driver& wait_updates(int n);
+    // Waits until the condition holds.
+    Driver& wait_until(const std::string& name, std::function<bool()> condition, int bound = 3000);
+    // The pointer leaves the window, one frame passes, then the software picture of the widget tree is written.
+    Driver& shot(const std::string& name);
+    // Asks the main window to close.
+    Driver& close();
+
+    // While playing: the shots to take, by the update counts of the recording.
+    void expect_shots(std::vector<Shot> shots);
+    // The clock jumps by ms at the first frame at or after the update count.
+    void stall_at(int update, std::uint32_t ms);
+    // The whole run's bound: past it the run fails and the program is closed.
+    void limit_updates(int n) { update_limit_ = n; }
+
+    // ---- the run ----
+    // Installs the clock and the frame hook; remove undoes both.
+    void install();
+    void remove();
+    // Takes what the log holds after the last frame.
+    void finish();
+
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    // Every step done.
+    bool complete() const { return next_ == steps_.size(); }
+    std::size_t steps_done() const { return next_; }
+    std::size_t step_count() const { return steps_.size(); }
+    const std::vector<Frame>& frames() const { return frames_; }
+    const std::vector<Shot>& shots() const { return shots_; }
+    const std::filesystem::path& shot_dir() const { return shot_dir_; }
+    ScriptClock& clock() { return clock_; }
+
+    // The skin path of the top screen ("" when there is none or it has no path).
+    static std::string top_screen();
+    // The centre of the shown control of the path on the top screen (any shown one when none lies there).
+    static std::optional<std::pair<int, int>> control_centre(const std::string& skin_path);
+
+private:
+    struct Step {
+        std::string name;
+        // Answers true when the step is done; it may act on the way.
+        std::function<bool(Driver&)> run;
+        int bound = 0;
+        int started = -1;
+    };
+
+    bool on_frame(Kite::WidgetManager& manager);
+    void take_log();
+    void run_script(int update);
+    void take_due_shots(int update);
+    void fail(const std::string& why);
+    void write_shot(const std::string& file);
+    void add(std::string name, std::function<bool(Driver&)> run, int bound);
+
+    Mode mode_;
+    std::filesystem::path shot_dir_;
+    ScriptClock clock_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    std::string failure_;
+    bool closing_ = false;
+    int update_limit_ = 200000;
+
+    std::vector<Frame> frames_;
+    std::uint64_t hash_ = 0;
+    bool frame_open_ = false;
+    int last_update_ = 0;
+
+    std::vector<Shot> shots_;
+    std::vector<Shot> expected_shots_;
+    int stall_update_ = -1;
+    std::uint32_t stall_ms_ = 0;
+    bool installed_ = false;
+};
+
+// ---- files of a run ----
+void write_frames(const std::filesystem::path& file, const std::vector<Frame>& frames);
+std::vector<Frame> read_frames(const std::filesystem::path& file);
+void write_shots(const std::filesystem::path& file, const std::vector<Shot>& shots);
+std::vector<Shot> read_shots(const std::filesystem::path& file);
+
+} // namespace oxlin::brackenfold::playthrough

@@ -1,0 +1,43 @@
+#include "tests/game/playthrough/scripts.h"
+
+namespace oxlin::brackenfold::playthrough {
+
+void session_1(Driver& d)
+{
+    // The logos and the loading screen lead to the main menu; with no player yet, the new-user question opens.
+    d.wait_screen("root/new_user", 6000).shot("new_user");
+    d.type(L"Ann").click("root/new_user/ok");
+    d.wait_screen("root/main_menu").shot("main_menu");
+    d.click("root/main_menu/adventure");
+    d.wait_screen("root/first_comics").shot("first_comics");
+    d.click("root/first_comics/ok");
+    d.wait_control("root/global_map/town_1").shot("global_map");
+    d.click("root/global_map/town_1");
+    // The town opens with the talker hint over it.
+    d.wait_shown("root/town_screen").wait_updates(20).shot("town");
+    // The window closes: the orderly shutdown saves the player and the game.
+    d.close();
+}
+
+void session_2(Driver& d) { session_1(d); }
+
+void session_3(Driver& d) { session_1(d); }
+
+bool build_session(int session, Driver& driver)
+{
+    switch (session) {
+    case 1:
+        session_1(driver);
+        return true;
+    case 2:
+        session_2(driver);
+        return true;
+    case 3:
+        session_3(driver);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace oxlin::brackenfold::playthrough
