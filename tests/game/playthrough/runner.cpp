@@ -2,7 +2,7 @@
 // loop, one run per process, because the program's globals live once per process.
 //
 //   playthrough_runner --run=<folder> --session=<1..3> --mode=record|play [--from=<run folder>]
-//                      [--expect=<run folder>] [--stall=<update>:<ms>] [--shots=<folder>]
+//                      [--expect=<run folder>] [--stall=<update or shot>:<ms>] [--shots=<folder>]
 //
 // A run lays out its own folder: program/ (the build's program folder linked in, with this runner beside the
 // data), home/ (the per-user root, registry and temp folder; a copy of --from's home when given, else empty),
@@ -39,7 +39,8 @@ struct Options {
     fs::path from;
     fs::path expect;
     fs::path shots;
-    int stall_update = -1;
+    // The update of the stall, or the name of the recorded shot at whose update it comes.
+    std::string stall_at;
     std::uint32_t stall_ms = 0;
 };
 
@@ -66,7 +67,7 @@ bool parse(int argc, char** argv, Options& o)
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos)
                 return false;
-            o.stall_update = std::atoi(value.substr(0, colon).c_str());
+            o.stall_at = value.substr(0, colon);
             o.stall_ms = static_cast<std::uint32_t>(std::atoi(value.substr(colon + 1).c_str()));
         } else {
             std::cerr << "unknown option " << a << std::endl;
@@ -92,6 +93,22 @@ void link_tree(const fs::path& from, const fs::path& to)
     }
 }
 
+// The per-user root and registry a session leaves, without the sockets and locks of the run's own processes.
+void copy_player_files(const fs::path& from, const fs::path& to)
+{
+    for (const char* part : {"data", "config/Oxlinworks"}) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(from / part, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            if (!it->is_regular_file())
+                continue;
+            const fs::path target = to / fs::relative(it->path(), from);
+            fs::create_directories(target.parent_path());
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 // The first start: the run's folder, then the run itself from its program folder.
 int stage(const Options& o, char** argv)
 {
@@ -105,7 +122,7 @@ int stage(const Options& o, char** argv)
     if (linked)
         fs::copy_file(self_path(), runner);
     if (!o.from.empty())
-        fs::copy(o.from / "home", o.run / "home", fs::copy_options::recursive);
+        copy_player_files(o.from / "home", o.run / "home");
     // The log opens where a ".log.ini" beside the executable says so.
     std::ofstream(o.run / "program" / "playthrough_runner.log.ini") << "[!]\n=+*\n[*]\n=+*\n";
 
@@ -155,7 +172,8 @@ int compare_with(const Options& o, const Driver& driver)
     int differences = 0;
     const std::vector<Frame> expected = read_frames(o.expect / "frames.txt");
     const std::vector<Frame>& got = driver.frames();
-    if (expected != got) {
+    // A stalled clock may draw the frames around the stall otherwise; what the game did must not change.
+    if (o.stall_at.empty() && expected != got) {
         ++differences;
         std::size_t i = 0;
         while (i < expected.size() && i < got.size() && expected[i] == got[i])
@@ -201,8 +219,8 @@ int compare_with(const Options& o, const Driver& driver)
             ++differences;
             std::cerr << "the replay wrote " << path << ", the recording did not" << std::endl;
         }
-    std::cerr << "compared " << got.size() << " frames, " << driver.shots().size() << " shots and " << want.size()
-              << " per-user files" << std::endl;
+    std::cerr << "compared " << (o.stall_at.empty() ? got.size() : 0) << " frames, " << driver.shots().size()
+              << " shots and " << want.size() << " per-user files" << std::endl;
     return differences;
 }
 
@@ -219,8 +237,19 @@ int run(const Options& o)
     build_session(o.session, driver);
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
-    if (o.stall_update >= 0)
-        driver.stall_at(o.stall_update, o.stall_ms);
+    if (!o.stall_at.empty()) {
+        int update = -1;
+        if (o.stall_at.find_first_not_of("0123456789") == std::string::npos)
+            update = std::atoi(o.stall_at.c_str());
+        for (const Shot& shot : read_shots(o.expect / "shots.txt"))
+            if (shot.name == o.stall_at)
+                update = shot.update;
+        if (update < 0) {
+            std::cerr << "no update or recorded shot " << o.stall_at << " to stall at" << std::endl;
+            return 2;
+        }
+        driver.stall_at(update, o.stall_ms);
+    }
     driver.install();
     const int status = oxlin::brackenfold::run_game(nullptr);
     driver.finish();
