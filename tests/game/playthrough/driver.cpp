@@ -367,6 +367,13 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     take_log();
     const int update = app()->UpdateCount();
     last_update_ = update;
+    // While the demo is suspended (the logos, the loading screens) the frames show work whose length differs
+    // between runs, such as a progress bar; they are not part of what a replay must repeat.
+    last_counted_ = !app()->mDemoSuspended;
+    if (!last_counted_ && std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+        std::cerr << "playthrough: frame at update " << update << " while the demo is suspended" << std::endl;
+    if (frame_observer_)
+        frame_observer_(update);
     if (stall_update_ >= 0 && update >= stall_update_) {
         stall_update_ = -1;
         clock_.stall(stall_ms_);
@@ -384,7 +391,7 @@ void Driver::take_log()
 {
     for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
         if (call.method == "Present") {
-            if (frame_open_)
+            if (frame_open_ && last_counted_)
                 frames_.push_back(Frame{last_update_, hash_});
             frame_open_ = false;
             hash_ = 0;

@@ -12,7 +12,8 @@
 // Each presented frame gets a hash of what it drew, read from the recording Direct3D device's call log: the draw
 // calls with their render and stage states and vertices, and for each texture set the hash of its content.
 // Creation, upload and release calls are left out (loader threads make and drop images at their own pace), and
-// so are the state reads. Two runs that draw the same frames give the same sequence of (update count, hash).
+// so are the state reads, and the frames drawn while the demo is suspended. Two runs that draw the same frames
+// give the same sequence of (update count, hash).
 //
 // The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
 // and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the
@@ -98,6 +99,8 @@ public:
     void expect_shots(std::vector<Shot> shots);
     // The clock jumps by ms at the first frame at or after the update count.
     void stall_at(int update, std::uint32_t ms);
+    // Called at each drawn frame, before the script looks, with the update count (for timing the frames).
+    void set_frame_observer(std::function<void(int update)> observer) { frame_observer_ = std::move(observer); }
     // The whole run's bound: past it the run fails and the program is closed.
     void limit_updates(int n) { update_limit_ = n; }
 
@@ -154,12 +157,14 @@ private:
     std::uint64_t hash_ = 0;
     bool frame_open_ = false;
     int last_update_ = 0;
+    bool last_counted_ = false;
 
     std::vector<Shot> shots_;
     std::vector<Shot> expected_shots_;
     int stall_update_ = -1;
     std::uint32_t stall_ms_ = 0;
     bool installed_ = false;
+    std::function<void(int)> frame_observer_;
 };
 
 // ---- files of a run ----
