@@ -99,6 +99,11 @@ public:
     void expect_shots(std::vector<Shot> shots);
     // The clock jumps by ms at the first frame at or after the update count.
     void stall_at(int update, std::uint32_t ms);
+    // While playing on the OpenGL device: at each shot the back buffer is read before it is presented and
+    // compared with the software shot; a frame off by more than the tolerance is written beside it with a
+    // picture of the differences.
+    void compare_with_device(bool on) { compare_device_ = on; }
+    const std::vector<std::string>& device_differences() const { return device_differences_; }
     // Called at each drawn frame, before the script looks, with the update count (for timing the frames).
     void set_frame_observer(std::function<void(int update)> observer) { frame_observer_ = std::move(observer); }
     // The whole run's bound: past it the run fails and the program is closed.
@@ -142,6 +147,7 @@ private:
     void take_due_shots(int update);
     void fail(const std::string& why);
     void write_shot(const std::string& file);
+    void compare_device_frame(const std::string& name);
     void add(std::string name, std::function<bool(Driver&)> run, int bound);
 
     Mode mode_;
@@ -165,6 +171,9 @@ private:
     std::uint32_t stall_ms_ = 0;
     bool installed_ = false;
     std::function<void(int)> frame_observer_;
+    bool compare_device_ = false;
+    std::vector<std::uint32_t> last_shot_;
+    std::vector<std::string> device_differences_;
 };
 
 // ---- files of a run ----

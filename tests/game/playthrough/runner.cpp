@@ -8,7 +8,9 @@
 // data), home/ (the per-user root, registry and temp folder; a copy of --from's home when given, else empty),
 // session.dmo, frames.txt and shots.txt; then it starts again from program/ with the environment of a headless
 // run. A recording plays the script and fails when a step does not come; a replay (--expect: the recording's
-// folder) plays that recording's demo and fails when its frames, shots or per-user files differ from it.
+// folder) plays that recording's demo and fails when its frames, shots or per-user files differ from it; on the
+// OpenGL device (BRACKENFOLD_D3D=gl) it fails when a frame at a shot differs from the software shot beyond the
+// tolerance, or when its per-user files differ.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -167,13 +169,22 @@ std::map<std::string, std::string> player_files(const fs::path& home)
     return files;
 }
 
+bool on_gl() { return std::getenv("BRACKENFOLD_D3D") != nullptr && std::string(std::getenv("BRACKENFOLD_D3D")) == "gl"; }
+
 int compare_with(const Options& o, const Driver& driver)
 {
     int differences = 0;
+    // On the OpenGL device the frames are compared with the software shots as they are drawn; the call log that
+    // gives the frame hashes is the recording device's.
+    if (on_gl()) {
+        for (const std::string& difference : driver.device_differences())
+            std::cerr << "the OpenGL frame of " << difference << std::endl;
+        differences += static_cast<int>(driver.device_differences().size());
+    }
     const std::vector<Frame> expected = read_frames(o.expect / "frames.txt");
     const std::vector<Frame>& got = driver.frames();
     // A stalled clock may draw the frames around the stall otherwise; what the game did must not change.
-    if (o.stall_at.empty() && expected != got) {
+    if (o.stall_at.empty() && !on_gl() && expected != got) {
         ++differences;
         std::size_t i = 0;
         while (i < expected.size() && i < got.size() && expected[i] == got[i])
@@ -194,7 +205,7 @@ int compare_with(const Options& o, const Driver& driver)
     const fs::path recorded_shots = o.expect / "shot_dir";
     for (const auto& entry : fs::directory_iterator(driver.shot_dir())) {
         const std::string name = entry.path().filename().string();
-        if (name == "failure.png")
+        if (name == "failure.png" || on_gl())
             continue;
         const fs::path other = fs::path(read_file(recorded_shots)) / name;
         if (read_file(entry.path()) != read_file(other)) {
@@ -219,7 +230,7 @@ int compare_with(const Options& o, const Driver& driver)
             ++differences;
             std::cerr << "the replay wrote " << path << ", the recording did not" << std::endl;
         }
-    std::cerr << "compared " << (o.stall_at.empty() ? got.size() : 0) << " frames, " << driver.shots().size()
+    std::cerr << "compared " << (o.stall_at.empty() && !on_gl() ? got.size() : 0) << " frames, " << driver.shots().size()
               << " shots and " << want.size() << " per-user files" << std::endl;
     return differences;
 }
@@ -237,6 +248,7 @@ int run(const Options& o)
     build_session(o.session, driver);
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
+    driver.compare_with_device(!recording && on_gl());
     if (!o.stall_at.empty()) {
         int update = -1;
         if (o.stall_at.find_first_not_of("0123456789") == std::string::npos)
