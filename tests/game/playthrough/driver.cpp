@@ -377,15 +377,19 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
         std::cerr << "playthrough: frame at update " << update << " while the demo is suspended" << std::endl;
     if (frame_observer_)
         frame_observer_(update);
-    if (stall_update_ >= 0 && update >= stall_update_) {
+    // Update counts start again where the recording left off when a suspension ends: the script, the shots and
+    // the stall go by the counted updates only.
+    if (stall_update_ >= 0 && update >= stall_update_ && last_counted_) {
         stall_update_ = -1;
         clock_.stall(stall_ms_);
     }
     const std::size_t shots_before = shots_.size();
-    if (mode_ == Mode::record)
-        run_script(update);
-    else
-        take_due_shots(update);
+    if (last_counted_) {
+        if (mode_ == Mode::record)
+            run_script(update);
+        else
+            take_due_shots(update);
+    }
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
     if (!compare_device_ || shots_.size() == shots_before)
@@ -471,7 +475,13 @@ void Driver::compare_device_frame(const std::string& name)
 
 void Driver::take_log()
 {
+    static const char* dump_at = std::getenv("OX_PLAYTHROUGH_DUMP_UPDATE");
+    std::ofstream dump;
+    if (dump_at != nullptr && std::atoi(dump_at) == last_update_)
+        dump.open(shot_dir_.parent_path() / ("frame-" + shot_dir_.filename().string() + ".txt"), std::ios::app);
     for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
+        if (dump.is_open())
+            dump << call.text << " " << call.texture_hash << " " << call.vertices.size() << std::endl;
         if (call.method == "Present") {
             if (frame_open_ && last_counted_)
                 frames_.push_back(Frame{last_update_, hash_});
