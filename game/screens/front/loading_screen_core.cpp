@@ -115,6 +115,17 @@ void LoadingScreenCore::end_demo_suspension()
     demo_suspended_ = false;
 }
 
+void LoadingScreenCore::on_added()
+{
+    BFBasicScreen::on_added();
+    // The logos hand over to this screen: their removal ends the suspension they began, after this screen began
+    // its own. It is taken up again here, so that the whole of the loading stays out of the recording.
+    if (!completed_ && app_ != nullptr) {
+        app_->SetDemoSuspended(true);
+        demo_suspended_ = true;
+    }
+}
+
 void LoadingScreenCore::on_calculate()
 {
     if (!has_worker())

@@ -30,6 +30,7 @@ public:
     // Waits for the worker (the derived screen has asked it to stop).
     ~LoadingScreenCore() override;
 
+    void on_added() override;
     void on_calculate() override;
     void on_click() override;
     void on_draw(Kite::Graphics* g) override;

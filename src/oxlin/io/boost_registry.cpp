@@ -8,9 +8,9 @@ BoostRegistry::~BoostRegistry()
         entry.second.refs->release_without_dispose();
 }
 
-const BoostRegistry::Entry* BoostRegistry::find(const void* object, const std::type_info& type) const
+const BoostRegistry::Entry* BoostRegistry::find(const void* object) const
 {
-    auto it = table_.find(Key{object, std::type_index(type)});
+    auto it = table_.find(object);
     return it == table_.end() ? nullptr : &it->second;
 }
 

@@ -3,7 +3,6 @@
 // shared pointer to one object, saved in one stream, loads as one ownership group.
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
-#include <typeindex>
 #include <unordered_map>
 #include <utility>
 
@@ -22,16 +21,18 @@ public:
     virtual ~BoostRegistry();
 
     // The holder made for an object while the stream ran; empty when none.
+    // Objects are known by their whole object's address, whatever class the pointer names: a shared pointer to a
+    // base and one to the derived class are one ownership group, and must be one count block in the stream.
     template <class T> RefPtr<T> find_refs(const T* object) const
     {
-        const Entry* entry = find(object, typeid(T));
-        return entry ? RefPtr<T>(static_cast<T*>(entry->object), entry->refs) : RefPtr<T>();
+        const Entry* entry = find(dynamic_cast<const void*>(object));
+        return entry ? RefPtr<T>(const_cast<T*>(object), entry->refs) : RefPtr<T>();
     }
     // The shared pointer made for an object while the stream ran; empty when none.
     template <class T> boost::shared_ptr<T> find_shared(const T* object) const
     {
-        const Entry* entry = find(object, typeid(T));
-        return entry ? boost::static_pointer_cast<T>(entry->shared) : boost::shared_ptr<T>();
+        const Entry* entry = find(dynamic_cast<const void*>(object));
+        return entry ? boost::shared_ptr<T>(entry->shared, const_cast<T*>(object)) : boost::shared_ptr<T>();
     }
     // The shared pointer that owns the object of a count block read from the stream, as a pointer to object (an
     // alias of the one ownership group, whatever type it was first read as); empty when none.
@@ -45,28 +46,23 @@ public:
     {
         if (!shared || !refs.refs())
             return;
-        add(Key{shared.get(), std::type_index(typeid(T))}, Entry{shared, shared.get(), refs.refs()});
+        add(dynamic_cast<const void*>(shared.get()), Entry{shared, shared.get(), refs.refs()});
     }
 
 private:
-    using Key = std::pair<const void*, std::type_index>;
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const
-        {
-            return std::hash<const void*>()(key.first) ^ key.second.hash_code();
-        }
-    };
+    // The whole object's address.
+    using Key = const void*;
     struct Entry {
         boost::shared_ptr<void> shared;
         void* object;
         PtrRefs* refs;
     };
 
-    const Entry* find(const void* object, const std::type_info& type) const;
+    const Entry* find(const void* object) const;
     const boost::shared_ptr<void>* find_block(const PtrRefs* refs) const;
     void add(const Key& key, Entry entry);
 
-    std::unordered_map<Key, Entry, KeyHash> table_;
+    std::unordered_map<Key, Entry> table_;
     // The owner of each block's object, pointing into table_ (whose entries never move).
     std::unordered_map<const PtrRefs*, const boost::shared_ptr<void>*> blocks_;
 };

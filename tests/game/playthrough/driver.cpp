@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -9,11 +10,13 @@
 
 #include "appframework/app/app_base_testing.h"
 #include "appframework/codecs/image_files.h"
+#include "appframework/d3d/d3d_interface.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/brackenfold_app.h"
+#include "ox/g/d3d/device.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
@@ -367,24 +370,120 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     take_log();
     const int update = app()->UpdateCount();
     last_update_ = update;
-    if (stall_update_ >= 0 && update >= stall_update_) {
+    // While the demo is suspended (the logos, the loading screens) the frames show work whose length differs
+    // between runs, such as a progress bar; they are not part of what a replay must repeat.
+    last_counted_ = !app()->mDemoSuspended;
+    if (!last_counted_ && std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+        std::cerr << "playthrough: frame at update " << update << " while the demo is suspended" << std::endl;
+    if (frame_observer_)
+        frame_observer_(update);
+    // Update counts start again where the recording left off when a suspension ends: the script, the shots and
+    // the stall go by the counted updates only.
+    if (stall_update_ >= 0 && update >= stall_update_ && last_counted_) {
         stall_update_ = -1;
         clock_.stall(stall_ms_);
     }
-    if (mode_ == Mode::record)
-        run_script(update);
-    else
-        take_due_shots(update);
+    const std::size_t shots_before = shots_.size();
+    if (last_counted_) {
+        if (mode_ == Mode::record)
+            run_script(update);
+        else
+            take_due_shots(update);
+    }
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
-    return manager.DrawScreen();
+    if (!compare_device_ || shots_.size() == shots_before)
+        return manager.DrawScreen();
+    // The whole frame into the back buffer, read before the frame is presented.
+    manager.MarkAllDirty();
+    const bool drawn = manager.DrawScreen();
+    compare_device_frame(shots_.back().name);
+    return drawn;
+}
+
+void Driver::compare_device_frame(const std::string& name)
+{
+    Kite::D3DInterface* d3d = app()->mD3DInterface;
+    IDirect3DDevice9* device = d3d != nullptr && d3d->GetDevice() != nullptr ? d3d->GetDevice()->get_direct3d_device()
+                                                                            : nullptr;
+    std::vector<std::uint32_t> frame;
+    int width = 0;
+    int height = 0;
+    IDirect3DSurface9* target = nullptr;
+    if (device != nullptr && device->GetRenderTarget(0, &target) == D3D_OK && target != nullptr) {
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                nullptr) == D3D_OK &&
+            device->GetRenderTargetData(target, copy) == D3D_OK) {
+            D3DLOCKED_RECT locked{};
+            if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+                width = static_cast<int>(desc.Width);
+                height = static_cast<int>(desc.Height);
+                frame.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(&frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
+                                static_cast<const std::uint8_t*>(locked.pBits) +
+                                    static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                                static_cast<std::size_t>(width) * 4);
+                copy->UnlockRect();
+            }
+        }
+        if (copy != nullptr)
+            copy->Release();
+        target->Release();
+    }
+    if (width != 800 || height != 600 || last_shot_.size() != frame.size()) {
+        device_differences_.push_back(name + ": the back buffer could not be read as 800 x 600");
+        return;
+    }
+    // Within the blenders' rounding and the 16-bit textures the device may choose for opaque pictures (steps of
+    // 8); the software shot has no alpha to compare.
+    constexpr int channel_tolerance = 8;
+    constexpr double pixel_share = 0.005;
+    std::vector<std::uint32_t> difference(frame.size(), 0xFF000000u);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = static_cast<int>((frame[i] >> shift) & 0xFF);
+            const int b = static_cast<int>((last_shot_[i] >> shift) & 0xFF);
+            if (std::abs(a - b) > channel_tolerance) {
+                ++off;
+                difference[i] = 0xFFFF0000u;
+                break;
+            }
+        }
+    }
+    if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+        std::cerr << "playthrough: the device's frame of " << name << " has " << off << " pixels off" << std::endl;
+    if (static_cast<double>(off) <= pixel_share * static_cast<double>(frame.size()))
+        return;
+    device_differences_.push_back(name + ": " + std::to_string(off) + " pixels differ from the software shot");
+    auto write = [this](const std::string& file, const std::vector<std::uint32_t>& pixels) {
+        ImageLib::Image png;
+        png.width = 800;
+        png.height = 600;
+        png.pixels = new std::uint32_t[pixels.size()];
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            png.pixels[i] = pixels[i] | 0xFF000000u;
+        ImageLib::WritePNGImage((shot_dir_ / file).string(), png);
+    };
+    write(name + "-device.png", frame);
+    write(name + "-difference.png", difference);
 }
 
 void Driver::take_log()
 {
+    static const char* dump_at = std::getenv("OX_PLAYTHROUGH_DUMP_UPDATE");
+    std::ofstream dump;
+    if (dump_at != nullptr && std::atoi(dump_at) == last_update_)
+        dump.open(shot_dir_.parent_path() / ("frame-" + shot_dir_.filename().string() + ".txt"), std::ios::app);
     for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
+        if (dump.is_open())
+            dump << call.text << " " << call.texture_hash << " " << call.vertices.size() << std::endl;
         if (call.method == "Present") {
-            if (frame_open_)
+            if (frame_open_ && last_counted_)
                 frames_.push_back(Frame{last_update_, hash_});
             frame_open_ = false;
             hash_ = 0;
@@ -471,6 +570,7 @@ void Driver::write_shot(const std::string& file)
     const std::size_t count = static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.height);
     png.pixels = new std::uint32_t[count];
     std::copy(image.GetBits(), image.GetBits() + count, png.pixels);
+    last_shot_.assign(image.GetBits(), image.GetBits() + count);
     if (!ImageLib::WritePNGImage((shot_dir_ / file).string(), png))
         std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
 }

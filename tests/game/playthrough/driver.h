@@ -12,7 +12,11 @@
 // Each presented frame gets a hash of what it drew, read from the recording Direct3D device's call log: the draw
 // calls with their render and stage states and vertices, and for each texture set the hash of its content.
 // Creation, upload and release calls are left out (loader threads make and drop images at their own pace), and
-// so are the state reads. Two runs that draw the same frames give the same sequence of (update count, hash).
+// so are the state reads, and the frames drawn while the demo is suspended. Two runs that draw the same frames
+// give the same sequence of (update count, hash).
+//
+// For a look at a run: OX_PLAYTHROUGH_VERBOSE=1 names each step as it is done (and each click's point), and
+// OX_PLAYTHROUGH_DUMP_UPDATE=<n> writes the call log of the frames at update n beside the shots' folder.
 //
 // The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
 // and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the
@@ -98,6 +102,13 @@ public:
     void expect_shots(std::vector<Shot> shots);
     // The clock jumps by ms at the first frame at or after the update count.
     void stall_at(int update, std::uint32_t ms);
+    // While playing on the OpenGL device: at each shot the back buffer is read before it is presented and
+    // compared with the software shot; a frame off by more than the tolerance is written beside it with a
+    // picture of the differences.
+    void compare_with_device(bool on) { compare_device_ = on; }
+    const std::vector<std::string>& device_differences() const { return device_differences_; }
+    // Called at each drawn frame, before the script looks, with the update count (for timing the frames).
+    void set_frame_observer(std::function<void(int update)> observer) { frame_observer_ = std::move(observer); }
     // The whole run's bound: past it the run fails and the program is closed.
     void limit_updates(int n) { update_limit_ = n; }
 
@@ -139,6 +150,7 @@ private:
     void take_due_shots(int update);
     void fail(const std::string& why);
     void write_shot(const std::string& file);
+    void compare_device_frame(const std::string& name);
     void add(std::string name, std::function<bool(Driver&)> run, int bound);
 
     Mode mode_;
@@ -154,12 +166,17 @@ private:
     std::uint64_t hash_ = 0;
     bool frame_open_ = false;
     int last_update_ = 0;
+    bool last_counted_ = false;
 
     std::vector<Shot> shots_;
     std::vector<Shot> expected_shots_;
     int stall_update_ = -1;
     std::uint32_t stall_ms_ = 0;
     bool installed_ = false;
+    std::function<void(int)> frame_observer_;
+    bool compare_device_ = false;
+    std::vector<std::uint32_t> last_shot_;
+    std::vector<std::string> device_differences_;
 };
 
 // ---- files of a run ----

@@ -2,13 +2,15 @@
 // loop, one run per process, because the program's globals live once per process.
 //
 //   playthrough_runner --run=<folder> --session=<1..3> --mode=record|play [--from=<run folder>]
-//                      [--expect=<run folder>] [--stall=<update>:<ms>] [--shots=<folder>]
+//                      [--expect=<run folder>] [--stall=<update or shot>:<ms>] [--shots=<folder>]
 //
 // A run lays out its own folder: program/ (the build's program folder linked in, with this runner beside the
 // data), home/ (the per-user root, registry and temp folder; a copy of --from's home when given, else empty),
 // session.dmo, frames.txt and shots.txt; then it starts again from program/ with the environment of a headless
 // run. A recording plays the script and fails when a step does not come; a replay (--expect: the recording's
-// folder) plays that recording's demo and fails when its frames, shots or per-user files differ from it.
+// folder) plays that recording's demo and fails when its frames, shots or per-user files differ from it; on the
+// OpenGL device (BRACKENFOLD_D3D=gl) it fails when a frame at a shot differs from the software shot beyond the
+// tolerance, or when its per-user files differ.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,7 +41,8 @@ struct Options {
     fs::path from;
     fs::path expect;
     fs::path shots;
-    int stall_update = -1;
+    // The update of the stall, or the name of the recorded shot at whose update it comes.
+    std::string stall_at;
     std::uint32_t stall_ms = 0;
 };
 
@@ -66,7 +69,7 @@ bool parse(int argc, char** argv, Options& o)
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos)
                 return false;
-            o.stall_update = std::atoi(value.substr(0, colon).c_str());
+            o.stall_at = value.substr(0, colon);
             o.stall_ms = static_cast<std::uint32_t>(std::atoi(value.substr(colon + 1).c_str()));
         } else {
             std::cerr << "unknown option " << a << std::endl;
@@ -92,6 +95,22 @@ void link_tree(const fs::path& from, const fs::path& to)
     }
 }
 
+// The per-user root and registry a session leaves, without the sockets and locks of the run's own processes.
+void copy_player_files(const fs::path& from, const fs::path& to)
+{
+    for (const char* part : {"data", "config/Oxlinworks"}) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(from / part, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            if (!it->is_regular_file())
+                continue;
+            const fs::path target = to / fs::relative(it->path(), from);
+            fs::create_directories(target.parent_path());
+            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 // The first start: the run's folder, then the run itself from its program folder.
 int stage(const Options& o, char** argv)
 {
@@ -105,7 +124,7 @@ int stage(const Options& o, char** argv)
     if (linked)
         fs::copy_file(self_path(), runner);
     if (!o.from.empty())
-        fs::copy(o.from / "home", o.run / "home", fs::copy_options::recursive);
+        copy_player_files(o.from / "home", o.run / "home");
     // The log opens where a ".log.ini" beside the executable says so.
     std::ofstream(o.run / "program" / "playthrough_runner.log.ini") << "[!]\n=+*\n[*]\n=+*\n";
 
@@ -150,12 +169,22 @@ std::map<std::string, std::string> player_files(const fs::path& home)
     return files;
 }
 
+bool on_gl() { return std::getenv("BRACKENFOLD_D3D") != nullptr && std::string(std::getenv("BRACKENFOLD_D3D")) == "gl"; }
+
 int compare_with(const Options& o, const Driver& driver)
 {
     int differences = 0;
+    // On the OpenGL device the frames are compared with the software shots as they are drawn; the call log that
+    // gives the frame hashes is the recording device's.
+    if (on_gl()) {
+        for (const std::string& difference : driver.device_differences())
+            std::cerr << "the OpenGL frame of " << difference << std::endl;
+        differences += static_cast<int>(driver.device_differences().size());
+    }
     const std::vector<Frame> expected = read_frames(o.expect / "frames.txt");
     const std::vector<Frame>& got = driver.frames();
-    if (expected != got) {
+    // A stalled clock may draw the frames around the stall otherwise; what the game did must not change.
+    if (o.stall_at.empty() && !on_gl() && expected != got) {
         ++differences;
         std::size_t i = 0;
         while (i < expected.size() && i < got.size() && expected[i] == got[i])
@@ -176,7 +205,7 @@ int compare_with(const Options& o, const Driver& driver)
     const fs::path recorded_shots = o.expect / "shot_dir";
     for (const auto& entry : fs::directory_iterator(driver.shot_dir())) {
         const std::string name = entry.path().filename().string();
-        if (name == "failure.png")
+        if (name == "failure.png" || on_gl())
             continue;
         const fs::path other = fs::path(read_file(recorded_shots)) / name;
         if (read_file(entry.path()) != read_file(other)) {
@@ -201,8 +230,8 @@ int compare_with(const Options& o, const Driver& driver)
             ++differences;
             std::cerr << "the replay wrote " << path << ", the recording did not" << std::endl;
         }
-    std::cerr << "compared " << got.size() << " frames, " << driver.shots().size() << " shots and " << want.size()
-              << " per-user files" << std::endl;
+    std::cerr << "compared " << (o.stall_at.empty() && !on_gl() ? got.size() : 0) << " frames, " << driver.shots().size()
+              << " shots and " << want.size() << " per-user files" << std::endl;
     return differences;
 }
 
@@ -219,8 +248,20 @@ int run(const Options& o)
     build_session(o.session, driver);
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
-    if (o.stall_update >= 0)
-        driver.stall_at(o.stall_update, o.stall_ms);
+    driver.compare_with_device(!recording && on_gl());
+    if (!o.stall_at.empty()) {
+        int update = -1;
+        if (o.stall_at.find_first_not_of("0123456789") == std::string::npos)
+            update = std::atoi(o.stall_at.c_str());
+        for (const Shot& shot : read_shots(o.expect / "shots.txt"))
+            if (shot.name == o.stall_at)
+                update = shot.update;
+        if (update < 0) {
+            std::cerr << "no update or recorded shot " << o.stall_at << " to stall at" << std::endl;
+            return 2;
+        }
+        driver.stall_at(update, o.stall_ms);
+    }
     driver.install();
     const int status = oxlin::brackenfold::run_game(nullptr);
     driver.finish();

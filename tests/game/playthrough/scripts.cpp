@@ -1,5 +1,7 @@
 #include "tests/game/playthrough/scripts.h"
 
+#include "platform/win32.h"
+
 namespace oxlin::brackenfold::playthrough {
 
 void session_1(Driver& d)
@@ -19,9 +21,35 @@ void session_1(Driver& d)
     d.close();
 }
 
-void session_2(Driver& d) { session_1(d); }
+void session_2(Driver& d)
+{
+    // Ann is remembered: the main menu greets her, and her high-score table lists her.
+    d.wait_screen("root/main_menu", 6000).shot("main_menu_ann");
+    d.click("root/main_menu/highscores");
+    d.wait_screen("root/highscores").shot("high_scores");
+    d.click("root/highscores/ok");
+    // Her saved game is offered again.
+    d.wait_screen("root/main_menu").click("root/main_menu/adventure");
+    d.wait_screen("root/new_or_continue_game").shot("new_or_continue");
+    d.click("root/new_or_continue_game/continue_game");
+    // The game goes on where it was saved: in the town.
+    d.wait_shown("root/town_screen").wait_updates(20).shot("town_again");
+    d.close();
+}
 
-void session_3(Driver& d) { session_1(d); }
+void session_3(Driver& d)
+{
+    // The screens the other sessions pass by: the options and, from them, the credits.
+    d.wait_screen("root/main_menu", 6000);
+    d.click("root/main_menu/options");
+    d.wait_screen("root/options").shot("options");
+    d.click("root/options/credits");
+    d.wait_updates(60).shot("credits");
+    d.key(VK_ESCAPE);
+    d.wait_screen("root/options").click("root/options/ok");
+    d.wait_screen("root/main_menu").shot("main_menu_after_options");
+    d.click("root/main_menu/exit");
+}
 
 bool build_session(int session, Driver& driver)
 {

@@ -76,5 +76,32 @@ TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectShareOneOwnershipGroup)
     EXPECT_EQ(leaf.use_count(), 2);
 }
 
+// The writer's side of the same: a game object held as its base class in one list and as its own class in
+// another is written with one count block, so that the saved file reads back at all.
+TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectAreWrittenAsOneOwnershipGroup)
+{
+    const boost::shared_ptr<Leaf> original(new Leaf(5));
+    const boost::shared_ptr<Object> as_base = original;
+    Output out;
+    write_shared_ptr(out.stream, as_base);
+    write_shared_ptr(out.stream, original);
+    write_shared_ptr(out.stream, as_base);
+    boost::shared_ptr<Object> first;
+    boost::shared_ptr<Leaf> second;
+    boost::shared_ptr<Object> third;
+    {
+        Input in(out.bytes());
+        read_shared_ptr(in.stream, first);
+        read_shared_ptr(in.stream, second);
+        read_shared_ptr(in.stream, third);
+        EXPECT_TRUE(in.stream.good());
+    }
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first.get(), static_cast<Object*>(second.get()));
+    EXPECT_EQ(third.get(), first.get());
+    EXPECT_EQ(second->value, 5);
+    EXPECT_EQ(second.use_count(), 3);
+}
+
 } // namespace
 } // namespace streams_test

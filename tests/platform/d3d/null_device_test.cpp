@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -337,6 +338,39 @@ TEST_F(NullDevice, CallLogTextsAndVertexCopies)
     EXPECT_EQ(bound, nullptr);
     EXPECT_EQ(stride, 0u);
     EXPECT_EQ(vb->Release(), 0u);
+}
+
+// A texture set is logged with a hash of what it holds, so that two runs compare whatever order their objects
+// were made in: equal contents give equal hashes, and a change through a lock gives a new one.
+TEST_F(NullDevice, SetTextureLogsTheHashOfTheContent)
+{
+    IDirect3DTexture9* a = texture(4, 4, 1, 0, D3DPOOL_MANAGED);
+    IDirect3DTexture9* b = texture(4, 4, 1, 0, D3DPOOL_MANAGED);
+    auto fill = [](IDirect3DTexture9* tex, DWORD colour) {
+        D3DLOCKED_RECT r{};
+        ASSERT_EQ(tex->LockRect(0, &r, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                std::memcpy(static_cast<BYTE*>(r.pBits) + y * r.Pitch + x * 4, &colour, 4);
+        tex->UnlockRect(0);
+    };
+    auto logged = [this](IDirect3DTexture9* tex) {
+        t::clear_calls();
+        device_->SetTexture(0, tex);
+        const std::vector<t::Call> calls = t::calls();
+        return calls.empty() ? 0 : calls.back().texture_hash;
+    };
+    fill(a, 0xFF102030u);
+    fill(b, 0xFF102030u);
+    const std::uint64_t first = logged(a);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(logged(b), first);
+    fill(b, 0xFF405060u);
+    EXPECT_NE(logged(b), first);
+    EXPECT_EQ(logged(a), first);
+    EXPECT_EQ(logged(nullptr), 0u);
+    EXPECT_EQ(a->Release(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
 }
 
 TEST_F(NullDevice, InjectedFailure)

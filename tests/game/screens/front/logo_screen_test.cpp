@@ -44,6 +44,19 @@ TEST_F(LogoScreenTest, WithoutAnyLogoTheLoadingScreenFollowsAtOnce)
     EXPECT_EQ(logo_screen(), nullptr);
 }
 
+// The logos' removal ends the suspension they began; the loading that follows lasts differently from run to run
+// and must stay out of the recording all the same.
+TEST_F(LogoScreenTest, TheDemoStaysSuspendedFromTheLogosThroughTheLoading)
+{
+    write_png("data/a.png", 4, 4, 0xFF808080u);
+    common_group({"data/a.png"});
+    show_logo_screen(session.get());
+    steps(2);
+    ASSERT_TRUE(hooks::loading_screen_view().exists);
+    EXPECT_EQ(logo_screen(), nullptr);
+    EXPECT_TRUE(app.mDemoSuspended);
+}
+
 TEST_F(LogoScreenTest, OnlyTheLogosThatLoadAreShownInTheirOrder)
 {
     common_group({});

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "oxlin/kite/config/config.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
 
 namespace {
@@ -62,6 +63,25 @@ TEST_F(SkinTexts, MissingTexts)
     editor_switch(false);
     EXPECT_EQ(again->get_text("root/app/@title"), L"title");
     EXPECT_TRUE(again->text_exists("root/new/element"));
+}
+
+// What the skin lacks is kept for the run, once each and in the order first missed, so that a run over a data set
+// can name every gap; what it has is not.
+TEST_F(SkinTexts, MissingLookupsAreKeptOnceInTheOrderMissed)
+{
+    using oxlin::kite::MissingLookup;
+    oxlin::kite::clear_missing_lookups();
+    auto skin = make_skin("", texts_xml);
+    skin->get_text("root/app/@title");
+    skin->get_text("root/app/@subtitle");
+    skin->get_text("root/nothing");
+    skin->get_text("root/app/@subtitle");
+    EXPECT_THROW(skin->image("root/no_picture"), std::exception);
+    EXPECT_EQ(oxlin::kite::missing_lookups(),
+              (std::vector<MissingLookup>{{"text", "root/app/@subtitle"}, {"text", "root/nothing"},
+                                          {"image", "root/no_picture"}}));
+    oxlin::kite::clear_missing_lookups();
+    EXPECT_TRUE(oxlin::kite::missing_lookups().empty());
 }
 
 TEST_F(SkinTexts, SetSaveAndDisable)
