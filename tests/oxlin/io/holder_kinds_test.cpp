@@ -76,5 +76,33 @@ TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectShareOneOwnershipGroup)
     EXPECT_EQ(leaf.use_count(), 2);
 }
 
+// The writer's side of the same: an object reached through pointers of two types is one object with one count
+// block in the file, so that the reader takes it back.
+TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectWriteOneCountBlock)
+{
+    boost::shared_ptr<Leaf> leaf(new Leaf(7));
+    const boost::shared_ptr<Object> object = leaf;
+    Output out;
+    write_shared_ptr(out.stream, object);
+    write_shared_ptr(out.stream, leaf);
+    write_shared_ptr(out.stream, object);
+    RefPtr<Leaf> counted(new Leaf(7));
+    Output expected;
+    for (int i = 0; i < 3; ++i)
+        counted.save(expected.stream);
+    EXPECT_EQ(hex(out.bytes()), hex(expected.bytes()));
+
+    boost::shared_ptr<Object> first;
+    boost::shared_ptr<Leaf> second;
+    {
+        Input in(out.bytes());
+        read_shared_ptr(in.stream, first);
+        read_shared_ptr(in.stream, second);
+        EXPECT_TRUE(in.stream.good());
+    }
+    EXPECT_EQ(first.get(), static_cast<Object*>(second.get()));
+    EXPECT_EQ(second.use_count(), 2);
+}
+
 } // namespace
 } // namespace streams_test
