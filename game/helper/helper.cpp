@@ -300,7 +300,9 @@ void Helper::save(io::OStream& stream) const
     stream.write_pod(std::uint32_t{0});
     stream.write_pod(position_.x);
     stream.write_pod(position_.y);
-    stream.write_pod(std::int32_t{cell_id_});
+    // A helper not yet updated since it was loaded writes back the id its file held, so that a game read and saved
+    // again gives the same file.
+    stream.write_pod(std::int32_t{cell_id_ == -1 && recheck_cell_ ? loaded_cell_id_ : cell_id_});
     stream.write_pod(std::int32_t{direction_});
 }
 
@@ -319,6 +321,7 @@ void Helper::load(io::IStream& stream)
         return;
     position_ = math::Vector2<float>(x, y);
     cell_id_ = -1;
+    loaded_cell_id_ = saved_cell;
     // A facing outside the eight codes would choose no picture.
     if (direction >= 0 && direction < 8)
         direction_ = direction;

@@ -146,6 +146,8 @@ private:
     std::map<std::string, boost::shared_ptr<BugAnimationSelecter>> animation_selecters_;
     std::unique_ptr<kite::KitePropertyHolder> properties_;
     bool recheck_cell_ = false;
+    // The registration id of the file the helper was loaded from: it names nothing on the rebuilt grid.
+    std::int32_t loaded_cell_id_ = -1;
 };
 
 } // namespace oxlin::brackenfold

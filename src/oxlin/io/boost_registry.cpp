@@ -8,9 +8,9 @@ BoostRegistry::~BoostRegistry()
         entry.second.refs->release_without_dispose();
 }
 
-const BoostRegistry::Entry* BoostRegistry::find(const void* object) const
+const BoostRegistry::Entry* BoostRegistry::find(const void* identity) const
 {
-    auto it = table_.find(object);
+    auto it = table_.find(identity);
     return it == table_.end() ? nullptr : &it->second;
 }
 
@@ -20,14 +20,14 @@ const boost::shared_ptr<void>* BoostRegistry::find_block(const PtrRefs* refs) co
     return it == blocks_.end() ? nullptr : it->second;
 }
 
-void BoostRegistry::add(const Key& key, Entry entry)
+void BoostRegistry::add(const void* identity, Entry entry)
 {
-    auto it = table_.find(key);
+    auto it = table_.find(identity);
     if (it != table_.end())
         return;
     PtrRefs* refs = entry.refs;
     refs->add_ref();
-    auto added = table_.emplace(key, std::move(entry)).first;
+    auto added = table_.emplace(identity, std::move(entry)).first;
     blocks_.emplace(refs, &added->second.shared);
 }
 

@@ -3,6 +3,7 @@
 // shared pointer to one object, saved in one stream, loads as one ownership group.
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -20,19 +21,19 @@ public:
     // pointers own the objects).
     virtual ~BoostRegistry();
 
-    // The holder made for an object while the stream ran; empty when none.
-    // Objects are known by their whole object's address, whatever class the pointer names: a shared pointer to a
-    // base and one to the derived class are one ownership group, and must be one count block in the stream.
-    template <class T> RefPtr<T> find_refs(const T* object) const
+    // The holder made for an object while the stream ran, whatever pointer type it was made through; empty when
+    // none.
+    template <class T> RefPtr<T> find_refs(T* object) const
     {
-        const Entry* entry = find(dynamic_cast<const void*>(object));
-        return entry ? RefPtr<T>(const_cast<T*>(object), entry->refs) : RefPtr<T>();
+        const Entry* entry = find(identity_of(object));
+        return entry ? RefPtr<T>(object, entry->refs) : RefPtr<T>();
     }
-    // The shared pointer made for an object while the stream ran; empty when none.
-    template <class T> boost::shared_ptr<T> find_shared(const T* object) const
+    // The shared pointer made for an object while the stream ran (an alias of its one ownership group); empty when
+    // none.
+    template <class T> boost::shared_ptr<T> find_shared(T* object) const
     {
-        const Entry* entry = find(dynamic_cast<const void*>(object));
-        return entry ? boost::shared_ptr<T>(entry->shared, const_cast<T*>(object)) : boost::shared_ptr<T>();
+        const Entry* entry = find(identity_of(object));
+        return entry ? boost::shared_ptr<T>(entry->shared, object) : boost::shared_ptr<T>();
     }
     // The shared pointer that owns the object of a count block read from the stream, as a pointer to object (an
     // alias of the one ownership group, whatever type it was first read as); empty when none.
@@ -46,23 +47,31 @@ public:
     {
         if (!shared || !refs.refs())
             return;
-        add(dynamic_cast<const void*>(shared.get()), Entry{shared, shared.get(), refs.refs()});
+        add(identity_of(shared.get()), Entry{shared, refs.refs()});
+    }
+
+    // An object is known by the address of the whole object: pointers of different types to one object (its own
+    // class and a base) must find one entry, or the object would be written with two count blocks, which no
+    // reader can take back.
+    template <class T> static const void* identity_of(const T* object)
+    {
+        if constexpr (std::is_polymorphic_v<T>)
+            return dynamic_cast<const void*>(object);
+        else
+            return object;
     }
 
 private:
-    // The whole object's address.
-    using Key = const void*;
     struct Entry {
         boost::shared_ptr<void> shared;
-        void* object;
         PtrRefs* refs;
     };
 
-    const Entry* find(const void* object) const;
+    const Entry* find(const void* identity) const;
     const boost::shared_ptr<void>* find_block(const PtrRefs* refs) const;
-    void add(const Key& key, Entry entry);
+    void add(const void* identity, Entry entry);
 
-    std::unordered_map<Key, Entry> table_;
+    std::unordered_map<const void*, Entry> table_;
     // The owner of each block's object, pointing into table_ (whose entries never move).
     std::unordered_map<const PtrRefs*, const boost::shared_ptr<void>*> blocks_;
 };

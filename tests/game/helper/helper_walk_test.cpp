@@ -238,6 +238,7 @@ TEST_F(HelperWalk, TheRecordIsVersionPositionCellAndFacingAndALoadedHelperLeaves
     EXPECT_EQ(loaded->direction(), 6);
     EXPECT_EQ(loaded->cell_id(), -1) << "the saved id named a registration of another grid";
     EXPECT_TRUE(Access::recheck_cell(*loaded));
+    EXPECT_EQ(record_of(*loaded), bytes) << "saved again before it moves, the record is the one it was read from";
     game->set_helper(loaded);
     loaded->set_vira(farm.get());
     loaded->update(0.0f);

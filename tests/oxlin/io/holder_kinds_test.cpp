@@ -76,31 +76,32 @@ TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectShareOneOwnershipGroup)
     EXPECT_EQ(leaf.use_count(), 2);
 }
 
-// The writer's side of the same: a game object held as its base class in one list and as its own class in
-// another is written with one count block, so that the saved file reads back at all.
-TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectAreWrittenAsOneOwnershipGroup)
+// The writer's side of the same: an object reached through pointers of two types is one object with one count
+// block in the file, so that the reader takes it back.
+TEST(HolderKinds, SharedPointersOfTwoTypesToOneObjectWriteOneCountBlock)
 {
-    const boost::shared_ptr<Leaf> original(new Leaf(5));
-    const boost::shared_ptr<Object> as_base = original;
+    boost::shared_ptr<Leaf> leaf(new Leaf(7));
+    const boost::shared_ptr<Object> object = leaf;
     Output out;
-    write_shared_ptr(out.stream, as_base);
-    write_shared_ptr(out.stream, original);
-    write_shared_ptr(out.stream, as_base);
+    write_shared_ptr(out.stream, object);
+    write_shared_ptr(out.stream, leaf);
+    write_shared_ptr(out.stream, object);
+    RefPtr<Leaf> counted(new Leaf(7));
+    Output expected;
+    for (int i = 0; i < 3; ++i)
+        counted.save(expected.stream);
+    EXPECT_EQ(hex(out.bytes()), hex(expected.bytes()));
+
     boost::shared_ptr<Object> first;
     boost::shared_ptr<Leaf> second;
-    boost::shared_ptr<Object> third;
     {
         Input in(out.bytes());
         read_shared_ptr(in.stream, first);
         read_shared_ptr(in.stream, second);
-        read_shared_ptr(in.stream, third);
         EXPECT_TRUE(in.stream.good());
     }
-    ASSERT_TRUE(second);
     EXPECT_EQ(first.get(), static_cast<Object*>(second.get()));
-    EXPECT_EQ(third.get(), first.get());
-    EXPECT_EQ(second->value, 5);
-    EXPECT_EQ(second.use_count(), 3);
+    EXPECT_EQ(second.use_count(), 2);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // its actions give the helper and money; a farm day starts in the shop; a game saved during that day is continued
 // on the same stack; and the end of the day brings the player back to the shop. Pictures are kept as screenshots.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -12,6 +14,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
 #include "game/helper/helper.h"
+#include "game/items/vegetation.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/game_screen.h"
@@ -27,6 +30,7 @@
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
 #include "game/towns/town.h"
+#include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/app/app_paths.h"
 #include "oxlin/kite/app/app_paths_testing.h"
@@ -40,6 +44,7 @@
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/quests/quest.h"
 #include "oxlin/kite/resources/resource_manager.h"
+#include "platform/files/paths.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {
@@ -186,6 +191,32 @@ protected:
         steps(1);
     }
 
+    static bool bears_products(Vira& farm)
+    {
+        for (const auto& ridge : farm.installed_ridges())
+            if (ridge->vegetation() && ridge->vegetation()->has_products())
+                return true;
+        return false;
+    }
+    // The saved file, read into a game of its own and saved again, gives the same bytes.
+    void expect_save_reads_back_byte_for_byte(const std::string& name)
+    {
+        SavedGames again(session->saved_games()->folder());
+        const std::string path = again.path(name);
+        const std::string before = read_file(path);
+        ASSERT_TRUE(again.load(name)) << warnings();
+        again.save();
+        const std::string after = read_file(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before) << "the second save differs";
+    }
+    static std::string read_file(const std::string& path)
+    {
+        std::ifstream file(platform::native_path(path), std::ios::binary);
+        EXPECT_TRUE(file.good()) << path;
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     static std::string from_pak(const std::string& name)
     {
         Kite::PakReader file;
@@ -278,10 +309,21 @@ TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
     town.reset();
     map.reset();
 
-    // 5. The visit is restored on a fresh stack: a new map for the game as it stands during the day rebuilds town,
-    // shop and farm day at its first activation. (Read back from its file, the game fails: see the disabled test
-    // below.) The screens of the first stack stay with the session's starter, out of the stack.
+    // 5. The game saved during the day reads back from its file and saves again byte for byte. The visit is
+    // restored on a fresh stack: a new map for the game as it stands during the day rebuilds town, shop and farm
+    // day at its first activation. The screens of the first stack stay with the session's starter, out of the
+    // stack.
+    Vira* farm = top_as<GameScreen>()->farm();
+    ASSERT_NE(farm, nullptr);
+    // The plants grow their products now (the day's own timing is the farm's tests' business), and the helper
+    // takes a few steps towards them.
+    for (const auto& ridge : farm->installed_ridges())
+        if (ridge->vegetation() && ridge->vegetation()->products().has_free_node())
+            ridge->vegetation()->products().grow_product();
+    ASSERT_TRUE(bears_products(*farm));
+    steps(5);
     session->save();
+    expect_save_reads_back_byte_for_byte("adventure");
     screens().reset();
     // The player comes back through the front screens: the test screen stands for the main menu.
     test_screen = std::make_shared<oxlin::brackenfold::testing::TestScreen>(&system());
@@ -357,12 +399,9 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     screenshot("global_map_town_hint");
 }
 
-// A new game on our data, saved and read back. Disabled: the read refuses the plant that a new game puts on its
-// third ridge ("an object met before comes with a new count block"), so a saved game of our data cannot be
-// continued yet. The plant has a second holder besides the ridge, written before it; the stream's registry of
-// shared pointers is keyed by address and static type, so a write of the same plant through a pointer of another
-// type (an inventory item) gets a count block of its own.
-TEST_F(FirstTownRun, DISABLED_ANewGameOfOurDataReadsBackFromItsFile)
+// A new game on our data, saved and read back: the plant on the third ridge is also held by the inventory, and
+// the file must carry it as one object with one count block.
+TEST_F(FirstTownRun, ANewGameOfOurDataReadsBackFromItsFile)
 {
     start_on_our_data();
     session->start_game("adventure");
