@@ -351,6 +351,13 @@ TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
     steps(ten_seconds);
     ASSERT_NE(screen.start_balloon(), nullptr);
     EXPECT_TRUE(screen.start_balloon()->is_visible());
+    // On the window, above the start-day button it points at.
+    const auto balloon = screen.start_balloon()->absolute_position();
+    const auto size = screen.start_balloon()->dimensions();
+    EXPECT_GE(balloon.x, 0);
+    EXPECT_LE(balloon.x + size.width, 800);
+    EXPECT_GT(size.height, 0);
+    EXPECT_LE(balloon.y + size.height, screen.start_day_button().absolute_position().y + 10);
     screenshot("shop_balloons");
     click_on(screen.start_day_button());
     steps(20);
