@@ -334,7 +334,14 @@ TEST_F(ShopOnOurData, LowWaterIsTheOneQuestionWhenTheStorageIsAlsoFull)
 
 TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
 {
+    // A product in the first box and the right to buy water bring the sell and buy-water balloons.
+    auto product = boost::make_shared<Product>();
+    product->set_kind("p_romashka_1");
+    game->add_item(product);
+    session->user()->add_flag("can_buy_water");
     ShopScreenVira& screen = open_shop();
+    ASSERT_NE(panel().sell_balloon(), nullptr);
+    ASSERT_NE(panel().buy_water_balloon(), nullptr);
     oxlin::kite::Tooltip* first = panel().first_vegetation_balloon();
     ASSERT_NE(first, nullptr) << "day 0, no seedling yet";
     click_on(screen.start_day_button());
