@@ -1,0 +1,461 @@
+// The farm shop on the real game application and our own data set: the built paks beside the program, the real
+// skins, texts and layouts, a game on location_1 under the town's stand-in, input as window messages. The start-day
+// warnings ask through the message box, which is drawn and answered with its own buttons; the first day waits for
+// the first seedling; the buy dialog grows out of the press point; the seedling chooser blinks red for a seedling
+// the player cannot pay; the water dialog opens from a barrel; the editing mode shows the way map and selects an
+// obstacle. Each of those pictures is kept as a screenshot.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include <boost/make_shared.hpp>
+
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_reader.h"
+#include "game/app/user_options.h"
+#include "game/items/product.h"
+#include "game/items/vegetation.h"
+#include "game/items/water.h"
+#include "game/screens/common/message_screen.h"
+#include "game/screens/common/tutorial_screen.h"
+#include "game/screens/shop/buy_vegetation_control.h"
+#include "game/screens/shop/buy_water_control.h"
+#include "game/screens/shop/shop_control.h"
+#include "game/screens/shop/shop_screen_vira.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "game/session/saved_games.h"
+#include "game/session/users.h"
+#include "game/shop/ridges_shop_item.h"
+#include "game/shop/water_storage_shop_item.h"
+#include "game/vira/ridge.h"
+#include "game/vira/vira.h"
+#include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/app/app_paths_testing.h"
+#include "oxlin/kite/config/config.h"
+#include "oxlin/kite/config/config_values.h"
+#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/resources/resource_manager.h"
+#include "oxlin/utils/path_utils.h"
+#include "tests/game/screens/support/screen_harness.h"
+
+namespace {
+
+using namespace oxlin::brackenfold;
+namespace fs = std::filesystem;
+using oxlin::math::Point2;
+
+#ifdef OX_BRACKENFOLD_PATH
+
+// The settings the skins are made from, as they stood before the test.
+struct SkinSettings {
+    std::string skin = skin_path();
+    std::string common = common_skin_path();
+    std::string language = skin_language();
+    std::string texts = skin_text_path();
+    std::string manifest = resource_manifest_path();
+    void restore() const
+    {
+        set_skin_path(skin);
+        set_common_skin_path(common);
+        set_skin_language(language);
+        set_skin_text_path(texts);
+        set_resource_manifest_path(manifest);
+    }
+};
+
+class ShopOnOurData : public oxlin::brackenfold::testing::ScreenHarness {
+protected:
+    void SetUp() override
+    {
+        ScreenHarness::SetUp();
+        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
+        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
+        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
+            std::error_code linked;
+            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                     linked);
+            if (linked)
+                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
+        }
+        fs::remove_all(dir.path() / "xml");
+        previous_paks = publish_pak_interface(&paks);
+        if (previous_paks == &paks)
+            previous_paks = nullptr;
+        ASSERT_TRUE(paks.AddPakFile((dir.path() / "xml.pak").string()));
+        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
+            dir.write(name, from_pak(name));
+        set_game_warnings_option(true);
+        start_on_our_data();
+    }
+    void TearDown() override
+    {
+        shop.reset();
+        system().reset();
+        game = nullptr;
+        session.reset();
+        set_cheats(false);
+        oxlin::kite::testing::reset_skins();
+        settings.restore();
+        ScreenHarness::TearDown();
+        publish_pak_interface(previous_paks);
+    }
+
+    // The program's start-up on the harness's application, then a game of "anna" on location_1.
+    void start_on_our_data()
+    {
+        launch();
+        oxlin::kite::testing::clear_skins();
+        set_skin_path("xml/en/skin_en.xml");
+        set_skin_language("en");
+        set_skin_text_path("xml/en/en.xml");
+        set_resource_manifest_path("xml/resource.xml");
+        oxlin::kite::set_screen_size(800, 600);
+        oxlin::kite::create_skin_and_load(app.resource_manager(), "Common");
+        set_common_skin_path("xml/common_skin.xml");
+        oxlin::kite::create_common_skin(app.resource_manager());
+        if (auto* selecter = oxlin::kite::property_manager_selecter()) {
+            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
+            selecter->register_property_manager("bugs", "xml/bugs.xml");
+            selecter->register_property_manager("product", "xml/product.xml");
+        }
+        if (Kite::GetRoamingAppDataPath().empty())
+            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        oxlin::kite::testing::reset_app_paths();
+        static int run = 0;
+        oxlin::kite::set_publisher_name("shop_on_our_data_" + std::to_string(++run));
+        session = std::make_unique<GameSession>(&app);
+        auto anna = session->users().create_user("anna");
+        session->users().save_user(anna);
+        session->select_user(anna);
+        session->saved_games()->new_game("adventure");
+        game = session->game();
+        ASSERT_NE(game, nullptr);
+        game->attach_session(session.get());
+        game->set_location("location_1");
+    }
+
+    // The shop over the town's stand-in, pushed, grown in and taking input.
+    ShopScreenVira& open_shop()
+    {
+        if (!test_screen)
+            push_test_screen();
+        shop = std::make_shared<ShopScreenVira>(session.get(), [this] { ++days_started; });
+        system().push(shop);
+        steps(20);
+        // A tutorial hint the shop queues on its first showing is taken as read.
+        for (int i = 0; i < 5 && system().top() != shop; ++i)
+            if (auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top())) {
+                hint->request_close();
+                steps(20);
+            }
+        EXPECT_EQ(system().top(), shop) << stack_of(system());
+        return *shop;
+    }
+    Vira& farm() { return *game->current_vira(); }
+    ShopControl& panel() { return *shop->shop_control(); }
+
+    static Point2<int> centre(const oxlin::kite::Control& c)
+    {
+        const auto at = c.absolute_position();
+        return Point2<int>(at.x + c.dimensions().width / 2, at.y + c.dimensions().height / 2);
+    }
+    void click_on(const oxlin::kite::Control& c)
+    {
+        const auto at = centre(c);
+        click(at.x, at.y);
+    }
+    // The first window point, on a grid of 4, where the panel's entry under the mouse passes the test.
+    bool find_point(const std::function<bool(ShopItem*, Point2<int>)>& wanted, Point2<int>& out)
+    {
+        for (int y = 2; y < 600; y += 4)
+            for (int x = 2; x < 800; x += 4)
+                if (ShopItem* item = panel().item_at(Point2<int>(x, y)); item && wanted(item, Point2<int>(x, y))) {
+                    out = Point2<int>(x, y);
+                    return true;
+                }
+        return false;
+    }
+
+    // A data set without the box's layout leaves its two buttons on top of each other: they are set apart, so
+    // that each click reaches its own button.
+    static void set_apart(MessageScreen& box)
+    {
+        auto& yes = box.yes_button();
+        auto& no = box.no_button();
+        if (yes.position() == no.position())
+            no.set_position(Point2<int>(yes.position().x + yes.dimensions().width + 20, yes.position().y));
+    }
+    void fill_product_storage()
+    {
+        for (int i = 0; i < farm().product_capacity(); ++i) {
+            auto product = boost::make_shared<Product>();
+            product->set_kind("p_romashka_1");
+            game->add_item(product);
+        }
+    }
+    void set_water(int n)
+    {
+        farm().inventory_manager().reset_group("water");
+        for (int i = 0; i < n; ++i)
+            game->add_item(boost::make_shared<Water>());
+    }
+    void plant_every_ridge()
+    {
+        for (const auto& ridge : farm().installed_ridges()) {
+            auto plant = boost::make_shared<Vegetation>();
+            ridge->set_vegetation(plant);
+            plant->set_ridge(ridge.get());
+        }
+    }
+    static void set_cheats(bool on)
+    {
+        oxlin::kite::app_config().set_bool("debug/@cheats_enabled", on);
+        oxlin::kite::settings::cheats_enabled.register_default();
+    }
+    static std::string from_pak(const std::string& name)
+    {
+        Kite::PakReader file;
+        EXPECT_TRUE(file.open(name)) << name;
+        std::string bytes;
+        char buffer[4096];
+        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
+    static std::string stack_of(oxlin::kite::ScreenSystem& screens)
+    {
+        std::string text;
+        for (const auto& s : screens.screens())
+            text += std::string(typeid(*s).name()) + "; ";
+        return text;
+    }
+
+    PakInterface paks;
+    PakInterface* previous_paks = nullptr;
+    SkinSettings settings;
+    std::unique_ptr<GameSession> session;
+    Game* game = nullptr;
+    std::shared_ptr<ShopScreenVira> shop;
+    int days_started = 0;
+};
+
+TEST_F(ShopOnOurData, TheWarningsAskThroughTheDrawnMessageBoxNoStaysYesStartsTheDay)
+{
+    struct Case {
+        const char* what;
+        bool full_storage;
+        bool warnings;
+        const char* key; // the question asked, or none
+    };
+    const Case cases[] = {
+        {"nothing short", false, true, nullptr},
+        {"a full storage", true, true, "root/vira_warning/@full_storage"},
+        {"a full storage, warnings off", true, false, nullptr},
+    };
+    game->set_mark("first_vegetation");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_game_warnings_option(c.warnings);
+        days_started = 0;
+        farm().inventory_manager().reset_group("product");
+        ShopScreenVira& screen = open_shop();
+        if (c.full_storage)
+            fill_product_storage();
+        click_on(screen.start_day_button());
+        steps(20);
+        if (c.key == nullptr) {
+            EXPECT_EQ(days_started, 1);
+            EXPECT_EQ(system().top(), test_screen) << stack_of(system());
+            continue;
+        }
+        auto box = std::dynamic_pointer_cast<MessageScreen>(system().top());
+        ASSERT_NE(box, nullptr) << stack_of(system());
+        EXPECT_EQ(box, screen.warning());
+        EXPECT_EQ(box->text().spot()->text(), oxlin::kite::get_skin().get_text(c.key));
+        EXPECT_TRUE(box->yes_button().is_visible());
+        EXPECT_TRUE(box->no_button().is_visible());
+        EXPECT_FALSE(box->ok_button().is_visible());
+        // Drawn: the dialog roll, opaque and of its paper colour, in the box's middle.
+        const auto image = screenshot("shop_warning");
+        const Point2<int> middle = centre(box->control());
+        const std::uint32_t pixel = image->GetBits()[middle.y * 800 + middle.x];
+        EXPECT_EQ(pixel >> 24, 0xFFu) << "the message box's roll";
+        EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 0xEF, 16);
+        EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 0xE2, 16);
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0xBF, 16);
+        set_apart(*box);
+
+        click_on(box->no_button());
+        steps(20);
+        EXPECT_EQ(system().top(), shop) << stack_of(system());
+        EXPECT_EQ(days_started, 0);
+        click_on(screen.start_day_button());
+        steps(20);
+        box = std::dynamic_pointer_cast<MessageScreen>(system().top());
+        ASSERT_NE(box, nullptr) << "asked again at the next press; " << stack_of(system());
+        set_apart(*box);
+        click_on(box->yes_button());
+        steps(20);
+        EXPECT_EQ(days_started, 1) << "started at the shop's reactivation";
+        EXPECT_EQ(system().top(), test_screen) << stack_of(system());
+    }
+}
+
+TEST_F(ShopOnOurData, LowWaterIsTheOneQuestionWhenTheStorageIsAlsoFull)
+{
+    ShopScreenVira& screen = open_shop();
+    game->set_mark("first_vegetation");
+    plant_every_ridge();
+    set_water(0);
+    fill_product_storage();
+    const FarmSupplies supplies = screen.supplies();
+    // Location_1's well is not bought yet: the farm buys its water.
+    ASSERT_FALSE(supplies.has_well);
+    ASSERT_TRUE(supplies.buy_water_enabled);
+    ASSERT_GT(supplies.planted_ridges, 0);
+    click_on(screen.start_day_button());
+    steps(20);
+    auto box = std::dynamic_pointer_cast<MessageScreen>(system().top());
+    ASSERT_NE(box, nullptr) << stack_of(system());
+    EXPECT_EQ(box->text().spot()->text(), oxlin::kite::get_skin().get_text("root/vira_warning/@low_water"));
+    set_apart(*box);
+    click_on(box->yes_button());
+    steps(20);
+    EXPECT_EQ(days_started, 1) << "one question, one answer";
+}
+
+TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
+{
+    // A product in the first box and the right to buy water bring the sell and buy-water balloons.
+    auto product = boost::make_shared<Product>();
+    product->set_kind("p_romashka_1");
+    game->add_item(product);
+    session->user()->add_flag("can_buy_water");
+    ShopScreenVira& screen = open_shop();
+    ASSERT_NE(panel().sell_balloon(), nullptr);
+    ASSERT_NE(panel().buy_water_balloon(), nullptr);
+    oxlin::kite::Tooltip* first = panel().first_vegetation_balloon();
+    ASSERT_NE(first, nullptr) << "day 0, no seedling yet";
+    click_on(screen.start_day_button());
+    steps(1);
+    EXPECT_EQ(panel().blink_count(), 5);
+    steps(40);
+    EXPECT_TRUE(first->is_visible()) << "five toggles leave it shown";
+    EXPECT_EQ(days_started, 0);
+    EXPECT_EQ(system().top(), shop);
+
+    // With the mark the start balloon comes after ten seconds without a press.
+    game->set_mark("first_vegetation");
+    const int ten_seconds = static_cast<int>(10.0f / screen.frame_step()) + 2;
+    steps(ten_seconds);
+    ASSERT_NE(screen.start_balloon(), nullptr);
+    EXPECT_TRUE(screen.start_balloon()->is_visible());
+    // On the window, above the start-day button it points at.
+    const auto balloon = screen.start_balloon()->absolute_position();
+    const auto size = screen.start_balloon()->dimensions();
+    EXPECT_GE(balloon.x, 0);
+    EXPECT_LE(balloon.x + size.width, 800);
+    EXPECT_GT(size.height, 0);
+    EXPECT_LE(balloon.y + size.height, screen.start_day_button().absolute_position().y + 10);
+    screenshot("shop_balloons");
+    click_on(screen.start_day_button());
+    steps(20);
+    EXPECT_EQ(days_started, 1);
+    EXPECT_EQ(system().top(), test_screen) << stack_of(system());
+}
+
+TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
+{
+    // The mark lets the panel offer the second barrel; the money pays for it.
+    game->set_mark("shop_barrel");
+    game->set_money(1000);
+    set_water(2);
+    open_shop();
+    // The second barrel's slot of location_1 stands at (650, 336).
+    Point2<int> at;
+    ASSERT_TRUE(find_point(
+        [](ShopItem* item, Point2<int> p) { return dynamic_cast<WaterStorageShopItem*>(item) && p.x >= 650; }, at));
+    click(at.x + 10, at.y + 20);
+    steps(2);
+    ASSERT_NE(panel().dialog(), nullptr);
+    EXPECT_EQ(panel().click_point(), Point2<int>(at.x + 10, at.y + 20));
+    EXPECT_TRUE(panel().is_input_blocked()) << "still growing";
+    EXPECT_FALSE(panel().dialog()->is_visible()) << "its picture grows in its place";
+    screenshot("shop_buy_dialog_growing");
+    steps(10);
+    EXPECT_FALSE(panel().is_input_blocked());
+    ASSERT_TRUE(panel().is_dialog_open());
+    EXPECT_TRUE(panel().dialog()->is_visible());
+    screenshot("shop_buy_dialog_open");
+}
+
+TEST_F(ShopOnOurData, TheSeedlingChooserBlinksRedForASeedlingBeyondTheMoney)
+{
+    game->set_money(0);
+    open_shop();
+    RidgesShopItem* ridges = panel().ridges_item();
+    ASSERT_NE(ridges, nullptr);
+    // The first ridge, emptied: what its buy-seedling button does when pressed.
+    ShopRidgeNode* node = ridges->first_planted_node() ? ridges->first_planted_node() : ridges->first_empty_node();
+    ASSERT_NE(node, nullptr) << ridges->nodes().size() << " nodes";
+    node->ridge()->clear_vegetation();
+    ridges->on_buy_vegetation_pressed(node);
+    steps(10);
+    BuyVegetationControl* list = ridges->seedlings_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->columns().empty());
+    const BuyVegetationControl::Column& column = list->columns().front();
+    EXPECT_FALSE(column.affordable);
+    const auto origin = list->absolute_position();
+    // A column is hit over its picture's own place and the text under it.
+    click(origin.x + column.x + column.width / 2, origin.y + column.y + column.height / 2);
+    ASSERT_TRUE(list->is_red());
+    screenshot("shop_seedlings_red_phase");
+    EXPECT_EQ(game->money(), 0);
+    EXPECT_EQ(node->ridge()->vegetation(), nullptr) << "nothing planted";
+}
+
+TEST_F(ShopOnOurData, TheWaterDialogOpensFromAnInstalledBarrel)
+{
+    set_water(2);
+    game->set_money(100);
+    session->user()->add_flag("can_buy_water");
+    open_shop();
+    // The first barrel of location_1: its picture stands at (600, 340).
+    click(618, 370);
+    steps(12);
+    ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
+    EXPECT_TRUE(panel().dialog()->is_visible());
+    screenshot("shop_water_dialog");
+}
+
+TEST_F(ShopOnOurData, TheEditingModeShowsTheWayMapAndSelectsAnObstacle)
+{
+    set_cheats(true);
+    ShopScreenVira& screen = open_shop();
+    send(app, WM_KEYDOWN, VK_CONTROL, 1);
+    pump(app);
+    key('E');
+    send(app, WM_KEYUP, VK_CONTROL, 0xC0000001);
+    pump(app);
+    steps(1);
+    ASSERT_TRUE(screen.is_editing());
+    EXPECT_TRUE(screen.is_way_map_shown());
+    // The first tree of location_1, at (40, 120), 64 x 40.
+    click(60, 140);
+    steps(1);
+    ASSERT_NE(screen.selected_obstacle(), nullptr);
+    screenshot("shop_editing_way_map");
+}
+
+#endif
+
+} // namespace
