@@ -28,5 +28,8 @@ public:
 
 void SetCrashApp(CrashApp* app);
 CrashApp* GetCrashApp();
+// The application base's side: answers for the live application (GetKiteApp) at each question. The base installs
+// it while an application exists.
+CrashApp* ApplicationCrashApp();
 
 } // namespace Kite

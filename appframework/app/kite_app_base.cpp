@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "appframework/app/app_base_testing.h"
+#include "appframework/app/crash_app.h"
 #include "appframework/app/folder_path_proc.h"
 #include "appframework/codecs/image_files.h"
 #include "appframework/d3d/d3d_interface.h"
@@ -48,6 +49,7 @@ KiteAppBase* GetKiteApp() { return g_app; }
 KiteAppBase::KiteAppBase()
 {
     g_app = this;
+    SetCrashApp(ApplicationCrashApp());
     version_library_ = LoadLibraryA("version.dll");
     ddraw_library_ = LoadLibraryA("ddraw.dll");
     dsound_library_ = LoadLibraryA("dsound.dll");
@@ -124,8 +126,10 @@ KiteAppBase::~KiteAppBase()
         DestroyCursor(mHandCursor);
     if (mDraggingCursor != nullptr)
         DestroyCursor(mDraggingCursor);
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        SetCrashApp(nullptr);
+    }
     WriteDemoFile();
     if (mMutex != nullptr)
         CloseHandle(mMutex);

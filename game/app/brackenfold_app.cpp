@@ -202,6 +202,8 @@ void App::OnDeactivated()
 
 void App::Redraw(const Kite::Rect* clip)
 {
+    // The application base presents exactly when it is neither drawing nor shut down and has its device.
+    const bool presents = !mShutdown && !mDrawing && mD3DInterface != nullptr;
     if (!mShutdown && !mDrawing) {
         if (Kite::Image* screen = GetScreenImage()) {
             Kite::Graphics g(screen);
@@ -209,6 +211,8 @@ void App::Redraw(const Kite::Rect* clip)
         }
     }
     kite::App::Redraw(clip);
+    if (presents && frame_presented_)
+        frame_presented_();
 }
 
 bool App::UpdateApp()

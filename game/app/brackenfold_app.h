@@ -70,6 +70,9 @@ public:
     // Turns the custom cursors on or off by the user option "options/@custom_cursor".
     void apply_custom_cursor_option();
 
+    // Called after each frame the application base has presented; the program notes its first frame by it.
+    void set_frame_presented_callback(std::function<void()> callback) { frame_presented_ = std::move(callback); }
+
     // Callbacks run, in id order, at the start of the shutdown; the id cancels one.
     std::int32_t post_shutdown_callback(std::function<void()> callback);
     void cancel_shutdown_callback(std::int32_t id);
@@ -80,6 +83,7 @@ private:
     bool focus_lost_ = false;
     std::int32_t callback_counter_ = 0;
     std::map<std::int32_t, std::function<void()>> shutdown_callbacks_;
+    std::function<void()> frame_presented_;
 };
 
 } // namespace oxlin::brackenfold

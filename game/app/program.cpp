@@ -3,14 +3,19 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "appframework/app/crash_handler.h"
 #include "appframework/pak/pak_interface.h"
+#include "appframework/raster/rasterizer.h"
 #include "game/app/background_patches_downloader.h"
 #include "game/app/brackenfold_app.h"
+#include "game/app/program_testing.h"
 #include "game/app/resource_manager.h"
 #include "game/app/user_options.h"
 #include "game/screens/front/bug_loading_screen.h"
@@ -19,20 +24,25 @@
 #include "game/screens/front/logo_screen.h"
 #include "game/session/game_session.h"
 #include "oxlin/core/exception.h"
+#include "oxlin/crash/crash_dump.h"
 #include "oxlin/core/log.h"
 #include "oxlin/kite/app/app_paths.h"
 #include "oxlin/kite/app/patches.h"
 #include "oxlin/kite/config/config_values.h"
 #include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/editor/property_wnd_hints.h"
+#include "oxlin/kite/editor/value_selecters.h"
 #include "oxlin/kite/editor/visual_holders_manager.h"
 #include "oxlin/kite/files/application_paths.h"
 #include "oxlin/kite/gui/controls/statics.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/kite_property_manager.h"
+#include "oxlin/kite/properties/property_view.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
+#include "platform/core/clock.h"
 #include "platform/d3d/backend.h"
 #include "platform/files/paths.h"
 
@@ -41,6 +51,24 @@ namespace oxlin::brackenfold {
 LogChannel main_log("Brackenfold.Main", log_info, 0);
 
 namespace {
+
+std::function<void(const std::string&)>& step_observer()
+{
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
+std::function<void(App&, int)>& frame_hook()
+{
+    static std::function<void(App&, int)> hook;
+    return hook;
+}
+
+void step(const char* name)
+{
+    if (step_observer())
+        step_observer()(name);
+}
 
 // The executable's folder, without the 256-character limit of the module-name buffer.
 std::string executable_folder()
@@ -107,10 +135,13 @@ private:
 
 void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
 {
+    step("reset screens");
     if (screens::ScreenSystem* screens = app ? app->screen_system() : nullptr)
         screens->reset();
     BackgroundPatchesDownloader::release();
+    step("delete session");
     session.reset();
+    step("empty skin caches");
     kite::Skin& main_skin = kite::get_skin();
     kite::Skin& common_skin = kite::get_common_skin();
     main_skin.clear_image_cache();
@@ -119,16 +150,21 @@ void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
     common_skin.clear_font_cache();
     main_skin.clear_a3d_cache();
     common_skin.clear_a3d_cache();
+    step("release screens");
     release_logo_screen();
     release_loading_screen();
     release_bug_loading_screen();
     release_main_menu();
     release_credits_screen();
+    step("full screen option");
     if (app)
         set_full_screen_option(!app->mIsWindowed);
+    step("destroy skins");
     kite::destroy_skin();
     kite::destroy_common_skin();
+    step("empty game cache");
     ResourceManager::instance().clear();
+    step("delete application");
     app.reset();
 }
 
@@ -140,14 +176,25 @@ std::string missing_data_message(const std::string& program_folder)
            ": xml.pak and the folder xml are missing or unreadable.";
 }
 
-int run_game(HINSTANCE)
+namespace testing {
+
+void set_step_observer(std::function<void(const std::string&)> observer) { step_observer() = std::move(observer); }
+void set_frame_hook(std::function<void(App&, int)> hook) { frame_hook() = std::move(hook); }
+
+} // namespace testing
+
+int run_game(HINSTANCE instance)
 {
-    const auto entered = std::chrono::steady_clock::now();
+    const std::uint64_t entered_ns = platform::clock().now_ns();
+    step("executable folder");
     const std::string folder = executable_folder();
     const std::string play_link = folder + "\\play.url";
+    step("log levels");
     limit_log_levels(7, static_cast<int>(0x80000001u));
+    step("text property mode");
     kite::set_text_property_mode(true);
 
+    step("application");
     auto app = std::make_unique<App>();
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
@@ -161,18 +208,34 @@ int run_game(HINSTANCE)
     std::unique_ptr<GameSession> session;
     int status = 0;
     try {
+        step("delayed patch actions");
         kite::patches::apply_delayed_actions();
+        step("configuration");
         app->load_config();
+        step("window size");
         app->mWidth = 800;
         app->mHeight = 600;
         app->mIsWindowed = !full_screen_option();
+        step("init");
         app->init();
         const std::string language = kite::language_id();
-        if (kite::settings::use_patches.get())
+        if (kite::settings::use_patches.get()) {
+            step("patches");
             kite::patches::load_patches(language);
+        }
+        step("icon");
+        if (app->mMainWindow != nullptr) {
+            if (HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(102))) {
+                SetClassLongPtrW(app->mMainWindow, GCL_HICON, reinterpret_cast<LONG_PTR>(icon));
+                SetClassLongPtrW(app->mMainWindow, GCL_HICONSM, reinterpret_cast<LONG_PTR>(icon));
+            }
+        }
+        step("app data folder");
         Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        step("path postfix");
         kite::set_publisher_name(kite::publisher_folder());
         set_path_postfix(app->mCompanyName + "/" + app->mProductName + "/" + kite::publisher_folder() + "/");
+        step("property files");
         // The managers were registered by init before the language was known; both files are loaded now, and
         // neither replaces the other.
         if (kite::KitePropertyManager* language_properties = kite::lang_properties())
@@ -180,59 +243,118 @@ int run_game(HINSTANCE)
         if (kite::KitePropertyManager* default_properties = kite::common_properties())
             default_properties->load(kite::default_property_path());
 
+        step("skin files");
         set_skin_path("xml/" + language + "/skin_" + language + ".xml");
         set_skin_language(language);
         set_skin_text_path("xml/" + language + "/" + language + ".xml");
         set_resource_manifest_path(kite::data_root() + "/resource.xml");
+        step("screen size");
         kite::set_screen_size(800, 600);
-        if (kite::settings::show_load_progress.get())
+        const bool logos = kite::settings::show_load_progress.get();
+        if (logos) {
+            step("main skin");
             kite::create_skin(app->resource_manager());
-        else
+        } else {
+            step("main skin with Common");
             kite::create_skin_and_load(app->resource_manager(), "Common");
+        }
+        step("common skin");
         set_common_skin_path(kite::data_root() + "/common_skin.xml");
         kite::create_common_skin(app->resource_manager());
+        step("user options");
         apply_user_options(*app);
 
+        step("title");
         app->mTitle = kite::get_skin().get_text("root/app/@title");
         if (app->mMainWindow != nullptr)
             SetWindowTextW(app->mMainWindow, app->mTitle.c_str());
+        step("rasterisers");
+        Kite::install_software_rasteriser();
+        step("start-up file list");
         build_startup_file_list();
 
+        step("game tables");
         if (kite::PropertyManagerSelecter* selecter = kite::property_manager_selecter()) {
             selecter->register_property_manager("vegetation", "xml/vegetation.xml");
             selecter->register_property_manager("bugs", "xml/bugs.xml");
             selecter->register_property_manager("product", "xml/product.xml");
-            if (kite::KiteVisualHoldersManager::instance() == nullptr)
+            // A closed manager never writes its file again: property files are saved only under the editor.
+            if (kite::KiteVisualHoldersManager::instance() == nullptr) {
+                step("close property files");
                 selecter->close_files();
+            }
+        }
+        if (kite::settings::cheats_enabled.get()) {
+            step("editing aids");
+            properties::create_property_view_holder();
+            properties::create_property_wnd_style_holder();
+            kite::create_property_value_selecters();
+            properties::create_property_wnd_info_holder();
         }
 
         main_log << "Direct3D backend: " << platform::d3d::backend().name()
                  << (platform::headless() ? " (headless)" : "") << std::endl;
+        step("session");
         session = std::make_unique<GameSession>(app.get());
-        const bool logos = kite::settings::show_load_progress.get();
-        if (logos)
+
+        // The first screen is logged when the first frame that shows it has been presented, with the time since
+        // the entry; a frame presented before its push was applied (while the window opened) shows nothing.
+        int frames = 0;
+        App& running = *app;
+        app->set_frame_presented_callback([&frames, &running, logos, entered_ns] {
+            const screens::ScreenSystem* screens = running.screen_system();
+            if (frames == 0 && (screens == nullptr || screens->top() == nullptr))
+                return;
+            ++frames;
+            if (frames == 1) {
+                const std::uint64_t elapsed_ms = (platform::clock().now_ns() - entered_ns) / 1000000u;
+                main_log << "first screen: " << (logos ? "logos" : "main menu") << " after " << elapsed_ms << " ms"
+                         << std::endl;
+                step("first frame");
+            }
+            if (frame_hook())
+                frame_hook()(running, frames);
+        });
+        if (logos) {
+            step("first screen: logos");
             show_logo_screen(session.get());
-        else
+        } else {
+            step("first screen: main menu");
             show_main_menu(session.get());
-        main_log << "first screen: " << (logos ? "logos" : "main menu") << " after "
-                 << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - entered)
-                        .count()
-                 << " ms" << std::endl;
+        }
+        step("playlist");
         if (app->music_player().load_playlist("data/music/menu_list.txt"))
             app->music_player().play();
         const StopSignals stop_signals(app->mMainWindow);
+        step("main loop");
         app->Start();
+        app->set_frame_presented_callback({});
     } catch (const std::exception& e) {
         report_exception(e, 0, nullptr, nullptr);
         status = 1;
+        if (app)
+            app->set_frame_presented_callback({});
     }
 
     shut_down(app, session);
-    if (Kite::FileExists(play_link))
+    if (Kite::FileExists(play_link)) {
+        step("play link");
         ShellExecuteA(nullptr, "", play_link.c_str(), "", "", SW_SHOWNORMAL);
+    }
+    step("return");
     return status;
 }
 
 } // namespace oxlin::brackenfold
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return oxlin::brackenfold::run_game(instance); }
+// The crash filters are the process's first and last concern: the core library's dump writer goes in first, then
+// the framework's crash handler, which replaces it for the run (writing the same dump itself) and puts it back at
+// the end.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    oxlin::install_crash_filter();
+    Kite::CrashHandler::Install();
+    const int status = oxlin::brackenfold::run_game(instance);
+    Kite::CrashHandler::Uninstall();
+    return status;
+}

@@ -4,7 +4,8 @@
 // skins, the skins before the window title, the screen stack before the first screen), runs the main loop and
 // takes everything down again in a fixed order. A start without the game data fails with a clear message and
 // status 1 instead of running on empty documents; an exception out of the run is reported once, the shutdown
-// still runs for what exists, and the status is 1.
+// still runs for what exists, and the status is 1. The entry puts the crash filters in place around the run;
+// "Brackenfold.Main" logs the first screen when its first frame has been presented (hooks in program_testing.h).
 #include <string>
 
 #include "oxlin/core/log.h"
@@ -12,7 +13,8 @@
 
 namespace oxlin::brackenfold {
 
-// "Brackenfold.Main": the backends, the first screen and each screen shown after it.
+// "Brackenfold.Main": the backends, each screen shown, and the first screen with the time from the entry to its
+// first frame.
 extern LogChannel main_log;
 
 int run_game(HINSTANCE instance);

@@ -53,7 +53,12 @@ std::vector<int> read_int_list(const char* text)
         if (end == p)
             break;
         out.push_back(static_cast<int>(v));
+        // The shop's editing mode writes points as property texts, "x; y".
         p = end;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p == ';')
+            ++p;
     }
     return out;
 }

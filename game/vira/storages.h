@@ -170,7 +170,7 @@ protected:
 // numbers is (0, 0).
 void read_storage_slots(const pugi::xml_node& element, UnitStorage& storage);
 
-// The integers of a blank-separated list, as far as they read ("10 20" gives 10 and 20).
+// The integers of a blank- or semicolon-separated list, as far as they read ("10 20" and "10; 20" give 10 and 20).
 std::vector<int> read_int_list(const char* text);
 // An integer from the start of the text; 0 when none is there.
 std::int32_t read_int(const char* text);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/debug/debug_testing.h"
 #include "platform/win32/debug.h"
@@ -31,13 +33,21 @@ void install_alt_stack()
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kAltStackSize)
         return;
-    // Kept for the life of the process: the handler may run on it at any time.
+    // Kept for the life of the process: the handler may run on it at any time. Only the kernel would know the
+    // block otherwise, and a leak check at exit would report it.
     void* memory = std::malloc(kAltStackSize);
     if (memory == nullptr) return;
     stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kAltStackSize;
-    if (sigaltstack(&stack, nullptr) != 0) std::free(memory);
+    if (sigaltstack(&stack, nullptr) != 0) {
+        std::free(memory);
+        return;
+    }
+    static std::mutex kept_lock;
+    static std::vector<void*>& kept = *new std::vector<void*>;
+    const std::lock_guard<std::mutex> guard(kept_lock);
+    kept.push_back(memory);
 }
 
 void restore_default(int sig)

@@ -256,6 +256,11 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 #define GWLP_HWNDPARENT (-8)
 #define GWLP_ID (-12)
 #define GWLP_USERDATA (-21)
+// SetClassLongPtr, GetClassLongPtr: the class's large and small icons.
+#define GCL_HICON (-14)
+#define GCL_HICONSM (-34)
+#define GCLP_HICON (-14)
+#define GCLP_HICONSM (-34)
 
 // PeekMessage
 #define PM_NOREMOVE 0x0000
@@ -460,6 +465,13 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
+// Of the class of a window only the icons (GCL_HICON, GCL_HICONSM) can be changed; the windows of the class
+// show the new large icon at once. Answers the previous value; another index answers 0 with
+// ERROR_INVALID_INDEX.
+ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value);
+ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value);
+ULONG_PTR GetClassLongPtrW(HWND window, int index);
+ULONG_PTR GetClassLongPtrA(HWND window, int index);
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 BOOL SetWindowTextA(HWND window, LPCSTR text);

@@ -77,6 +77,8 @@ public:
     virtual SIZE screen_size() = 0;
     virtual RECT work_area() = 0;
     virtual void set_cursor(const CursorShape* shape, bool visible) = 0;
+    // The picture a top-level window shows as its icon (null: the desktop's default).
+    virtual void set_icon(HWND hwnd, const CursorShape* icon) = 0;
     virtual void warp_cursor(int x, int y) = 0;
     // Where the pointer is on the screen now, when the desktop can tell; it moves on outside our windows, where
     // no input reports it. Asked on the thread that polls.

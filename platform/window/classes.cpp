@@ -110,6 +110,58 @@ BOOL UnregisterClassW(LPCWSTR name, HINSTANCE)
     return TRUE;
 }
 
+namespace {
+
+// The icon slot of a window's class for GCL_HICON or GCL_HICONSM; null (with the error set) for another index.
+// The caller holds the lock.
+HICON* icon_slot(core::Window& w, int index)
+{
+    core::WindowClass* cls = core::find_class(w.class_name.c_str());
+    if (!cls || (index != GCL_HICON && index != GCL_HICONSM)) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return nullptr;
+    }
+    return index == GCL_HICON ? &cls->icon : &cls->small_icon;
+}
+
+} // namespace
+
+ULONG_PTR SetClassLongPtrW(HWND window, int index, LONG_PTR value)
+{
+    core::LockedWindow w(window);
+    if (!w)
+        return 0;
+    HICON* slot = icon_slot(*w, index);
+    if (!slot)
+        return 0;
+    const HICON previous = *slot;
+    *slot = reinterpret_cast<HICON>(value);
+    if (index == GCL_HICON) {
+        // The desktop shows the large icon; the windows of the class change at once, as on Windows.
+        auto& s = state();
+        const auto made = s.cursors.find(*slot);
+        const CursorShape* shape = made != s.cursors.end() ? &made->second->shape : nullptr;
+        const std::wstring name = core::fold_name(w->class_name);
+        for (HWND top : core::top_level_windows())
+            if (core::Window* each = core::find(top); each && core::fold_name(each->class_name) == name)
+                backend().set_icon(top, shape);
+    }
+    return reinterpret_cast<ULONG_PTR>(previous);
+}
+
+ULONG_PTR SetClassLongPtrA(HWND window, int index, LONG_PTR value) { return SetClassLongPtrW(window, index, value); }
+
+ULONG_PTR GetClassLongPtrW(HWND window, int index)
+{
+    core::LockedWindow w(window);
+    if (!w)
+        return 0;
+    HICON* slot = icon_slot(*w, index);
+    return slot ? reinterpret_cast<ULONG_PTR>(*slot) : 0;
+}
+
+ULONG_PTR GetClassLongPtrA(HWND window, int index) { return GetClassLongPtrW(window, index); }
+
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance)
 {
     if (name && IS_INTRESOURCE(name))

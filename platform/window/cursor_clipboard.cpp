@@ -1,9 +1,15 @@
 // Cursors, icons, the clipboard and the global memory blocks the clipboard trades in.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
+#include <span>
+
+#include <png.h>
 
 #include "platform/core/encoding.h"
+#include "platform/module/resources.h"
 #include "platform/window/window_core.h"
 
 namespace platform::windows {
@@ -162,11 +168,61 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
     return nullptr;
 }
 
+namespace {
+
+// The pixels of a PNG icon resource, or none when the bytes are not a PNG of a sensible icon size.
+std::optional<CursorShape> decode_png_icon(std::span<const unsigned char> bytes)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return std::nullopt;
+    if (image.width == 0 || image.height == 0 || image.width > 256 || image.height > 256) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    // Blue, green, red, alpha in memory: 0xAARRGGBB in a little-endian word.
+    image.format = PNG_FORMAT_BGRA;
+    CursorShape shape;
+    shape.width = static_cast<int>(image.width);
+    shape.height = static_cast<int>(image.height);
+    shape.argb.resize(static_cast<std::size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, shape.argb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return shape;
+}
+
+} // namespace
+
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
 {
-    // Only the system's own icons exist; a module's icons are resources, which are not here.
     if (!instance && name && IS_INTRESOURCE(name))
         return reinterpret_cast<HICON>(static_cast<ULONG_PTR>(0x30000) + reinterpret_cast<ULONG_PTR>(name));
+    // The executable's icons are the PNG resources compiled into it; each is made once and shared, as Windows
+    // shares the icons LoadIcon gives.
+    if (instance && name && IS_INTRESOURCE(name)) {
+        const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+        if (const auto bytes = platform::find_resource(instance, platform::RT_ICON_PNG, id)) {
+            auto& s = state();
+            Lock lock(s.mutex);
+            static std::map<int, HICON> loaded;
+            if (const auto it = loaded.find(id); it != loaded.end() && s.cursors.count(it->second))
+                return it->second;
+            if (std::optional<CursorShape> shape = decode_png_icon(*bytes)) {
+                auto icon = std::make_unique<core::Cursor>();
+                icon->shape = std::move(*shape);
+                icon->shared = true;
+                const HICON h = core::next_cursor_handle();
+                s.cursors.emplace(h, std::move(icon));
+                loaded[id] = h;
+                return h;
+            }
+            SetLastError(13L); // ERROR_INVALID_DATA
+            return nullptr;
+        }
+    }
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
 }

@@ -32,6 +32,7 @@ struct WindowClass {
     HINSTANCE instance = nullptr;
     HCURSOR cursor = nullptr;
     HICON icon = nullptr;
+    HICON small_icon = nullptr;
     ATOM atom = 0;
 };
 

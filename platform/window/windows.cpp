@@ -67,8 +67,12 @@ HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD styl
         WindowView view = view_of(*w);
         s.order.push_back(hwnd);
         s.windows.emplace(hwnd, std::move(w));
-        if (top)
+        if (top) {
             backend().created(view);
+            // A class icon made from pixels (the executable's own) shows on every window of the class.
+            if (const auto icon = s.cursors.find(cls->icon); cls->icon && icon != s.cursors.end())
+                backend().set_icon(hwnd, &icon->second->shape);
+        }
     }
 
     LRESULT ok;

@@ -116,6 +116,8 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "quest q12_well step well: its dialog has no text, so the quest never starts",
              "step well entry 1 (phrase): no text",
              "no quest sets the mark \"win\"",
+             "location_1_quests.xml: no quest open from the start gives the helper",
+             "location_1_quests.xml: no character offers two steps at once",
              "root/select_user/@dimensions: \"400 320\" has numbers parted by blanks only",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;

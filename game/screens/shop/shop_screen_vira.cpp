@@ -58,11 +58,17 @@ kite::EventFilterResult ShopScreenVira::InputHandler::wants_event(const kite::ev
 
 kite::EventHandleResult ShopScreenVira::InputHandler::on_event(const kite::events::Event& event)
 {
-    if (dynamic_cast<const kite::SelectPressEvent*>(&event) != nullptr) {
+    if (const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event)) {
         screen_->restart_balloon_wait();
         pressed_ = true;
+        on_press(press->position());
     } else if (dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr) {
         pressed_ = false;
+        resizing_ = false;
+    } else if (const auto* move = dynamic_cast<const kite::PositionEvent*>(&event)) {
+        on_drag(move->delta());
+    } else if (const auto* key = dynamic_cast<const kite::KeyPressEvent*>(&event)) {
+        on_key(*key);
     }
     return kite::EventHandleResult(false);
 }
@@ -95,6 +101,9 @@ ShopScreenVira::ShopScreenVira(GameSession* session, boost::function<void()> sta
     start_day_button_->set_on_pressed([this] { on_start_day_pressed(); });
     start_day_button_->set_text(skin.get_text("root/button/start_new_day/@label"));
     control().add_child(*start_day_button_);
+    // The panel belongs to the screen, above the shop panel and the buttons.
+    if (shop_control_)
+        shop_control_->attach_stat_panel(&control());
 }
 
 ShopScreenVira::~ShopScreenVira()
@@ -166,9 +175,19 @@ void ShopScreenVira::on_calculate()
     BFBasicScreen::on_calculate();
     if (shop_control_)
         shop_control_->update(frame_step_);
+    if (editing_)
+        if (App* app = App::instance(); app != nullptr && app->cursor_manager().kind() != 1)
+            app->cursor_manager().set_cursor(1);
     Game* game = game_of(game_session_);
     if (!is_top() || game == nullptr)
         return;
+    if (shop_control_ && shop_control_->is_menu_requested()) {
+        shop_control_->clear_menu_request();
+        game_menu_ = std::make_shared<GameMenuScreen>(game_session_);
+        if (screen_system() != nullptr)
+            screen_system()->push_overlay(game_menu_);
+        return;
+    }
     game->tutorial_manager().show_next(game_session_, "shop_" + location_name_);
     if (reload_pending_) {
         reload_pending_ = false;

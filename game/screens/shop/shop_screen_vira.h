@@ -5,13 +5,17 @@
 // seconds without a press it points at the start-day button with a tutorial balloon. It ends by popping itself,
 // towards the town (went_to_town) or into the day (the start-day action).
 //
-// The developers' layout editor of the location is not part of this screen yet.
+// While the setting "debug/@cheats_enabled" is on, the screen also carries the developers' layout editor of the
+// location (Ctrl+E): obstacles, barrels and boxes are picked and dragged with the mouse, obstacles are added
+// (Insert), resized by their corner and deleted (Delete), the walkable grid is shown (W), and every change is
+// written at once into the location's document. The editing mode and its selections live as long as the screen.
 //
 // Main thread only.
 #include <memory>
 #include <string>
 
 #include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/message_screen.h"
@@ -22,6 +26,7 @@ class Image;
 }
 
 namespace oxlin::kite {
+class KeyPressEvent;
 class PropertyControlHolder;
 class StringButton;
 class Tooltip;
@@ -31,6 +36,7 @@ namespace oxlin::brackenfold {
 
 class GameMenuScreen;
 class GameSession;
+class Obstacle;
 class ShopControl;
 class Vira;
 
@@ -64,10 +70,16 @@ public:
         kite::EventHandleResult on_event(const kite::events::Event& event) override;
 
         bool pressed() const { return pressed_; }
+        bool resizing() const { return resizing_; }
 
     private:
+        void on_key(const kite::KeyPressEvent& key);
+        void on_press(const math::Point2<int>& point);
+        void on_drag(const math::Point2<int>& delta);
+
         ShopScreenVira* screen_;
         bool pressed_ = false;
+        bool resizing_ = false;
     };
 
     ShopScreenVira(GameSession* session, boost::function<void()> start_day_callback);
@@ -80,6 +92,7 @@ public:
     void on_escape() override;
     kite::PushScreenEffect* show_effect() override;
     void on_background(Kite::Graphics* g) override;
+    void on_draw(Kite::Graphics* g) override;
 
     // Pops the top screen (this one) and runs the start-day action; nothing at all without an action.
     void start_day();
@@ -104,8 +117,31 @@ public:
     float frame_step() const { return frame_step_; }
     float balloon_countdown() const { return balloon_countdown_; }
     void restart_balloon_wait() { balloon_countdown_ = balloon_delay_; }
+    const std::shared_ptr<Kite::Image>& background() const { return background_; }
+
+    // The editing mode.
+    bool is_editing() const { return editing_; }
+    bool is_obstacle_mode() const { return obstacle_mode_; }
+    bool is_way_map_shown() const { return show_way_map_; }
+    const boost::shared_ptr<Obstacle>& selected_obstacle() const { return selected_obstacle_; }
+    int selected_barrel() const { return selected_barrel_; }
+    int selected_box() const { return selected_box_; }
+    // A new obstacle (0, 0) of 100 x 100 on the farm, its way map and in the location's document.
+    void add_obstacle();
+    // Only a plain obstacle: named ones are shown and hidden by quests.
+    void delete_selected_obstacle();
 
 private:
+    void draw_editing(Kite::Graphics* g);
+    void draw_farm(Kite::Graphics* g);
+    void draw_way_map(Kite::Graphics* g);
+    void draw_obstacles(Kite::Graphics* g);
+    void draw_storage_selection(Kite::Graphics* g);
+    void show_panels(bool shown);
+    void move_selected_barrel(const math::Point2<int>& delta);
+    void move_selected_box(const math::Point2<int>& delta);
+    void move_selected_obstacle(const math::Point2<int>& delta, bool resizing);
+
     Vira* farm() const;
     void show_start_day_balloon();
     void delete_start_day_balloon();
@@ -128,6 +164,12 @@ private:
     bool warning_confirmed_ = false;
     std::shared_ptr<Kite::Image> background_;
     std::string location_name_;
+    bool editing_ = false;
+    bool obstacle_mode_ = false;
+    bool show_way_map_ = false;
+    boost::shared_ptr<Obstacle> selected_obstacle_;
+    int selected_barrel_ = -1;
+    int selected_box_ = -1;
 };
 
 } // namespace oxlin::brackenfold

@@ -49,7 +49,7 @@ public:
 
     void created(const WindowView& view) override
     {
-        windows_.push_back(testing::NullWindow{next_id_++, view});
+        windows_.push_back(testing::NullWindow{next_id_++, view, {}});
         update(view);
     }
 
@@ -66,6 +66,12 @@ public:
                                       [&](const testing::NullWindow& w) { return w.view.hwnd == hwnd; }),
                        windows_.end());
         recompute_mode();
+    }
+
+    void set_icon(HWND hwnd, const CursorShape* icon) override
+    {
+        if (testing::NullWindow* w = find(hwnd))
+            w->icon = icon != nullptr ? *icon : CursorShape{};
     }
 
     void raise(HWND) override {}

@@ -14,6 +14,7 @@ namespace platform::windows::testing {
 struct NullWindow {
     std::uint32_t id = 0;
     WindowView view;
+    CursorShape icon; // no pixels: none was set
 };
 // In the order the windows were made.
 std::vector<NullWindow> null_windows();

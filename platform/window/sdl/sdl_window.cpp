@@ -165,6 +165,17 @@ public:
         natives_.erase(it);
     }
 
+    void set_icon(HWND hwnd, const CursorShape* icon) override
+    {
+        auto it = natives_.find(hwnd);
+        if (it == natives_.end())
+            return;
+        Native& n = it->second;
+        n.icon = icon != nullptr ? *icon : CursorShape{};
+        if (n.window)
+            apply_icon(n);
+    }
+
     void raise(HWND hwnd) override
     {
         auto it = natives_.find(hwnd);
@@ -261,7 +272,20 @@ private:
     struct Native {
         SDL_Window* window = nullptr;
         WindowView view; // what the SDL window shows now
+        CursorShape icon; // no pixels: the desktop's default
     };
+
+    static void apply_icon(Native& n)
+    {
+        if (n.icon.argb.empty())
+            return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(n.icon.argb.data(), n.icon.width, n.icon.height,
+                                                                  32, n.icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr)
+            return;
+        SDL_SetWindowIcon(n.window, surface);
+        SDL_FreeSurface(surface);
+    }
 
     // A hidden SDL window at the place of the view; the view then describes it as hidden and windowed, so that
     // the next update applies the rest.
@@ -283,6 +307,7 @@ private:
             return false;
         }
         translator_.bind(SDL_GetWindowID(n.window), view.hwnd, view.double_clicks);
+        apply_icon(n);
         n.view.visible = false;
         n.view.fullscreen = false;
         n.view.mode_width = n.view.mode_height = 0;

@@ -18,7 +18,9 @@ std::string beside_executable(const char* name)
         return name;
     CharRange folder, base, extension;
     split_file_path(CharRange(exe.view()), folder, base, extension);
-    return std::string(folder.view()) + name;
+    // The folder comes without its separator; a bare executable name has none.
+    const std::string in = std::string(folder.view());
+    return in.empty() ? std::string(name) : in + "/" + name;
 }
 
 oxlin::LogStream* make_stream(const char* name)

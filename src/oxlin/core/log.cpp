@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "oxlin/files/file_system.h"
 #include "oxlin/core/module_names.h"
@@ -622,12 +624,51 @@ char* copy_name(const char* name)
 }
 } // namespace
 
+namespace {
+
+// The channels made at run time, for the test that names every channel the program has. Never destroyed: channels
+// with static storage leave it from their destructors after main.
+struct ChannelList {
+    std::mutex lock;
+    std::vector<const LogChannel*> channels;
+};
+
+ChannelList& channel_list()
+{
+    static ChannelList& list = *new ChannelList;
+    return list;
+}
+
+void note_channel(const LogChannel* channel)
+{
+    ChannelList& list = channel_list();
+    const std::lock_guard<std::mutex> guard(list.lock);
+    list.channels.push_back(channel);
+}
+
+void forget_channel(const LogChannel* channel)
+{
+    ChannelList& list = channel_list();
+    const std::lock_guard<std::mutex> guard(list.lock);
+    std::erase(list.channels, channel);
+}
+
+} // namespace
+
+std::vector<const LogChannel*> testing::live_log_channels()
+{
+    ChannelList& list = channel_list();
+    const std::lock_guard<std::mutex> guard(list.lock);
+    return list.channels;
+}
+
 LogChannel::LogChannel(const char* name, int level_flags, int verbosity)
     : factory_(&default_log_stream), owned_name_(copy_name(name)), level_(level_index(level_flags)),
       verbosity_(verbosity)
 {
     name_ = owned_name_;
     filter_ = log_filter(name_);
+    note_channel(this);
 }
 
 LogChannel::LogChannel(LogStream* sink, const char* name, int level_flags, int verbosity)
@@ -635,14 +676,20 @@ LogChannel::LogChannel(LogStream* sink, const char* name, int level_flags, int v
 {
     name_ = owned_name_;
     filter_ = log_filter(name_);
+    note_channel(this);
 }
 
 LogChannel::LogChannel(LogStream* sink, int level_flags, int verbosity)
     : sink_(sink), level_(level_index(level_flags)), verbosity_(verbosity)
 {
+    note_channel(this);
 }
 
-LogChannel::~LogChannel() { delete[] owned_name_; }
+LogChannel::~LogChannel()
+{
+    forget_channel(this);
+    delete[] owned_name_;
+}
 
 LogEntry LogChannel::begin_at(int verbosity) const
 {

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "appframework/fonts/font_data.h"
 #include "appframework/fonts/font_host.h"
@@ -99,13 +98,21 @@ void lint_a3d(DataSet& data, const std::string& file, const std::string& where)
                 if (!map->texture_name().empty() && !map->image())
                     data.miss(file + ": the texture " + map->texture_name() + " does not load");
     }
-    static const std::regex texture("[a-z0-9_./-]+\\.png");
-    for (auto it = std::sregex_iterator(bytes->begin(), bytes->end(), texture); it != std::sregex_iterator(); ++it) {
-        const std::string name = folder + it->str();
-        if (data.has(name))
-            data.reference(name);
+    // Each run of name characters that ends in ".png".
+    auto name_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '/' || c == '-';
+    };
+    for (std::size_t at = bytes->find(".png"); at != std::string::npos; at = bytes->find(".png", at + 4)) {
+        std::size_t start = at;
+        while (start > 0 && name_char((*bytes)[start - 1]))
+            --start;
+        if (start == at)
+            continue;
+        const std::string texture = bytes->substr(start, at + 4 - start);
+        if (data.has(folder + texture))
+            data.reference(folder + texture);
         else
-            data.miss(file + ": the texture " + it->str() + " is not in " + folder);
+            data.miss(file + ": the texture " + texture + " is not in " + folder);
     }
 }
 
@@ -187,13 +194,29 @@ void lint_font_descriptor(DataSet& data, const std::string& file, const std::str
     std::string text;
     for (std::size_t i = bytes->rfind("\xFF\xFE", 0) == 0 ? 2 : 0; i + 1 < bytes->size(); i += 2)
         text += static_cast<char>(static_cast<unsigned char>((*bytes)[i]) < 128 ? (*bytes)[i] : '?');
-    static const std::regex image("LayerSetImage +[A-Za-z_]+ +'([^']+)'");
+    // "LayerSetImage <layer> '<file>'".
     const std::string folder = file.substr(0, file.rfind('/') + 1);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it)
-        if (data.has(folder + (*it)[1].str()))
-            data.reference(folder + (*it)[1].str());
+    const std::string command = "LayerSetImage";
+    for (std::size_t at = text.find(command); at != std::string::npos; at = text.find(command, at + 1)) {
+        std::size_t i = at + command.size();
+        const std::size_t layer = text.find_first_not_of(' ', i);
+        if (layer == i || layer == std::string::npos)
+            continue;
+        i = layer;
+        while (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
+        const std::size_t quote = text.find_first_not_of(' ', i);
+        if (i == layer || quote == i || quote == std::string::npos || text[quote] != '\'')
+            continue;
+        const std::size_t end = text.find('\'', quote + 1);
+        if (end == std::string::npos || end == quote + 1)
+            continue;
+        const std::string image = text.substr(quote + 1, end - quote - 1);
+        if (data.has(folder + image))
+            data.reference(folder + image);
         else
-            data.miss(file + ": its image " + (*it)[1].str() + " is missing");
+            data.miss(file + ": its image " + image + " is missing");
+    }
 }
 
 int bouquet_count(const pugi::xml_document& common)
@@ -321,9 +344,21 @@ void lint_texts(DataSet& data)
                              "root/headers/@highscore_player_header", "root/headers/@highscore_day_header",
                              "root/headers/@highscore_money_header", "root/highscores/@out_line",
                              "root/new_or_continue_game/@text", "root/button/new_game/@label",
-                             "root/button/return/@label"})
+                             "root/button/return/@label", "root/button/game_menu_back/@label",
+                             "root/button/game_menu_options/@label", "root/button/game_menu_exit/@label",
+                             "root/button/cancel_day/@label", "root/pause/@text"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
+    // Every button label the code sets.
+    for (const char* button :
+         {"back", "buy", "buy_barrel", "buy_box", "buy_ridge", "buy_veg", "buy_water", "buy_water_all", "buy_water_exit",
+          "buy_well", "cancel", "cancel_day", "continue_game", "credits", "delete", "game_adventure", "game_menu",
+          "game_menu_back", "game_menu_exit", "game_menu_options", "level_up", "menu_exit", "menu_highscores",
+          "new_game", "new_user", "no", "ok", "options", "return", "sell_veg", "shop_button_buy_water",
+          "shop_button_sell_prod", "shop_screen_vira", "start_new_day", "to_town_from_shop", "town_to_global_map",
+          "tutorial_baloon_close", "yes"})
+        if (value_at(texts, std::string("root/button/") + button + "/@label").empty())
+            data.miss(std::string("xml/en/en.xml: no label at root/button/") + button);
     // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
     for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
                              "buy_water", "level_up", "bug", "game_quests_done", "game_fin", "flower", "water",
@@ -447,6 +482,9 @@ void lint_properties(DataSet& data)
         if (!font.empty() && !fonts.count(font))
             data.miss("xml/properties_en.xml: the button font " + font + " is not in the manifest");
     }
+    for (const char* style : {"normal", "normal_small", "menu", "menu_small", "shop", "version"})
+        if (!language.first_element_by_path((std::string("root/button_styles/") + style).c_str()))
+            data.miss(std::string("xml/properties_en.xml: no button style root/button_styles/") + style);
     const std::string text_font = value_at(language, "root/tutorial/@text_font");
     if (!text_font.empty() && !fonts.count(text_font))
         data.miss("xml/properties_en.xml: the tutorial font " + text_font + " is not in the manifest");

@@ -139,12 +139,15 @@ void lint_code_paths(DataSet& data)
     // A list box, an edit box and a slider cannot be made without their font or thumb.
     for (const char* font : {"root/font/default", "root/font/buy_vegetation", "root/credits/font",
                              "root/button/normal/font", "root/loading/font", "root/shop_large/font",
-                             "root/shop_medium/font", "root/time/font", "root/select_user/list_box/font",
+                             "root/shop_medium/font", "root/time/font", "root/quests/font", "root/select_user/list_box/font",
                              "root/new_user/edit/font"})
         if (!ids["Font"].count(font))
             data.miss(std::string("xml/resource.xml: no font ") + font);
     std::vector<std::string> images = {"root/loading/progress", "root/obstacles/ridge_00", "root/whether_time_ctrl/normal",
                                        "root/whether_time_ctrl/sun", "root/whether_time_ctrl/rain", "root/waterpot",
+                                       "root/whether_time_ctrl/back", "root/whether_time_ctrl/fore",
+                                       "root/whether_time_ctrl/small_back", "root/whether_time_ctrl/small_fore",
+                                       "root/whether_time_ctrl/pointer",
                                        "root/options/music_volume/thumb", "root/options/sound_volume/thumb"};
     for (const std::string& v :
          children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations")))

@@ -286,6 +286,27 @@ void lint_quests(DataSet& data)
     }
     if (!files.empty() && !win)
         data.miss("no quest sets the mark \"win\", so the game cannot be won");
+
+    // The first town's story: the helper comes from a quest open from the start, before the first farm day, and
+    // one character offers two steps at once (the step chooser).
+    for (const QuestFile& file : files) {
+        if (file.location != "location_1")
+            continue;
+        bool helper = false, two_at_once = false;
+        for (const Element& e : file.elements)
+            helper = helper || (!e.condition && e.element->name == "enable_helper" &&
+                                e.quest->enable_conditions().empty());
+        for (const auto& [name, quest] : file.set->quests()) {
+            std::map<std::string, int> offered;
+            for (const std::string& step : quest ? quest->initial_sub_quests() : std::vector<std::string>())
+                if (const quests::SubQuest* s = quest->find_sub_quest(step))
+                    two_at_once = two_at_once || ++offered[s->holder()] > 1;
+        }
+        if (!helper)
+            data.miss(file.path + ": no quest open from the start gives the helper (enable_helper)");
+        if (!two_at_once)
+            data.miss(file.path + ": no character offers two steps at once");
+    }
 }
 
 } // namespace data_test

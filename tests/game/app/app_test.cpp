@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appframework/app/crash_app.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/game_documents_testing.h"
 #include "game/items/items_testing.h"
@@ -48,6 +49,18 @@ TEST_F(GameAppTest, NamesTheProductAndIsTheGameApplicationWhileItLives)
         EXPECT_FALSE(app.is_focus_lost());
     }
     EXPECT_EQ(App::instance(), nullptr);
+}
+
+TEST_F(GameAppTest, TheCrashHandlerAsksTheLiveApplicationAndNoneOnceItIsGone)
+{
+    {
+        GameApp app;
+        Kite::CrashApp* crash_app = Kite::GetCrashApp();
+        ASSERT_NE(crash_app, nullptr);
+        EXPECT_EQ(crash_app->GetProductName(), "Brackenfold");
+        EXPECT_EQ(crash_app->GetProductVersion(), "1.028");
+    }
+    EXPECT_EQ(Kite::GetCrashApp(), nullptr);
 }
 
 TEST_F(GameAppTest, QuitsOnlyWhenTheStackIsEmptyWithNothingQueued)

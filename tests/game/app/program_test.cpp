@@ -3,22 +3,16 @@
 // SIGTERM ends it through the orderly shutdown with status 0 and its options written.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "game/app/program.h"
+#include "tests/game/app/program_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -61,97 +55,36 @@ TEST(Program, WithoutItsDataTheProgramSaysSoAndFailsWritingNothingForThePlayer)
         EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
-// The program's folder as the build lays it out (executable, paks or loose folders, config/, publisher/), linked
-// into a folder of the test's own, so that what the run writes beside itself (its log, the publisher settings)
-// never touches the build.
-void lay_out_program_folder(const std::filesystem::path& to)
+TEST(Program, WithoutItsDataTheLogSaysSoAndThePlayersOptionsStayAsTheyWere)
 {
-    namespace fs = std::filesystem;
-    const fs::path from = fs::path(OX_BRACKENFOLD_PATH).parent_path();
-    for (const auto& entry : fs::directory_iterator(from)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "mem_leaks.txt" || name.find(".log") != std::string::npos)
-            continue;
-        std::error_code linked;
-        fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
-        if (linked)
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-    }
+    ox_test::TempDir home;
+    ox_test::TempDir bin;
+    const std::filesystem::path program = bin.path() / "brackenfold";
+    std::error_code linked;
+    std::filesystem::create_hard_link(OX_BRACKENFOLD_PATH, program, linked);
+    if (linked)
+        std::filesystem::copy_file(OX_BRACKENFOLD_PATH, program);
+    program_test::replace_file(bin.path() / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
+    // The player's options from an earlier run, where this start would save them: without the program's
+    // publisher settings its per-user folder has no publisher part.
+    const std::filesystem::path options =
+        home.path() / "data" / "Oxlinworks" / "Brackenfold" / "config" / "config_user.cfg.xml";
+    const std::string earlier = "<root><options full_screen=\"false\" music_volume=\"7\"/></root>\n";
+    program_test::replace_file(options, earlier);
+    const auto written = std::filesystem::last_write_time(options);
+
+    const auto [status, output] = run_program(home, program.string());
+    EXPECT_EQ(status, 1) << output;
+    const std::string message = oxlin::brackenfold::missing_data_message(bin.path().string());
+    EXPECT_NE(program_test::read_file(bin.path() / "brackenfold.log").find(message), std::string::npos);
+    EXPECT_EQ(program_test::read_file(options), earlier);
+    EXPECT_EQ(std::filesystem::last_write_time(options), written);
 }
 
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The user options file under the per-user root, wherever the publisher folder puts it.
-std::filesystem::path find_options_file(const std::filesystem::path& home)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home, error))
-        if (entry.path().filename() == "config_user.cfg.xml")
-            return entry.path();
-    return {};
-}
-
-// A running child: waits have a bound, and one left running at the end is killed.
-class Child {
-public:
-    Child(const std::filesystem::path& program, const ox_test::TempDir& home)
-    {
-        const std::string h = home.str();
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                                        "TMPDIR=" + h, "HOME=" + h, "SDL_VIDEODRIVER=dummy",
-                                        "BRACKENFOLD_D3D=null", "BRACKENFOLD_AUDIO=null"};
-        if (const char* path = std::getenv("PATH"))
-            env.push_back(std::string("PATH=") + path);
-        if (const char* asan = std::getenv("ASAN_OPTIONS"))
-            env.push_back(std::string("ASAN_OPTIONS=") + asan);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string file = program.string();
-        char* argv[] = {file.data(), nullptr};
-        if (posix_spawn(&pid_, file.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            pid_ = -1;
-    }
-    ~Child()
-    {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // True once the child has ended (its status is then kept).
-    bool poll()
-    {
-        if (!exited_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
-            exited_ = true;
-        return exited_;
-    }
-    bool wait_for_exit(std::chrono::seconds bound)
-    {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!poll() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return exited_;
-    }
-    void signal(int number) const { kill(pid_, number); }
-    int status() const { return status_; }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
+using program_test::Child;
+using program_test::find_options_file;
+using program_test::lay_out_program_folder;
+using program_test::read_file;
 
 TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
 {

@@ -16,6 +16,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/resource_manager.h"
+#include "game/screens/farm/item_stat_control.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -57,6 +58,8 @@ protected:
         write_document("locations/items.xml", R"(<weapons><simple_sword attack="1.5" price="0"/></weapons>
 <items><water price="3"/><wells><well_1 pail="pail_1" pail_height="50" price="200"/></wells></items>)");
         write_farm("well; water_storage; product_storage; ridges");
+        // The shop panel builds the statistics panel and the weather dial.
+        add_hud_images();
         oxlin::kite::testing::record_played_sounds(true);
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
         tables.set_text("root/delimiter/@text", L",");
@@ -141,6 +144,8 @@ protected:
         system.calculate();
         screen->control().set_dimensions(oxlin::math::Dimensions2<int>(800, 600));
         shop = std::make_unique<oxlin::brackenfold::ShopControl>(&screen->control(), &farm());
+        // The statistics panel, without a layout here, would lie over the entries' corner.
+        shop->stat_panel()->hide();
         return *shop;
     }
     template <class Item> Item* item_of_kind()

@@ -1,9 +1,12 @@
 // Cursors, the clipboard and message boxes on the headless backend.
 #include "platform/core/encoding.h"
+#include "platform/module/resources.h"
 #include "platform/ui/message_box_testing.h"
 #include "tests/platform/window/window_fixture.h"
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -160,3 +163,57 @@ TEST_F(WindowClipboard, MessageBoxesAreScriptedHeadless)
 }
 
 } // namespace
+
+namespace {
+
+// A 2 x 2 PNG: red, green at half alpha / blue fully transparent, white.
+const unsigned char two_by_two_png[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00,
+    0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x08, 0x1b, 0x18, 0xc0, 0x34,
+    0x10, 0x00, 0x00, 0x3f, 0xd7, 0x08, 0x79, 0x8f, 0x13, 0x8a, 0x8a, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e,
+    0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char not_a_png[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+
+class WindowIcon : public window_test::WindowTest {};
+
+} // namespace
+
+TEST_F(WindowIcon, AnIconResourceOfTheExecutableBecomesTheClassIconTheDesktopShows)
+{
+    platform::register_resource(platform::RT_ICON_PNG, 900, two_by_two_png, sizeof two_by_two_png);
+    HWND hwnd = make_window();
+    ShowWindow(hwnd, SW_SHOW);
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    const HICON icon = LoadIconA(module, MAKEINTRESOURCEA(900));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(900)), icon) << "a module's icon is loaded once and shared";
+
+    EXPECT_EQ(SetClassLongPtrW(hwnd, GCL_HICON, reinterpret_cast<LONG_PTR>(icon)), 0u);
+    EXPECT_EQ(GetClassLongPtrW(hwnd, GCL_HICON), reinterpret_cast<ULONG_PTR>(icon));
+    EXPECT_EQ(SetClassLongPtrW(hwnd, GCL_HICONSM, reinterpret_cast<LONG_PTR>(icon)), 0u);
+    const auto windows = platform::windows::testing::null_windows();
+    ASSERT_EQ(windows.size(), 1u);
+    const auto& shown = windows[0].icon;
+    ASSERT_EQ(shown.width, 2);
+    ASSERT_EQ(shown.height, 2);
+    const std::vector<std::uint32_t> argb = {0xFFFF0000u, 0x8000FF00u, 0x000000FFu, 0xFFFFFFFFu};
+    EXPECT_EQ(shown.argb, argb);
+
+    // Only the icons of a class can be changed.
+    SetLastError(0);
+    EXPECT_EQ(SetClassLongPtrW(hwnd, -12, 5), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
+}
+
+TEST_F(WindowIcon, WhatIsNoIconResourceGivesNoIcon)
+{
+    platform::register_resource(platform::RT_ICON_PNG, 901, not_a_png, sizeof not_a_png);
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(901)), nullptr) << "bytes that are no PNG";
+    SetLastError(0);
+    EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(902)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(platform::find_resource(reinterpret_cast<HMODULE>(0x1234), platform::RT_ICON_PNG, 900))
+        << "a library's module has none of the executable's resources";
+}

@@ -27,9 +27,11 @@ using XmlIndex = std::map<std::string, std::vector<std::string>>;
 
 // A folder inside an added archive is met twice (as the archive's entry and as a folder of the pak layer); one
 // path listed twice would merge its overlay twice, so each path is listed once.
+// File names compare without regard to case: the pak layer lists the documents of an archive in capitals, an
+// archive's own listing as they were stored.
 void add_to_index(XmlIndex& index, const std::string& name, const std::string& path)
 {
-    std::vector<std::string>& paths = index[name];
+    std::vector<std::string>& paths = index[platform::fold_case(name)];
     if (std::find(paths.begin(), paths.end(), path) == paths.end())
         paths.push_back(path);
 }
@@ -73,6 +75,21 @@ std::vector<Found> list_folder(const std::string& pattern, bool through_paks)
     return found;
 }
 
+// The pak layer lists an archive's documents by their keys, in capitals; an overlay is looked up by the path a
+// document is loaded by, which is the name the archive stored, and one document met twice (as an archive's entry
+// and as a file of the pak layer) must be named alike. The relative name in the archive's own case, or as found
+// for a loose file.
+std::string stored_case(const std::string& path, const std::string& relative)
+{
+    const PakInterface* pak = get_pak_interface();
+    if (pak == nullptr)
+        return relative;
+    const auto found = pak->entries().find(normalise_pak_name(path.c_str()));
+    if (found == pak->entries().end() || found->second.name.size() < relative.size())
+        return relative;
+    return found->second.name.substr(found->second.name.size() - relative.size());
+}
+
 void index_xml_folder(const std::string& folder, const std::string& root, XmlIndex& index)
 {
     for (const Found& entry : list_folder(folder + "\\*.*", true)) {
@@ -89,7 +106,8 @@ void index_xml_folder(const std::string& folder, const std::string& root, XmlInd
         std::string relative = path.substr(path.compare(0, root.size(), root) == 0 ? root.size() : 0);
         if (!relative.empty() && (relative[0] == '\\' || relative[0] == '/'))
             relative.erase(0, 1);
-        add_to_index(index, entry.name, relative);
+        relative = stored_case(path, relative);
+        add_to_index(index, after_last_separator(relative), relative);
     }
 }
 

@@ -8,11 +8,17 @@ namespace oxlin::kite::web {
 
 namespace {
 
+std::atomic<bool> initialised{false};
+
+// Once per process, with all of libcurl's features: before main (below), so no thread is running yet, as
+// curl_global_init asks.
 void global_init()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { initialised.store(curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK); });
 }
+
+const bool initialised_at_load = (global_init(), true);
 
 std::size_t append_text(char* data, std::size_t size, std::size_t count, void* out)
 {
@@ -21,6 +27,8 @@ std::size_t append_text(char* data, std::size_t size, std::size_t count, void* o
 }
 
 } // namespace
+
+bool is_globally_initialised() { return initialised.load(); }
 
 Transfer::Transfer(const std::atomic<bool>* stop, TransferLimits limits) : stop_(stop)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The one way the framework's web clients (the statistics reporter, the patch downloader) talk HTTP: a libcurl
 // easy handle that speaks only http and https, follows no redirect, gives up on a server that does not connect or
-// stalls, and stops at once when its owner's stop flag is set. libcurl's global set-up is done once, before the
-// first handle.
+// stalls, and stops at once when its owner's stop flag is set. libcurl's global set-up is done once, as the
+// program loads.
 #include <atomic>
 #include <string>
 
@@ -11,6 +11,9 @@
 typedef void CURL;
 
 namespace oxlin::kite::web {
+
+// True once libcurl's global set-up has succeeded; it runs while the program loads, before main.
+bool is_globally_initialised();
 
 struct TransferLimits {
     long connect_seconds = 10;

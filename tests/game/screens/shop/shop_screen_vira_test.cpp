@@ -7,6 +7,8 @@
 
 #include "game/app/user_options.h"
 #include "game/items/product.h"
+#include "game/screens/farm/farm_day_dialogs.h"
+#include "game/screens/farm/item_stat_control.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/screens/shop/shop_screen_vira.h"
 #include "oxlin/kite/gui/controls/string_button.h"
@@ -232,6 +234,63 @@ TEST_F(ShopScreenViraTest, AnExitRequestClosesTheShopWhenItBecomesActive)
     EXPECT_EQ(system.top(), town);
     EXPECT_EQ(days_started, 0);
     EXPECT_FALSE(shop_screen->went_to_town());
+}
+
+TEST_F(ShopScreenViraTest, TheFirstDayPressMakesTheFirstSeedlingBalloonFlash)
+{
+    ShopScreenVira& shop = open();
+    oxlin::kite::Tooltip* balloon = shop.shop_control()->first_vegetation_balloon();
+    ASSERT_NE(balloon, nullptr) << "day 0, no seedling yet";
+    EXPECT_TRUE(balloon->is_visible());
+    shop.on_start_day_pressed();
+    EXPECT_FALSE(balloon->is_visible());
+    EXPECT_EQ(shop.shop_control()->blink_count(), 5);
+    steps(40);
+    EXPECT_TRUE(balloon->is_visible()) << "five toggles leave it shown";
+    EXPECT_EQ(days_started, 0);
+}
+
+TEST_F(ShopScreenViraTest, ThePanelsMenuRequestOpensTheGameMenu)
+{
+    ShopScreenVira& shop = open();
+    oxlin::brackenfold::ItemStatControl* panel = shop.shop_control()->stat_panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parent(), &shop.control()) << "the panel belongs to the screen";
+    panel->on_menu_pressed();
+    steps(1);
+    ASSERT_NE(shop.game_menu(), nullptr);
+    EXPECT_FALSE(panel->is_menu_requested());
+    EXPECT_EQ(system.top(), shop.game_menu());
+    system.pop(shop.game_menu().get());
+    steps(2);
+    EXPECT_EQ(shop.game_menu(), nullptr) << "dropped when the shop is active again";
+}
+
+TEST_F(ShopScreenViraTest, TheFarmPictureIsLoadedAtEveryShowing)
+{
+    int loads = 0;
+    oxlin::kite::testing::set_image_loader([&loads](const std::string& path) -> std::shared_ptr<Kite::Image> {
+        if (path.find("data/game/farms/location_1") == std::string::npos)
+            return nullptr;
+        ++loads;
+        return shop_test::Shop::flat_image(800, 600, 0xFF406020u);
+    });
+    ShopScreenVira& shop = open();
+    shop.control().set_dimensions(oxlin::math::Dimensions2<int>(800, 600));
+    draw_all();
+    ASSERT_NE(shop.background(), nullptr);
+    EXPECT_EQ(shop.control().background_image(), shop.background());
+    auto cover = std::make_shared<shop_test::ShopScreen>();
+    system.push(cover);
+    steps(2);
+    EXPECT_EQ(shop.background(), nullptr) << "dropped while hidden";
+    EXPECT_EQ(shop.control().background_image(), nullptr);
+    system.pop(cover.get());
+    steps(2);
+    draw_all();
+    EXPECT_NE(shop.background(), nullptr);
+    EXPECT_GE(loads, 1);
+    oxlin::kite::testing::set_image_loader(nullptr);
 }
 
 } // namespace

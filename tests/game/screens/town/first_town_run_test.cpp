@@ -221,7 +221,7 @@ TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
     Game* game = session->game();
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(map->towns()[0]->button->is_enabled());
-    screenshot("first_town_run_map_balloon");
+    screenshot("global_map_first_town_balloon");
 
     // 2. Town 1 pressed, the farmer clicked; the welcome paged through, an answer chosen and OK pressed.
     click_on(*map->towns()[0]->button);
@@ -318,8 +318,50 @@ TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
     EXPECT_TRUE(game->location_state().in_town);
 }
 
-// A new game on our data, saved and read back. Disabled: the read refuses the first ridge's plant ("an object met
-// before comes with a new count block"), so a saved game of our data cannot be continued yet.
+// The map of a game with two towns open: both sparkle (the first town with quests to offer), and after ten idle
+// seconds on top the town hint points at the newer town.
+TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
+{
+    start_on_our_data();
+    session->start_game("adventure");
+    steps(2);
+    auto comics = top_as<ComicsScreen>();
+    ASSERT_NE(comics, nullptr) << stack();
+    click_on(comics->continue_button());
+    comics.reset();
+    steps(1);
+    auto map = top_as<GlobalMapScreen>();
+    ASSERT_NE(map, nullptr) << stack();
+    session->game()->enable_town("location_2");
+
+    // The game menu over the map and back: the map refreshes its towns, and the first-town balloon is gone.
+    key(VK_ESCAPE);
+    ASSERT_TRUE(step_until([&] { return top_as<GameMenuScreen>() != nullptr; })) << stack();
+    steps(10);
+    key(VK_ESCAPE);
+    ASSERT_TRUE(step_until([&] { return see_past_tutorials<GlobalMapScreen>(); })) << stack();
+    EXPECT_EQ(map->first_town_hint(), nullptr);
+    EXPECT_TRUE(map->towns()[1]->button->is_enabled());
+    ASSERT_EQ(map->particles().system().count(), 2);
+    steps(60);
+    EXPECT_GT(map->particles().system().emitter(0)->count(), 0);
+    EXPECT_GT(map->particles().system().emitter(1)->count(), 0);
+    screenshot("global_map_two_towns");
+
+    ASSERT_TRUE(step_until([&] { return map->town_hint() != nullptr; }, 320)) << map->hint_countdown();
+    const auto& newer = *map->towns()[1]->button;
+    const auto tip = newer.absolute_position();
+    const auto size = map->town_hint()->dimensions();
+    // Above and to the left of the town's centre, unless the window's edge turned it.
+    EXPECT_EQ(map->town_hint()->position().y + size.height, tip.y + newer.dimensions().height / 2);
+    screenshot("global_map_town_hint");
+}
+
+// A new game on our data, saved and read back. Disabled: the read refuses the plant that a new game puts on its
+// third ridge ("an object met before comes with a new count block"), so a saved game of our data cannot be
+// continued yet. The plant has a second holder besides the ridge, written before it; the stream's registry of
+// shared pointers is keyed by address and static type, so a write of the same plant through a pointer of another
+// type (an inventory item) gets a count block of its own.
 TEST_F(FirstTownRun, DISABLED_ANewGameOfOurDataReadsBackFromItsFile)
 {
     start_on_our_data();

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "oxlin/kite/config/config.h"
+#include "oxlin/kite/config/config_values.h"
 #include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/utils/string_utils.h"
@@ -11,7 +12,8 @@ namespace oxlin::kite {
 
 namespace {
 
-ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
+// The one registration of the switch is the settings' own: a second would be a 25th value of the store.
+using settings::create_path_in_language_xml;
 
 bool is_attribute_path(const std::string& path) { return path.find("/@") != std::string::npos; }
 
