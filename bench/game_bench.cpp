@@ -13,6 +13,12 @@
 // Each case runs 5 times and reports the median and the worst (milliseconds), the in-process time the program
 // logged, and the resident high-water mark of its runs (getrusage of the child); tools/bench-table prints them
 // beside their goals: a start-up under 1 s, a peak under 200 MB.
+//
+// The frame case (in the benchmark build, which links game_frame_run) plays the first session's script once in
+// the real program on GL under the script driver's manual clock and takes each farm-day frame's real time
+// (update, draw and present): the median, goal under 4 ms, and the worst. It fails unless the script completes.
+// While the script reaches no farm day it says so, and shows the median and worst of every frame of the session
+// instead; its run counts towards the peak memory.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -100,9 +106,9 @@ private:
 
 // The program's folder as the build lays it out, in a folder of the benchmark's own: what a run writes beside
 // itself (its log, the publisher settings) never touches the build. The data are hard links where the file
-// system allows, copies elsewhere; the settings are a copy with the load progress turned off. Empty when done,
-// else what went wrong.
-std::string lay_out_program_folder(const fs::path& program, const fs::path& to)
+// system allows, copies elsewhere; the settings are a copy, for a quick start with the load progress turned off.
+// Empty when done, else what went wrong.
+std::string lay_out_program_folder(const fs::path& program, const fs::path& to, bool quick_start)
 {
     const fs::path from = program.parent_path();
     std::error_code error;
@@ -122,6 +128,8 @@ std::string lay_out_program_folder(const fs::path& program, const fs::path& to)
     fs::copy(from / "config", to / "config", fs::copy_options::recursive, error);
     if (error)
         return "cannot copy " + (from / "config").string() + ": " + error.message();
+    if (!quick_start)
+        return {};
     const fs::path settings = to / "config" / "config.cfg.xml";
     std::string text = read_file(settings);
     const std::string on = "show_load_progress=\"true\"";
@@ -140,7 +148,8 @@ std::string lay_out_program_folder(const fs::path& program, const fs::path& to)
 // the benchmark reads, its standard error a file kept for error messages.
 class Child {
 public:
-    Child(const fs::path& program, const fs::path& home, const fs::path& errors)
+    Child(const fs::path& program, const fs::path& home, const fs::path& errors,
+          const std::vector<std::string>& arguments = {})
     {
         const std::string h = home.string();
         std::vector<std::string> env = {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
@@ -168,12 +177,17 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::string file = program.string();
-        char* argv[] = {file.data(), nullptr};
+        std::vector<std::string> args = {program.string()};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string file = program.string();
         // Spawned from its own folder, as a player's launcher starts it.
         const fs::path previous = fs::current_path();
         fs::current_path(program.parent_path());
-        if (posix_spawn(&pid_, file.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        if (posix_spawn(&pid_, file.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         fs::current_path(previous);
         posix_spawn_file_actions_destroy(&actions);
@@ -403,7 +417,7 @@ struct Setup {
         }
         folder = scratch.path() / "program";
         fs::create_directories(folder);
-        error = lay_out_program_folder(OX_BRACKENFOLD_PATH, folder);
+        error = lay_out_program_folder(OX_BRACKENFOLD_PATH, folder, true);
     }
     // A fresh per-user root.
     fs::path new_home() { return scratch.path() / ("home" + std::to_string(++homes)); }
@@ -472,6 +486,133 @@ void add_start_up(const char* name, Who who, bool warm)
         ->Unit(benchmark::kMillisecond);
 }
 
+// ---- the farm day's frames -------------------------------------------------------------------------------------
+
+// The frame run's program, where the build links it (the benchmark build; the test build only compiles it).
+#ifdef OX_GAME_FRAME_RUN_PATH
+constexpr const char* frame_run_path = OX_GAME_FRAME_RUN_PATH;
+#else
+constexpr const char* frame_run_path = nullptr;
+#endif
+
+constexpr double frame_goal_ms = 4;
+// The whole first session on the manual clock: a few minutes of a release build at most.
+constexpr auto frame_run_bound = std::chrono::minutes(10);
+
+// What a frame run wrote: its frames in milliseconds, all of them and the farm day's, or why it failed.
+struct FrameRun {
+    std::vector<double> all_ms;
+    std::vector<double> farm_day_ms;
+    std::string error;
+};
+
+FrameRun read_frame_run(const fs::path& file)
+{
+    FrameRun run;
+    std::istringstream in(read_file(file));
+    std::string word;
+    bool steps_seen = false;
+    while (in >> word) {
+        if (word == "frame") {
+            double us = 0;
+            int farm_day = 0;
+            in >> us >> farm_day;
+            run.all_ms.push_back(us / 1000.0);
+            if (farm_day != 0)
+                run.farm_day_ms.push_back(us / 1000.0);
+        } else if (word == "steps") {
+            std::size_t done = 0, of = 0;
+            in >> done >> of;
+            steps_seen = true;
+            if (done != of && run.error.empty())
+                run.error = "the script stopped after " + std::to_string(done) + " of " + std::to_string(of) +
+                            " steps";
+        } else if (word == "failure") {
+            std::string why;
+            std::getline(in, why, '\0');
+            run.error = "the script failed:" + why;
+        }
+    }
+    if (!steps_seen && run.error.empty())
+        run.error = "the frame run wrote no result";
+    else if (run.error.empty() && run.all_ms.empty())
+        run.error = "the frame run timed no frame";
+    return run;
+}
+
+// Session 1's script once, on GL under the manual clock, in a program folder of its own with the stock settings
+// (the script goes through the logos and the loading screen as a player does).
+void farm_day_frames(benchmark::State& state)
+{
+    Scratch scratch;
+    const fs::path folder = scratch.path() / "program";
+    const fs::path home = scratch.path() / "home";
+    const fs::path runner = folder / "game_frame_run";
+    std::string error = scratch.ok() ? std::string() : "cannot make a scratch folder";
+    if (error.empty()) {
+        fs::create_directories(folder);
+        error = lay_out_program_folder(OX_BRACKENFOLD_PATH, folder, false);
+    }
+    std::error_code linked;
+    if (error.empty()) {
+        fs::create_hard_link(frame_run_path, runner, linked);
+        if (linked && !fs::copy_file(frame_run_path, runner, linked))
+            error = "cannot copy " + std::string(frame_run_path) + ": " + linked.message();
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    FrameRun run;
+    double peak = 0;
+    for (auto _ : state) {
+        const fs::path out = scratch.path() / "frames.txt";
+        const fs::path errors = scratch.path() / "stderr.txt";
+        fs::create_directories(home);
+        Child child(runner, home, errors, {"--out=" + out.string()});
+        if (!child.started()) {
+            state.SkipWithError(("cannot spawn " + runner.string()).c_str());
+            return;
+        }
+        // Its standard output is drained as it comes, so that the run never waits on a full pipe.
+        const auto end = Clock::now() + frame_run_bound;
+        while (!child.poll() && Clock::now() < end) {
+            pollfd p{child.stdout_fd(), POLLIN, 0};
+            char drained[4096];
+            if (::poll(&p, 1, 20) > 0 && read(child.stdout_fd(), drained, sizeof drained) <= 0)
+                usleep(20000); // the pipe closed early: the child still runs, so wait as before
+        }
+        if (!child.poll()) {
+            child.stop();
+            state.SkipWithError("the frame run did not end within its bound");
+            return;
+        }
+        run = read_frame_run(out);
+        if (run.error.empty() && !child.ended_cleanly())
+            run.error = "the frame run " + child.how_it_ended() + ":\n" + tail(read_file(errors));
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        peak = child.peak_mb();
+        const std::vector<double>& timed = run.farm_day_ms.empty() ? run.all_ms : run.farm_day_ms;
+        state.SetIterationTime(median(timed) / 1000.0);
+    }
+    // A script that does not reach the farm day yet still shows what its frames cost, under its own name, and
+    // says that the farm day was not measured.
+    state.counters["farm_day_frames"] = static_cast<double>(run.farm_day_ms.size());
+    if (!run.farm_day_ms.empty()) {
+        state.counters["median_ms"] = median(run.farm_day_ms);
+        state.counters["worst_ms"] = *std::max_element(run.farm_day_ms.begin(), run.farm_day_ms.end());
+    }
+    state.counters["session_frames"] = static_cast<double>(run.all_ms.size());
+    state.counters["session_median_ms"] = median(run.all_ms);
+    state.counters["session_worst_ms"] = *std::max_element(run.all_ms.begin(), run.all_ms.end());
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["goal_ms"] = frame_goal_ms;
+    state.counters["goal_peak_rss_mb"] = memory_goal_mb;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -480,6 +621,11 @@ int main(int argc, char** argv)
     add_start_up("start-up cold/sdl_peer", Who::peer, false);
     add_start_up("start-up warm/ours", Who::game, true);
     add_start_up("start-up warm/sdl_peer", Who::peer, true);
+    if (frame_run_path != nullptr)
+        benchmark::RegisterBenchmark("frame (farm day)/ours", farm_day_frames)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

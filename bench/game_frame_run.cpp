@@ -1,0 +1,121 @@
+// The game benchmark's frame run: the real program (run_game on the shipped data set) playing the first
+// session's script, as the recorded playthrough does, with every frame of the farm day timed by the machine's
+// monotonic clock. The game's own time is the script driver's manual clock, so the script plays the same at any
+// speed; only the timing reads real time.
+//
+//   game_frame_run --out=<file>
+//
+// The benchmark (game_bench) lays out the program folder with this program beside the data and spawns it there
+// with a fresh per-user root. A frame is the main loop's work from one frame's end to the next (messages,
+// updates, the draw and the present): the loop sleeps out every frame, so the driver's clock is wrapped, and each
+// main-thread sleep that finds the update count moved closes a frame. A frame is the farm day's while the farm
+// day's screen is the top screen at both its ends. The file gets one line per frame ("frame <microseconds>
+// <1 on the farm day, else 0>"), then "steps <done> <of>", and "failure <text>" when the script stopped.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/app/brackenfold_app.h"
+#include "game/app/program.h"
+#include "platform/core/clock.h"
+#include "platform/core/command_line_testing.h"
+#include "tests/game/playthrough/driver.h"
+#include "tests/game/playthrough/scripts.h"
+
+namespace {
+
+using namespace oxlin::brackenfold::playthrough;
+using Monotonic = std::chrono::steady_clock;
+
+constexpr const char* farm_day_screen = "root/game_screen";
+
+// The driver's clock with a look at the main loop at each of its main-thread sleeps.
+class FrameTimer final : public platform::Clock {
+public:
+    explicit FrameTimer(platform::Clock& game_time) : game_time_(game_time), main_(std::this_thread::get_id()) {}
+
+    std::uint64_t now_ns() override { return game_time_.now_ns(); }
+    void sleep(std::uint32_t ms) override
+    {
+        if (std::this_thread::get_id() == main_)
+            look();
+        game_time_.sleep(ms);
+    }
+
+    struct Frame {
+        std::int64_t us;
+        bool farm_day;
+    };
+    const std::vector<Frame>& frames() const { return frames_; }
+
+private:
+    void look()
+    {
+        const Monotonic::time_point now = Monotonic::now();
+        const oxlin::brackenfold::App* app = oxlin::brackenfold::App::instance();
+        if (app == nullptr) {
+            last_count_ = -1;
+            return;
+        }
+        const int count = app->UpdateCount();
+        if (count == last_count_)
+            return;
+        const bool on_farm = Driver::top_screen() == farm_day_screen;
+        if (last_count_ >= 0)
+            frames_.push_back(Frame{std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count(),
+                                    on_farm && was_on_farm_});
+        last_ = now;
+        last_count_ = count;
+        was_on_farm_ = on_farm;
+    }
+
+    platform::Clock& game_time_;
+    std::thread::id main_;
+    Monotonic::time_point last_{};
+    int last_count_ = -1;
+    bool was_on_farm_ = false;
+    std::vector<Frame> frames_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--out=", 6) == 0)
+            out = argv[i] + 6;
+    if (out.empty()) {
+        std::cerr << "usage: game_frame_run --out=<file>" << std::endl;
+        return 2;
+    }
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : ".";
+    platform::testing::set_command_line_arguments(
+        std::vector<std::string>{"brackenfold", "-record", "-demofile=" + home + "/session.dmo"});
+
+    Driver driver(Driver::Mode::record, home + "/shots");
+    build_session(1, driver);
+    driver.install();
+    FrameTimer timer(driver.clock());
+    platform::set_clock(&timer);
+    const int status = oxlin::brackenfold::run_game(nullptr);
+    platform::set_clock(&driver.clock());
+    driver.finish();
+    driver.remove();
+
+    std::ofstream file(out);
+    for (const FrameTimer::Frame& frame : timer.frames())
+        file << "frame " << frame.us << " " << (frame.farm_day ? 1 : 0) << "\n";
+    file << "steps " << driver.steps_done() << " " << driver.step_count() << "\n";
+    if (driver.failed())
+        file << "failure " << driver.failure() << "\n";
+    else if (status != 0)
+        file << "failure the program ended with status " << status << "\n";
+    return file ? status : 1;
+}
