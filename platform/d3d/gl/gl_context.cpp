@@ -77,6 +77,8 @@ bool version_at_least(const Api& api, int major, int minor)
 bool acquire_video(std::string* error)
 {
     Guard guard(lock());
+    // The program handles SIGINT and SIGTERM itself; SDL's quit event for them would never be delivered.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && platform::headless()) {
         // No screen: SDL's offscreen driver still gives GL through EGL, where the dummy driver gives none.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);

@@ -326,6 +326,9 @@ private:
 Backend* make_sdl_backend(bool any_driver)
 {
     // Windows leaves a full-screen program on the screen when it loses the focus.
+    // SDL would turn SIGINT and SIGTERM into a quit event, which the message pump does not deliver: the program
+    // installs its own handlers, and until then a signal ends the process as it would any other.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -1,5 +1,6 @@
 // The device around the draws: the adapter it offers, render targets and copies between surfaces, batching,
 // releases from other threads, and a reset of the context.
+#include <csignal>
 #include <thread>
 
 #include "platform/window/display.h"
@@ -13,6 +14,17 @@ class GlDeviceLife : public GlDevice {};
 TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
 {
     EXPECT_EQ(gt::own_window(device_), platform::windows::running_headless());
+}
+
+// With the device's video running, SIGTERM still has the process's own disposition: SDL would have turned it into a
+// quit event that no message pump delivers, and a stop request before the program's handler would be lost.
+TEST_F(GlDeviceLife, VideoLeavesTheStopSignalsToTheProgram)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+        EXPECT_TRUE(current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN) << signal;
+    }
 }
 
 TEST_F(GlDeviceLife, OneHalAdapterWithWhatTheRendererNeeds)
