@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         ScreenHarness::SetUp();
+        // As the program's start-up has it: static texts take their font and colour from the layout properties.
+        oxlin::kite::set_text_property_mode(true);
         const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
         ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
         for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
@@ -84,6 +86,7 @@ protected:
         settings.restore();
         ScreenHarness::TearDown();
         publish_pak_interface(previous_paks);
+        oxlin::kite::set_text_property_mode(false);
     }
 
     static std::string from_pak(const std::string& name)
@@ -147,7 +150,8 @@ TEST_F(FrontOnOurData, OptionsScreenDrawsEachCaptionInItsLayout)
     }
 }
 
-// The first comic's description: its text, font and place come from the skin, and it shows over the picture.
+// The first comic's description: its text from the skin texts, its font and place from the layout properties; it
+// shows over the picture.
 TEST_F(FrontOnOurData, ComicsScreenDrawsItsDescription)
 {
     push_test_screen();
