@@ -57,9 +57,9 @@ OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
     credits_ = std::make_unique<kite::StringButton>(control(), path + "/credits", "root/button_styles/normal", nullptr);
     static const char* const text_names[6] = {"title", "music_volume_text", "sound_volume_text", "fullscreen_text",
                                               "custom_cursor_text", "game_warnings_text"};
+    // Layout and style in the default manager of text spots, the language file, where the options layout lives.
     for (int i = 0; i < 6; ++i)
-        texts_[i] = std::make_unique<kite::TextSpotProp>(&control(), path + "/" + text_names[i], i == 0 ? "common" : "",
-                                                         "", "");
+        texts_[i] = std::make_unique<kite::TextSpotProp>(&control(), path + "/" + text_names[i], i == 0 ? "common" : "");
 
     effect_ = std::make_unique<FaderPushScreenEffect>(this, app_, 0.25f);
     properties_ = std::make_unique<kite::KitePropertyHolder>(path, kite::lang_property_manager_id);

@@ -61,6 +61,8 @@ public:
     int music_preview() const { return music_preview_; }
     int sound_preview() const { return sound_preview_; }
     const std::shared_ptr<Kite::Image>& background() const { return background_; }
+    // The six captions: the title, then the music, sound, full-screen, cursor and warnings labels.
+    kite::TextSpotProp& caption(int index) { return *texts_[index]; }
 
 private:
     OptionsScreen(bool had_dimensions, GameSession* session);

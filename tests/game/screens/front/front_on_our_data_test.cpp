@@ -1,0 +1,178 @@
+// The front screens on our own data set: the built paks beside the program, the real skins, texts and layouts,
+// the game application headless under the screen harness. Each case checks that what the data names for a screen
+// is drawn: a text counts as drawn when the frame with it differs from the frame without it.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_reader.h"
+#include "game/screens/front/comics_screen.h"
+#include "game/screens/front/options_screen.h"
+#include "game/session/game_session.h"
+#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/gui/controls/statics.h"
+#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/resources/resource_manager.h"
+#include "tests/game/screens/support/screen_harness.h"
+
+namespace {
+
+using namespace oxlin::brackenfold;
+namespace fs = std::filesystem;
+
+#ifdef OX_BRACKENFOLD_PATH
+
+struct SkinSettings {
+    std::string skin = skin_path();
+    std::string common = common_skin_path();
+    std::string language = skin_language();
+    std::string texts = skin_text_path();
+    std::string manifest = resource_manifest_path();
+    void restore() const
+    {
+        set_skin_path(skin);
+        set_common_skin_path(common);
+        set_skin_language(language);
+        set_skin_text_path(texts);
+        set_resource_manifest_path(manifest);
+    }
+};
+
+class FrontOnOurData : public oxlin::brackenfold::testing::ScreenHarness {
+protected:
+    void SetUp() override
+    {
+        ScreenHarness::SetUp();
+        // As the program's start-up has it: static texts take their font and colour from the layout properties.
+        oxlin::kite::set_text_property_mode(true);
+        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
+        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
+        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
+            std::error_code linked;
+            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                     linked);
+            if (linked)
+                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
+        }
+        // The property files come from the pak, as the program reads them.
+        fs::remove_all(dir.path() / "xml");
+        previous_paks = publish_pak_interface(&paks);
+        if (previous_paks == &paks)
+            previous_paks = nullptr;
+        ASSERT_TRUE(paks.AddPakFile((dir.path() / "xml.pak").string()));
+        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
+            dir.write(name, from_pak(name));
+
+        launch();
+        oxlin::kite::testing::clear_skins();
+        set_skin_path("xml/en/skin_en.xml");
+        set_skin_language("en");
+        set_skin_text_path("xml/en/en.xml");
+        set_resource_manifest_path("xml/resource.xml");
+        oxlin::kite::set_screen_size(800, 600);
+        oxlin::kite::create_skin_and_load(app.resource_manager(), "Common");
+        set_common_skin_path("xml/common_skin.xml");
+        oxlin::kite::create_common_skin(app.resource_manager());
+        session = std::make_unique<GameSession>(&app);
+    }
+    void TearDown() override
+    {
+        system().reset();
+        session.reset();
+        oxlin::kite::testing::reset_skins();
+        settings.restore();
+        ScreenHarness::TearDown();
+        publish_pak_interface(previous_paks);
+        oxlin::kite::set_text_property_mode(false);
+    }
+
+    static std::string from_pak(const std::string& name)
+    {
+        Kite::PakReader file;
+        EXPECT_TRUE(file.open(name)) << name;
+        std::string bytes;
+        char buffer[4096];
+        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
+    static bool same(Kite::MemoryImage& a, Kite::MemoryImage& b)
+    {
+        const std::size_t count = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight());
+        return std::equal(a.GetBits(), a.GetBits() + count, b.GetBits());
+    }
+
+    PakInterface paks;
+    PakInterface* previous_paks = nullptr;
+    SkinSettings settings;
+    std::unique_ptr<GameSession> session;
+};
+
+// Every caption takes its font and rectangle from the options layout of the language file, and each one shows.
+TEST_F(FrontOnOurData, OptionsScreenDrawsEachCaptionInItsLayout)
+{
+    push_test_screen();
+    auto options = std::make_shared<OptionsScreen>(session.get());
+    system().push_overlay(options);
+    // Past the fade-in.
+    steps(12);
+    ASSERT_EQ(system().top(), options);
+
+    struct Caption {
+        const char* text_key;
+        int x, y, width, height;
+    };
+    // As laid out under root/options in the language file.
+    const Caption captions[6] = {{"root/options/@title", 0, 16, 400, 36},
+                                 {"root/options/@music", 50, 76, 300, 24},
+                                 {"root/options/@sound", 50, 146, 300, 24},
+                                 {"root/options/@fullscreen", 86, 214, 280, 24},
+                                 {"root/options/@custom_cursor", 86, 254, 280, 24},
+                                 {"root/options/@game_warnings", 86, 294, 280, 24}};
+    const auto shown = screenshot("options_on_our_data");
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(captions[i].text_key);
+        auto& spot = *options->caption(i).spot();
+        EXPECT_EQ(spot.text(), oxlin::kite::get_skin().get_text(captions[i].text_key));
+        EXPECT_FALSE(spot.text().empty());
+        EXPECT_NE(spot.font(), nullptr);
+        EXPECT_EQ(spot.rect().left, captions[i].x);
+        EXPECT_EQ(spot.rect().top, captions[i].y);
+        EXPECT_EQ(spot.dimensions().width, captions[i].width);
+        EXPECT_EQ(spot.dimensions().height, captions[i].height);
+        const std::wstring text = spot.text();
+        spot.set_text(L"");
+        EXPECT_FALSE(same(*shown, *frame())) << "the caption is not drawn";
+        spot.set_text(text);
+    }
+}
+
+// The first comic's description: its text from the skin texts, its font and place from the layout properties; it
+// shows over the picture.
+TEST_F(FrontOnOurData, ComicsScreenDrawsItsDescription)
+{
+    push_test_screen();
+    auto comics = std::make_shared<ComicsScreen>(session.get());
+    system().push(comics);
+    steps(3);
+    ASSERT_EQ(system().top(), comics);
+    auto& description = comics->description();
+    EXPECT_EQ(description.text_spot().text(), oxlin::kite::get_skin().get_text("root/first_comics/@description"));
+    EXPECT_FALSE(description.text_spot().text().empty());
+    EXPECT_NE(description.font(), nullptr);
+    EXPECT_EQ(description.absolute_position().x, 40);
+    EXPECT_EQ(description.absolute_position().y, 520);
+    EXPECT_EQ(description.dimensions().width, 520);
+    EXPECT_EQ(description.dimensions().height, 60);
+
+    const auto shown = screenshot("first_comics_on_our_data");
+    description.set_text(L"");
+    EXPECT_FALSE(same(*shown, *frame())) << "the description is not drawn";
+}
+
+#endif
+
+} // namespace
