@@ -16,7 +16,7 @@
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
-#include "tests/game/screens/support/screen_harness.h"
+#include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
 
@@ -25,89 +25,30 @@ namespace fs = std::filesystem;
 
 #ifdef OX_BRACKENFOLD_PATH
 
-struct SkinSettings {
-    std::string skin = skin_path();
-    std::string common = common_skin_path();
-    std::string language = skin_language();
-    std::string texts = skin_text_path();
-    std::string manifest = resource_manifest_path();
-    void restore() const
-    {
-        set_skin_path(skin);
-        set_common_skin_path(common);
-        set_skin_language(language);
-        set_skin_text_path(texts);
-        set_resource_manifest_path(manifest);
-    }
-};
-
-class FrontOnOurData : public oxlin::brackenfold::testing::ScreenHarness {
+class FrontOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
 protected:
     void SetUp() override
     {
-        ScreenHarness::SetUp();
+        OurDataHarness::SetUp();
         // As the program's start-up has it: static texts take their font and colour from the layout properties.
         oxlin::kite::set_text_property_mode(true);
-        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
-        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
-        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
-            std::error_code linked;
-            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
-                     linked);
-            if (linked)
-                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
-        }
-        // The property files come from the pak, as the program reads them.
-        fs::remove_all(dir.path() / "xml");
-        previous_paks = publish_pak_interface(&paks);
-        if (previous_paks == &paks)
-            previous_paks = nullptr;
-        ASSERT_TRUE(paks.AddPakFile((dir.path() / "xml.pak").string()));
-        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
-            dir.write(name, from_pak(name));
-
-        launch();
-        oxlin::kite::testing::clear_skins();
-        set_skin_path("xml/en/skin_en.xml");
-        set_skin_language("en");
-        set_skin_text_path("xml/en/en.xml");
-        set_resource_manifest_path("xml/resource.xml");
-        oxlin::kite::set_screen_size(800, 600);
-        oxlin::kite::create_skin_and_load(app.resource_manager(), "Common");
-        set_common_skin_path("xml/common_skin.xml");
-        oxlin::kite::create_common_skin(app.resource_manager());
+        make_our_skins();
         session = std::make_unique<GameSession>(&app);
     }
     void TearDown() override
     {
         system().reset();
         session.reset();
-        oxlin::kite::testing::reset_skins();
-        settings.restore();
-        ScreenHarness::TearDown();
-        publish_pak_interface(previous_paks);
+        OurDataHarness::TearDown();
         oxlin::kite::set_text_property_mode(false);
     }
 
-    static std::string from_pak(const std::string& name)
-    {
-        Kite::PakReader file;
-        EXPECT_TRUE(file.open(name)) << name;
-        std::string bytes;
-        char buffer[4096];
-        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        return bytes;
-    }
     static bool same(Kite::MemoryImage& a, Kite::MemoryImage& b)
     {
         const std::size_t count = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight());
         return std::equal(a.GetBits(), a.GetBits() + count, b.GetBits());
     }
 
-    PakInterface paks;
-    PakInterface* previous_paks = nullptr;
-    SkinSettings settings;
     std::unique_ptr<GameSession> session;
 };
 

@@ -45,7 +45,7 @@
 #include "oxlin/kite/quests/quest.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "platform/files/paths.h"
-#include "tests/game/screens/support/screen_harness.h"
+#include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
 
@@ -54,83 +54,27 @@ namespace fs = std::filesystem;
 
 #ifdef OX_BRACKENFOLD_PATH
 
-// The settings the skins are made from, as they stood before the run.
-struct SkinSettings {
-    std::string skin = skin_path();
-    std::string common = common_skin_path();
-    std::string language = skin_language();
-    std::string texts = skin_text_path();
-    std::string manifest = resource_manifest_path();
-    void restore() const
-    {
-        set_skin_path(skin);
-        set_common_skin_path(common);
-        set_skin_language(language);
-        set_skin_text_path(texts);
-        set_resource_manifest_path(manifest);
-    }
-};
-
-class FirstTownRun : public oxlin::brackenfold::testing::ScreenHarness {
+class FirstTownRun : public oxlin::brackenfold::testing::OurDataHarness {
 protected:
     void SetUp() override
     {
-        ScreenHarness::SetUp();
-        // The program's folder as the build lays it out: the paks, config/ and publisher/.
-        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
-        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
-        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
-            std::error_code linked;
-            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
-                     linked);
-            if (linked)
-                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
-        }
-        // Only the paks hold the documents: the harness's own property files go, and the harness's application
-        // reads the two property files of the pak from the folder, where it looks for them.
-        fs::remove_all(dir.path() / "xml");
-        // The run's own archive table, published for its length: the paks must not outlive it.
-        previous_paks = publish_pak_interface(&paks);
-        if (previous_paks == &paks)
-            previous_paks = nullptr;
-        ASSERT_EQ(oxlin::kite::pak_interface(), &paks);
-        ASSERT_TRUE(paks.AddPakFile((dir.path() / "xml.pak").string()));
-        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
-            dir.write(name, from_pak(name));
+        OurDataHarness::SetUp();
         oxlin::brackenfold::testing::reset_high_scores();
     }
     void TearDown() override
     {
         system().reset();
         session.reset();
-        oxlin::kite::testing::reset_skins();
-        settings.restore();
         oxlin::brackenfold::testing::reset_high_scores();
-        ScreenHarness::TearDown();
-        publish_pak_interface(previous_paks);
+        OurDataHarness::TearDown();
     }
 
     // The start-up of the program, on the harness's application: the property files and skins of the paks, the
     // game tables, then a session with the player "anna".
     void start_on_our_data()
     {
-        launch();
-        oxlin::kite::testing::clear_skins();
-        set_skin_path("xml/en/skin_en.xml");
-        set_skin_language("en");
-        set_skin_text_path("xml/en/en.xml");
-        set_resource_manifest_path("xml/resource.xml");
-        oxlin::kite::set_screen_size(800, 600);
-        oxlin::kite::create_skin_and_load(app.resource_manager(), "Common");
-        // The start-up loading screen's own group, which the program loads before "Common".
-        app.resource_manager()->LoadResources("loading");
-        set_common_skin_path("xml/common_skin.xml");
-        oxlin::kite::create_common_skin(app.resource_manager());
-        if (auto* selecter = oxlin::kite::property_manager_selecter()) {
-            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
-            selecter->register_property_manager("bugs", "xml/bugs.xml");
-            selecter->register_property_manager("product", "xml/product.xml");
-        }
+        // With the start-up loading screen's own group, which the program loads before "Common".
+        make_our_skins(true);
         // A profiles folder of the run's own under the scratch per-user root.
         if (Kite::GetRoamingAppDataPath().empty())
             Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
@@ -217,20 +161,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
-    static std::string from_pak(const std::string& name)
-    {
-        Kite::PakReader file;
-        EXPECT_TRUE(file.open(name)) << name;
-        std::string bytes;
-        char buffer[4096];
-        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        return bytes;
-    }
 
-    PakInterface paks;
-    PakInterface* previous_paks = nullptr;
-    SkinSettings settings;
     std::unique_ptr<GameSession> session;
 };
 

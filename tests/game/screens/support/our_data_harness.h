@@ -1,0 +1,117 @@
+#pragma once
+// The screen harness on our own data set: the built paks, config/ and publisher/ of the program's folder copied
+// (hard-linked where the file system allows) into the scratch folder, the documents read from "xml.pak" only, the
+// run's own archive table published for the test's length, and the real skins, texts and layouts made from the
+// paks as the program's start-up makes them. The settings the skins are made from are put back afterwards.
+#include <filesystem>
+#include <string>
+
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_reader.h"
+#include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/resources/resource_manager.h"
+#include "tests/game/screens/support/screen_harness.h"
+
+#ifdef OX_BRACKENFOLD_PATH
+
+namespace oxlin::brackenfold::testing {
+
+// The settings the skins are made from, as they stood before the test.
+struct SkinSettings {
+    std::string skin = skin_path();
+    std::string common = common_skin_path();
+    std::string language = skin_language();
+    std::string texts = skin_text_path();
+    std::string manifest = resource_manifest_path();
+    void restore() const
+    {
+        set_skin_path(skin);
+        set_common_skin_path(common);
+        set_skin_language(language);
+        set_skin_text_path(texts);
+        set_resource_manifest_path(manifest);
+    }
+};
+
+class OurDataHarness : public ScreenHarness {
+protected:
+    void SetUp() override
+    {
+        ScreenHarness::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
+        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
+        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
+            std::error_code linked;
+            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                     linked);
+            if (linked)
+                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
+        }
+        // Only the paks hold the documents: the harness's own property files go, and the harness's application
+        // reads the two property files of the pak from the folder, where it looks for them.
+        fs::remove_all(dir.path() / "xml");
+        // The run's own archive table, published for its length: the paks must not outlive it.
+        previous_paks_ = publish_pak_interface(&paks_);
+        if (previous_paks_ == &paks_)
+            previous_paks_ = nullptr;
+        ASSERT_EQ(kite::pak_interface(), &paks_);
+        ASSERT_TRUE(paks_.AddPakFile((dir.path() / "xml.pak").string()));
+        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
+            dir.write(name, from_pak(name));
+    }
+    // The owner's screens and session go first; then the skins, the settings, the harness and the archive table.
+    void TearDown() override
+    {
+        kite::testing::reset_skins();
+        settings_.restore();
+        ScreenHarness::TearDown();
+        publish_pak_interface(previous_paks_);
+    }
+
+    // The start-up's skins on the harness's application: the main skin with the group "Common" (and the loading
+    // screen's own group when asked), the common skin, and the game tables.
+    void make_our_skins(bool with_loading_group = false)
+    {
+        launch();
+        kite::testing::clear_skins();
+        set_skin_path("xml/en/skin_en.xml");
+        set_skin_language("en");
+        set_skin_text_path("xml/en/en.xml");
+        set_resource_manifest_path("xml/resource.xml");
+        kite::set_screen_size(800, 600);
+        kite::create_skin_and_load(app.resource_manager(), "Common");
+        if (with_loading_group)
+            app.resource_manager()->LoadResources("loading");
+        set_common_skin_path("xml/common_skin.xml");
+        kite::create_common_skin(app.resource_manager());
+        if (auto* selecter = kite::property_manager_selecter()) {
+            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
+            selecter->register_property_manager("bugs", "xml/bugs.xml");
+            selecter->register_property_manager("product", "xml/product.xml");
+        }
+    }
+
+    static std::string from_pak(const std::string& name)
+    {
+        Kite::PakReader file;
+        EXPECT_TRUE(file.open(name)) << name;
+        std::string bytes;
+        char buffer[4096];
+        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    }
+
+private:
+    PakInterface paks_;
+    PakInterface* previous_paks_ = nullptr;
+    SkinSettings settings_;
+};
+
+} // namespace oxlin::brackenfold::testing
+
+#endif
