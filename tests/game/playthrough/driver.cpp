@@ -20,6 +20,8 @@
 #include "ox/g/d3d/device.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin/kite/gui/controls/image_buttons.h"
+#include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
@@ -182,6 +184,27 @@ std::optional<std::pair<int, int>> Driver::control_centre(const std::string& ski
         return std::nullopt;
     const auto at = control->absolute_position();
     const auto size = control->dimensions();
+    return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
+}
+
+std::optional<std::pair<int, int>> Driver::label_centre(const std::wstring& label)
+{
+    if (app() == nullptr || app()->mWidgetManager == nullptr || !top_settled())
+        return std::nullopt;
+    std::vector<kite::Control*> found;
+    collect(*app()->mWidgetManager, [&label](const kite::Control& c) {
+        if (!c.is_on_top_screen() || c.has_running_effect())
+            return false;
+        if (const auto* push = dynamic_cast<const kite::StringPushButton*>(&c))
+            return push->label() == label;
+        if (const auto* button = dynamic_cast<const kite::StringButton*>(&c))
+            return button->text() == label;
+        return false;
+    }, found);
+    if (found.empty())
+        return std::nullopt;
+    const auto at = found.front()->absolute_position();
+    const auto size = found.front()->dimensions();
     return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
 }
 

@@ -135,6 +135,9 @@ public:
     static std::string top_screen();
     // The centre of the shown control of the path on the top screen (any shown one when none lies there).
     static std::optional<std::pair<int, int>> control_centre(const std::string& skin_path);
+    // The centre of the shown button of the top screen that carries this label (buttons made without a path,
+    // such as a dialog's answers).
+    static std::optional<std::pair<int, int>> label_centre(const std::wstring& label);
 
 private:
     struct Step {
