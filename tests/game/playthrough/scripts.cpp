@@ -28,9 +28,9 @@ void session_1(Driver& d)
     d.wait_updates(5).shot("quest_reply");
     d.click("root/quest_dialog/ok");
     d.wait_shown("root/town_screen").wait_updates(30).shot("town_after_dialog");
-    // The farm shop opens over the town (its item texts are looked up as it comes).
+    // The farm shop opens over the town.
     d.click("root/town_screen/shop_screen_vira");
-    d.wait_screen("root/shop_screen_vira").wait_updates(30);
+    d.wait_screen("root/shop_screen_vira").wait_updates(30).shot("shop");
     // The window closes: the orderly shutdown saves the player and the game.
     d.close();
 }
