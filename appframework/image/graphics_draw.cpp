@@ -1,10 +1,14 @@
 // The drawing calls of Graphics: each applies the state (translation, scale, clip, colour, draw mode) and ends in
 // operations of the destination image. Nothing here touches pixels.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "appframework/image/graphics.h"
+#include "appframework/image/graphics_testing.h"
+#include "appframework/image/memory_image.h"
 
 namespace Kite {
 
@@ -45,6 +49,69 @@ Rect whole(const Image* image)
 {
     return Rect(0, 0, image->GetWidth(), image->GetHeight());
 }
+
+std::vector<Rect>* resampled_draws = nullptr;
+
+// Adds the box around the points, clipped, to the list of resampled draws (when one is collected).
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+
+void report_resampled(const Point* points, std::size_t n, const Rect& clip)
+{
+    if (resampled_draws == nullptr || n == 0)
+        return;
+    float min_x = points[0].x, max_x = points[0].x, min_y = points[0].y, max_y = points[0].y;
+    for (std::size_t i = 1; i < n; ++i) {
+        min_x = std::min(min_x, points[i].x);
+        max_x = std::max(max_x, points[i].x);
+        min_y = std::min(min_y, points[i].y);
+        max_y = std::max(max_y, points[i].y);
+    }
+    // A corner a rounding error past a pixel edge (a sine of a quarter turn) does not take in the next pixel.
+    constexpr float snap = 0.001f;
+    const int left = trunc_int(std::floor(min_x + snap));
+    const int top = trunc_int(std::floor(min_y + snap));
+    const Rect box = Rect(left, top, trunc_int(std::ceil(max_x - snap)) - left, trunc_int(std::ceil(max_y - snap)) - top)
+                         .Intersection(clip);
+    if (box.width > 0 && box.height > 0)
+        resampled_draws->push_back(box);
+}
+
+void report_resampled(const Rect& r, const Rect& clip)
+{
+    const Point points[2] = {{static_cast<float>(r.x), static_cast<float>(r.y)},
+                             {static_cast<float>(r.x) + static_cast<float>(r.width),
+                              static_cast<float>(r.y) + static_cast<float>(r.height)}};
+    report_resampled(points, 2, clip);
+}
+
+// A triangle whose screen edges are not its texels' edges (scaled, rotated or sheared) is resampled.
+bool triangle_resampled(const TriangleVertex* t, float tw, float th)
+{
+    for (int i = 0; i < 3; ++i) {
+        const TriangleVertex& a = t[i];
+        const TriangleVertex& b = t[(i + 1) % 3];
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float du = (b.u - a.u) * tw;
+        const float dv = (b.v - a.v) * th;
+        if (std::abs(dx - du) > 0.01f || std::abs(dy - dv) > 0.01f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace testing {
+
+void set_resampled_draw_list(std::vector<Rect>* list) { resampled_draws = list; }
+
+} // namespace testing
+
+namespace {
 
 } // namespace
 
@@ -201,6 +268,8 @@ void Graphics::DrawImage(Image* image, int x, int y, int w, int h)
     Rect s = whole(image);
     Image* holder = resolve(image, s);
     const Rect d(trunc_int(mTransX + static_cast<float>(x)), trunc_int(mTransY + static_cast<float>(y)), w, h);
+    if (w != s.width || h != s.height)
+        report_resampled(d, mClipRect);
     mDestImage->SetCurrentGraphics(this);
     mDestImage->StretchBlt(holder, d, s, mClipRect, image_color(), mDrawMode, mFastStretch);
 }
@@ -213,6 +282,8 @@ void Graphics::DrawImage(Image* image, const Rect& dest, const Rect& src)
     Image* holder = resolve(image, s);
     const Rect d(trunc_int(mTransX + static_cast<float>(dest.x)), trunc_int(mTransY + static_cast<float>(dest.y)),
                  dest.width, dest.height);
+    if (d.width != s.width || d.height != s.height)
+        report_resampled(d, mClipRect);
     mDestImage->SetCurrentGraphics(this);
     mDestImage->StretchBlt(holder, d, s, mClipRect, image_color(), mDrawMode, mFastStretch);
 }
@@ -272,6 +343,7 @@ void Graphics::DrawImageMirror(Image* image, const Rect& dest, const Rect& src, 
     }
     const Rect d(trunc_int(mTransX + static_cast<float>(dest.x)), trunc_int(mTransY + static_cast<float>(dest.y)),
                  dest.width, dest.height);
+    report_resampled(d, mClipRect);
     mDestImage->SetCurrentGraphics(this);
     mDestImage->StretchBltMirror(holder, d, s, mClipRect, image_color(), mDrawMode, mFastStretch);
 }
@@ -285,6 +357,20 @@ void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, f
         return;
     Rect s = src ? *src : whole(image);
     Image* holder = resolve(image, s);
+    if (resampled_draws != nullptr && angle != 0.0) {
+        const float cb = std::cos(static_cast<float>(angle));
+        const float sb = std::sin(static_cast<float>(angle));
+        const float w = static_cast<float>(s.width);
+        const float h = static_cast<float>(s.height);
+        const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+        Point points[4];
+        for (int i = 0; i < 4; ++i) {
+            const float px = corners[i][0] - centerX;
+            const float py = corners[i][1] - centerY;
+            points[i] = {mTransX + x + centerX + cb * px + sb * py, mTransY + y + centerY - sb * px + cb * py};
+        }
+        report_resampled(points, 4, mClipRect);
+    }
     mDestImage->SetCurrentGraphics(this);
     mDestImage->BltRotated(holder, mTransX + x, mTransY + y, s, mClipRect, image_color(), mDrawMode, angle, centerX,
                            centerY);
@@ -300,6 +386,16 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix3x3& matrix, const Rect
 {
     if (!image)
         return;
+    if (resampled_draws != nullptr) {
+        const float hw = static_cast<float>(src.width) * 0.5f;
+        const float hh = static_cast<float>(src.height) * 0.5f;
+        const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+        Point points[4];
+        for (int i = 0; i < 4; ++i)
+            points[i] = {matrix.m00 * corners[i][0] + matrix.m01 * corners[i][1] + matrix.m02 + mTransX + x,
+                         matrix.m10 * corners[i][0] + matrix.m11 * corners[i][1] + matrix.m12 + mTransY + y};
+        report_resampled(points, 4, mClipRect);
+    }
     mDestImage->SetCurrentGraphics(this);
     mDestImage->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, image_color(), mDrawMode, src,
                           mLinearBlend);
@@ -377,6 +473,18 @@ void Graphics::DrawImageTransformF(Image* image, const Transform2D& transform, c
 
 void Graphics::DrawTrianglesTex(Image* texture, const TriangleVertex* triangles, int count)
 {
+    if (resampled_draws != nullptr && texture != nullptr && triangles != nullptr) {
+        const float tw = static_cast<float>(texture->GetWidth());
+        const float th = static_cast<float>(texture->GetHeight());
+        for (int i = 0; i < count; ++i) {
+            const TriangleVertex* t = triangles + 3 * i;
+            if (!triangle_resampled(t, tw, th))
+                continue;
+            const Point points[3] = {{t[0].x + mTransX, t[0].y + mTransY}, {t[1].x + mTransX, t[1].y + mTransY},
+                                     {t[2].x + mTransX, t[2].y + mTransY}};
+            report_resampled(points, 3, mClipRect);
+        }
+    }
     mDestImage->SetCurrentGraphics(this);
     mDestImage->BltTrianglesTex(texture, triangles, count, mClipRect, image_color(), mDrawMode, mTransX, mTransY,
                                 mLinearBlend);
@@ -385,6 +493,12 @@ void Graphics::DrawTrianglesTex(Image* texture, const TriangleVertex* triangles,
 void Graphics::DrawTrianglesTex3D(Image* texture, const TriangleVertex* triangles, int count)
 {
     // The three further words carry the translation (as the bit patterns of the floats) and the blend flag.
+    if (resampled_draws != nullptr && triangles != nullptr) {
+        std::vector<Point> points(static_cast<std::size_t>(std::max(0, 3 * count)));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            points[i] = {triangles[i].x + mTransX, triangles[i].y + mTransY};
+        report_resampled(points.data(), points.size(), mClipRect);
+    }
     mDestImage->SetCurrentGraphics(this);
     mDestImage->BltTrianglesTex3D(texture, triangles, count, mClipRect, image_color(), mDrawMode,
                                   static_cast<std::intptr_t>(std::bit_cast<std::uint32_t>(mTransX)),

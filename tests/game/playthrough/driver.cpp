@@ -12,6 +12,7 @@
 #include "appframework/codecs/image_files.h"
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/image/graphics.h"
+#include "appframework/image/graphics_testing.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget.h"
 #include "appframework/widgets/widget_manager.h"
@@ -19,6 +20,8 @@
 #include "ox/g/d3d/device.h"
 #include "oxlin/kite/gui/controls/control.h"
 #include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin/kite/gui/controls/image_buttons.h"
+#include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
@@ -181,6 +184,27 @@ std::optional<std::pair<int, int>> Driver::control_centre(const std::string& ski
         return std::nullopt;
     const auto at = control->absolute_position();
     const auto size = control->dimensions();
+    return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
+}
+
+std::optional<std::pair<int, int>> Driver::label_centre(const std::wstring& label)
+{
+    if (app() == nullptr || app()->mWidgetManager == nullptr || !top_settled())
+        return std::nullopt;
+    std::vector<kite::Control*> found;
+    collect(*app()->mWidgetManager, [&label](const kite::Control& c) {
+        if (!c.is_on_top_screen() || c.has_running_effect())
+            return false;
+        if (const auto* push = dynamic_cast<const kite::StringPushButton*>(&c))
+            return push->label() == label;
+        if (const auto* button = dynamic_cast<const kite::StringButton*>(&c))
+            return button->text() == label;
+        return false;
+    }, found);
+    if (found.empty())
+        return std::nullopt;
+    const auto at = found.front()->absolute_position();
+    const auto size = found.front()->dimensions();
     return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
 }
 
@@ -444,7 +468,13 @@ void Driver::compare_device_frame(const std::string& name)
     constexpr double pixel_share = 0.005;
     std::vector<std::uint32_t> difference(frame.size(), 0xFF000000u);
     std::size_t off = 0;
+    std::size_t left_out = 0;
     for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (i < last_shot_resampled_.size() && last_shot_resampled_[i]) {
+            ++left_out;
+            difference[i] = 0xFF000080u;
+            continue;
+        }
         for (int shift = 0; shift < 24; shift += 8) {
             const int a = static_cast<int>((frame[i] >> shift) & 0xFF);
             const int b = static_cast<int>((last_shot_[i] >> shift) & 0xFF);
@@ -456,10 +486,14 @@ void Driver::compare_device_frame(const std::string& name)
         }
     }
     if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
-        std::cerr << "playthrough: the device's frame of " << name << " has " << off << " pixels off" << std::endl;
-    if (static_cast<double>(off) <= pixel_share * static_cast<double>(frame.size()))
+        std::cerr << "playthrough: the device's frame of " << name << " has " << off << " pixels off, "
+                  << left_out << " resampled ones left out" << std::endl;
+    const bool verbose = std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr;
+    const bool same = static_cast<double>(off) <= pixel_share * static_cast<double>(frame.size());
+    if (same && !verbose)
         return;
-    device_differences_.push_back(name + ": " + std::to_string(off) + " pixels differ from the software shot");
+    if (!same)
+        device_differences_.push_back(name + ": " + std::to_string(off) + " pixels differ from the software shot");
     auto write = [this](const std::string& file, const std::vector<std::uint32_t>& pixels) {
         ImageLib::Image png;
         png.width = 800;
@@ -559,9 +593,27 @@ void Driver::write_shot(const std::string& file)
     Kite::MemoryImage image;
     image.Create(800, 600);
     image.Clear();
+    // The software path names where it resampled a picture (stretched, scaled, rotated): the device filters and
+    // places those pixels its own way, so the comparison with its frame leaves them out.
+    std::vector<Kite::Rect> resampled;
+    Kite::testing::set_resampled_draw_list(&resampled);
     {
         Kite::Graphics g(&image);
         app()->mWidgetManager->DrawWidgetsTo(&g);
+    }
+    Kite::testing::set_resampled_draw_list(nullptr);
+    last_shot_resampled_.assign(static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight()),
+                                false);
+    for (const Kite::Rect& r : resampled) {
+        // One pixel more on each side: a filtered edge reaches its neighbours.
+        const int x0 = std::max(0, r.x - 1);
+        const int y0 = std::max(0, r.y - 1);
+        const int x1 = std::min(image.GetWidth(), r.x + r.width + 1);
+        const int y1 = std::min(image.GetHeight(), r.y + r.height + 1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                last_shot_resampled_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.GetWidth()) +
+                                     static_cast<std::size_t>(x)] = true;
     }
     std::filesystem::create_directories(shot_dir_);
     ImageLib::Image png;

@@ -15,8 +15,9 @@
 // so are the state reads, and the frames drawn while the demo is suspended. Two runs that draw the same frames
 // give the same sequence of (update count, hash).
 //
-// For a look at a run: OX_PLAYTHROUGH_VERBOSE=1 names each step as it is done (and each click's point), and
-// OX_PLAYTHROUGH_DUMP_UPDATE=<n> writes the call log of the frames at update n beside the shots' folder.
+// For a look at a run: OX_PLAYTHROUGH_VERBOSE=1 names each step as it is done (and each click's point) and, on
+// the OpenGL device, writes each shot's device frame and difference picture; OX_PLAYTHROUGH_DUMP_UPDATE=<n>
+// writes the call log of the frames at update n beside the shots' folder.
 //
 // The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
 // and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the
@@ -134,6 +135,9 @@ public:
     static std::string top_screen();
     // The centre of the shown control of the path on the top screen (any shown one when none lies there).
     static std::optional<std::pair<int, int>> control_centre(const std::string& skin_path);
+    // The centre of the shown button of the top screen that carries this label (buttons made without a path,
+    // such as a dialog's answers).
+    static std::optional<std::pair<int, int>> label_centre(const std::wstring& label);
 
 private:
     struct Step {
@@ -176,6 +180,8 @@ private:
     std::function<void(int)> frame_observer_;
     bool compare_device_ = false;
     std::vector<std::uint32_t> last_shot_;
+    // The pixels of the last shot that a resampling draw wrote, left out of the device comparison.
+    std::vector<bool> last_shot_resampled_;
     std::vector<std::string> device_differences_;
 };
 

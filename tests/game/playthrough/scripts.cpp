@@ -17,6 +17,20 @@ void session_1(Driver& d)
     d.click("root/global_map/town_1");
     // The town opens with the talker hint over it.
     d.wait_shown("root/town_screen").wait_updates(20).shot("town");
+    // The hint closes; the featured talker, the farmer, opens the first quest's dialog.
+    d.click("root/tutorial/close_button");
+    d.wait_updates(60).click("root/town_screen/large_quest_holder", 600);
+    d.wait_screen("root/quest_dialog").wait_updates(10).shot("quest_dialog");
+    // Two phrases, then the question: the first answer, its reply, and OK.
+    d.click("root/quest_dialog/next").wait_updates(5);
+    d.click("root/quest_dialog/next").wait_updates(5).shot("quest_question");
+    d.click_target("the first answer", [] { return Driver::label_centre(L"That is all, thank you."); });
+    d.wait_updates(5).shot("quest_reply");
+    d.click("root/quest_dialog/ok");
+    d.wait_shown("root/town_screen").wait_updates(30).shot("town_after_dialog");
+    // The farm shop opens over the town.
+    d.click("root/town_screen/shop_screen_vira");
+    d.wait_screen("root/shop_screen_vira").wait_updates(30).shot("shop");
     // The window closes: the orderly shutdown saves the player and the game.
     d.close();
 }
