@@ -422,6 +422,15 @@ TEST_F(ShopOnOurData, TheSeedlingChooserBlinksRedForASeedlingBeyondTheMoney)
     const BuyVegetationControl::Column& column = list->columns().front();
     EXPECT_FALSE(column.affordable);
     const auto origin = list->absolute_position();
+    // Each picture is hovered where it is drawn, also at its right edge when a wider text shifts it.
+    bool shifted = false;
+    for (const BuyVegetationControl::Column& c : list->columns()) {
+        shifted = shifted || c.picture_x() != c.x;
+        move(origin.x + c.picture_x() + c.width - 1, origin.y + c.y + c.height / 2);
+        steps(1);
+        EXPECT_EQ(list->hovered(), &c) << "the column at " << c.x;
+    }
+    EXPECT_TRUE(shifted) << "our seedlings' texts are wider than their pictures";
     // A column is hit over its picture's own place and the text under it.
     click(origin.x + column.picture_x() + column.width / 2, origin.y + column.y + column.height / 2);
     ASSERT_TRUE(list->is_red());
