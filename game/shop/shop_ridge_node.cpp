@@ -20,6 +20,10 @@ ShopRidgeNode::ShopRidgeNode(Ridge* ridge, int price, bool installed)
         const Kite::Image& image = *picture->image();
         centre_ = math::Point2<int>(picture->position().x + picture->image_offset().x + image.GetWidth() / 2,
                                     picture->position().y + picture->image_offset().y + image.GetHeight() / 2);
+    } else if (picture) {
+        // A ridge without a picture is still clicked where it lies on the field, not near the window's corner.
+        centre_ = math::Point2<int>(picture->position().x + picture->dimensions().width / 2,
+                                    picture->position().y + picture->dimensions().height / 2);
     }
 }
 

@@ -102,7 +102,8 @@ kite::EventHandleResult BuyVegetationControl::on_event(const kite::events::Event
             const int px = point.x - at.x;
             const int py = point.y - at.y;
             for (const Column& column : columns_)
-                if (column.x <= px && px < column.x + column.width && column.y <= py &&
+                // Over the picture where it is drawn: centred above a text wider than itself.
+                if (column.picture_x() <= px && px < column.picture_x() + column.width && column.y <= py &&
                     py < column.y + column.height + column.text_height()) {
                     hovered_ = &column;
                     break;

@@ -19,7 +19,9 @@
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/message_screen.h"
+#include "game/app/game_documents.h"
 #include "game/screens/common/tutorial_screen.h"
+#include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/buy_water_control.h"
 #include "game/screens/shop/shop_control.h"
@@ -28,8 +30,12 @@
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
+#include "game/shop/product_storage_shop_item.h"
+#include "game/shop/shop_catalogue.h"
 #include "game/shop/ridges_shop_item.h"
 #include "game/shop/water_storage_shop_item.h"
+#include "game/shop/well_shop_item.h"
+#include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/app/app_paths.h"
@@ -44,6 +50,7 @@
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
+#include "oxlin/utils/string_list.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {
@@ -415,8 +422,17 @@ TEST_F(ShopOnOurData, TheSeedlingChooserBlinksRedForASeedlingBeyondTheMoney)
     const BuyVegetationControl::Column& column = list->columns().front();
     EXPECT_FALSE(column.affordable);
     const auto origin = list->absolute_position();
+    // Each picture is hovered where it is drawn, also at its right edge when a wider text shifts it.
+    bool shifted = false;
+    for (const BuyVegetationControl::Column& c : list->columns()) {
+        shifted = shifted || c.picture_x() != c.x;
+        move(origin.x + c.picture_x() + c.width - 1, origin.y + c.y + c.height / 2);
+        steps(1);
+        EXPECT_EQ(list->hovered(), &c) << "the column at " << c.x;
+    }
+    EXPECT_TRUE(shifted) << "our seedlings' texts are wider than their pictures";
     // A column is hit over its picture's own place and the text under it.
-    click(origin.x + column.x + column.width / 2, origin.y + column.y + column.height / 2);
+    click(origin.x + column.picture_x() + column.width / 2, origin.y + column.y + column.height / 2);
     ASSERT_TRUE(list->is_red());
     screenshot("shop_seedlings_red_phase");
     EXPECT_EQ(game->money(), 0);
@@ -435,6 +451,142 @@ TEST_F(ShopOnOurData, TheWaterDialogOpensFromAnInstalledBarrel)
     ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
     EXPECT_TRUE(panel().dialog()->is_visible());
     screenshot("shop_water_dialog");
+}
+
+// Two rectangles, left-top and size, share a pixel.
+bool overlap(Point2<int> a, oxlin::math::Dimensions2<int> as, Point2<int> b, oxlin::math::Dimensions2<int> bs)
+{
+    return a.x < b.x + bs.width && b.x < a.x + as.width && a.y < b.y + bs.height && b.y < a.y + as.height;
+}
+
+TEST_F(ShopOnOurData, EveryListedEntryIsInTheCatalogueAndEachAvailableOneShows)
+{
+    // A name the catalogue does not know would be dropped from the panel with no more than a log line.
+    for (const char* location : {"location_1", "location_2"}) {
+        SCOPED_TRACE(location);
+        std::vector<std::string> keys;
+        oxlin::split_list(location_document(location).node("vira/shop/buy").attribute("items").value(), keys);
+        EXPECT_FALSE(keys.empty());
+        for (const std::string& key : keys)
+            EXPECT_NE(game->shop_items().make(key), nullptr) << key;
+    }
+    // From the second day the shop's permissions hold; the farm that allows its well offers it too.
+    game->set_mark_by_day().apply(game, 1);
+    for (const char* mark : {"shop_vegetation", "shop_ridges", "shop_barrel", "shop_box", "shop_well"})
+        EXPECT_TRUE(game->has_mark(mark)) << mark;
+    farm().enable_buy_well(true);
+    open_shop();
+    int wells = 0, barrels = 0, boxes = 0, ridges = 0;
+    for (const ShopItemPtr& item : panel().items()) {
+        wells += dynamic_cast<WellShopItem*>(item.get()) != nullptr;
+        barrels += dynamic_cast<WaterStorageShopItem*>(item.get()) != nullptr;
+        boxes += dynamic_cast<ProductStorageShopItem*>(item.get()) != nullptr;
+        ridges += dynamic_cast<RidgesShopItem*>(item.get()) != nullptr;
+    }
+    EXPECT_EQ(wells, 1);
+    EXPECT_EQ(barrels, 1);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(ridges, 1);
+    EXPECT_EQ(panel().items().size(), 4u);
+}
+
+TEST_F(ShopOnOurData, TheShopsNamesAndDescriptionsAreTexts)
+{
+    // A missing text shows as its own key path.
+    for (const char* key :
+         {"root/item_names/@barrel", "root/item_names/@box", "root/item_names/@ridge", "root/item_names/@well_1",
+          "root/item_names/@romashka", "root/item_names/@kolokolchik", "root/shop_screen_vira/desc/@barrel",
+          "root/shop_screen_vira/desc/@box", "root/shop_screen_vira/desc/@ridge", "root/shop_screen_vira/desc/@well_1"}) {
+        const std::wstring text = oxlin::kite::get_skin().get_text(key);
+        EXPECT_FALSE(text.empty()) << key;
+        EXPECT_EQ(text.find(L"root/"), std::wstring::npos) << key;
+    }
+}
+
+TEST_F(ShopOnOurData, ARidgeIsClickedWhereItLiesAndOpensTheSeedlingChooser)
+{
+    open_shop();
+    RidgesShopItem* ridges = panel().ridges_item();
+    ASSERT_NE(ridges, nullptr);
+    EXPECT_NE(ridges->image(), nullptr) << "the buy-ridge dialog's picture";
+    ShopRidgeNode* node = ridges->first_empty_node();
+    if (!node) {
+        node = ridges->first_planted_node();
+        ASSERT_NE(node, nullptr);
+        node->ridge()->clear_vegetation();
+    }
+    const Obstacle& place = *node->ridge()->obstacle();
+    const Point2<int> at = node->centre();
+    EXPECT_GE(at.x, place.position().x);
+    EXPECT_LT(at.x, place.position().x + place.dimensions().width);
+    EXPECT_GE(at.y, place.position().y + place.image_offset().y);
+    EXPECT_LT(at.y, place.position().y + place.image_offset().y + place.dimensions().height);
+    move(at.x, at.y);
+    steps(1);
+    click(at.x, at.y);
+    steps(10);
+    ASSERT_NE(ridges->seedlings_list(), nullptr) << "the click reached the ridge at " << at.x << ", " << at.y;
+    EXPECT_FALSE(ridges->seedlings_list()->columns().empty());
+}
+
+TEST_F(ShopOnOurData, TheBuyAndWaterDialogsAreLaidOutWithoutOverlaps)
+{
+    game->set_mark("shop_barrel");
+    game->set_money(1000);
+    set_water(2);
+    session->user()->add_flag("can_buy_water");
+    open_shop();
+    Point2<int> at;
+    ASSERT_TRUE(find_point(
+        [](ShopItem* item, Point2<int> p) { return dynamic_cast<WaterStorageShopItem*>(item) && p.x >= 650; }, at));
+    click(at.x + 10, at.y + 20);
+    steps(12);
+    auto* buy = dynamic_cast<BuyShopItemControl*>(panel().dialog_content());
+    ASSERT_NE(buy, nullptr);
+    {
+        SCOPED_TRACE("the buy dialog");
+        const auto& desc = buy->description_spot().rect();
+        EXPECT_LT(buy->image_position().y + buy->image_dimensions().height, buy->name_position().y + 1);
+        EXPECT_GE(buy->price_position().y - buy->name_position().y, 16) << "name and price on lines of their own";
+        EXPECT_GE(desc.top - buy->price_position().y, 16) << "the price above the description";
+        EXPECT_GE(buy->buy_button().position().y, desc.bottom);
+        EXPECT_FALSE(overlap(buy->buy_button().position(), buy->buy_button().dimensions(),
+                             buy->cancel_button().position(), buy->cancel_button().dimensions()));
+        EXPECT_GT(buy->dimensions().width, 100);
+    }
+    click_on(buy->cancel_button());
+    steps(12);
+
+    // The first barrel's water dialog.
+    click(618, 370);
+    steps(12);
+    auto* water = dynamic_cast<BuyWaterControl*>(panel().dialog_content());
+    ASSERT_NE(water, nullptr);
+    SCOPED_TRACE("the water dialog");
+    const oxlin::kite::StringButton* buttons[] = {&water->buy_button(), &water->buy_all_button(),
+                                                  &water->exit_button()};
+    for (const auto* a : buttons) {
+        EXPECT_GE(a->position().x, 0);
+        EXPECT_LE(a->position().x + a->dimensions().width, water->dimensions().width);
+        EXPECT_LE(a->position().y + a->dimensions().height, water->dimensions().height);
+        for (const auto* b : buttons) {
+            if (a != b) {
+                EXPECT_FALSE(overlap(a->position(), a->dimensions(), b->position(), b->dimensions()));
+            }
+        }
+    }
+    const oxlin::kite::BasicSpot* texts[] = {&water->title(), &water->description(), &water->water_text(),
+                                             &water->money_text()};
+    for (const auto* a : texts) {
+        const auto& r = a->rect();
+        EXPECT_LE(r.bottom, water->buy_button().position().y) << "texts above the buttons";
+        for (const auto* b : texts) {
+            if (a != b) {
+                EXPECT_FALSE(overlap(Point2<int>(r.left, r.top), a->dimensions(),
+                                     Point2<int>(b->rect().left, b->rect().top), b->dimensions()));
+            }
+        }
+    }
 }
 
 TEST_F(ShopOnOurData, TheEditingModeShowsTheWayMapAndSelectsAnObstacle)
