@@ -51,7 +51,7 @@
 #include "oxlin/kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_list.h"
-#include "tests/game/screens/support/screen_harness.h"
+#include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
 
@@ -61,44 +61,11 @@ using oxlin::math::Point2;
 
 #ifdef OX_BRACKENFOLD_PATH
 
-// The settings the skins are made from, as they stood before the test.
-struct SkinSettings {
-    std::string skin = skin_path();
-    std::string common = common_skin_path();
-    std::string language = skin_language();
-    std::string texts = skin_text_path();
-    std::string manifest = resource_manifest_path();
-    void restore() const
-    {
-        set_skin_path(skin);
-        set_common_skin_path(common);
-        set_skin_language(language);
-        set_skin_text_path(texts);
-        set_resource_manifest_path(manifest);
-    }
-};
-
-class ShopOnOurData : public oxlin::brackenfold::testing::ScreenHarness {
+class ShopOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
 protected:
     void SetUp() override
     {
-        ScreenHarness::SetUp();
-        const fs::path bin = fs::path(OX_BRACKENFOLD_PATH).parent_path();
-        ASSERT_TRUE(fs::exists(bin / "xml.pak")) << "the data set is not built beside " << bin;
-        for (const char* name : {"main.pak", "xml.pak", "config", "publisher"}) {
-            std::error_code linked;
-            fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive | fs::copy_options::create_hard_links,
-                     linked);
-            if (linked)
-                fs::copy(bin / name, dir.path() / name, fs::copy_options::recursive);
-        }
-        fs::remove_all(dir.path() / "xml");
-        previous_paks = publish_pak_interface(&paks);
-        if (previous_paks == &paks)
-            previous_paks = nullptr;
-        ASSERT_TRUE(paks.AddPakFile((dir.path() / "xml.pak").string()));
-        for (const char* name : {"xml/properties.xml", "xml/properties_en.xml"})
-            dir.write(name, from_pak(name));
+        OurDataHarness::SetUp();
         set_game_warnings_option(true);
         start_on_our_data();
     }
@@ -109,30 +76,13 @@ protected:
         game = nullptr;
         session.reset();
         set_cheats(false);
-        oxlin::kite::testing::reset_skins();
-        settings.restore();
-        ScreenHarness::TearDown();
-        publish_pak_interface(previous_paks);
+        OurDataHarness::TearDown();
     }
 
     // The program's start-up on the harness's application, then a game of "anna" on location_1.
     void start_on_our_data()
     {
-        launch();
-        oxlin::kite::testing::clear_skins();
-        set_skin_path("xml/en/skin_en.xml");
-        set_skin_language("en");
-        set_skin_text_path("xml/en/en.xml");
-        set_resource_manifest_path("xml/resource.xml");
-        oxlin::kite::set_screen_size(800, 600);
-        oxlin::kite::create_skin_and_load(app.resource_manager(), "Common");
-        set_common_skin_path("xml/common_skin.xml");
-        oxlin::kite::create_common_skin(app.resource_manager());
-        if (auto* selecter = oxlin::kite::property_manager_selecter()) {
-            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
-            selecter->register_property_manager("bugs", "xml/bugs.xml");
-            selecter->register_property_manager("product", "xml/product.xml");
-        }
+        make_our_skins();
         if (Kite::GetRoamingAppDataPath().empty())
             Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
         oxlin::kite::testing::reset_app_paths();
@@ -227,16 +177,6 @@ protected:
         oxlin::kite::app_config().set_bool("debug/@cheats_enabled", on);
         oxlin::kite::settings::cheats_enabled.register_default();
     }
-    static std::string from_pak(const std::string& name)
-    {
-        Kite::PakReader file;
-        EXPECT_TRUE(file.open(name)) << name;
-        std::string bytes;
-        char buffer[4096];
-        for (int n; (n = file.read(buffer, 1, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        return bytes;
-    }
     static std::string stack_of(oxlin::kite::ScreenSystem& screens)
     {
         std::string text;
@@ -245,9 +185,6 @@ protected:
         return text;
     }
 
-    PakInterface paks;
-    PakInterface* previous_paks = nullptr;
-    SkinSettings settings;
     std::unique_ptr<GameSession> session;
     Game* game = nullptr;
     std::shared_ptr<ShopScreenVira> shop;
