@@ -69,13 +69,15 @@ inline std::filesystem::path find_options_file(const std::filesystem::path& home
 class Child {
 public:
     // With an error file, the child's stderr goes into it.
+    // Devices: headless (the dummy video driver and the null devices) unless `devices` names others.
     Child(const std::filesystem::path& program, const ox_test::TempDir& home, std::vector<std::string> args = {},
-          const std::string& error_file = {})
+          const std::string& error_file = {},
+          std::vector<std::string> devices = {"SDL_VIDEODRIVER=dummy", "BRACKENFOLD_D3D=null"})
     {
         const std::string h = home.str();
         std::vector<std::string> env = {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                                        "TMPDIR=" + h, "HOME=" + h, "SDL_VIDEODRIVER=dummy",
-                                        "BRACKENFOLD_D3D=null", "BRACKENFOLD_AUDIO=null"};
+                                        "TMPDIR=" + h, "HOME=" + h, "BRACKENFOLD_AUDIO=null"};
+        env.insert(env.end(), devices.begin(), devices.end());
         for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 env.push_back(std::string(name) + "=" + value);

@@ -6,10 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/app/program.h"
 #include "tests/game/app/program_support.h"
@@ -119,6 +121,49 @@ TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
     EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
 
     // The options are written again at shutdown.
+    const std::filesystem::path options = find_options_file(home.path());
+    ASSERT_FALSE(options.empty());
+    std::filesystem::remove(options);
+    child.signal(SIGTERM);
+    ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(60))) << "no end after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
+    EXPECT_EQ(WEXITSTATUS(child.status()), 0) << read_file(log);
+    EXPECT_NE(read_file(options).find("full_screen"), std::string::npos);
+}
+
+// With a display, the real components: the SDL window, Direct3D over Mesa's GL, the log naming the adapter; the
+// first frame is logged and SIGTERM still ends the run through the orderly shutdown.
+TEST(Program, OnAnXDisplayTheProgramDrawsOnGlAndSigtermEndsItCleanly)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        GTEST_SKIP() << "no X display (the suite runs under Xvfb)";
+    ox_test::TempDir home;
+    ox_test::TempDir bin;
+    lay_out_program_folder(bin.path());
+    std::ofstream(bin.path() / "brackenfold.log.ini") << "[!]\n=+*\n[*]\n=+*\n";
+
+    std::vector<std::string> devices = {"SDL_VIDEODRIVER=x11", "BRACKENFOLD_D3D=gl", std::string("DISPLAY=") + display};
+#ifdef OX_DATA_DIR
+    // What the system's X and GL libraries keep for the process is theirs, not a leak of ours.
+    devices.push_back("LSAN_OPTIONS=suppressions=" OX_DATA_DIR "/../tests/game/playthrough/lsan.supp");
+#endif
+    if (const char* authority = std::getenv("XAUTHORITY"))
+        devices.push_back(std::string("XAUTHORITY=") + authority);
+    Child child(bin.path() / "brackenfold", home, {}, {}, devices);
+    ASSERT_TRUE(child.started());
+    const std::filesystem::path log = bin.path() / "brackenfold.log";
+    std::string text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (text.find("overlay shown: root/new_user") == std::string::npos && !child.poll() &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = read_file(log);
+    }
+    ASSERT_FALSE(child.poll()) << "the program ended on its own:\n" << text;
+    EXPECT_NE(text.find("first screen: logos after"), std::string::npos) << text;
+    EXPECT_NE(read_file(bin.path() / "d3d.log").find("Adapter Description = OpenGL"), std::string::npos);
+
     const std::filesystem::path options = find_options_file(home.path());
     ASSERT_FALSE(options.empty());
     std::filesystem::remove(options);
