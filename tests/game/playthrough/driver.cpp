@@ -208,6 +208,15 @@ std::optional<std::pair<int, int>> Driver::label_centre(const std::wstring& labe
     return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
 }
 
+kite::Control* Driver::find_control(const std::function<bool(const kite::Control&)>& test)
+{
+    if (app() == nullptr || app()->mWidgetManager == nullptr)
+        return nullptr;
+    std::vector<kite::Control*> found;
+    collect(*app()->mWidgetManager, test, found);
+    return found.empty() ? nullptr : found.front();
+}
+
 // ---- the script ----------------------------------------------------------------------------------------------
 
 Driver::Driver(Mode mode, std::filesystem::path shot_dir) : mode_(mode), shot_dir_(std::move(shot_dir)) {}

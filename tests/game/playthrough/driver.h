@@ -37,6 +37,9 @@
 namespace Kite {
 class WidgetManager;
 }
+namespace oxlin::kite {
+class Control;
+}
 
 namespace oxlin::brackenfold::playthrough {
 
@@ -138,6 +141,9 @@ public:
     // The centre of the shown button of the top screen that carries this label (buttons made without a path,
     // such as a dialog's answers).
     static std::optional<std::pair<int, int>> label_centre(const std::wstring& label);
+    // The first shown, enabled control that the test accepts, in drawing order (null when none does): the way
+    // to a game control without a path of its own, such as the shop panel or the farm field.
+    static kite::Control* find_control(const std::function<bool(const kite::Control&)>& test);
 
 private:
     struct Step {

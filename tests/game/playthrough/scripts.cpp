@@ -1,8 +1,70 @@
 #include "tests/game/playthrough/scripts.h"
 
+#include <memory>
+
+#include "game/screens/shop/buy_vegetation_control.h"
+#include "game/screens/shop/shop_control.h"
+#include "game/shop/ridges_shop_item.h"
+#include "game/vira/ridge.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold::playthrough {
+
+namespace {
+
+// The ridges entry of the farm shop, with the panel it lies in; on the top screen only when asked.
+std::pair<ShopControl*, RidgesShopItem*> shop_ridges(bool on_top = true)
+{
+    auto* panel = dynamic_cast<ShopControl*>(Driver::find_control([on_top](const kite::Control& c) {
+        return (!on_top || c.is_on_top_screen()) && dynamic_cast<const ShopControl*>(&c) != nullptr;
+    }));
+    return {panel, panel != nullptr ? panel->ridges_item() : nullptr};
+}
+
+// The centre of the first installed ridge that has no plant, as the shop panel shows it.
+Target empty_ridge()
+{
+    return []() -> std::optional<std::pair<int, int>> {
+        const auto [panel, ridges] = shop_ridges();
+        if (ridges == nullptr || ridges->seedlings_balloon_is_popup() || !ridges->animations().empty())
+            return std::nullopt;
+        ShopRidgeNode* node = ridges->first_empty_node();
+        if (node == nullptr)
+            return std::nullopt;
+        const auto at = panel->absolute_position();
+        return std::make_pair(at.x + node->centre().x, at.y + node->centre().y);
+    };
+}
+
+// The middle of the first seedling's picture in the open seedling chooser.
+Target first_seedling()
+{
+    return []() -> std::optional<std::pair<int, int>> {
+        const auto [panel, ridges] = shop_ridges();
+        if (ridges == nullptr || !ridges->seedlings_balloon_is_popup() || ridges->seedlings_list() == nullptr)
+            return std::nullopt;
+        const BuyVegetationControl& list = *ridges->seedlings_list();
+        if (list.columns().empty() || !list.columns().front().affordable)
+            return std::nullopt;
+        const BuyVegetationControl::Column& column = list.columns().front();
+        const auto at = list.absolute_position();
+        return std::make_pair(at.x + column.picture_x() + column.width / 2, at.y + column.y + column.height / 2);
+    };
+}
+
+// The number of the shop's ridges that carry a plant.
+int planted_ridges()
+{
+    const auto [panel, ridges] = shop_ridges(false);
+    int planted = 0;
+    if (ridges != nullptr)
+        for (const auto& node : ridges->nodes())
+            if (node->installed() && node->ridge()->vegetation())
+                ++planted;
+    return planted;
+}
+
+} // namespace
 
 void session_1(Driver& d)
 {
@@ -31,6 +93,24 @@ void session_1(Driver& d)
     // The farm shop opens over the town.
     d.click("root/town_screen/shop_screen_vira");
     d.wait_screen("root/shop_screen_vira").wait_updates(30).shot("shop");
+    // Seedlings bought and planted on two ridges: a press on an empty ridge opens the chooser over it.
+    // The farm starts with one plant of its own; the count before buying is kept.
+    auto planted_before = std::make_shared<int>(0);
+    d.wait_until("the plants counted", [planted_before] {
+        *planted_before = planted_ridges();
+        return true;
+    });
+    d.click_target("an empty ridge", empty_ridge());
+    d.wait_updates(10).shot("seedlings");
+    d.click_target("the first seedling", first_seedling());
+    d.wait_until("one ridge planted", [planted_before] { return planted_ridges() == *planted_before + 1; }, 60);
+    // The first seedling brings the hint to start the day; it is closed first.
+    d.wait_updates(30).shot("start_day_hint");
+    d.click("root/tutorial/close_button");
+    d.wait_updates(30).click_target("a second empty ridge", empty_ridge());
+    d.wait_updates(10).click_target("the first seedling", first_seedling());
+    d.wait_until("two ridges planted", [planted_before] { return planted_ridges() == *planted_before + 2; }, 60);
+    d.wait_updates(30).shot("planted");
     // The window closes: the orderly shutdown saves the player and the game.
     d.close();
 }
