@@ -47,6 +47,12 @@ LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& sk
     control().set_dimensions(math::Dimensions2<int>(width, height));
 
     kite::Skin& skin = kite::get_skin();
+    // The start-up screen loads this group by its skin path, "loading", and drops it when it goes; the set of
+    // loaded groups ignores case, so once "Loading" is marked loaded with no list of its own, no later request
+    // would bring the pictures back. A loading screen shown after that (the bugs' one) first loads the group by
+    // the manifest's own name.
+    if (!skin.find_image("root/loading/progress"))
+        skin.load_resources("loading");
     skin.load_resources("Loading");
     progress_spot_.set_animation(skin.image("root/loading/progress"));
     progress_spot_.set_play_time(1.0f);

@@ -7,6 +7,7 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
+#include "game/screens/front/bug_loading_screen.h"
 #include "game/screens/front/comics_screen.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game_session.h"
@@ -112,6 +113,21 @@ TEST_F(FrontOnOurData, ComicsScreenDrawsItsDescription)
     const auto shown = screenshot("first_comics_on_our_data");
     description.set_text(L"");
     EXPECT_FALSE(same(*shown, *frame())) << "the description is not drawn";
+}
+
+// The start-up loading screen drops its group by its own path when it goes; the bugs' loading screen at the start
+// of a day still finds the progress picture of that group.
+TEST_F(FrontOnOurData, TheBugLoadingScreenAfterTheStartUpOneFindsItsPictures)
+{
+    push_test_screen();
+    oxlin::kite::Skin& skin = oxlin::kite::get_skin();
+    skin.load_resources("loading");
+    skin.unload_resources("loading");
+    EXPECT_NO_THROW(show_bug_loading_screen(session.get(), {"snail"}));
+    EXPECT_NE(skin.find_image("root/loading/progress"), nullptr);
+    // The screen is the program's one, kept between days: it goes before the harness's application.
+    system().reset();
+    release_bug_loading_screen();
 }
 
 #endif
