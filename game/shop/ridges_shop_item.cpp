@@ -43,18 +43,6 @@ std::wstring price_text(int price)
     return kite::get_skin().get_formatted_text("root/shop_screen_vira/price/@text", map);
 }
 
-// The control drawn once, whole, into a new image of its size.
-std::shared_ptr<Kite::MemoryImage> snapshot_of(kite::Control& control)
-{
-    auto image = std::make_shared<Kite::MemoryImage>();
-    const math::Dimensions2<int> size = control.dimensions();
-    image->Create(size.width, size.height);
-    image->Clear();
-    Kite::Graphics g(image.get());
-    control.draw_at(g, 0, 0);
-    return image;
-}
-
 } // namespace
 
 RidgesShopItem::RidgesShopItem(Game* game) : game_(game), money_seen_(game->money()) {}
@@ -417,7 +405,7 @@ void RidgesShopItem::show_dialog(const std::shared_ptr<kite::Control>& content, 
     dialog_balloon_->set_position(at);
     panel->add_child(*dialog_balloon_);
     balloon_origin_ = point;
-    const std::shared_ptr<Kite::MemoryImage> picture = snapshot_of(*dialog_balloon_);
+    const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_balloon_);
     // Not Tooltip::hide, which only leaves the popup place.
     dialog_balloon_->set_visible(false);
     std::weak_ptr<kite::Tooltip> shown = dialog_balloon_;
@@ -466,7 +454,7 @@ void RidgesShopItem::shrink_dialog_into(const math::Point2<int>& point)
 {
     if (!dialog_balloon_ || !dialog_balloon_->parent())
         return;
-    const std::shared_ptr<Kite::MemoryImage> picture = snapshot_of(*dialog_balloon_);
+    const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_balloon_);
     kite::Control* panel = dialog_balloon_->parent();
     animations_.push_back(boost::make_shared<ComeUpControlFromPointController>(
         picture, point, dialog_balloon_->position(), dialog_balloon_->dimensions(), balloon_time,

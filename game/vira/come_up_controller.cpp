@@ -5,6 +5,17 @@
 
 namespace oxlin::brackenfold {
 
+std::shared_ptr<Kite::MemoryImage> ComeUpControlFromPointController::snapshot_of(kite::Control& control)
+{
+    auto image = std::make_shared<Kite::MemoryImage>();
+    const math::Dimensions2<int> size = control.dimensions();
+    image->Create(size.width, size.height);
+    image->Clear();
+    Kite::Graphics g(image.get());
+    control.draw_at(g, 0, 0);
+    return image;
+}
+
 kite::EventHandleResult ComeUpControlFromPointController::AllEventsHandler::on_event(const kite::events::Event& event)
 {
     (void)event;

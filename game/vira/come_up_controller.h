@@ -9,6 +9,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "appframework/image/memory_image.h"
 #include "game/vira/controllers.h"
 #include "oxlin/core/vitality.h"
 #include "oxlin/kite/gui/controls/control.h"
@@ -23,6 +24,9 @@ public:
     public:
         kite::EventHandleResult on_event(const kite::events::Event& event) override;
     };
+
+    // The dialog drawn once, whole, into a new image of its size: the picture the animation grows or shrinks.
+    static std::shared_ptr<Kite::MemoryImage> snapshot_of(kite::Control& control);
 
     // A time of 0 or less shows the picture at full size and ends at the first update.
     ComeUpControlFromPointController(const std::shared_ptr<Kite::Image>& image, const math::Point2<int>& from,

@@ -43,18 +43,6 @@ namespace {
 const char* const first_vegetation_mark = "first_vegetation";
 const float dialog_time = 0.15f;
 
-// The control drawn once, whole, into a new image of its size.
-std::shared_ptr<Kite::MemoryImage> snapshot_of(kite::Control& control)
-{
-    auto image = std::make_shared<Kite::MemoryImage>();
-    const math::Dimensions2<int> size = control.dimensions();
-    image->Create(size.width, size.height);
-    image->Clear();
-    Kite::Graphics g(image.get());
-    control.draw_at(g, 0, 0);
-    return image;
-}
-
 User* user_of(Vira* vira)
 {
     GameSession* session = vira->game()->session();
@@ -308,7 +296,7 @@ void ShopControl::open_buy_dialog(ShopItem* item, const math::Point2<int>& point
     dialog_needs_top_ = false;
     click_point_ = point;
 
-    const std::shared_ptr<Kite::MemoryImage> picture = snapshot_of(*dialog_);
+    const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_);
     dialog_->set_visible(false);
     kite::Tooltip* shown = dialog_.get();
     controllers_.push_back(boost::make_shared<ComeUpControlFromPointController>(
@@ -334,7 +322,7 @@ void ShopControl::close_dialog()
 {
     if (!dialog_ || dialog_->parent() != this)
         return;
-    const std::shared_ptr<Kite::MemoryImage> picture = snapshot_of(*dialog_);
+    const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_);
     controllers_.push_back(boost::make_shared<ComeUpControlFromPointController>(
         picture, click_point_, dialog_->position(), dialog_->dimensions(), dialog_time, boost::function<void()>(),
         this, true));

@@ -28,6 +28,7 @@
 #include "platform/d3d/null/null_testing.h"
 #include "platform/win32.h"
 #include "platform/window/window_core_testing.h"
+#include "tests/game/screens/support/render_target_readback.h"
 
 namespace oxlin::brackenfold::playthrough {
 
@@ -439,34 +440,9 @@ void Driver::compare_device_frame(const std::string& name)
     Kite::D3DInterface* d3d = app()->mD3DInterface;
     IDirect3DDevice9* device = d3d != nullptr && d3d->GetDevice() != nullptr ? d3d->GetDevice()->get_direct3d_device()
                                                                             : nullptr;
-    std::vector<std::uint32_t> frame;
     int width = 0;
     int height = 0;
-    IDirect3DSurface9* target = nullptr;
-    if (device != nullptr && device->GetRenderTarget(0, &target) == D3D_OK && target != nullptr) {
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr) == D3D_OK &&
-            device->GetRenderTargetData(target, copy) == D3D_OK) {
-            D3DLOCKED_RECT locked{};
-            if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-                width = static_cast<int>(desc.Width);
-                height = static_cast<int>(desc.Height);
-                frame.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-                for (int y = 0; y < height; ++y)
-                    std::memcpy(&frame[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
-                                static_cast<const std::uint8_t*>(locked.pBits) +
-                                    static_cast<std::ptrdiff_t>(y) * locked.Pitch,
-                                static_cast<std::size_t>(width) * 4);
-                copy->UnlockRect();
-            }
-        }
-        if (copy != nullptr)
-            copy->Release();
-        target->Release();
-    }
+    const std::vector<std::uint32_t> frame = brackenfold::testing::read_back_render_target(device, width, height);
     if (width != 800 || height != 600 || last_shot_.size() != frame.size()) {
         device_differences_.push_back(name + ": the back buffer could not be read as 800 x 600");
         return;

@@ -12,6 +12,7 @@
 #include "game/screens/common/message_screen.h"
 #include "ox/g/d3d/device.h"
 #include "platform/d3d/backend.h"
+#include "tests/game/screens/support/render_target_readback.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {
@@ -19,36 +20,7 @@ namespace {
 using oxlin::brackenfold::MessageScreen;
 using Harness = oxlin::brackenfold::testing::ScreenHarness;
 
-// The render target's pixels as ARGB, row 0 at the top; empty when it cannot be read.
-std::vector<std::uint32_t> read_back(IDirect3DDevice9* device, int& width, int& height)
-{
-    std::vector<std::uint32_t> out;
-    IDirect3DSurface9* target = nullptr;
-    if (device->GetRenderTarget(0, &target) != D3D_OK || target == nullptr)
-        return out;
-    D3DSURFACE_DESC desc{};
-    target->GetDesc(&desc);
-    IDirect3DSurface9* copy = nullptr;
-    if (device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                            nullptr) == D3D_OK &&
-        device->GetRenderTargetData(target, copy) == D3D_OK) {
-        D3DLOCKED_RECT locked{};
-        if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-            width = static_cast<int>(desc.Width);
-            height = static_cast<int>(desc.Height);
-            out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y)
-                std::memcpy(&out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
-                            static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
-                            static_cast<std::size_t>(width) * 4);
-            copy->UnlockRect();
-        }
-    }
-    if (copy != nullptr)
-        copy->Release();
-    target->Release();
-    return out;
-}
+using oxlin::brackenfold::testing::read_back_render_target;
 
 class MessageBoxOnGl : public Harness {};
 
@@ -70,7 +42,8 @@ TEST_F(MessageBoxOnGl, TheFrameMatchesTheSoftwareScreenshot)
     int width = 0, height = 0;
     app.mWidgetManager->MarkAllDirty();
     ASSERT_TRUE(app.mWidgetManager->DrawScreen());
-    std::vector<std::uint32_t> gl = read_back(app.mD3DInterface->GetDevice()->get_direct3d_device(), width, height);
+    std::vector<std::uint32_t> gl =
+        read_back_render_target(app.mD3DInterface->GetDevice()->get_direct3d_device(), width, height);
     app.Redraw(nullptr);
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
