@@ -34,30 +34,12 @@
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
 #include "tests/game/app/game_app_fixture.h"
-
+#include "tests/game/screens/support/screen_harness.h"
 
 namespace front_test {
 
-class BlockFont : public Kite::Font {
-public:
-    BlockFont()
-    {
-        mHeight = 16;
-        mAscent = 12;
-    }
-    int StringWidth(const std::wstring& text) override { return 8 * static_cast<int>(text.size()); }
-    void DrawString(Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color,
-                    const Kite::Rect&) override
-    {
-        const Kite::Color saved = g->GetColor();
-        g->SetColor(color);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] != L' ')
-                g->FillRect(x + 8 * static_cast<int>(i) + 1, y - 12, 6, 12);
-        g->SetColor(saved);
-    }
-    Font* Duplicate() override { return new BlockFont(*this); }
-};
+// The screen harness's block font: 8 pixels a glyph, each a 6 x 12 block above the baseline.
+using BlockFont = oxlin::brackenfold::testing::BlockFont;
 
 inline std::shared_ptr<Kite::MemoryImage> flat_image(int w, int h, std::uint32_t argb)
 {
