@@ -2,69 +2,10 @@
 
 #include <memory>
 
-#include "game/screens/shop/buy_vegetation_control.h"
-#include "game/screens/shop/shop_control.h"
-#include "game/shop/ridges_shop_item.h"
-#include "game/vira/ridge.h"
 #include "platform/win32.h"
+#include "tests/game/playthrough/script_targets.h"
 
 namespace oxlin::brackenfold::playthrough {
-
-namespace {
-
-// The ridges entry of the farm shop, with the panel it lies in; on the top screen only when asked.
-std::pair<ShopControl*, RidgesShopItem*> shop_ridges(bool on_top = true)
-{
-    auto* panel = dynamic_cast<ShopControl*>(Driver::find_control([on_top](const kite::Control& c) {
-        return (!on_top || c.is_on_top_screen()) && dynamic_cast<const ShopControl*>(&c) != nullptr;
-    }));
-    return {panel, panel != nullptr ? panel->ridges_item() : nullptr};
-}
-
-// The centre of the first installed ridge that has no plant, as the shop panel shows it.
-Target empty_ridge()
-{
-    return []() -> std::optional<std::pair<int, int>> {
-        const auto [panel, ridges] = shop_ridges();
-        if (ridges == nullptr || ridges->seedlings_balloon_is_popup() || !ridges->animations().empty())
-            return std::nullopt;
-        ShopRidgeNode* node = ridges->first_empty_node();
-        if (node == nullptr)
-            return std::nullopt;
-        const auto at = panel->absolute_position();
-        return std::make_pair(at.x + node->centre().x, at.y + node->centre().y);
-    };
-}
-
-// The middle of the first seedling's picture in the open seedling chooser.
-Target first_seedling()
-{
-    return []() -> std::optional<std::pair<int, int>> {
-        const auto [panel, ridges] = shop_ridges();
-        if (ridges == nullptr || !ridges->seedlings_balloon_is_popup() || ridges->seedlings_list() == nullptr)
-            return std::nullopt;
-        const BuyVegetationControl& list = *ridges->seedlings_list();
-        if (list.columns().empty() || !list.columns().front().affordable)
-            return std::nullopt;
-        const BuyVegetationControl::Column& column = list.columns().front();
-        const auto at = list.absolute_position();
-        return std::make_pair(at.x + column.picture_x() + column.width / 2, at.y + column.y + column.height / 2);
-    };
-}
-
-// The number of the shop's ridges that carry a plant.
-int planted_ridges()
-{
-    const auto [panel, ridges] = shop_ridges(false);
-    int planted = 0;
-    if (ridges != nullptr)
-        for (const auto& node : ridges->nodes())
-            if (node->installed() && node->ridge()->vegetation())
-                ++planted;
-    return planted;
-}
-
-} // namespace
 
 void session_1(Driver& d)
 {
@@ -111,6 +52,9 @@ void session_1(Driver& d)
     d.wait_updates(10).click_target("the first seedling", first_seedling());
     d.wait_until("two ridges planted", [planted_before] { return planted_ridges() == *planted_before + 2; }, 60);
     d.wait_updates(30).shot("planted");
+    // The day starts: the bugs' loading overlay, then the farm.
+    d.click("root/shop_screen_vira/start_day");
+    d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("farm_day");
     // The window closes: the orderly shutdown saves the player and the game.
     d.close();
 }
@@ -129,20 +73,6 @@ void session_2(Driver& d)
     // The game goes on where it was saved: in the town.
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_again");
     d.close();
-}
-
-void session_3(Driver& d)
-{
-    // The screens the other sessions pass by: the options and, from them, the credits.
-    d.wait_screen("root/main_menu", 6000);
-    d.click("root/main_menu/options");
-    d.wait_screen("root/options").shot("options");
-    d.click("root/options/credits");
-    d.wait_updates(60).shot("credits");
-    d.key(VK_ESCAPE);
-    d.wait_screen("root/options").click("root/options/ok");
-    d.wait_screen("root/main_menu").shot("main_menu_after_options");
-    d.click("root/main_menu/exit");
 }
 
 bool build_session(int session, Driver& driver)

@@ -1,0 +1,25 @@
+#pragma once
+// What the scripts find in the game's screens to act on: places to click that have no skin path of their own
+// (a ridge of the farm shop, a seedling in its chooser) and the counts a step waits for.
+#include <optional>
+#include <utility>
+
+#include "tests/game/playthrough/driver.h"
+
+namespace oxlin::brackenfold {
+class ShopControl;
+class RidgesShopItem;
+} // namespace oxlin::brackenfold
+
+namespace oxlin::brackenfold::playthrough {
+
+// The ridges entry of the farm shop, with the panel it lies in; on the top screen only when asked.
+std::pair<ShopControl*, RidgesShopItem*> shop_ridges(bool on_top = true);
+// The centre of the first installed ridge that has no plant, as the shop panel shows it.
+Target empty_ridge();
+// The middle of the first seedling's picture in the open seedling chooser.
+Target first_seedling();
+// The number of the shop's ridges that carry a plant.
+int planted_ridges();
+
+} // namespace oxlin::brackenfold::playthrough
