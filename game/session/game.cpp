@@ -96,7 +96,9 @@ void Game::build_common()
 
 Game::~Game()
 {
-    // Farms and towns go while the rest of the game still exists.
+    // The helper goes first: its task may hold the last reference to a bug, which gives its square back to the
+    // grid of its farm as it goes. Then farms and towns, while the rest of the game still exists.
+    helper_.reset();
     towns_.clear();
     farms_.clear();
     CommonParam::instance().detach();

@@ -100,6 +100,21 @@ TEST_F(HelperTargets, ABugKilledByThePlayerFinishesTheAttackWithoutAnEventFromTh
     EXPECT_EQ(game->exp(), exp);
 }
 
+// The game ends while its helper chases a bug that the farm has already let go: the bug, held only by the task,
+// gives its square back to a farm that still stands (the sanitizer build sees a freed grid otherwise).
+TEST_F(HelperTargets, AGameEndingDuringAnAttackFreesTheBugBeforeItsFarm)
+{
+    auto bug = add_bug(250.0f, 400.0f);
+    Access::set_target(helper(), new HelperTargetAttackBug(farm.get(), helper_node(), bug));
+    farm->bugs().clear();
+    bug.reset();
+    farm.reset();
+    game.reset();
+    // A fresh game for the fixture's own tear-down.
+    rebuild_game();
+    game->set_helper(boost::make_shared<oxlin::brackenfold::Helper>());
+}
+
 TEST_F(HelperTargets, GatheringOnAPlantWithRoomForOneTakesTheFirstProductAndFinishes)
 {
     const auto romashka = plant(1, "romashka");
