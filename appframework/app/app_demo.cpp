@@ -105,6 +105,8 @@ void KiteAppBase::ReadDemoMessages()
 {
     if (!IsPlayingDemo())
         return;
+    // Messages of one update are read together; a move read at an earlier update belongs to another message.
+    mDemoMoveApplied = false;
     if (!mDemoHeaderPending && mDemoBuffer.GetBitSize() - mDemoBuffer.GetReadPosition() < kShortestMessageBits) {
         // The recording is over: from here on the program runs on live input.
         mPlayingDemo = false;
@@ -158,6 +160,8 @@ void KiteAppBase::skip_untaken_demo_message()
 void KiteAppBase::apply_demo_message()
 {
     Buffer& b = mDemoBuffer;
+    const bool after_move = mDemoMoveApplied;
+    mDemoMoveApplied = false;
     if (mDemoIsShort) {
         if (mDemoCmdNum == kMouseBy) {
             const int dx = b.ReadBits(6, true);
@@ -165,9 +169,14 @@ void KiteAppBase::apply_demo_message()
             mLastDemoMouseX += dx;
             mLastDemoMouseY += dy;
             mWidgetManager->MouseMove(mLastDemoMouseX, mLastDemoMouseY);
+            mDemoMoveApplied = true;
         } else {
             const bool down = b.ReadBits(1, false) != 0;
             const int button = b.ReadBits(3, true);
+            // Live, every mouse message moves the mouse before its button acts, also where it did not move and
+            // so no move was written: the replay moves it too, as controls answer a move at the same place.
+            if (!after_move)
+                mWidgetManager->MouseMove(mLastDemoMouseX, mLastDemoMouseY);
             if (down)
                 mWidgetManager->MouseDown(mLastDemoMouseX, mLastDemoMouseY, button);
             else
@@ -180,6 +189,7 @@ void KiteAppBase::apply_demo_message()
         mLastDemoMouseX = b.ReadBits(12, false);
         mLastDemoMouseY = b.ReadBits(12, false);
         mWidgetManager->MouseMove(mLastDemoMouseX, mLastDemoMouseY);
+        mDemoMoveApplied = true;
         break;
     case kActivate:
         mActive = b.ReadBits(1, false) != 0;

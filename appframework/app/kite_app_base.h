@@ -468,6 +468,9 @@ public:
     bool mDemoIsShort = false;
     int mDemoCmdNum = 0;
     int mDemoCmdBitPos = 0;
+    // A replayed move has just been applied in this update: the button message that follows belongs to the same
+    // mouse message, whose live handling moved the mouse once before pressing.
+    bool mDemoMoveApplied = false;
     int mLastDemoMouseX = 0;
     int mLastDemoMouseY = 0;
     bool mDemoNoMoreReads = false;

@@ -6,8 +6,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "appframework/widgets/input_processor.h"
+#include "appframework/widgets/widget_manager.h"
 #include "platform/window/sdl/event_translator.h"
 #include "tests/appframework/app/loop_fixture.h"
 
@@ -234,6 +240,72 @@ TEST_F(DemoReplayTest, AReplayRepeatsTheRunBitForBit)
         EXPECT_EQ(replayed.frame, recorded.frame);
         platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
     }
+}
+
+// What the game's own input layer is told of the mouse, update by update.
+class MouseLog : public Kite::InputProcessorBase {
+public:
+    explicit MouseLog(KiteAppBase& app) : app_(app) {}
+    void MouseMove(int x, int y) override { note("move", x, y); }
+    void MouseDown(int x, int y, int code) override { note("down", x, y, code); }
+    void MouseUp(int x, int y, int code) override { note("up", x, y, code); }
+    void MouseWheel(int) override {}
+    void MouseHover(int, int) override {}
+    void TrackHover() override {}
+    void KeyUp(int) override {}
+    void KeyDown(int) override {}
+    void KeyChar(wchar_t) override {}
+    std::vector<std::string> lines;
+
+private:
+    void note(const char* what, int x, int y, int code = 0)
+    {
+        lines.push_back(std::to_string(app_.mUpdateCount) + " " + what + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(code));
+    }
+    KiteAppBase& app_;
+};
+
+// Live, every button message moves the mouse first, also where it stands still and so no move is written; the
+// input layer answers a move at the same place (the cursor kind of what lies under it), so the replay moves too.
+TEST_F(DemoReplayTest, TheReplayMovesTheMouseBeforeEachButtonAsTheLiveRunDid)
+{
+    std::vector<std::string> recorded;
+    {
+        KiteAppBase app;
+        set_up(app, false);
+        app.Init();
+        auto log = std::make_shared<MouseLog>(app);
+        app.mWidgetManager->mInputProcessor = log;
+        const std::uint32_t t0 = timeGetTime();
+        std::set<int> done;
+        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
+        for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
+            if (at(50)) motion(100, 100);
+            if (at(80)) button(true, 100, 100);
+            if (at(90)) button(false, 100, 100);
+            if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+            app.UpdateAppStep(nullptr);
+        }
+        ASSERT_TRUE(app.mShutdown);
+        app.mWidgetManager->mInputProcessor.reset();
+        recorded = log->lines;
+    }
+    ASSERT_EQ(std::count_if(recorded.begin(), recorded.end(),
+                            [](const std::string& l) { return l.find(" move 100 100") != std::string::npos; }),
+              3);
+    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold", "-play"});
+    KiteAppBase app;
+    set_up(app, false);
+    app.Init();
+    ASSERT_TRUE(app.IsPlayingDemo());
+    auto log = std::make_shared<MouseLog>(app);
+    app.mWidgetManager->mInputProcessor = log;
+    for (int i = 0; i < 200000 && !app.mShutdown; ++i)
+        app.UpdateAppStep(nullptr);
+    app.mWidgetManager->mInputProcessor.reset();
+    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
+    EXPECT_EQ(log->lines, recorded);
 }
 
 TEST_F(DemoReplayTest, AfterTheLastMessageLiveInputReachesTheGame)
