@@ -19,7 +19,7 @@
 #include "game/helper/helper_brain.h"
 #include "game/vira/visual_object.h"
 #include "game/vira/way_map.h"
-#include "oxlin/core/stopwatch.h"
+#include "game/app/game_clock.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::io {
@@ -125,9 +125,9 @@ private:
 
     Vira* vira_ = nullptr;
     HelperBrain brain_;
-    Stopwatch click_stopwatch_;
-    Stopwatch last_whistle_stopwatch_;
-    Stopwatch boost_stopwatch_;
+    GameStopwatch click_stopwatch_;
+    GameStopwatch last_whistle_stopwatch_;
+    GameStopwatch boost_stopwatch_;
     std::int32_t speed_ = 100;
     std::int32_t radius_ = 25;
     float attack_ = 1.0f;

@@ -11,7 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/vira/way_map.h"
-#include "oxlin/core/stopwatch.h"
+#include "game/app/game_clock.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::brackenfold {
@@ -68,9 +68,9 @@ private:
 
     std::int32_t activity_ = helper_activity_none;
     std::int32_t interrupted_activity_ = helper_activity_none;
-    Stopwatch interrupt_stopwatch_;
+    GameStopwatch interrupt_stopwatch_;
     bool whistled_ = false;
-    Stopwatch whistle_stopwatch_;
+    GameStopwatch whistle_stopwatch_;
     Helper* helper_;
     std::unique_ptr<HelperTarget> target_;
 };

@@ -511,7 +511,7 @@ void HintLayer::Impl::on_no_room(Vegetation* plant, Product* product)
         return;
     if (no_room_watch.elapsed_ms() < 3000)
         return;
-    no_room_watch.restart(0);
+    no_room_watch.start();
     const math::Point2<int> r = ridge_position(plant);
     kite::StringSpot& spot = add_text(kite::get_skin().get_text("root/events/@no_room"), bonus_font, no_room_red, 0, 0);
     const math::Dimensions2<int> size = spot.dimensions();
@@ -533,7 +533,7 @@ void HintLayer::Impl::on_no_water(Vegetation* plant)
     }
     if (no_water_watch.elapsed_ms() < 3000)
         return;
-    no_water_watch.restart(0);
+    no_water_watch.start();
     add_centred_text(kite::get_skin().get_text("root/events/@no_water"), bonus_font, no_water_purple,
                      ridge_position(plant));
 }

@@ -11,7 +11,7 @@
 #include "game/screens/farm/heart_progress.h"
 #include "game/screens/farm/hint_layer.h"
 #include "game/session/game_events.h"
-#include "oxlin/core/stopwatch.h"
+#include "game/app/game_clock.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::kite {
@@ -82,8 +82,8 @@ public:
     std::list<FloatingText> floating_texts;
     std::map<Product*, float> fresh_products;
     std::map<Vegetation*, float> hungry_plants;
-    Stopwatch no_water_watch;
-    Stopwatch no_room_watch;
+    GameStopwatch no_water_watch;
+    GameStopwatch no_room_watch;
     int gather_combo = 1;
     int pour_combo = 1;
     int free_water_left = 0;

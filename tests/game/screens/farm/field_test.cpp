@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/game_clock_testing.h"
 #include "game/helper/helper.h"
 #include "game/helper/helper_brain.h"
 #include "game/screens/farm/field_control_testing.h"
@@ -84,7 +85,8 @@ TEST_F(FieldTest, PressesReachTheFarmAndGoOnToTheControlsBelow)
     start_farm();
     const auto helper = boost::make_shared<oxlin::brackenfold::Helper>();
     game->set_helper(helper);
-    clock.advance(60000);
+    // The helper's pauses go by the game's time, which runs with the updates.
+    oxlin::brackenfold::testing::advance_game_time(60000);
     input.set_position(Point2<int>(300, 200));
     // An event another control handled is left alone.
     oxlin::kite::ContextPressEvent handled(&input);

@@ -1,6 +1,7 @@
 // The hint layer as event scripts under the manual clock: fast gathers and pours with their ranks and combos,
 // the economical pour, the warnings' 3000 ms, the first no-water tutorial's free water, killed bugs, quest items,
 // the rising texts, the hearts (and the mended heart counts), and bars whose bug is gone.
+#include "game/app/game_clock_testing.h"
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
@@ -131,17 +132,17 @@ TEST_F(HintLayerTest, WarningsComeAtMostOnceIn3000MsAndNotInTheFirst3000)
     game->events().no_room(plant, nullptr);
     game->events().no_water(plant);
     EXPECT_EQ(count(L"no room") + count(L"no water"), 0);
-    clock.advance(3000);
+    oxlin::brackenfold::testing::advance_game_time(3000);
     for (int i = 0; i < 3; ++i) {
         game->events().no_room(plant, nullptr);
         game->events().no_water(plant);
     }
     EXPECT_EQ(count(L"no room"), 1);
     EXPECT_EQ(count(L"no water"), 1);
-    clock.advance(2999);
+    oxlin::brackenfold::testing::advance_game_time(2999);
     game->events().no_room(plant, nullptr);
     EXPECT_EQ(count(L"no room"), 1);
-    clock.advance(1);
+    oxlin::brackenfold::testing::advance_game_time(1);
     game->events().no_room(plant, nullptr);
     EXPECT_EQ(count(L"no room"), 2);
     // The no-room warning stands 80 pixels above the ridge.
@@ -156,7 +157,7 @@ TEST_F(HintLayerTest, TheFirstNoWaterQueuesItsTutorialAndFillsTheFirstBarrelOver
     start_farm();
     plant = plant_on(0);
     empty_water();
-    clock.advance(5000);
+    oxlin::brackenfold::testing::advance_game_time(5000);
     game->events().no_water(plant);
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(game->tutorial_manager().queue("vira_location_1"), std::vector<std::string>{"first_no_water"});

@@ -1,0 +1,49 @@
+#include "game/app/game_clock.h"
+
+#include "game/app/brackenfold_app.h"
+#include "game/app/game_clock_testing.h"
+#include "platform/core/clock.h"
+
+namespace oxlin::brackenfold {
+
+namespace {
+
+struct GameTime {
+    std::uint64_t ms = 0;
+    int last_update = 0;
+    bool counting = false;
+};
+
+GameTime game_time;
+
+} // namespace
+
+std::uint64_t game_time_ms()
+{
+    App* app = App::instance();
+    if (app == nullptr) {
+        game_time.counting = false;
+        return platform::clock().now_ns() / 1000000u;
+    }
+    // While a demo is suspended nothing counts, and how far the count got there differs between a recording
+    // and its replay: the next call after it starts afresh from the count that the suspension's end sets.
+    if (app->mDemoSuspended) {
+        game_time.counting = false;
+        return game_time.ms;
+    }
+    const int update = app->UpdateCount();
+    if (game_time.counting && update > game_time.last_update)
+        game_time.ms += static_cast<std::uint64_t>(update - game_time.last_update) *
+                        static_cast<std::uint64_t>(app->frame_time_ms());
+    game_time.last_update = update;
+    game_time.counting = true;
+    return game_time.ms;
+}
+
+namespace testing {
+
+void advance_game_time(std::uint64_t ms) { game_time.ms += ms; }
+
+} // namespace testing
+
+} // namespace oxlin::brackenfold
