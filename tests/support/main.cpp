@@ -61,8 +61,9 @@ std::string build_filter(const std::string& dir, bool skip_subdirs)
 } // namespace
 
 // The desktop bus library that SDL's X11 driver opens keeps a buffer for the life of the process, and SDL 2.26
-// offers no way to shut the library down. Every test executable that opens a real window meets it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// offers no way to shut the library down. Every test executable that opens a real window meets it. Mesa's GLX
+// likewise keeps what its driver set up for the first GL context, which the driver's unloading leaves behind.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n"; }
 
 int main(int argc, char** argv)
 {
