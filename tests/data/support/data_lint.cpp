@@ -407,10 +407,17 @@ void lint_properties(DataSet& data)
     for (const char* doc : {"xml/properties.xml", "xml/properties_en.xml", "xml/vegetation.xml", "xml/bugs.xml",
                             "xml/product.xml"}) {
         std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
-            for (pugi::xml_attribute a : node.attributes())
+            for (pugi::xml_attribute a : node.attributes()) {
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
+                // Pictures a property names by path ("unfade_img_path" and the like) are loaded as they stand.
+                const std::string name = a.name();
+                if (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0 && *a.value() != 0 &&
+                    data.resolve_image(a.value()).empty())
+                    data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
+                              a.value() + "\" is missing");
+            }
             for (pugi::xml_node child : node.children())
                 if (child.type() == pugi::node_element)
                     walk(child);
