@@ -1,6 +1,7 @@
 #include "tests/game/playthrough/driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -262,34 +263,96 @@ Driver& Driver::click(const std::string& skin_path, int bound)
     return click_target(skin_path, [skin_path] { return control_centre(skin_path); }, bound);
 }
 
+namespace {
+
+// A click as a hand makes it, over three looks: the pointer comes over the point, the button goes down, then up.
+// Answers true at the last.
+bool click_phase(int& phase, const std::pair<int, int>& point, bool right)
+{
+    const LPARAM at = MAKELPARAM(point.first, point.second);
+    switch (phase) {
+    case 0:
+        if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+            std::cerr << "playthrough: " << (right ? "right " : "") << "click at " << point.first << ", "
+                      << point.second << std::endl;
+        push(WM_MOUSEMOVE, 0, at);
+        phase = 1;
+        return false;
+    case 1:
+        push(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, at);
+        phase = 2;
+        return false;
+    default:
+        push(right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+        phase = 0;
+        return true;
+    }
+}
+
+} // namespace
+
 Driver& Driver::click_target(const std::string& name, Target target, int bound)
 {
-    // Three frames: the pointer comes over the target, the button goes down, then up, as a hand does it.
     auto point = std::make_shared<std::pair<int, int>>();
     auto phase = std::make_shared<int>(0);
     add("click " + name,
         [target, point, phase](Driver&) {
-            switch (*phase) {
-            case 0: {
+            if (*phase == 0) {
                 const auto at = target();
                 if (!at)
                     return false;
                 *point = *at;
+            }
+            return click_phase(*phase, *point, false);
+        },
+        bound);
+    return *this;
+}
+
+Driver& Driver::right_click_target(const std::string& name, Target target, int bound)
+{
+    auto point = std::make_shared<std::pair<int, int>>();
+    auto phase = std::make_shared<int>(0);
+    add("right click " + name,
+        [target, point, phase](Driver&) {
+            if (*phase == 0) {
+                const auto at = target();
+                if (!at)
+                    return false;
+                *point = *at;
+            }
+            return click_phase(*phase, *point, true);
+        },
+        bound);
+    return *this;
+}
+
+Driver& Driver::play_until(const std::string& name, Chooser chooser, std::function<bool()> done, int bound)
+{
+    struct State {
+        int phase = 0;
+        Move move;
+        int rest_until = -1;
+    };
+    auto state = std::make_shared<State>();
+    add(name,
+        [chooser, done, state](Driver&) {
+            const int now = app()->UpdateCount();
+            if (state->phase == 0) {
+                if (now < state->rest_until)
+                    return false;
+                if (done())
+                    return true;
+                const std::optional<Move> move = chooser();
+                if (!move)
+                    return false;
+                state->move = *move;
                 if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
-                    std::cerr << "playthrough: click at " << at->first << ", " << at->second << std::endl;
-                push(WM_MOUSEMOVE, 0, MAKELPARAM(point->first, point->second));
-                *phase = 1;
-                return false;
+                    std::cerr << "playthrough: update " << now << ": " << move->what << std::endl;
             }
-            case 1:
-                push(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point->first, point->second));
-                *phase = 2;
-                return false;
-            default:
-                push(WM_LBUTTONUP, 0, MAKELPARAM(point->first, point->second));
-                *phase = 0;
-                return true;
-            }
+            if (click_phase(state->phase, {state->move.x, state->move.y}, state->move.right))
+                state->rest_until = now + 4;
+            return false;
         },
         bound);
     return *this;
@@ -417,6 +480,9 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
         stall_update_ = -1;
         clock_.stall(stall_ms_);
     }
+    static const char* look_at = std::getenv("OX_PLAYTHROUGH_LOOK_AT_UPDATE");
+    if (look_at != nullptr && std::atoi(look_at) == update && last_counted_)
+        write_shot("look-" + std::to_string(update) + ".png");
     const std::size_t shots_before = shots_.size();
     if (last_counted_) {
         if (mode_ == Mode::record)
@@ -426,12 +492,17 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     }
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
-    if (!compare_device_ || shots_.size() == shots_before)
-        return manager.DrawScreen();
-    // The whole frame into the back buffer, read before the frame is presented.
-    manager.MarkAllDirty();
-    const bool drawn = manager.DrawScreen();
-    compare_device_frame(shots_.back().name);
+    bool drawn = false;
+    if (!compare_device_ || shots_.size() == shots_before) {
+        drawn = manager.DrawScreen();
+    } else {
+        // The whole frame into the back buffer, read before the frame is presented.
+        manager.MarkAllDirty();
+        drawn = manager.DrawScreen();
+        compare_device_frame(shots_.back().name);
+    }
+    take_log();
+    cursor_part_ = true;
     return drawn;
 }
 
@@ -492,6 +563,28 @@ void Driver::compare_device_frame(const std::string& name)
     write(name + "-difference.png", difference);
 }
 
+std::string Driver::stable_ids(const std::string& text)
+{
+    // An object's number counts every object made before it, the loader threads' too: a call names the object
+    // by the order in which the counted frames first used it instead.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '#' || i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            out += text[i];
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        const unsigned long id = std::stoul(text.substr(i + 1, end - i - 1));
+        const auto [it, fresh] = first_use_.emplace(id, first_use_.size());
+        out += "@" + std::to_string(it->second);
+        i = end - 1;
+    }
+    return out;
+}
+
 void Driver::take_log()
 {
     static const char* dump_at = std::getenv("OX_PLAYTHROUGH_DUMP_UPDATE");
@@ -500,15 +593,17 @@ void Driver::take_log()
         dump.open(shot_dir_.parent_path() / ("frame-" + shot_dir_.filename().string() + ".txt"), std::ios::app);
     for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
         if (dump.is_open())
-            dump << call.text << " " << call.texture_hash << " " << call.vertices.size() << std::endl;
+            dump << (cursor_part_ ? "(cursor) " : "") << call.text << " " << call.texture_hash << " "
+                 << call.vertices.size() << std::endl;
         if (call.method == "Present") {
             if (frame_open_ && last_counted_)
                 frames_.push_back(Frame{last_update_, hash_});
             frame_open_ = false;
+            cursor_part_ = false;
             hash_ = 0;
             continue;
         }
-        if (!draws_something(call.method))
+        if (cursor_part_ || !last_counted_ || !draws_something(call.method))
             continue;
         Hash h;
         h.number(hash_);
@@ -517,7 +612,7 @@ void Driver::take_log()
             h.text(call.text.substr(0, call.text.find(',')));
             h.number(call.texture_hash);
         } else {
-            h.text(call.text);
+            h.text(stable_ids(call.text));
             h.bytes(call.vertices.data(), call.vertices.size());
         }
         hash_ = h.value;

@@ -17,7 +17,8 @@
 //
 // For a look at a run: OX_PLAYTHROUGH_VERBOSE=1 names each step as it is done (and each click's point) and, on
 // the OpenGL device, writes each shot's device frame and difference picture; OX_PLAYTHROUGH_DUMP_UPDATE=<n>
-// writes the call log of the frames at update n beside the shots' folder.
+// writes the call log of the frames at update n beside the shots' folder, and OX_PLAYTHROUGH_LOOK_AT_UPDATE=<n>
+// a software picture of the frame at update n into it.
 //
 // The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
 // and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the
@@ -70,6 +71,16 @@ struct Shot {
 // Where the pointer goes for a click: a point in the window, found when the step acts.
 using Target = std::function<std::optional<std::pair<int, int>>()>;
 
+// One move of a player who plays on their own: a click of the left button, or of the right one, at a point.
+struct Move {
+    std::string what;
+    int x = 0;
+    int y = 0;
+    bool right = false;
+};
+// The next move, or none while there is nothing to do.
+using Chooser = std::function<std::optional<Move>()>;
+
 class Driver {
 public:
     enum class Mode { record, play };
@@ -91,6 +102,11 @@ public:
     Driver& click(const std::string& skin_path, int bound = 3000);
     // Waits until the target can be found, then clicks it.
     Driver& click_target(const std::string& name, Target target, int bound = 3000);
+    // The same with the right button.
+    Driver& right_click_target(const std::string& name, Target target, int bound = 3000);
+    // Plays on its own until the condition holds: at each look the chooser gives the next move, which is made
+    // as a click; then a few updates pass for the game to answer before the chooser looks again.
+    Driver& play_until(const std::string& name, Chooser chooser, std::function<bool()> done, int bound);
     Driver& type(const std::wstring& text);
     Driver& key(int vk);
     // Lets n updates pass.
@@ -156,6 +172,7 @@ private:
 
     bool on_frame(Kite::WidgetManager& manager);
     void take_log();
+    std::string stable_ids(const std::string& text);
     void run_script(int update);
     void take_due_shots(int update);
     void fail(const std::string& why);
@@ -175,6 +192,11 @@ private:
     std::vector<Frame> frames_;
     std::uint64_t hash_ = 0;
     bool frame_open_ = false;
+    // Past the widgets' drawing: what comes before the frame is presented is the Direct3D interface's own
+    // cursor, drawn where the cursor thread last put it, and its animation, timed by the real clock.
+    bool cursor_part_ = false;
+    // The device's object numbers, by the order of their first use in a counted frame.
+    std::map<unsigned long, std::size_t> first_use_;
     int last_update_ = 0;
     bool last_counted_ = false;
 

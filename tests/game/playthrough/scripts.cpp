@@ -1,8 +1,11 @@
 #include "tests/game/playthrough/scripts.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "platform/win32.h"
+#include "tests/game/playthrough/farm_day.h"
 #include "tests/game/playthrough/script_targets.h"
 
 namespace oxlin::brackenfold::playthrough {
@@ -55,6 +58,25 @@ void session_1(Driver& d)
     // The day starts: the bugs' loading overlay, then the farm.
     d.click("root/shop_screen_vira/start_day");
     d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("farm_day");
+    // The day, played: balloons closed, bugs hit, plants watered, products gathered, the helper whistled for.
+    auto tally = std::make_shared<FarmDayTally>();
+    d.play_until("the farm day", farm_day_player(tally), farm_day_over, 30000);
+    d.wait_updates(20).shot("continue_day");
+    d.wait_until("the day's tally", [tally] {
+        const bool whole = tally->count("plant watered") > 0 && tally->count("product gathered") > 0 &&
+                           tally->count("helper whistled") == 1 && tally->count("level-up spent") > 0 &&
+                           tally->bug_kinds_hit.size() >= 2;
+        if (!whole || std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr) {
+            for (const auto& [what, n] : tally->moves)
+                std::cerr << "playthrough: " << what << ": " << n << std::endl;
+            for (const auto& kind : tally->bug_kinds_hit)
+                std::cerr << "playthrough: bug kind hit: " << kind << std::endl;
+        }
+        return whole;
+    }, 1);
+    // The day is closed: the next morning starts in the town.
+    d.click("root/continue_day_screen/cancel");
+    d.wait_screen("root/town_screen").wait_updates(30).shot("next_morning");
     // The window closes: the orderly shutdown saves the player and the game.
     d.close();
 }
@@ -70,7 +92,7 @@ void session_2(Driver& d)
     d.wait_screen("root/main_menu").click("root/main_menu/adventure");
     d.wait_screen("root/new_or_continue_game").shot("new_or_continue");
     d.click("root/new_or_continue_game/continue_game");
-    // The game goes on where it was saved: in the town.
+    // The game goes on where it was saved: in the town, the morning after the first day.
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_again");
     d.close();
 }
