@@ -133,6 +133,30 @@ struct Hash {
     void number(std::uint64_t v) { bytes(&v, sizeof v); }
 };
 
+std::uint64_t text_hash(const std::string& text)
+{
+    Hash h;
+    h.text(text);
+    return h.value;
+}
+
+// Which setting a call makes: a render state, a stage's sampler or texture state, a stage's texture, a transform,
+// a stream, a render target by its index; the others (viewport, scissor, shader, ...) are one setting each.
+std::string state_key(const platform::d3d::testing::Call& call)
+{
+    int indices = 0;
+    if (call.method == "SetSamplerState" || call.method == "SetTextureStageState")
+        indices = 2;
+    else if (call.method == "SetRenderState" || call.method == "SetTexture" || call.method == "SetTransform" ||
+             call.method == "SetStreamSource" || call.method == "SetRenderTarget" || call.method == "SetLight" ||
+             call.method == "LightEnable" || call.method == "SetClipPlane")
+        indices = 1;
+    std::size_t end = call.text.find('(');
+    for (int i = 0; i < indices && end != std::string::npos; ++i)
+        end = call.text.find(',', end + 1);
+    return end == std::string::npos ? call.method : call.text.substr(0, end);
+}
+
 // The calls that say what a frame draws; making, filling, reading and dropping objects say nothing of it.
 bool draws_something(const std::string& method)
 {
@@ -603,18 +627,37 @@ void Driver::take_log()
             hash_ = 0;
             continue;
         }
-        if (cursor_part_ || !last_counted_ || !draws_something(call.method))
+        if (!draws_something(call.method))
             continue;
+        // The cursor's part, drawn as the cursor thread has it, is left out, and so are the frames not counted.
+        if (!last_counted_ || cursor_part_)
+            continue;
+        // A setting is kept as the device keeps it: a frame counts what its draws use, not which settings it
+        // made, as a texture made for a text sets itself at the first frame that draws it.
+        if (call.method.rfind("Set", 0) == 0) {
+            // The texture of a stage by what it holds, not by which object it is.
+            const std::uint64_t value = call.method == "SetTexture" ? call.texture_hash : text_hash(stable_ids(call.text));
+            auto [it, fresh] = state_.try_emplace(state_key(call), value);
+            if (fresh || it->second != value) {
+                it->second = value;
+                state_hash_valid_ = false;
+            }
+            continue;
+        }
+        if (!state_hash_valid_) {
+            Hash state;
+            for (const auto& [key, value] : state_) {
+                state.text(key);
+                state.number(value);
+            }
+            state_hash_ = state.value;
+            state_hash_valid_ = true;
+        }
         Hash h;
         h.number(hash_);
-        if (call.method == "SetTexture") {
-            // The stage, then what the texture holds, not which object it is.
-            h.text(call.text.substr(0, call.text.find(',')));
-            h.number(call.texture_hash);
-        } else {
-            h.text(stable_ids(call.text));
-            h.bytes(call.vertices.data(), call.vertices.size());
-        }
+        h.text(stable_ids(call.text));
+        h.bytes(call.vertices.data(), call.vertices.size());
+        h.number(state_hash_);
         hash_ = h.value;
         frame_open_ = true;
     }

@@ -191,6 +191,10 @@ private:
 
     std::vector<Frame> frames_;
     std::uint64_t hash_ = 0;
+    // The device's settings as the calls left them (setting -> hash of its value), and their hash.
+    std::map<std::string, std::uint64_t> state_;
+    std::uint64_t state_hash_ = 0;
+    bool state_hash_valid_ = false;
     bool frame_open_ = false;
     // Past the widgets' drawing: what comes before the frame is presented is the Direct3D interface's own
     // cursor, drawn where the cursor thread last put it, and its animation, timed by the real clock.

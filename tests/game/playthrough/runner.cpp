@@ -197,6 +197,21 @@ int compare_with(const Options& o, const Driver& driver)
                       << std::dec;
         std::cerr << std::endl;
     }
+    // Stalled, the replay draws fewer frames, but a frame it draws at an update the recording drew too shows the
+    // same game.
+    if (!o.stall_at.empty() && !on_gl()) {
+        std::map<int, std::uint64_t> drawn;
+        for (const Frame& f : expected)
+            drawn[f.update] = f.hash;
+        for (const Frame& f : got) {
+            const auto it = drawn.find(f.update);
+            if (it != drawn.end() && it->second != f.hash) {
+                ++differences;
+                std::cerr << "the frame of update " << f.update << " differs from the recording's" << std::endl;
+                break;
+            }
+        }
+    }
     const std::vector<Shot> shots = read_shots(o.expect / "shots.txt");
     if (shots.size() != driver.shots().size()) {
         ++differences;
