@@ -9,6 +9,9 @@
 
 #include "game/app/game_documents_testing.h"
 #include "oxlin/core/log.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin/kite/properties/kite_property_manager.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {
@@ -32,14 +35,15 @@ Documents& documents()
     return the_documents;
 }
 
-// A damaged document is reported and then answers as an empty one.
-void load_into(kite::xml::PugiXmlNodeReader& reader, const std::string& path)
+// A damaged document is reported and then answers as an empty one. False when nothing could be read.
+bool load_into(kite::xml::PugiXmlNodeReader& reader, const std::string& path)
 {
     try {
-        reader.load(path);
+        return reader.load(path);
     } catch (const std::exception& e) {
         reader.document().reset();
         error_log << e.what() << std::endl;
+        return false;
     }
 }
 
@@ -55,10 +59,9 @@ kite::xml::PugiXmlNodeReader& loaded(std::unique_ptr<kite::xml::PugiXmlNodeReade
 
 } // namespace
 
-kite::xml::PugiXmlNodeReader& items_document()
-{
-    return loaded(documents().items, std::string(data_root) + "/locations/items.xml");
-}
+std::string items_document_path() { return std::string(data_root) + "/locations/items.xml"; }
+
+kite::xml::PugiXmlNodeReader& items_document() { return loaded(documents().items, items_document_path()); }
 
 kite::xml::PugiXmlNodeReader& skills_document()
 {
@@ -76,9 +79,30 @@ kite::xml::PugiXmlNodeReader& location_document(const std::string& name)
     auto& slot = documents().locations[name];
     if (!slot) {
         slot.reset(new kite::xml::PugiXmlNodeReader());
-        load_into(*slot, location_document_path(name));
+        // A missing file reads as an empty document.
+        if (!load_into(*slot, location_document_path(name)) || !slot->document().document_element())
+            kite::note_missing_table_entry("locations", location_document_path(name), "location", name);
     }
     return *slot;
+}
+
+bool table_has_entry(const std::string& manager_id, const std::string& path, const std::string& kind,
+                     const std::string& name)
+{
+    const kite::KitePropertyManager* table = kite::properties_of_manager(manager_id);
+    if (!table || table->find_node(path))
+        return true;
+    kite::note_missing_table_entry(manager_id, path, kind, name);
+    return false;
+}
+
+bool document_has_entry(const pugi::xml_node& found, const std::string& document, const std::string& path,
+                        const std::string& kind, const std::string& name)
+{
+    if (found)
+        return true;
+    kite::note_missing_table_entry(document, path, kind, name);
+    return false;
 }
 
 namespace testing {

@@ -2,15 +2,16 @@
 
 #include <stdexcept>
 
+#include "game/app/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/resources/animation_data.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
 #include "oxlin/kite/properties/value_updater.h"
+#include "oxlin/kite/resources/animation_data.h"
 #include "oxlin/kite/sound/sound_api.h"
 #include "oxlin/utils/string_list.h"
 
@@ -78,6 +79,7 @@ void Bug::set_kind(const std::string& new_kind)
 
 void Bug::load_config()
 {
+    table_has_entry(bug_table, "root/bugs/" + name_, "bug", name_);
     holder_ = std::make_unique<kite::KitePropertyHolder>("root/bugs/" + name_, bug_table);
     kite::KitePropertyHolder& h = *holder_;
     h.get_int("speed", 50, properties::make_value_updater(&speed_));

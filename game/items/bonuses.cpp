@@ -6,6 +6,7 @@
 #include "game/session/game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 
@@ -59,7 +60,11 @@ void BonusRegistry::add(const Bonus* bonus)
 boost::shared_ptr<Bonus> BonusRegistry::create(const std::string& name) const
 {
     const auto it = prototypes_.find(name);
-    return it == prototypes_.end() || !it->second ? boost::shared_ptr<Bonus>() : it->second->clone();
+    if (it == prototypes_.end() || !it->second) {
+        kite::note_missing_table_entry("bonuses", "prototypes", "bonus", name);
+        return boost::shared_ptr<Bonus>();
+    }
+    return it->second->clone();
 }
 
 void apply_bonuses(Game* game, const std::vector<std::string>& names)

@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"
@@ -62,7 +63,7 @@ void UpgradeViraItem::load_kind(const std::string& name)
     name_.clear();
     price_ = 0;
     const pugi::xml_node node = item_document::entry("items/upgrade_vira_items/" + name);
-    if (!node)
+    if (!document_has_entry(node, items_document_path(), "items/upgrade_vira_items/" + name, "farm upgrade", name))
         throw std::runtime_error("Can't find product: " + name);
     name_ = name;
     item_document::read(node, "price", price_);
@@ -118,7 +119,7 @@ void WellItem::on_added(Game* game)
 void WellItem::load_kind(const std::string& name)
 {
     const pugi::xml_node node = item_document::entry("items/wells/" + name);
-    if (!node)
+    if (!document_has_entry(node, items_document_path(), "items/wells/" + name, "well", name))
         throw std::runtime_error("Can't find WellItem: " + name);
     name_ = name;
     pail_.clear();

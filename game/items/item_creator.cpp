@@ -1,5 +1,6 @@
 #include "game/items/item_creator.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -13,7 +14,11 @@
 #include "game/items/weapon.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin/kite/properties/kite_property_manager.h"
+#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin/kite/properties/property_tree.h"
 #include "oxlin/kite/properties/value_updater.h"
 #include "oxlin/utils/string_list.h"
 
@@ -31,6 +36,28 @@ template <class Item> void add_children(ItemCreator& creator, const char* path)
         item.load_kind(child.name());
         creator.add_prototype(&item);
     }
+}
+
+// Products and the bugs' drops become prototypes only when the first of them appears (a product grows, a quest
+// enables a drop), so a name asked for before then is no miss when its table holds it.
+bool registered_later(const std::string& name)
+{
+    if (const kite::KitePropertyManager* products = kite::properties_of_manager("product"))
+        if (products->find_node("root/products/" + name))
+            return true;
+    const kite::KitePropertyManager* bugs = kite::properties_of_manager("bugs");
+    if (!bugs)
+        return false;
+    for (const auto& [path, node] : bugs->nodes()) {
+        const properties::Property* drops = node ? node->own_property("items") : nullptr;
+        if (!drops)
+            continue;
+        std::vector<std::string> names;
+        split_list(drops->value(), names);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -86,7 +113,12 @@ void ItemCreator::add_upgrade_items() { add_children<UpgradeViraItem>(*this, "it
 InventoryItemPtr ItemCreator::create(const std::string& name) const
 {
     auto it = prototypes_.find(name);
-    return it == prototypes_.end() || !it->second ? InventoryItemPtr() : it->second->clone();
+    if (it == prototypes_.end() || !it->second) {
+        if (!registered_later(name))
+            kite::note_missing_table_entry("item creator", "prototypes", "item", name);
+        return InventoryItemPtr();
+    }
+    return it->second->clone();
 }
 
 void ItemCreator::add_prototype(const InventoryItem* item)

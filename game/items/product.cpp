@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/game_documents.h"
 #include "game/items/item_record.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"
@@ -102,6 +103,7 @@ void Product::load_kind()
 {
     // The old holder goes first, so its updaters never write into a product that moved on to another kind.
     holder_.reset();
+    table_has_entry(product_document, "root/products/" + name_, "product", name_);
     holder_ = boost::make_shared<kite::KitePropertyHolder>("root/products/" + name_, product_document);
     holder_->get_int("price", 1, properties::make_value_updater(&price_));
     holder_->get_int("exp", 1, properties::make_value_updater(&exp_));

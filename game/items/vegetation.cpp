@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/game_documents.h"
 #include "game/items/item_record.h"
 #include "game/items/product.h"
 #include "game/items/water.h"
@@ -152,6 +153,7 @@ void Vegetation::set_upgrade(int upgrade)
 void Vegetation::load_kind()
 {
     holder_.reset();
+    table_has_entry(vegetation_document, "root/vegetations/" + name_, "vegetation", name_);
     holder_ = boost::make_shared<kite::KitePropertyHolder>("root/vegetations/" + name_, vegetation_document);
     using properties::make_property_value_updater;
     using properties::make_value_updater;

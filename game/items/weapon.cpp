@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
+#include "game/app/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/items/item_record.h"
 #include "game/items/items_testing.h"
@@ -98,7 +99,7 @@ void Weapon::load_kind(const std::string& name)
         return;
     }
     const pugi::xml_node node = item_document::entry("weapons/" + name);
-    if (!node)
+    if (!document_has_entry(node, items_document_path(), "weapons/" + name, "weapon", name))
         throw std::runtime_error("Can't find product: " + name);
     name_ = name;
     item_document::read(node, "attack", attack_);

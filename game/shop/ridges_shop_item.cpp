@@ -7,6 +7,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
+#include "game/app/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/items/vegetation.h"
 #include "game/screens/common/number_format.h"
@@ -102,7 +103,9 @@ void RidgesShopItem::refresh()
     description_ = skin.get_text("root/shop_screen_vira/desc/@ridge");
     const boost::shared_ptr<Vira> farm = game_->current_vira();
     int base = 0;
-    item_document::read(item_document::entry("items/ridges/" + farm->name()), "price", base);
+    const pugi::xml_node ridges = item_document::entry("items/ridges/" + farm->name());
+    document_has_entry(ridges, items_document_path(), "items/ridges/" + farm->name(), "ridge price", farm->name());
+    item_document::read(ridges, "price", base);
     price_ = buy_price(game_, base);
     image_ = skin.image("root/obstacles/ridge_00");
 

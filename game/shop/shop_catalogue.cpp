@@ -4,6 +4,7 @@
 #include "game/shop/ridges_shop_item.h"
 #include "game/shop/water_storage_shop_item.h"
 #include "game/shop/well_shop_item.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 
@@ -26,11 +27,15 @@ ShopCatalogue::ShopCatalogue(Game* game)
     prototypes_["ridges"] = prototype<RidgesShopItem>(game);
 }
 
+std::vector<std::string> ShopCatalogue::keys() { return {"well", "water_storage", "product_storage", "ridges"}; }
+
 ShopItemPtr ShopCatalogue::make(const std::string& key) const
 {
     const auto found = prototypes_.find(key);
-    if (found == prototypes_.end())
+    if (found == prototypes_.end()) {
+        kite::note_missing_table_entry("shop catalogue", "prototypes", "shop item", key);
         return ShopItemPtr();
+    }
     ShopItemPtr item = found->second->clone();
     item->refresh();
     return item;

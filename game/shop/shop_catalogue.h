@@ -4,6 +4,7 @@
 // its list; the prototypes themselves are never handed out.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/shop/shop_item.h"
 
@@ -18,6 +19,9 @@ struct ShopCatalogueAccess;
 class ShopCatalogue {
 public:
     explicit ShopCatalogue(Game* game);
+
+    // The keys every catalogue holds, for the data that names them.
+    static std::vector<std::string> keys();
 
     // A fresh entry, refreshed; an empty handle for a key the catalogue does not hold.
     ShopItemPtr make(const std::string& key) const;

@@ -19,6 +19,7 @@
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"
 #include "oxlin/kite/config/config_values.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/utils/string_list.h"
 #include "platform/win32/input.h"
 #include "platform/win32/ui.h"
@@ -425,6 +426,7 @@ bool QuestManager::check_condition(const QuestElement& condition)
     for (const ConditionRow& row : condition_table)
         if (condition.name == row.name)
             return row.check(*this, game(), vira(), condition, day_delays_);
+    kite::note_missing_table_entry("quest rules", "conditions", "quest condition", condition.name);
     MessageBoxA(nullptr, condition.name.c_str(), "Can't find quest condition", MB_OK);
     return false;
 }
@@ -437,6 +439,7 @@ void QuestManager::on_action(const QuestElement& action)
             return;
         }
     }
+    kite::note_missing_table_entry("quest rules", "actions", "quest action", action.name);
     MessageBoxA(nullptr, action.name.c_str(), "Can't find quest action", MB_OK);
 }
 

@@ -61,6 +61,9 @@ TEST(DataLintFaults, EachFaultIsNamed)
     std::filesystem::remove(dir.path() / "data/anims/cloud.png");
     edit("xml/bugs.xml", "reincorn=\"moth\"", "reincorn=\"butterfly\"");
     edit("xml/vegetation.xml", "product=\"p_kolokolchik_1\"", "product=\"p_tulip_1\"");
+    edit("xml/product.xml", "bonuses=\"add_water\" shooting", "bonuses=\"add_gold\" shooting");
+    edit("xml/vegetation.xml", "vegetations=\"romashka; romashka_big; kolokolchik\"",
+         "vegetations=\"romashka; romashka_big; tulip\"");
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
@@ -92,6 +95,9 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "the picture data/bugs/snail/eat/right_up is missing",
              "it turns into the unknown bug butterfly",
              "product_1 names no product",
+             "xml/product.xml dew: the bonus add_gold is not one the game gives",
+             "root/vegetations: the list names the unknown vegetation tulip",
+             "root/vegetations: the list lacks kolokolchik, so the game never makes it",
              "data/bugs/snail/eat/right does not divide into 3 x 2 cels",
              "product_storage box_9: the slot's object is not a dynamic obstacle",
              "psi \"effects/harvest_big.psi\" names no file",

@@ -13,6 +13,7 @@
 #include "animation/file/animation_loading.h"
 #include "animation/scene/object.h"
 #include "animation/scene/texture_cache.h"
+#include "game/items/bonuses.h"
 
 namespace data_test {
 
@@ -544,8 +545,26 @@ void lint_tables(DataSet& data)
             data.miss(where + ": its picture's width does not divide into " + std::to_string(cols) + " stages");
         skin_image(data, std::string("root/shop_items/") + kind.name(), where);
     }
-    for (pugi::xml_node product : products.children())
-        skin_image(data, std::string("root/products/") + product.name(), std::string("xml/product.xml ") + product.name());
+    // The item creator makes the plants of the table's list ("romashka" without one): a kind the list lacks is
+    // never made for a quest or a new game, and a name it lists that the table lacks is made with defaults.
+    const pugi::xml_attribute listed = vegetations.attribute("vegetations");
+    const std::vector<std::string> made = split_list(listed ? listed.value() : "romashka");
+    for (const std::string& kind : made)
+        if (!vegetations.child(kind.c_str()))
+            data.miss("xml/vegetation.xml root/vegetations: the list names the unknown vegetation " + kind);
+    for (pugi::xml_node kind : vegetations.children())
+        if (std::find(made.begin(), made.end(), kind.name()) == made.end())
+            data.miss("xml/vegetation.xml root/vegetations: the list lacks " + std::string(kind.name()) +
+                      ", so the game never makes it");
+
+    const oxlin::brackenfold::BonusRegistry bonuses;
+    for (pugi::xml_node product : products.children()) {
+        const std::string where = std::string("xml/product.xml ") + product.name();
+        skin_image(data, std::string("root/products/") + product.name(), where);
+        for (const std::string& bonus : split_list(product.attribute("bonuses").value()))
+            if (!bonuses.prototypes().count(bonus))
+                data.miss(where + ": the bonus " + bonus + " is not one the game gives");
+    }
 
     for (pugi::xml_node kind : bugs.children()) {
         const std::string name = kind.name(), where = "xml/bugs.xml " + name;

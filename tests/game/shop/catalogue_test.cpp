@@ -16,6 +16,7 @@
 #include "game/shop/well_shop_item.h"
 #include "oxlin/kite/gui/controls/string_button.h"
 #include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {
@@ -99,13 +100,18 @@ TEST_F(Catalogue, TheKeyListGivesFreshRefreshedItemsInItsOrder)
     ASSERT_EQ(panel.items().size(), 2u);
     EXPECT_NE(panel.items().front().get(), well) << "a rebuild makes new entries";
 
-    // Each kind has its prototype; an unknown key gives an empty handle, and the panel skips it.
-    for (const char* key : {"well", "water_storage", "product_storage", "ridges"}) {
+    // Each key the data may name has its prototype; an unknown key gives an empty handle, and the panel skips it.
+    for (const std::string& key : oxlin::brackenfold::ShopCatalogue::keys()) {
         const ShopItemPtr a = game->shop_items().make(key);
         ASSERT_TRUE(a) << key;
         EXPECT_NE(a, game->shop_items().make(key)) << key;
     }
+    oxlin::kite::clear_missing_lookups();
     EXPECT_FALSE(game->shop_items().make("greenhouse"));
+    EXPECT_EQ(oxlin::kite::missing_lookups(),
+              (std::vector<oxlin::kite::MissingLookup>{
+                  {"table entry", "shop item \"greenhouse\" (shop catalogue: prototypes)"}}));
+    oxlin::kite::clear_missing_lookups();
     write_farm("greenhouse; well");
     shop.reset();
     EXPECT_EQ(open_shop().items().size(), 1u);

@@ -8,6 +8,7 @@
 #include "game/items/water.h"
 #include "game/vira/ridge.h"
 #include "oxlin/kite/config/config_values.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "platform/win32/window.h"
 #include "platform/window/window_core_testing.h"
 #include "tests/game/towns/quest_town_support.h"
@@ -108,6 +109,7 @@ TEST_F(QuestRules, UnknownNamesShowTheirBoxAndDoNothingElse)
 {
     write_quests("location_1", R"(<q enabled_sub_quests="s"><sub_quests><s holder="h"><actions>
 <set_mark mark="a"/><fly_away/><set_mark mark="b"/></actions></s></sub_quests></q>)");
+    oxlin::kite::clear_missing_lookups();
     EXPECT_FALSE(check("have_unicorn", {{"name", "x"}}));
     town().quests().find("q")->find_sub_quest("s")->run_actions(manager());
     EXPECT_TRUE(game().has_mark("a"));
@@ -119,6 +121,12 @@ TEST_F(QuestRules, UnknownNamesShowTheirBoxAndDoNothingElse)
     EXPECT_EQ(boxes[1].text, "fly_away");
     EXPECT_EQ(boxes[1].caption, "Can't find quest action");
     EXPECT_EQ(boxes[1].type, MB_OK);
+    EXPECT_EQ(oxlin::kite::missing_lookups(),
+              (std::vector<oxlin::kite::MissingLookup>{
+                  {"table entry", "quest condition \"have_unicorn\" (quest rules: conditions)"},
+                  {"table entry", "quest action \"fly_away\" (quest rules: actions)"}}))
+        << "the runs list them with the data's other gaps";
+    oxlin::kite::clear_missing_lookups();
 }
 
 TEST_F(QuestRules, TheDebugKeyPassesItemsAndMarksOnlyWithTheSettingOn)

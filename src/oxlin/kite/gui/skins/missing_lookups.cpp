@@ -35,6 +35,12 @@ void note_missing_lookup(const std::string& kind, const std::string& name)
     warning_log << "missing " << kind << ": " << name << std::endl;
 }
 
+void note_missing_table_entry(const std::string& manager_id, const std::string& path, const std::string& kind,
+                              const std::string& name)
+{
+    note_missing_lookup("table entry", kind + " \"" + name + "\" (" + manager_id + ": " + path + ")");
+}
+
 std::vector<MissingLookup> missing_lookups()
 {
     Missing& m = missing();
