@@ -2,6 +2,8 @@
 // order, unloading finished fade-outs and passing over tracks that do not load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
 #include "oxlin/kite/sound/music_player.h"
@@ -112,24 +114,37 @@ TEST_F(MusicPlayerTest, AnEmptyPlaylistOrSoundSwitchedOffStartsNothing)
     EXPECT_EQ(quiet.current_index(), -1);
 }
 
-TEST_F(MusicPlayerTest, RandomModeTakesRandModuloTheCount)
+// The random order comes from the list's load, not from the moments the tracks end: the same seed gives the same
+// order, and the player's draws leave the game's rand sequence as it was.
+TEST_F(MusicPlayerTest, RandomModeIsSeededAtTheListsLoadAndLeavesTheGamesRandAlone)
 {
-    ASSERT_TRUE(player_.load_playlist("data/music/list.txt"));
-    player_.set_mode(1);
-    EXPECT_EQ(player_.mode(), 1);
-    srand(7);
-    std::vector<int> heard;
-    player_.play();
-    heard.push_back(player_.current_index());
-    for (int i = 0; i < 5; ++i) {
-        player_.next();
+    auto order = [this](unsigned seed) {
+        srand(seed);
+        EXPECT_TRUE(player_.load_playlist("data/music/list.txt"));
+        player_.set_mode(1);
+        EXPECT_EQ(player_.mode(), 1);
+        std::vector<int> heard;
+        player_.play();
         heard.push_back(player_.current_index());
+        for (int i = 0; i < 11; ++i) {
+            player_.next();
+            heard.push_back(player_.current_index());
+        }
+        // The load took one number of the game's sequence; the tracks took none.
+        const int game_next = rand();
+        srand(seed);
+        rand();
+        EXPECT_EQ(game_next, rand());
+        return heard;
+    };
+    const std::vector<int> first = order(7);
+    EXPECT_EQ(order(7), first);
+    EXPECT_NE(std::count(first.begin(), first.end(), first.front()), static_cast<long>(first.size()))
+        << "twelve draws of three tracks all alike";
+    for (int index : first) {
+        EXPECT_GE(index, 0);
+        EXPECT_LT(index, 3);
     }
-    srand(7);
-    std::vector<int> expected;
-    for (int i = 0; i < 6; ++i)
-        expected.push_back(rand() % 3);
-    EXPECT_EQ(heard, expected);
     player_.set_mode(2);
     player_.next();
     EXPECT_EQ(player_.current_music_id(), -1);

@@ -8,6 +8,7 @@
 #include "appframework/sound/sound_manager.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/kite/sound/sound_api.h"
+#include "oxlin/utils/random.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite {
@@ -23,6 +24,10 @@ struct MusicPlayer::State {
     double fade_in_speed = 0.002;
     double fade_out_speed = 0.002;
     std::string playlist_path;
+    // The random order's own numbers. A track ends when the sound device has played it, at a moment of the
+    // machine's clock rather than of the game's updates: drawn from the game's rand there, the choice would move
+    // every later random number of the game with the machine's timing (a hitch, a replay).
+    Kite::MersenneTwister random;
 
     void fade_out_current()
     {
@@ -86,6 +91,9 @@ bool MusicPlayer::load_playlist(const std::string& path)
         return false;
     state_->playlist_path = path;
     state_->tracks.clear();
+    // Seeded from the game's rand when the game loads the list, so that a recorded game and its replay hear the
+    // same order.
+    state_->random.Seed(static_cast<unsigned>(rand()));
     char line[1024];
     for (;;) {
         char* got = pak != nullptr ? pak->FGetS(line, sizeof line, file) : std::fgets(line, sizeof line, file->file);
@@ -144,7 +152,7 @@ void MusicPlayer::next()
         if (s.mode == 0)
             s.current_index = s.current_index == -1 || s.current_index >= count - 1 ? 0 : s.current_index + 1;
         else if (s.mode == 1)
-            s.current_index = rand() % count;
+            s.current_index = static_cast<int>(s.random.Next() % static_cast<unsigned>(count));
         else
             return;
         s.current_music_id = load_music(s.tracks[static_cast<std::size_t>(s.current_index)]);

@@ -2,7 +2,9 @@
 // The background music of the game: a playlist (a text file naming one music file per line) played track by
 // track through the sound API's music functions, whichever music interface serves them. Each track fades in, is
 // heard once and, once it has stopped, the next one starts; the track left behind fades out and is unloaded when
-// it has gone quiet. Tracks follow in file order (mode 0) or at random (mode 1, rand() modulo the count).
+// it has gone quiet. Tracks follow in file order (mode 0) or at random (mode 1: a draw modulo the count from the
+// player's own generator, seeded from rand() when a playlist loads, so that the game's own random numbers do not
+// depend on when the sound device finishes a track).
 //
 // A track that cannot be loaded (a blank line, a missing file) is passed over: the player goes on to the
 // following tracks until one loads, once round the list at most. The application calls update once per update
