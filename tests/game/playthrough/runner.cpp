@@ -2,7 +2,7 @@
 // loop, one run per process, because the program's globals live once per process.
 //
 //   playthrough_runner --run=<folder> --session=<1..3> --mode=record|play [--from=<run folder>]
-//                      [--expect=<run folder>] [--stall=<update or shot>:<ms>] [--shots=<folder>]
+//                      [--expect=<run folder>] [--stall=<update, shot or shot+updates>:<ms>] [--shots=<folder>]
 //
 // A run lays out its own folder: program/ (the build's program folder linked in, with this runner beside the
 // data), home/ (the per-user root, registry and temp folder; a copy of --from's home when given, else empty),
@@ -265,12 +265,21 @@ int run(const Options& o)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
     driver.compare_with_device(!recording && on_gl());
     if (!o.stall_at.empty()) {
+        // An update, a recorded shot's name, or a shot's name and the updates after it ("farm_day+600").
         int update = -1;
-        if (o.stall_at.find_first_not_of("0123456789") == std::string::npos)
-            update = std::atoi(o.stall_at.c_str());
+        std::string at = o.stall_at;
+        int after = 0;
+        if (const std::size_t plus = at.find('+'); plus != std::string::npos) {
+            after = std::atoi(at.c_str() + plus + 1);
+            at.erase(plus);
+        }
+        if (!at.empty() && at.find_first_not_of("0123456789") == std::string::npos)
+            update = std::atoi(at.c_str());
         for (const Shot& shot : read_shots(o.expect / "shots.txt"))
-            if (shot.name == o.stall_at)
+            if (shot.name == at)
                 update = shot.update;
+        if (update >= 0)
+            update += after;
         if (update < 0) {
             std::cerr << "no update or recorded shot " << o.stall_at << " to stall at" << std::endl;
             return 2;
