@@ -11,9 +11,7 @@
 #include "game/shop/bouquet_data.h"
 #include "game/shop/bouquet_items.h"
 #include "game/shop/bouquets_screen.h"
-#include "game/shop/product_storage_shop_item.h"
 #include "game/shop/ridges_shop_item.h"
-#include "game/vira/change_capacity_object.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/gui/controls/string_button.h"
@@ -131,24 +129,6 @@ Target walk_through_slot()
         const auto at = screen->input_handler().absolute_position();
         const auto slot = farm.bouquet(screen->tutorial_bouquet()).slot_position(screen->tutorial_slot());
         return std::make_pair(at.x + slot.x, at.y + slot.y);
-    };
-}
-
-Target product_box()
-{
-    return []() -> std::optional<std::pair<int, int>> {
-        const auto [panel, ridges] = shop_ridges();
-        if (panel == nullptr)
-            return std::nullopt;
-        for (const ShopItemPtr& item : panel->items())
-            if (auto* storage = dynamic_cast<ProductStorageShopItem*>(item.get());
-                storage != nullptr && !storage->box_pictures().empty()) {
-                const ChangeCapacityObject& box = *storage->box_pictures().front();
-                const auto at = panel->absolute_position();
-                return std::make_pair(at.x + box.position().x + box.size().width / 2,
-                                      at.y + box.position().y + box.size().height / 2);
-            }
-        return std::nullopt;
     };
 }
 

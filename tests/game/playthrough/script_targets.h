@@ -33,8 +33,6 @@ int stored_products(Game& game);
 // In the bouquets screen's walk-through: the flower to take and the slot it goes to.
 Target walk_through_flower();
 Target walk_through_slot();
-// The middle of the farm shop's first product box, the way into the bouquets screen.
-Target product_box();
 // The sell-all button of the first sell slot that holds products.
 Target sell_all_products();
 

@@ -95,10 +95,10 @@ void session_1(Driver& d)
     // The day is closed: the next morning starts in the town.
     d.click("root/continue_day_screen/cancel");
     d.wait_screen("root/town_screen").wait_updates(30).shot("next_morning");
-    // The day's products are sold in the farm shop: a press on its product box opens the bouquets screen.
+    // The day's products are sold in the farm shop: the sell button by its boxes opens the bouquets screen.
     d.click("root/town_screen/shop_screen_vira");
     close_hints_until(d, "root/shop_screen_vira");
-    d.wait_updates(30);
+    d.wait_updates(30).shot("shop_with_products");
     struct Stock {
         int money = 0;
         int products = 0;
@@ -111,7 +111,7 @@ void session_1(Driver& d)
         *before = Stock{game->money(), stored_products(*game)};
         return before->products > 0;
     }, 60);
-    d.click_target("a product box", product_box());
+    d.click("root/locations/location_1/shop_control/click_obj_buttons/product_storage/sell_prod/button");
     close_hints_until(d, "root/bouquets_screen");
     d.wait_updates(20);
     // The first visit walks through the first order: three daisies dragged onto its slots.
