@@ -119,16 +119,21 @@ void session_1(Driver& d)
         d.drag_target("a daisy onto the order", walk_through_flower(), walk_through_slot()).wait_updates(10);
     // The full bouquet brings its hint; it sells when the hint closes.
     close_hints_until(d, "root/bouquets_screen");
-    d.wait_until("the bouquet sold", [before] {
+    auto after_bouquet = std::make_shared<Stock>();
+    d.wait_until("the bouquet sold", [before, after_bouquet] {
         Game* game = shop_game();
-        return game != nullptr && game->money() > before->money;
+        if (game == nullptr || game->money() <= before->money)
+            return false;
+        *after_bouquet = Stock{game->money(), stored_products(*game)};
+        return after_bouquet->products == before->products - 3;
     }, 60);
     d.wait_updates(20).shot("bouquets");
     // The rest of the products go by the sell strip.
     d.click_target("sell all of a product", sell_all_products());
-    d.wait_until("the products sold", [before] {
+    d.wait_until("the products sold", [after_bouquet] {
         Game* game = shop_game();
-        return game != nullptr && game->money() > before->money && stored_products(*game) < before->products;
+        return game != nullptr && game->money() > after_bouquet->money &&
+               stored_products(*game) < after_bouquet->products;
     }, 120);
     d.click("root/bouquets_screen/exit");
     d.wait_screen("root/shop_screen_vira").wait_updates(20);
