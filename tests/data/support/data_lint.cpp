@@ -408,9 +408,13 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path" and the like) are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like)
+                // are loaded as they stand.
                 const std::string name = a.name();
-                if (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0 && *a.value() != 0 &&
+                const auto ends_with = [&name](const std::string& end) {
+                    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+                };
+                if ((ends_with("img_path") || ends_with("_img")) && *a.value() != 0 &&
                     data.resolve_image(a.value()).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
