@@ -68,6 +68,12 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
     edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
+    // The bouquet orders: a count off by one, a recipe of two flowers, and a shadow gone.
+    edit("xml/properties.xml", "<bouquet_set bouquet_count=\"2\">", "<bouquet_set bouquet_count=\"3\">");
+    edit("xml/properties.xml", "<bouquet.00002 bouquet=\"p_kolokolchik_1; p_kolokolchik_1; p_romashka_1\"/>",
+         "<bouquet.00002 bouquet=\"p_kolokolchik_1; p_tulip_1\"/>");
+    std::filesystem::remove(dir.path() / "data/products/dew_shadow.png");
+    edit("xml/properties_en.xml", "buy_img=\"data/game/shop/sell_prod\"", "buy_img=\"data/game/shop/sell\"");
     // The towns' quests: every name an action carries, the holders, the talkers and the texts.
     const std::string quests = "xml/locations/location_2_quests.xml";
     edit(quests, "<enable_buy_vegetation name=\"romashka_big\"", "<enable_buy_vegetation name=\"tulip\"");
@@ -102,6 +108,11 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "product_storage box_9: the slot's object is not a dynamic obstacle",
              "psi \"effects/harvest_big.psi\" names no file",
              "bug \"slug\" is not in its table",
+             "root/locations/location_2/bouquet_set: bouquet_count does not match its recipes",
+             "location_1/bouquet_set/bouquet.00002: a recipe holds three products",
+             "location_1/bouquet_set/bouquet.00002: product \"p_tulip_1\" is not in its table",
+             "the bouquet flower's shadow data/products/dew_shadow is missing",
+             "sell_prod/@buy_img: the picture \"data/game/shop/sell\" is missing",
              "data/stray.png: in the data set, but nothing refers to it",
              "data/Upper.png: not a lower-case plain name",
              "data/effects/harvest.psi: in the data set, but nothing refers to it",

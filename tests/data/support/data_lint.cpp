@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "appframework/fonts/font_data.h"
@@ -220,11 +222,6 @@ void lint_font_descriptor(DataSet& data, const std::string& file, const std::str
     }
 }
 
-int bouquet_count(const pugi::xml_document& common)
-{
-    return static_cast<int>(children_names(common.first_element_by_path("root/bouquets")).size());
-}
-
 int to_int(const pugi::xml_node& node, const char* key, int fallback)
 {
     const pugi::xml_attribute a = node.attribute(key);
@@ -412,9 +409,13 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path" and the like) are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like)
+                // are loaded as they stand.
                 const std::string name = a.name();
-                if (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0 && *a.value() != 0 &&
+                const auto ends_with = [&name](const std::string& end) {
+                    return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+                };
+                if ((ends_with("img_path") || ends_with("_img")) && *a.value() != 0 &&
                     data.resolve_image(a.value()).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
@@ -460,19 +461,24 @@ void lint_properties(DataSet& data)
         }
         if (waves != to_int(arriver, "waves_count", 1))
             data.miss("xml/properties.xml " + element_path(arriver) + ": waves_count does not match its waves");
-        // The bouquets: recipes of known products; the first is three "p_romashka_1" (the bouquet tutorial).
-        const std::vector<std::string> set =
-            split_list(value_at(common, base + "/bouquet_set/@bouquets"));
-        for (const std::string& bouquet : set) {
-            const pugi::xml_node recipe = common.first_element_by_path(("root/bouquets/" + bouquet).c_str());
-            if (!recipe)
-                data.miss("xml/properties.xml: the bouquet " + bouquet + " has no recipe");
-            known(products, recipe.attribute("products").value(), "xml/properties.xml bouquet " + bouquet, "product");
+        // The bouquet orders: "bouquet_count" recipes "bouquet.00001" on, each three known products (the farm
+        // fills an order only from a recipe of three); the first is three "p_romashka_1" (the bouquet tutorial).
+        const pugi::xml_node set = common.first_element_by_path((base + "/bouquet_set").c_str());
+        const int recipes = to_int(set, "bouquet_count", 0);
+        if (recipes < 1 || recipes != static_cast<int>(std::distance(set.children().begin(), set.children().end())))
+            data.miss("xml/properties.xml " + element_path(set) + ": bouquet_count does not match its recipes");
+        for (int i = 1; i <= recipes; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "bouquet.%05d", i);
+            const std::string recipe = set.child(name).attribute("bouquet").value();
+            const std::string where = "xml/properties.xml " + base + "/bouquet_set/" + name;
+            known(products, recipe, where, "product");
+            if (split_list(recipe).size() != 3)
+                data.miss(where + ": a recipe holds three products");
+            if (i == 1 && recipe != "p_romashka_1; p_romashka_1; p_romashka_1")
+                data.miss(std::string("xml/properties.xml: the first bouquet of ") + location +
+                          " is not three p_romashka_1");
         }
-        if (set.empty() || value_at(common, "root/bouquets/" + set.front() + "/@products") !=
-                               "p_romashka_1; p_romashka_1; p_romashka_1")
-            data.miss(std::string("xml/properties.xml: the first bouquet of ") + location +
-                      " is not three p_romashka_1");
         for (const char* ridge_set : {"at_start", "not_installed"})
             for (pugi::xml_node ridge :
                  common.first_element_by_path((base + "/vira/ridges/" + ridge_set).c_str()).children())
@@ -480,8 +486,10 @@ void lint_properties(DataSet& data)
                                                            "/@path").size())
                     data.miss("xml/properties.xml " + element_path(ridge) + ": its image has no skin picture");
     }
-    if (bouquet_count(common) < 3)
-        data.miss("xml/properties.xml: fewer than three bouquet recipes");
+    // The bouquets screen's basket holds every product of the farm's store, each drawn with its shadow.
+    for (const std::string& product : products)
+        if (data.resolve_image("data/products/" + product + "_shadow").empty())
+            data.miss("the bouquet flower's shadow data/products/" + product + "_shadow is missing");
     known(vegetations, value_at(language, "root/common/@vegetations_at_start"), "xml/properties_en.xml root/common",
           "vegetation");
     const std::set<std::string> fonts = manifest_ids(data)["Font"];

@@ -126,14 +126,6 @@ void lint_code_paths(DataSet& data)
     for (const std::string& cursor : cursors)
         if (data.resolve_image("data/cursors/" + cursor).empty())
             data.miss("the cursor data/cursors/" + cursor + " is missing");
-    // Bouquets: their pictures and their shadows.
-    for (const std::string& bouquet :
-         children_names(data.document("xml/properties.xml").first_element_by_path("root/bouquets"))) {
-        if (data.resolve_image("data/bouquet_products/" + bouquet).empty())
-            data.miss("the bouquet picture data/bouquet_products/" + bouquet + " is missing");
-        if (data.resolve_image("data/products/" + bouquet + "_shadow").empty())
-            data.miss("the bouquet shadow data/products/" + bouquet + "_shadow is missing");
-    }
     // What the code asks the skin for by manifest id: fonts, and the farm's pictures of every kind.
     std::map<std::string, std::set<std::string>> ids = manifest_ids(data);
     // A list box, an edit box and a slider cannot be made without their font or thumb.

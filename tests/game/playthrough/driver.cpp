@@ -351,6 +351,53 @@ Driver& Driver::right_click_target(const std::string& name, Target target, int b
     return *this;
 }
 
+Driver& Driver::drag_target(const std::string& name, Target from, Target to, int bound)
+{
+    struct State {
+        int phase = 0;
+        std::pair<int, int> start;
+        std::pair<int, int> end;
+    };
+    auto state = std::make_shared<State>();
+    add("drag " + name,
+        [from, to, state](Driver&) {
+            switch (state->phase) {
+            case 0: {
+                const auto start = from();
+                const auto end = to();
+                if (!start || !end)
+                    return false;
+                state->start = *start;
+                state->end = *end;
+                if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+                    std::cerr << "playthrough: drag from " << start->first << ", " << start->second << " to "
+                              << end->first << ", " << end->second << std::endl;
+                push(WM_MOUSEMOVE, 0, MAKELPARAM(start->first, start->second));
+                break;
+            }
+            case 1:
+                push(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(state->start.first, state->start.second));
+                break;
+            case 2:
+                push(WM_MOUSEMOVE, MK_LBUTTON,
+                     MAKELPARAM((state->start.first + state->end.first) / 2,
+                                (state->start.second + state->end.second) / 2));
+                break;
+            case 3:
+                push(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(state->end.first, state->end.second));
+                break;
+            default:
+                push(WM_LBUTTONUP, 0, MAKELPARAM(state->end.first, state->end.second));
+                state->phase = 0;
+                return true;
+            }
+            ++state->phase;
+            return false;
+        },
+        bound);
+    return *this;
+}
+
 Driver& Driver::play_until(const std::string& name, Chooser chooser, std::function<bool()> done, int bound)
 {
     struct State {

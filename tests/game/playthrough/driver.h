@@ -104,6 +104,10 @@ public:
     Driver& click_target(const std::string& name, Target target, int bound = 3000);
     // The same with the right button.
     Driver& right_click_target(const std::string& name, Target target, int bound = 3000);
+    // Waits until both ends can be found, then drags with the left button from one to the other: the pointer
+    // comes over the start, the button goes down, the pointer moves halfway, then onto the end, and the button
+    // goes up there.
+    Driver& drag_target(const std::string& name, Target from, Target to, int bound = 3000);
     // Plays on its own until the condition holds: at each look the chooser gives the next move, which is made
     // as a click; then a few updates pass for the game to answer before the chooser looks again.
     Driver& play_until(const std::string& name, Chooser chooser, std::function<bool()> done, int bound);

@@ -1,9 +1,21 @@
 #include "tests/game/playthrough/script_targets.h"
 
+#include "game/app/brackenfold_app.h"
+#include "game/items/inventory_manager.h"
+#include "game/items/product.h"
 #include "game/screens/shop/buy_vegetation_control.h"
+#include "game/screens/shop/sell_products_control.h"
 #include "game/screens/shop/shop_control.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "game/shop/bouquet_data.h"
+#include "game/shop/bouquet_items.h"
+#include "game/shop/bouquets_screen.h"
 #include "game/shop/ridges_shop_item.h"
 #include "game/vira/ridge.h"
+#include "game/vira/vira.h"
+#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold::playthrough {
 
@@ -53,6 +65,85 @@ int planted_ridges()
             if (node->installed() && node->ridge()->vegetation())
                 ++planted;
     return planted;
+}
+
+} // namespace oxlin::brackenfold::playthrough
+
+namespace oxlin::brackenfold::playthrough {
+
+namespace {
+
+std::optional<std::pair<int, int>> centre_of(const kite::Control& control)
+{
+    const auto at = control.absolute_position();
+    const auto size = control.dimensions();
+    return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
+}
+
+} // namespace
+
+BouquetsScreen* top_bouquets_screen()
+{
+    App* app = App::instance();
+    screens::ScreenSystem* system = app != nullptr ? app->screen_system() : nullptr;
+    if (system == nullptr || !system->top())
+        return nullptr;
+    auto* screen = dynamic_cast<BouquetsScreen*>(system->top().get());
+    return screen != nullptr && screen->running_show_effect() == nullptr ? screen : nullptr;
+}
+
+Game* shop_game()
+{
+    const auto [panel, ridges] = shop_ridges(false);
+    return panel != nullptr && panel->vira() != nullptr ? panel->vira()->game() : nullptr;
+}
+
+int stored_products(Game& game)
+{
+    const Product sample;
+    InventoryManager* store = game.inventory_manager(&sample);
+    InventoryManager::ItemGroup* group = store != nullptr ? store->find_group(sample.type()) : nullptr;
+    return group != nullptr ? group->count_all() : 0;
+}
+
+Target walk_through_flower()
+{
+    return []() -> std::optional<std::pair<int, int>> {
+        BouquetsScreen* screen = top_bouquets_screen();
+        if (screen == nullptr || screen->tutorial_slot() < 0 || screen->items().only_item() == nullptr ||
+            screen->items().dragged_item())
+            return std::nullopt;
+        const auto at = screen->input_handler().absolute_position();
+        const auto flower = screen->items().only_item()->position;
+        return std::make_pair(at.x + flower.x, at.y + flower.y);
+    };
+}
+
+Target walk_through_slot()
+{
+    return []() -> std::optional<std::pair<int, int>> {
+        BouquetsScreen* screen = top_bouquets_screen();
+        if (screen == nullptr || screen->tutorial_bouquet() < 0 || screen->tutorial_slot() < 0)
+            return std::nullopt;
+        Vira& farm = *screen->session()->game()->current_vira();
+        const auto at = screen->input_handler().absolute_position();
+        const auto slot = farm.bouquet(screen->tutorial_bouquet()).slot_position(screen->tutorial_slot());
+        return std::make_pair(at.x + slot.x, at.y + slot.y);
+    };
+}
+
+Target sell_all_products()
+{
+    return []() -> std::optional<std::pair<int, int>> {
+        BouquetsScreen* screen = top_bouquets_screen();
+        if (screen == nullptr || !screen->sell_control().is_enabled())
+            return std::nullopt;
+        for (const auto& slot : screen->sell_control().slots())
+            if (!slot->products().empty() && slot->sell_all_button().is_visible() &&
+                slot->sell_all_button().is_enabled())
+                return centre_of(slot->sell_all_button());
+        return std::nullopt;
+    };
 }
 
 } // namespace oxlin::brackenfold::playthrough

@@ -9,6 +9,8 @@
 namespace oxlin::brackenfold {
 class ShopControl;
 class RidgesShopItem;
+class BouquetsScreen;
+class Game;
 } // namespace oxlin::brackenfold
 
 namespace oxlin::brackenfold::playthrough {
@@ -21,5 +23,17 @@ Target empty_ridge();
 Target first_seedling();
 // The number of the shop's ridges that carry a plant.
 int planted_ridges();
+
+// The bouquets screen when it is the top screen, settled.
+BouquetsScreen* top_bouquets_screen();
+// The game of the session the shop screen shows (null when there is none).
+Game* shop_game();
+// The farm's products in its store.
+int stored_products(Game& game);
+// In the bouquets screen's walk-through: the flower to take and the slot it goes to.
+Target walk_through_flower();
+Target walk_through_slot();
+// The sell-all button of the first sell slot that holds products.
+Target sell_all_products();
 
 } // namespace oxlin::brackenfold::playthrough

@@ -4,11 +4,29 @@
 #include <iostream>
 #include <memory>
 
+#include "game/session/game.h"
 #include "platform/win32.h"
 #include "tests/game/playthrough/farm_day.h"
 #include "tests/game/playthrough/script_targets.h"
 
 namespace oxlin::brackenfold::playthrough {
+
+namespace {
+
+// The tutorial balloons that open over a screen are closed one by one until the screen is on top.
+void close_hints_until(Driver& d, const std::string& screen)
+{
+    d.play_until("the hints over " + screen + " closed", []() -> std::optional<Move> {
+        // A tutorial balloon's screen has no skin path of its own.
+        const auto at = Driver::control_centre("root/tutorial/close_button");
+        if (!at || Driver::top_screen() != "(screen without a skin path)")
+            return std::nullopt;
+        return Move{"hint closed", at->first, at->second, false};
+    }, [screen] { return Driver::top_screen() == screen; }, 3000);
+    d.wait_screen(screen);
+}
+
+} // namespace
 
 void session_1(Driver& d)
 {
@@ -77,8 +95,53 @@ void session_1(Driver& d)
     // The day is closed: the next morning starts in the town.
     d.click("root/continue_day_screen/cancel");
     d.wait_screen("root/town_screen").wait_updates(30).shot("next_morning");
-    // The window closes: the orderly shutdown saves the player and the game.
-    d.close();
+    // The day's products are sold in the farm shop: the sell button by its boxes opens the bouquets screen.
+    d.click("root/town_screen/shop_screen_vira");
+    close_hints_until(d, "root/shop_screen_vira");
+    d.wait_updates(30).shot("shop_with_products");
+    struct Stock {
+        int money = 0;
+        int products = 0;
+    };
+    auto before = std::make_shared<Stock>();
+    d.wait_until("the stock counted", [before] {
+        Game* game = shop_game();
+        if (game == nullptr)
+            return false;
+        *before = Stock{game->money(), stored_products(*game)};
+        return before->products > 0;
+    }, 60);
+    d.click("root/locations/location_1/shop_control/click_obj_buttons/product_storage/sell_prod/button");
+    close_hints_until(d, "root/bouquets_screen");
+    d.wait_updates(20);
+    // The first visit walks through the first order: three daisies dragged onto its slots.
+    for (int slot = 0; slot < 3; ++slot)
+        d.drag_target("a daisy onto the order", walk_through_flower(), walk_through_slot()).wait_updates(10);
+    // The full bouquet brings its hint; it sells when the hint closes.
+    close_hints_until(d, "root/bouquets_screen");
+    auto after_bouquet = std::make_shared<Stock>();
+    d.wait_until("the bouquet sold", [before, after_bouquet] {
+        Game* game = shop_game();
+        if (game == nullptr || game->money() <= before->money)
+            return false;
+        *after_bouquet = Stock{game->money(), stored_products(*game)};
+        return after_bouquet->products == before->products - 3;
+    }, 60);
+    d.wait_updates(20).shot("bouquets");
+    // The rest of the products go by the sell strip.
+    d.click_target("sell all of a product", sell_all_products());
+    d.wait_until("the products sold", [after_bouquet] {
+        Game* game = shop_game();
+        return game != nullptr && game->money() > after_bouquet->money &&
+               stored_products(*game) < after_bouquet->products;
+    }, 120);
+    d.click("root/bouquets_screen/exit");
+    d.wait_screen("root/shop_screen_vira").wait_updates(20);
+    // The game menu leads to the main menu, which saves the game on the way; its exit ends the program.
+    d.click("root/game_screen/item_stat/menu");
+    d.wait_control("root/game_menu/exit").click("root/game_menu/exit");
+    d.wait_screen("root/main_menu").wait_updates(20).shot("main_menu_end");
+    d.click("root/main_menu/exit");
 }
 
 void session_2(Driver& d)
