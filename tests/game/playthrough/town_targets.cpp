@@ -26,14 +26,15 @@ TownScreen::QuestHolderControl* holder_named(TownScreen& town, const std::string
     return nullptr;
 }
 
-} // namespace
-
+// The named character has a step to offer in the town on top.
 bool holder_offers(const std::string& name)
 {
     TownScreen* town = town_on_top();
     StepSet steps;
     return town != nullptr && town->town()->quest_manager()->holder_quests(name, &steps) && !steps.empty();
 }
+
+} // namespace
 
 Target quest_holder(const std::string& name)
 {

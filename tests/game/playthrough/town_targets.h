@@ -9,7 +9,5 @@ namespace oxlin::brackenfold::playthrough {
 // The point nearest the middle of the named character's picture on the top screen where a click reaches it:
 // found while the picture is shown, opaque enough to take input, and the character has a step to offer.
 Target quest_holder(const std::string& name);
-// The named character has a step to offer in the town on top.
-bool holder_offers(const std::string& name);
 
 } // namespace oxlin::brackenfold::playthrough
