@@ -395,7 +395,10 @@ void KiteAppBase::record_queued(const QueuedMessage& m)
     const int dx = x - mLastDemoMouseX;
     const int dy = y - mLastDemoMouseY;
     if (dx > -32 && dx < 32 && dy > -32 && dy < 32) {
-        if (dx != 0 || dy != 0) {
+        // A move to where the mouse already stands is written too: live it reaches the controls all the same
+        // (after the pointer has left the window, it is what lights the control under it again). A button
+        // message's own move is left to the replay, which makes it before the button.
+        if (dx != 0 || dy != 0 || m.mMessage == WM_MOUSEMOVE) {
             WriteDemoDelta();
             write_demo_header(true, kMouseBy);
             mDemoBuffer.WriteBits(dx, 6);

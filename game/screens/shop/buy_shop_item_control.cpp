@@ -5,7 +5,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/screens/events.h"
 #include "oxlin/kite/gui/skins/skin.h"
 
@@ -28,10 +28,11 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Kite::Image>& image
 {
     if (const auto* memory = dynamic_cast<const Kite::MemoryImage*>(image.get()))
         picture_ = std::make_shared<Kite::MemoryImage>(*memory);
-    buy_button_ = std::make_unique<kite::StringButton>(*this, std::string(), "root/button/normal", nullptr);
-    cancel_button_ = std::make_unique<kite::StringButton>(*this, std::string(), "root/button/normal", nullptr);
-    buy_button_->set_text_key("root/button/buy/@label");
-    cancel_button_->set_text_key("root/button/cancel/@label");
+    // Without a skin path of their own, the buttons are their labels' size.
+    buy_button_ =
+        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/normal", "root/button/buy");
+    cancel_button_ =
+        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/normal", "root/button/cancel");
 
     kite::Skin& skin = kite::get_skin();
     image_position_ = skin.get_position(layout_path + "image_rect");

@@ -15,16 +15,13 @@
 #include <boost/function.hpp>
 
 #include "oxlin/kite/gui/controls/control.h"
+#include "oxlin/kite/gui/controls/image_buttons.h"
 #include "oxlin/kite/gui/controls/text_spot.h"
 
 namespace Kite {
 class Font;
 class MemoryImage;
 } // namespace Kite
-
-namespace oxlin::kite {
-class StringButton;
-}
 
 namespace oxlin::brackenfold {
 
@@ -54,8 +51,8 @@ public:
     const math::Point2<int>& price_position() const { return price_position_; }
     const math::Point2<int>& image_position() const { return image_position_; }
     const math::Dimensions2<int>& image_dimensions() const { return image_dimensions_; }
-    kite::StringButton& buy_button() { return *buy_button_; }
-    kite::StringButton& cancel_button() { return *cancel_button_; }
+    kite::StringPushButton& buy_button() { return *buy_button_; }
+    kite::StringPushButton& cancel_button() { return *cancel_button_; }
 
 private:
     // Calls a copy: the action may close the balloon that owns this dialog.
@@ -74,8 +71,8 @@ private:
     std::wstring price_text_;
     math::Point2<int> price_position_;
     kite::TextSpot description_;
-    std::unique_ptr<kite::StringButton> buy_button_;
-    std::unique_ptr<kite::StringButton> cancel_button_;
+    std::unique_ptr<kite::StringPushButton> buy_button_;
+    std::unique_ptr<kite::StringPushButton> cancel_button_;
     boost::function<void()> on_cancel_;
     boost::function<void()> on_buy_;
 };

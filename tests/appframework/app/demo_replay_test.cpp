@@ -308,6 +308,50 @@ TEST_F(DemoReplayTest, TheReplayMovesTheMouseBeforeEachButtonAsTheLiveRunDid)
     EXPECT_EQ(log->lines, recorded);
 }
 
+// Live, a move to where the mouse already stands reaches the input layer too (after the pointer left the window,
+// it lights the control under it again): the replay must hear it at the same update, not first with a button.
+TEST_F(DemoReplayTest, AMoveToWhereTheMouseStandsIsReplayed)
+{
+    std::vector<std::string> recorded;
+    {
+        KiteAppBase app;
+        set_up(app, false);
+        app.Init();
+        auto log = std::make_shared<MouseLog>(app);
+        app.mWidgetManager->mInputProcessor = log;
+        const std::uint32_t t0 = timeGetTime();
+        std::set<int> done;
+        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
+        for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
+            if (at(50)) motion(100, 100);
+            if (at(70)) window_event(SDL_WINDOWEVENT_LEAVE);
+            if (at(90)) motion(100, 100);
+            if (at(120)) button(true, 100, 100);
+            if (at(130)) button(false, 100, 100);
+            if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+            app.UpdateAppStep(nullptr);
+        }
+        ASSERT_TRUE(app.mShutdown);
+        app.mWidgetManager->mInputProcessor.reset();
+        recorded = log->lines;
+    }
+    ASSERT_EQ(std::count_if(recorded.begin(), recorded.end(),
+                            [](const std::string& l) { return l.find(" move 100 100") != std::string::npos; }),
+              4);
+    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold", "-play"});
+    KiteAppBase app;
+    set_up(app, false);
+    app.Init();
+    ASSERT_TRUE(app.IsPlayingDemo());
+    auto log = std::make_shared<MouseLog>(app);
+    app.mWidgetManager->mInputProcessor = log;
+    for (int i = 0; i < 200000 && !app.mShutdown; ++i)
+        app.UpdateAppStep(nullptr);
+    app.mWidgetManager->mInputProcessor.reset();
+    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
+    EXPECT_EQ(log->lines, recorded);
+}
+
 TEST_F(DemoReplayTest, AfterTheLastMessageLiveInputReachesTheGame)
 {
     {

@@ -8,6 +8,7 @@
 #include "platform/win32.h"
 #include "tests/game/playthrough/farm_day.h"
 #include "tests/game/playthrough/script_targets.h"
+#include "tests/game/playthrough/town_targets.h"
 
 namespace oxlin::brackenfold::playthrough {
 
@@ -157,7 +158,35 @@ void session_2(Driver& d)
     d.click("root/new_or_continue_game/continue_game");
     // The game goes on where it was saved: in the town, the morning after the first day.
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_again");
-    d.close();
+    // A day after the welcome the mayor has news: the road east is open. Two phrases, then OK.
+    d.click_target("the mayor", quest_holder("mayor"), 600);
+    d.wait_screen("root/quest_dialog").wait_updates(10).shot("road_news");
+    d.click("root/quest_dialog/next").wait_updates(5);
+    d.click("root/quest_dialog/ok");
+    // A new location takes the player out to the map, where the valley now shows; back into the town.
+    d.wait_control("root/global_map/town_1").wait_updates(20).shot("road_open");
+    d.click("root/global_map/town_1");
+    d.wait_shown("root/town_screen").wait_updates(20);
+    // The town's last quest: the mayor asks for a daisy, and the first day's harvest has one. Handing it over
+    // wins the game: the town gives way to the map, which shows the high-score table with Ann's line lit.
+    d.click_target("the mayor", quest_holder("mayor"), 600);
+    d.wait_screen("root/quest_dialog").wait_updates(10).shot("harvest_question");
+    d.click_target("the daisy handed over", [] { return Driver::label_centre(L"Here it is."); });
+    d.wait_screen("root/highscores", 600).wait_updates(10).shot("won_high_scores");
+    // Closing the table brings the closing message; after it the map stays, without either again.
+    d.click("root/highscores/ok");
+    d.wait_screen("root/message_screen").wait_updates(10).shot("game_fin");
+    d.click("root/message_screen/ok");
+    d.wait_control("root/global_map/town_1").wait_updates(20).shot("map_after_win");
+    // The game menu leads to the main menu, whose table keeps Ann's entry; then the program is left.
+    d.key(VK_ESCAPE);
+    d.wait_control("root/game_menu/exit").wait_updates(20).shot("game_menu");
+    d.click("root/game_menu/exit");
+    d.wait_screen("root/main_menu").shot("main_menu_after_win");
+    d.click("root/main_menu/highscores");
+    d.wait_screen("root/highscores").shot("high_scores_after_win");
+    d.click("root/highscores/ok");
+    d.wait_screen("root/main_menu").click("root/main_menu/exit");
 }
 
 bool build_session(int session, Driver& driver)

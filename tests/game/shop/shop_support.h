@@ -25,6 +25,7 @@
 #include "game/session/users.h"
 #include "game/vira/vira.h"
 #include "oxlin/kite/gui/screens/basic_screen.h"
+#include "tests/support/test_font.h"
 #include "oxlin/kite/gui/screens/screen_control.h"
 #include "oxlin/kite/gui/screens/screen_system.h"
 #include "oxlin/kite/gui/skins/skin_testing.h"
@@ -63,6 +64,8 @@ protected:
         oxlin::kite::testing::record_played_sounds(true);
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
         tables.set_text("root/delimiter/@text", L",");
+        // The buy dialog's buttons are drawn in the normal button style's font.
+        tables.add_font("root/button/normal/font", std::make_shared<test_support::TestFont>());
         tables.set_text("root/shop_screen_vira/buy_item_price/@text", L"Price: %price%");
         tables.set_text("root/shop_screen_vira/price/@text", L"%price%$");
         tables.set_text("root/item_names/@box", L"Box");

@@ -109,6 +109,21 @@ TEST_F(BuyDialogs, TheWidestTextSetsTheWidthAndPlacesTheButtons)
     }
 }
 
+// The buttons have no skin path to size them: they take their labels' size, or the player sees none.
+TEST_F(BuyDialogs, TheButtonsAreTheirLabelsSize)
+{
+    auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
+    tables.set_text("root/button/buy/@label", L"Buy");
+    tables.set_text("root/button/cancel/@label", L"Cancel");
+    auto dialog = buy_dialog(L"Rose", L"Red");
+    dialog->set_on_buy([] {});
+    EXPECT_EQ(dialog->buy_button().label(), L"Buy");
+    // The fixture's button font: 8 pixels a letter, 16 high.
+    EXPECT_EQ(dialog->buy_button().dimensions(), Dimensions2<int>(3 * 8, 16));
+    EXPECT_EQ(dialog->cancel_button().dimensions(), Dimensions2<int>(6 * 8, 16));
+    EXPECT_GT(dialog->dimensions().height, dialog->buy_button().position().y) << "the buttons lie in the dialog";
+}
+
 TEST_F(BuyDialogs, BuyIsHiddenUntilGivenAndEnterBuysOnlyThen)
 {
     auto dialog = buy_dialog(L"Rose", L"Red");
