@@ -132,16 +132,15 @@ Target walk_through_slot()
     };
 }
 
-Target sell_all_products()
+Target sell_one_product()
 {
     return []() -> std::optional<std::pair<int, int>> {
         BouquetsScreen* screen = top_bouquets_screen();
         if (screen == nullptr || !screen->sell_control().is_enabled())
             return std::nullopt;
         for (const auto& slot : screen->sell_control().slots())
-            if (!slot->products().empty() && slot->sell_all_button().is_visible() &&
-                slot->sell_all_button().is_enabled())
-                return centre_of(slot->sell_all_button());
+            if (slot->products().size() > 1 && slot->sell_button().is_visible() && slot->sell_button().is_enabled())
+                return centre_of(slot->sell_button());
         return std::nullopt;
     };
 }

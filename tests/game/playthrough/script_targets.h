@@ -33,7 +33,7 @@ int stored_products(Game& game);
 // In the bouquets screen's walk-through: the flower to take and the slot it goes to.
 Target walk_through_flower();
 Target walk_through_slot();
-// The sell-all button of the first sell slot that holds products.
-Target sell_all_products();
+// The sell-one button of the first sell slot that holds more than one product.
+Target sell_one_product();
 
 } // namespace oxlin::brackenfold::playthrough

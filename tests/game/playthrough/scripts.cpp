@@ -129,9 +129,9 @@ void session_1(Driver& d)
         return after_bouquet->products == before->products - 3;
     }, 60);
     d.wait_updates(20).shot("bouquets");
-    // The rest of the products go by the sell strip.
-    d.click_target("sell all of a product", sell_all_products());
-    d.wait_until("the products sold", [after_bouquet] {
+    // One more goes by the sell strip; the rest stay in the store, where the next session's errand takes a daisy.
+    d.click_target("sell one product", sell_one_product());
+    d.wait_until("the product sold", [after_bouquet] {
         Game* game = shop_game();
         return game != nullptr && game->money() > after_bouquet->money &&
                stored_products(*game) < after_bouquet->products;
