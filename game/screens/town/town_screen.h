@@ -166,6 +166,7 @@ public:
 
 private:
     void refresh_holders();
+    void show_quest_info_button();
     void feature_talker();
     void on_holder_click(const std::string& name);
     void go_to_map();
