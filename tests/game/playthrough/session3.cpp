@@ -30,8 +30,12 @@ void session_3(Driver& d)
     d.click("root/select_quest_screen/answer2");
     d.wait_screen("root/quest_dialog").wait_updates(10).shot("chosen_quest_dialog");
     d.click("root/quest_dialog/ok");
+    // The journal now holds the mended fence beside the welcome.
+    d.wait_shown("root/town_screen").wait_updates(30).click("root/town_screen/quest_info");
+    d.wait_screen("root/quest_info_screen").wait_updates(10).shot("quest_journal_after_errand");
+    d.key(VK_RETURN);
     // The second day on the farm, paused with Space and resumed with it.
-    d.wait_shown("root/town_screen").wait_updates(30).click("root/town_screen/shop_screen_vira");
+    d.wait_screen("root/town_screen").wait_updates(30).click("root/town_screen/shop_screen_vira");
     // The shop's balloons tell of what the second day offers: each is read and closed.
     d.wait_shown("root/shop_screen_vira");
     d.play_until("the shop's balloons", hint_closer(), stays_on_top("root/shop_screen_vira", 90), 3000);
