@@ -411,10 +411,12 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path" and the like) are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path" and the like, and a string button's
+                // "back_image") are loaded as they stand.
                 const std::string name = a.name();
-                if (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0 && *a.value() != 0 &&
-                    data.resolve_image(a.value()).empty())
+                const bool names_picture =
+                    (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0) || name == "back_image";
+                if (names_picture && *a.value() != 0 && data.resolve_image(a.value()).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
             }
