@@ -34,7 +34,7 @@ void session_3(Driver& d)
     d.wait_shown("root/town_screen").wait_updates(30).click("root/town_screen/quest_info");
     d.wait_screen("root/quest_info_screen").wait_updates(10).shot("quest_journal_after_errand");
     d.key(VK_RETURN);
-    // The second day on the farm, paused with Space and resumed with it.
+    // To the farm shop and the second day.
     d.wait_screen("root/town_screen").wait_updates(30).click("root/town_screen/shop_screen_vira");
     // The shop's balloons tell of what the second day offers: each is read and closed.
     d.wait_shown("root/shop_screen_vira");
@@ -45,6 +45,7 @@ void session_3(Driver& d)
     d.wait_screen("root/game_screen", 3000);
     d.play_until("the farm's balloons", hint_closer(), stays_on_top("root/game_screen", 90), 3000);
     d.shot("second_day");
+    // Space pauses the day and Space resumes it.
     d.key(VK_SPACE);
     d.wait_screen("root/pause_screen").wait_updates(10).shot("pause");
     d.key(VK_SPACE);
