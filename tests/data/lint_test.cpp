@@ -89,6 +89,9 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/en/en.xml", "<phrase_1 text=\"Beetles have taken the well. Bring me three shells and it is yours.\"/>",
          "<phrase_1/>");
     edit("xml/properties_en.xml", "<select_user dimensions=\"400; 320\">", "<select_user dimensions=\"400 320\">");
+    edit("xml/properties_en.xml", "back_image=\"data/buttons/answer_back\"", "back_image=\"data/buttons/answer_gone\"");
+    edit("xml/properties_en.xml", "<exit position=\"70; 220\" dimensions=\"160; 40\"",
+         "<exit position=\"70; 220\" dimensions=\"200; 40\"");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
@@ -136,6 +139,9 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "location_1_quests.xml: no quest open from the start gives the helper",
              "location_1_quests.xml: no character offers two steps at once",
              "root/select_user/@dimensions: \"400 320\" has numbers parted by blanks only",
+             "answer1/@back_image: the picture \"data/buttons/answer_gone\" is missing",
+             "root/game_menu/exit: the button (200 x 40) is larger than its picture data/buttons/simple_button_normal "
+             "(160 x 40)",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

@@ -1,5 +1,7 @@
 #include "game/screens/town/quest_info_screen.h"
 
+#include <vector>
+
 #include "game/screens/common/session_screens.h"
 #include "game/towns/quest_manager.h"
 #include "oxlin/kite/app/app.h"
@@ -14,6 +16,26 @@ std::wstring join_with_arrow(const std::wstring& header, const std::wstring& det
 {
     return header + L" -> " + detail;
 }
+
+namespace {
+
+// The journal's quests that carry a note, in the order they were enabled.
+std::vector<const kite::quests::Quest*> noted_quests(QuestManager& quest_manager)
+{
+    std::vector<const kite::quests::Quest*> noted;
+    kite::quests::Quests& quests = quest_manager.quests();
+    for (const std::string& name : quest_manager.journal()) {
+        // The journal comes from a saved game: a name the town's quests no longer know is passed over.
+        const kite::quests::Quest* quest = quests.find(name);
+        if (quest != nullptr && !quest->detail().empty())
+            noted.push_back(quest);
+    }
+    return noted;
+}
+
+} // namespace
+
+bool journal_has_lines(QuestManager& quest_manager) { return !noted_quests(quest_manager).empty(); }
 
 QuestInfoScreen::QuestInfoScreen(kite::App* app, QuestManager* quest_manager)
     : BFBasicScreen(screens_of(app), "root/quest_info_screen"), quest_manager_(quest_manager),
@@ -32,16 +54,11 @@ void QuestInfoScreen::build_lines()
 {
     lines_.clear();
     const std::shared_ptr<Kite::Font> font = kite::get_skin().font("root/quests/font");
-    int y = 0;
-    kite::quests::Quests& quests = quest_manager_->quests();
-    for (const std::string& name : quest_manager_->journal()) {
-        // The journal comes from a saved game: a name the town's quests no longer know is passed over.
-        const kite::quests::Quest* quest = quests.find(name);
-        if (quest == nullptr)
-            continue;
-        const std::wstring detail = quest->detail();
-        if (detail.empty())
-            continue;
+    // Where the first line starts on the page: the skin keeps the lines off the page's frame.
+    const math::Point2<int> start = kite::get_skin().get_position("root/quest_info_screen/lines");
+    int y = start.y;
+    for (const kite::quests::Quest* quest : noted_quests(*quest_manager_)) {
+        const std::wstring& detail = quest->detail();
         auto line = std::make_shared<kite::StringSpot>();
         line->set_font(font);
         line->set_color(quest->status() == kite::quests::QuestStatus::done ? Kite::Color(0, 0, 255, 255)
@@ -49,7 +66,7 @@ void QuestInfoScreen::build_lines()
         line->set_text(join_with_arrow(quest->header(), detail));
         line->measure();
         line->set_dimensions(line->text_dimensions());
-        line->set_position(math::Point2<int>(0, y));
+        line->set_position(math::Point2<int>(start.x, y));
         y += line->dimensions().height;
         lines_.push_back(line);
     }

@@ -250,6 +250,9 @@ TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_da
     shop_ = std::make_unique<kite::StringButton>(control(), town_path + "/shop_screen_vira", "root/button_styles/normal",
                                                  nullptr);
     quest_info_->set_on_pressed([this] { open_quest_info(); });
+    // A picture alone does not say what the button opens.
+    quest_info_->set_tooltip(
+        kite::TextTooltip::create("root/tooltip", kite::get_skin().get_text("root/button/quest_info/@label")));
     to_map_->set_on_pressed([this] { go_to_map(); });
     shop_->set_on_pressed([this] { on_shop_pressed(); });
     to_map_->set_text(kite::get_skin().get_text("root/button/town_to_global_map/@label"));
@@ -258,7 +261,7 @@ TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_da
 
     if (town_ != nullptr) {
         town_->quest_manager()->update();
-        quest_info_->hide();
+        show_quest_info_button();
         refresh_holders();
         town_->create_stat_control(&control());
     }
@@ -451,6 +454,12 @@ void TownScreen::on_start_day()
     current_talker_ = nullptr;
 }
 
+void TownScreen::show_quest_info_button()
+{
+    // The journal button would otherwise never show: it waits for the first note the journal has to show.
+    quest_info_->set_visible(journal_has_lines(*town_->quest_manager()));
+}
+
 void TownScreen::open_quest_info()
 {
     quest_screen_ = std::make_shared<QuestInfoScreen>(session_->app(), town_->quest_manager());
@@ -531,6 +540,7 @@ void TownScreen::on_activated()
         back_to_shop_ = true;
     }
     town_->quest_manager()->update();
+    show_quest_info_button();
     refresh_holders();
     if (current_talker_ != nullptr || !large_holder_)
         feature_talker();

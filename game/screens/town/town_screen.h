@@ -1,7 +1,8 @@
 #pragma once
 // The screen of one town: its background, a clickable, pixel-masked picture for each character who offers quest
 // steps, one of them featured in a large close-up, the quest dialog or the step selection on a click, the buttons
-// back to the map and to the farm shop, the statistics panel, the game menu on Escape, the tutorial hints queued
+// back to the map and to the farm shop, the journal button (shown once the journal has a note to show), the
+// statistics panel, the game menu on Escape, the tutorial hints queued
 // for the town and two hint balloons of its own (the shop hint, recurring every ten seconds on top, and the
 // talker hint at the close-up until the player first clicks a character).
 //
@@ -166,6 +167,7 @@ public:
 
 private:
     void refresh_holders();
+    void show_quest_info_button();
     void feature_talker();
     void on_holder_click(const std::string& name);
     void go_to_map();

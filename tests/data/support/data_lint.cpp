@@ -409,16 +409,28 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like)
-                // are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like, and a
+                // string button's "back_image") are loaded as they stand.
                 const std::string name = a.name();
                 const auto ends_with = [&name](const std::string& end) {
                     return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
                 };
-                if ((ends_with("img_path") || ends_with("_img")) && *a.value() != 0 &&
+                if ((ends_with("img_path") || ends_with("_img") || name == "back_image") && *a.value() != 0 &&
                     data.resolve_image(a.value()).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
+            }
+            // A string button draws its back picture at the picture's own size: a button larger than it shows
+            // its caption partly off the picture, and takes clicks beside it.
+            if (const char* back = node.attribute("back_image").value(); *back != 0) {
+                int width = 0, height = 0;
+                const std::string file = data.resolve_image(back);
+                const auto size = file.empty() ? std::nullopt : data.image_size(file);
+                if (size && std::sscanf(node.attribute("dimensions").value(), "%d; %d", &width, &height) == 2 &&
+                    (width > size->first || height > size->second))
+                    data.miss(std::string(doc) + " " + element_path(node) + ": the button (" +
+                              std::to_string(width) + " x " + std::to_string(height) + ") is larger than its picture " +
+                              back + " (" + std::to_string(size->first) + " x " + std::to_string(size->second) + ")");
             }
             for (pugi::xml_node child : node.children())
                 if (child.type() == pugi::node_element)

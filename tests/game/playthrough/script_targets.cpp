@@ -1,11 +1,15 @@
 #include "tests/game/playthrough/script_targets.h"
 
+#include <memory>
+
 #include "game/app/brackenfold_app.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/product.h"
+#include "game/screens/common/tutorial_screen.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/sell_products_control.h"
 #include "game/screens/shop/shop_control.h"
+#include "game/screens/town/town_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/shop/bouquet_data.h"
@@ -65,6 +69,50 @@ int planted_ridges()
             if (node->installed() && node->ridge()->vegetation())
                 ++planted;
     return planted;
+}
+
+Chooser hint_closer()
+{
+    return []() -> std::optional<Move> {
+        App* app = App::instance();
+        const auto top = app != nullptr && app->screen_system() != nullptr ? app->screen_system()->top() : nullptr;
+        const auto* hint = dynamic_cast<const TutorialScreen*>(top.get());
+        if (hint == nullptr || hint->running_show_effect() != nullptr)
+            return std::nullopt;
+        if (const kite::Control* close = Driver::find_control([](const kite::Control& c) {
+                return c.name() == "root/tutorial/close_button" && c.is_on_top_screen();
+            })) {
+            const auto at = close->absolute_position();
+            const auto size = close->dimensions();
+            return Move{"balloon closed", at.x + size.width / 2, at.y + size.height / 2, false};
+        }
+        const math::Point2<int> at = hint->anchor().value_or(math::Point2<int>(400, 300));
+        return Move{"hint pressed", at.x, at.y, false};
+    };
+}
+
+std::function<bool()> stays_on_top(const std::string& skin_path, int looks)
+{
+    auto seen = std::make_shared<int>(0);
+    return [skin_path, looks, seen] {
+        *seen = Driver::top_screen() == skin_path ? *seen + 1 : 0;
+        return *seen >= looks;
+    };
+}
+
+Target town_holder(const std::string& name)
+{
+    return [name]() -> std::optional<std::pair<int, int>> {
+        const kite::Control* found = Driver::find_control([&name](const kite::Control& c) {
+            const auto* holder = dynamic_cast<const TownScreen::QuestHolderControl*>(&c);
+            return holder != nullptr && holder->name() == name && c.is_on_top_screen() && holder->alpha() >= 1.0f;
+        });
+        if (found == nullptr)
+            return std::nullopt;
+        const auto at = found->absolute_position();
+        const auto size = found->dimensions();
+        return std::make_pair(at.x + size.width / 2, at.y + size.height / 2);
+    };
 }
 
 } // namespace oxlin::brackenfold::playthrough

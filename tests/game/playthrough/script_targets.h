@@ -1,7 +1,9 @@
 #pragma once
 // What the scripts find in the game's screens to act on: places to click that have no skin path of their own
 // (a ridge of the farm shop, a seedling in its chooser) and the counts a step waits for.
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "tests/game/playthrough/driver.h"
@@ -23,6 +25,14 @@ Target empty_ridge();
 Target first_seedling();
 // The number of the shop's ridges that carry a plant.
 int planted_ridges();
+// Closes the tutorial balloons that come over a screen: a balloon's button, or a press where a balloon without
+// one points.
+Chooser hint_closer();
+// The screen of this skin path has been the settled top screen for this many looks in a row (a balloon coming
+// in between starts the count again).
+std::function<bool()> stays_on_top(const std::string& skin_path, int looks);
+// The middle of a town character's picture, while the town is on top and the picture fully shown.
+Target town_holder(const std::string& name);
 
 // The bouquets screen when it is the top screen, settled.
 BouquetsScreen* top_bouquets_screen();

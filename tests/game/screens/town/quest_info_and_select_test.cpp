@@ -69,6 +69,24 @@ TEST_F(JournalTest, LinesForQuestsWithANoteInJournalOrder)
     screenshot("town_quest_journal");
 }
 
+// The skin's start point keeps the lines off the page's frame; they still stack from it.
+TEST_F(JournalTest, LinesStartAtTheSkinsPoint)
+{
+    start_app();
+    tables().add_font("root/quests/font", test_font);
+    tables().set_value("root/quest_info_screen/lines", "position", L"24; 30");
+    add_quest("a", L"Apples", L"pick them", false);
+    add_quest("b", L"Bees", L"find the hive", false);
+    QuestInfoScreen screen(&app, town.quest_manager());
+    ASSERT_EQ(screen.lines().size(), 2u);
+    const auto& first = *screen.lines().front();
+    const auto& second = *screen.lines().back();
+    EXPECT_EQ(first.rect().left, 24);
+    EXPECT_EQ(first.rect().top, 30);
+    EXPECT_EQ(second.rect().left, 24);
+    EXPECT_EQ(second.rect().top, 30 + first.dimensions().height);
+}
+
 TEST_F(JournalTest, EscapeAndEnterCloseItAClickDoesNot)
 {
     start_app();

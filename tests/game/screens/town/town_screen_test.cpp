@@ -9,6 +9,7 @@
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/shop/shop_screen_vira.h"
 #include "game/screens/town/quest_dialog_screen.h"
+#include "game/screens/town/quest_info_screen.h"
 #include "game/screens/town/select_quest_dialog_screen.h"
 #include "game/screens/town/town_screen.h"
 #include "game/towns/quest_manager.h"
@@ -24,6 +25,8 @@
 #include "oxlin/kite/properties/kite_property_manager.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
 #include "oxlin/kite/properties/property_tree.h"
+#include "oxlin/kite/quests/quest.h"
+#include "oxlin/kite/quests/quests.h"
 #include "tests/game/screens/farm/hud_support.h"
 
 namespace {
@@ -176,6 +179,35 @@ TEST_F(TownScreenTest, BuildsOneHolderPerOfferingCharacterInOrder)
         screens.reset();
         session.reset();
     }
+}
+
+// The journal button waits for a note to show: hidden in a town whose journal is bare, shown from the first
+// activation after a quest took a note, and a press opens the journal over the town.
+TEST_F(TownScreenTest, TheJournalButtonShowsOnceTheJournalHasANote)
+{
+    tables().add_font("root/quests/font", font_);
+    tables().set_text("root/button/quest_info/@label", L"Journal");
+    open();
+    EXPECT_FALSE(town_screen->quest_info_button().is_visible());
+    // A button hands out its tooltip only while hovered: the control's own is read.
+    auto* tip = dynamic_cast<oxlin::kite::TextTooltip*>(town_screen->quest_info_button().Control::tooltip().get());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->text(), L"Journal");
+    oxlin::kite::quests::Quest* qa = quests().quests().find("qa");
+    ASSERT_NE(qa, nullptr);
+    qa->set_detail(L"met anna");
+    reactivate();
+    ASSERT_TRUE(town_screen->quest_info_button().is_visible());
+    town_screen->quest_info_button().set_pressed(true);
+    screens.calculate();
+    auto journal = std::dynamic_pointer_cast<QuestInfoScreen>(town_screen->quest_screen());
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(screens.top(), journal);
+    ASSERT_EQ(journal->lines().size(), 1u);
+    // With the note gone the button hides again at the next activation.
+    qa->set_detail(L"");
+    pop_overlay();
+    EXPECT_FALSE(town_screen->quest_info_button().is_visible());
 }
 
 TEST_F(TownScreenTest, NothingOfferedMeansNoHolders)
