@@ -80,6 +80,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/en/en.xml", "<phrase_1 text=\"Beetles have taken the well. Bring me three shells and it is yours.\"/>",
          "<phrase_1/>");
     edit("xml/properties_en.xml", "<select_user dimensions=\"400; 320\">", "<select_user dimensions=\"400 320\">");
+    edit("xml/properties_en.xml", "image=\"data/game/progresses/heart_bug\"", "image=\"data/game/progresses/heart_moth\"");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
@@ -119,6 +120,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "location_1_quests.xml: no quest open from the start gives the helper",
              "location_1_quests.xml: no character offers two steps at once",
              "root/select_user/@dimensions: \"400 320\" has numbers parted by blanks only",
+             "attack_bug/@image: the picture \"data/game/progresses/heart_moth\" is missing",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

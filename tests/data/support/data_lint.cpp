@@ -411,10 +411,13 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path" and the like) are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path" and the like, and an "image" or a button's
+                // "back_image" that names a file under data/) are loaded as they stand.
                 const std::string name = a.name();
-                if (name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0 && *a.value() != 0 &&
-                    data.resolve_image(a.value()).empty())
+                const std::string value = a.value();
+                const bool img_path = name.size() >= 8 && name.compare(name.size() - 8, 8, "img_path") == 0;
+                const bool image = (name == "image" || name == "back_image") && value.rfind("data/", 0) == 0;
+                if ((img_path || image) && !value.empty() && data.resolve_image(value).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
             }
