@@ -19,6 +19,7 @@
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/game_screen.h"
 #include "game/screens/farm/item_stat_control.h"
+#include "game/screens/farm/skill_up_control.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/farm/whether_time_control.h"
 #include "game/screens/front/bug_loading_screen.h"
@@ -27,6 +28,7 @@
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
+#include "game/towns/skills.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -232,6 +234,26 @@ TEST_F(FarmDayOnOurData, HitsAndThirstShowTheirRowsOfHearts)
             differs = pixel(*before, row.at.x + dx, row.at.y) != pixel(*after, row.at.x + dx, row.at.y);
         EXPECT_TRUE(differs) << "no row of hearts for the " << row.what;
     }
+    EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
+}
+
+// A raised skill's notice stands on its paper where the layout puts it, its sentence in the layout's font.
+TEST_F(FarmDayOnOurData, ASkillNoticeStandsOnItsPaperUnderThePanel)
+{
+    GameScreen& screen = open_farm_day();
+    auto notice = std::make_shared<SkillUpControl>(&game->skills(), "grow_up", 0.1f);
+    screen.control().add_child(*notice);
+    const auto before = frame();
+    notice->update(1.0f);
+    steps(1);
+    const auto shown = screenshot("farm_day_skill_notice_on_our_data");
+    EXPECT_EQ(notice->absolute_position(), Point2<int>(12, 76));
+    EXPECT_EQ(notice->dimensions(), Dimensions2<int>(240, 100));
+    EXPECT_EQ(notice->text().rect().left, 12);
+    EXPECT_EQ(notice->text().rect().top, 10);
+    EXPECT_NE(notice->text().font(), nullptr);
+    EXPECT_EQ(notice->text().text(), L"Your growing got better!");
+    EXPECT_NE(pixel(*before, 20, 90), pixel(*shown, 20, 90)) << "the paper is not drawn";
     EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
 }
 
