@@ -1,8 +1,11 @@
 #include "appframework/widgets/black_widgets_fader_effect.h"
 
+#include <typeinfo>
+
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget.h"
+#include "appframework/widgets/widget_manager.h"
 
 namespace Kite {
 
@@ -32,6 +35,17 @@ private:
 MemoryFaderHost g_default_host;
 WidgetsFaderHost* g_host = nullptr;
 
+// Whether the frame the widget is drawn in goes to a plain memory image (a picture of the window made in
+// software, such as a screenshot) rather than to the renderer: its veil's picture is then made in memory too, since
+// the software drawing could not read back what the renderer's picture holds.
+bool frame_in_memory(Widget* widget)
+{
+    WidgetManager* manager = widget != nullptr ? widget->mWidgetManager : nullptr;
+    Graphics* frame = manager != nullptr ? manager->mCurrentGraphics : nullptr;
+    Image* dest = frame != nullptr ? frame->GetDestImage() : nullptr;
+    return dest != nullptr && typeid(*dest) == typeid(MemoryImage);
+}
+
 } // namespace
 
 void SetWidgetsFaderHost(WidgetsFaderHost* host) { g_host = host; }
@@ -56,7 +70,13 @@ void BlackWidgetsFaderEffect::DrawWidget(Widget* widget)
     if (!mPrepared) {
         mPictureGraphics.reset();
         WidgetsFaderHost& host = GetWidgetsFaderHost();
-        mPicture = host.CreateRenderTargetImage(host.GetAppWidth(), host.GetAppHeight());
+        if (frame_in_memory(widget)) {
+            auto picture = std::make_shared<MemoryImage>();
+            picture->Create(host.GetAppWidth(), host.GetAppHeight());
+            mPicture = picture;
+        } else {
+            mPicture = host.CreateRenderTargetImage(host.GetAppWidth(), host.GetAppHeight());
+        }
         mPictureGraphics = std::make_shared<Graphics>(mPicture.get());
         mPrepared = true;
         mPictureGraphics->BeginDraw();

@@ -3,6 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "oxlin/io/stream.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "oxlin/kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
@@ -52,8 +53,12 @@ bool Obstacle::equals(const Obstacle& other) const
 void Obstacle::look_up_image()
 {
     image_.reset();
-    if (!name_.empty())
-        image_ = kite::get_skin().find_image(obstacle_images + name_);
+    if (name_.empty())
+        return;
+    // A kind without a picture still blocks its rectangle; the data set that names one is told of it.
+    image_ = kite::get_skin().find_image(obstacle_images + name_);
+    if (!image_)
+        kite::note_missing_lookup("image", obstacle_images + name_);
 }
 
 void Obstacle::save(io::OStream& stream) const

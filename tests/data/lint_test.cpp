@@ -92,6 +92,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/properties_en.xml", "back_image=\"data/buttons/answer_back\"", "back_image=\"data/buttons/answer_gone\"");
     edit("xml/properties_en.xml", "<exit position=\"70; 220\" dimensions=\"160; 40\"",
          "<exit position=\"70; 220\" dimensions=\"200; 40\"");
+    edit("xml/properties_en.xml", "image=\"data/game/progresses/heart_bug\"", "image=\"data/game/progresses/heart_moth\"");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";
@@ -142,6 +143,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "answer1/@back_image: the picture \"data/buttons/answer_gone\" is missing",
              "root/game_menu/exit: the button (200 x 40) is larger than its picture data/buttons/simple_button_normal "
              "(160 x 40)",
+             "attack_bug/@image: the picture \"data/game/progresses/heart_moth\" is missing",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
 }

@@ -21,7 +21,7 @@
 //   <product name size color/>                          a round fruit with a highlight
 //   <shadow name w h/>                                  a soft dark ellipse
 //   <storage name w h body content/>                    name.png (the back), name_content.png, name_mask.png
-//   <icon name size shape="circle|square|diamond|star" color/>
+//   <icon name size shape="circle|square|diamond|star|heart" color/>
 //   <comics name w h panels color grain="0"/>           a page of framed panels
 //   <logo name w h color accent/>                       a banner of stripes with a disc
 //   <atlas name cols="4"> <icon .../>... </atlas>        the icons in one texture name.png, each with its link
@@ -411,6 +411,20 @@ void paint_icon(const Recipe& r, Canvas& c, int x0, int y0)
                                                    : (dx * dy <= m * m * 0.06) || dx + dy <= m * 0.5;
                 if (in)
                     c.set(x0 + x, y0 + y, colour);
+            }
+    } else if (shape == "heart") {
+        // The curve (x² + y² - 1)³ ≤ x² y³ over [-1.25, 1.25], pointing down, with a darker rim.
+        auto inside = [&](double x, double y, double scale) {
+            const double u = (x + 0.5 - m) / m * 1.25 / scale, v = -((y + 0.5 - m) / m * 1.25 / scale) + 0.15;
+            const double a = u * u + v * v - 1.0;
+            return a * a * a - u * u * v * v * v <= 0.0;
+        };
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x) {
+                if (inside(x, y, 0.8))
+                    c.set(x0 + x, y0 + y, colour);
+                else if (inside(x, y, 1.0))
+                    c.set(x0 + x, y0 + y, colour.shade(-60));
             }
     } else {
         r.fail("unknown icon shape \"" + shape + "\"");

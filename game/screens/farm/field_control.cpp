@@ -8,6 +8,7 @@
 #include "appframework/image/graphics.h"
 #include "game/app/brackenfold_app.h"
 #include "game/bugs/bug.h"
+#include "game/helper/helper.h"
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
 #include "game/screens/common/cursor_manager.h"
@@ -170,7 +171,9 @@ std::vector<VisualObject*> FieldControl::sorted_drawables() const
     for (const auto& effect : vira_->effects())
         if (effect)
             list.push_back(effect.get());
-    // The helper is drawn here once it has a body on the field.
+    if (Game* game = vira_->game())
+        if (Helper* helper = game->helper())
+            list.push_back(helper);
     list.push_back(&vira_->water_storage());
     list.push_back(&vira_->product_storage());
     std::stable_sort(list.begin(), list.end(),
@@ -230,7 +233,12 @@ void FieldControl::draw_overlays(Kite::Graphics* g)
         for (const auto& bug : vira_->bugs())
             if (bug)
                 thick_path(g, vira_->way_map(), bug->path());
-        // The helper's path joins once the helper walks the field.
+        Game* game = vira_->game();
+        if (Helper* helper = game != nullptr ? game->helper() : nullptr)
+            if (const WayMap::Path* path = helper->current_path()) {
+                g->SetColor(Kite::Color(0, 0, 255));
+                thick_path(g, vira_->way_map(), *path);
+            }
         g->SetColor(saved);
     }
     if (show_wave_info_) {

@@ -49,6 +49,18 @@ App* app_of(GameSession* session)
     return App::instance();
 }
 
+// The farm day covers the window: a layout that gives the screen no size of its own gets the window's, written
+// before the root control reads it (the root's own default is the small square of every unsized control).
+const char* window_sized_layout(GameSession* session, const char* path)
+{
+    if (App* application = app_of(session))
+        if (application->Width() > 0 && application->Height() > 0) {
+            kite::KitePropertyHolder layout(path, kite::lang_property_manager_id);
+            layout.get_dimensions("dimensions", math::Dimensions2<int>(application->Width(), application->Height()));
+        }
+    return path;
+}
+
 } // namespace
 
 GameScreen::InputHandler::InputHandler(kite::Control& parent, App* app)
@@ -70,16 +82,13 @@ kite::EventHandleResult GameScreen::InputHandler::on_event(const kite::events::E
 }
 
 GameScreen::GameScreen(GameSession* session)
-    : BFBasicScreen(screens_of(session), "root/game_screen"), session_(session),
+    : BFBasicScreen(screens_of(session), window_sized_layout(session, "root/game_screen")), session_(session),
       game_(session != nullptr ? session->game() : nullptr),
       farm_(game_ != nullptr ? game_->current_vira().get() : nullptr)
 {
     step_ = frame_step();
     input_handler_ = std::make_shared<InputHandler>(control(), app());
     App* application = app();
-    // The field is as large as the screen: without a laid-out size the root takes the window's.
-    if (application != nullptr && (control().dimensions().width <= 0 || control().dimensions().height <= 0))
-        control().set_dimensions(math::Dimensions2<int>(application->Width(), application->Height()));
     if (application != nullptr)
         application->set_focus_lost(false);
     if (farm_ != nullptr)

@@ -92,6 +92,41 @@ TEST(BlackWidgetsFaderEffect, WidgetsUnderTheTargetShowDarkenedInThePicture)
     EXPECT_EQ(f.effect->mPicture, nullptr);
 }
 
+// A renderer's picture that software drawing cannot fill (nor read back).
+class DevicePicture : public Kite::MemoryImage {
+public:
+    void FillRect(const Kite::Rect&, const Kite::Color&, int) override {}
+};
+class DevicePictures : public Kite::WidgetsFaderHost {
+public:
+    int GetAppWidth() override { return 40; }
+    int GetAppHeight() override { return 20; }
+    std::shared_ptr<Kite::Image> CreateRenderTargetImage(int width, int height) override
+    {
+        auto image = std::make_shared<DevicePicture>();
+        image->Create(width, height);
+        return image;
+    }
+};
+
+// A frame drawn into a plain memory image (a screenshot) veils the widgets under the target with a picture made in
+// memory, even while the renderer's host makes the pictures of the frames it draws.
+TEST(BlackWidgetsFaderEffect, AFrameDrawnInMemoryShowsTheWidgetsUnderTheVeil)
+{
+    FaderFixture f;
+    DevicePictures host;
+    Kite::SetWidgetsFaderHost(&host);
+    Kite::MemoryImage shot;
+    shot.Create(40, 20);
+    Kite::Graphics g(&shot);
+    f.wm.DrawWidgetsTo(&g);
+    Kite::SetWidgetsFaderHost(nullptr);
+    const int under = red(pixel(shot, 5, 5));
+    EXPECT_GT(under, 110);
+    EXPECT_LT(under, 145);
+    EXPECT_EQ(pixel(shot, 32, 12), 0xFF00FF00u);
+}
+
 TEST(BlackWidgetsFaderEffect, ComposeResetsTheTranslationAndClip)
 {
     FaderFixture f;

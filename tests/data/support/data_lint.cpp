@@ -409,14 +409,17 @@ void lint_properties(DataSet& data)
                 if (blank_run(a.value()))
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": \"" + a.value() +
                               "\" has numbers parted by blanks only; a property reads them wrongly");
-                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like, and a
-                // string button's "back_image") are loaded as they stand.
+                // Pictures a property names by path ("unfade_img_path", the shop groups' "buy_img" and the like, a
+                // string button's "back_image", and an "image" that names a file under data/) are loaded as they
+                // stand.
                 const std::string name = a.name();
+                const std::string value = a.value();
                 const auto ends_with = [&name](const std::string& end) {
                     return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
                 };
-                if ((ends_with("img_path") || ends_with("_img") || name == "back_image") && *a.value() != 0 &&
-                    data.resolve_image(a.value()).empty())
+                const bool picture = ends_with("img_path") || ends_with("_img") || name == "back_image" ||
+                                     (name == "image" && value.rfind("data/", 0) == 0);
+                if (picture && !value.empty() && data.resolve_image(value).empty())
                     data.miss(std::string(doc) + " " + element_path(node) + "/@" + a.name() + ": the picture \"" +
                               a.value() + "\" is missing");
             }

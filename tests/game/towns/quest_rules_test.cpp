@@ -121,7 +121,10 @@ TEST_F(QuestRules, UnknownNamesShowTheirBoxAndDoNothingElse)
     EXPECT_EQ(boxes[1].text, "fly_away");
     EXPECT_EQ(boxes[1].caption, "Can't find quest action");
     EXPECT_EQ(boxes[1].type, MB_OK);
-    EXPECT_EQ(oxlin::kite::missing_lookups(),
+    // The fixture's farm has obstacles without pictures, noted as it loads; only the table's entries count here.
+    std::vector<oxlin::kite::MissingLookup> entries = oxlin::kite::missing_lookups();
+    std::erase_if(entries, [](const oxlin::kite::MissingLookup& m) { return m.kind != "table entry"; });
+    EXPECT_EQ(entries,
               (std::vector<oxlin::kite::MissingLookup>{
                   {"table entry", "quest condition \"have_unicorn\" (quest rules: conditions)"},
                   {"table entry", "quest action \"fly_away\" (quest rules: actions)"}}))

@@ -3,6 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/way_map.h"
+#include "oxlin/kite/gui/skins/missing_lookups.h"
 #include "tests/game/vira/field_support.h"
 
 namespace {
@@ -56,6 +57,23 @@ TEST_F(Obstacles, WithoutAPictureItStillBlocksAndDrawsNothing)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(pixel_at(*dest, x, y), argb(255, 9, 9, 9));
+}
+
+// A kind without a picture is told to the data set's lookups, once, with the path asked for; a bare obstacle and a
+// kind that has its picture ask nothing.
+TEST_F(Obstacles, AKindWithoutAPictureIsNotedAsAMissingLookup)
+{
+    using oxlin::kite::MissingLookup;
+    oxlin::kite::clear_missing_lookups();
+    add_obstacle_image("tree", 2, 2, argb(255, 0, 200, 0));
+    Obstacle tree(Point2<int>(0, 0), Dimensions2<int>(4, 4), "tree", Point2<int>(0, 0));
+    Obstacle bare(Point2<int>(0, 0), Dimensions2<int>(4, 4), "", Point2<int>(0, 0));
+    EXPECT_TRUE(oxlin::kite::missing_lookups().empty());
+    Obstacle fence(Point2<int>(0, 0), Dimensions2<int>(4, 4), "fence", Point2<int>(0, 0));
+    fence.set_image("fence");
+    EXPECT_FALSE(fence.image());
+    EXPECT_EQ(oxlin::kite::missing_lookups(), (std::vector<MissingLookup>{{"image", "root/obstacles/fence"}}));
+    oxlin::kite::clear_missing_lookups();
 }
 
 TEST_F(Obstacles, DepthIsTheTopPlusTheDrawPriority)

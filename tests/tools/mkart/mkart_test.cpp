@@ -26,6 +26,7 @@ const char* every_recipe = R"(<?xml version="1.0" encoding="utf-8"?>
   <shadow name="common/shadow" w="20" h="8"/>
   <storage name="vira/box_1" w="30" h="36" body="#8b5a2b" content="#e04040"/>
   <icon name="icons/star" size="16" shape="star" color="#ffcc00"/>
+  <icon name="icons/heart" size="12" shape="heart" color="#e03040"/>
   <atlas name="icons/atlas" cols="2">
     <icon name="icons/a" size="16" shape="circle" color="#ff0000"/>
     <icon name="icons/b" size="16" shape="square" color="#00ff00"/>
@@ -66,7 +67,7 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
         "back/sky.png", "bugs/snail/eat/down.png", "bugs/snail/eat/up.png", "bugs/snail/move/down.png",
         "bugs/snail/move/right.png", "bugs/snail/move/right_down.png", "bugs/snail/move/right_up.png",
         "bugs/snail/move/up.png", "comics/page_1.png", "common/shadow.png",
-        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/star.png",
+        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/heart.png", "icons/star.png",
         "logos/logo.png", "products/p_romashka_1.png", "ui/button_active.png", "ui/button_disabled.png",
         "ui/button_normal.png", "ui/button_selected.png",
         "ui/panel.png", "vegetations/romashka.png", "vira/box_1.png", "vira/box_1_content.png",

@@ -137,6 +137,23 @@ TEST_F(GameScreenTest, PrecedenceOfOneConditionPerRow)
     }
 }
 
+// A layout that gives the screen no size leaves it, and so the field, as large as the window; a laid-out size wins.
+TEST_F(GameScreenTest, WithoutALaidOutSizeTheScreenAndItsFieldCoverTheWindow)
+{
+    start_farm("", "location_1", false);
+    show();
+    EXPECT_EQ(screen->control().dimensions(), oxlin::math::Dimensions2<int>(800, 600));
+    EXPECT_EQ(field->dimensions(), oxlin::math::Dimensions2<int>(800, 600));
+}
+
+TEST_F(GameScreenTest, ALaidOutSizeOfTheScreenWinsOverTheWindows)
+{
+    start_farm(R"(<game_screen dimensions="640; 480"/>)", "location_1", false);
+    show();
+    EXPECT_EQ(screen->control().dimensions(), oxlin::math::Dimensions2<int>(640, 480));
+    EXPECT_EQ(field->dimensions(), oxlin::math::Dimensions2<int>(640, 480));
+}
+
 TEST_F(GameScreenTest, TheDayEndsInOrderAndTheFarmStaysStillUntilTheNextActivation)
 {
     start_farm("", "location_1", false);

@@ -6,6 +6,7 @@
 // at the end instead of showing a path where a text belongs or a blank where a picture does.
 //
 // Kept for the whole process; safe from any thread (loader threads look pictures up too).
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ struct MissingLookup {
     std::string name;
     bool operator==(const MissingLookup&) const = default;
 };
+
+// For test failures and logs: "kind: name".
+inline std::ostream& operator<<(std::ostream& out, const MissingLookup& lookup)
+{
+    return out << lookup.kind << ": " << lookup.name;
+}
 
 void note_missing_lookup(const std::string& kind, const std::string& name);
 // A table asked for an entry it does not hold: the table is named by its manager id (a property document's id such
