@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +30,30 @@ struct Outcome {
     int updates = 0;
     std::uint64_t hash = 0;
     std::uint64_t frame = 0;
+};
+
+// What the game's own input layer is told of the mouse, update by update.
+class MouseLog : public Kite::InputProcessorBase {
+public:
+    explicit MouseLog(KiteAppBase& app) : app_(app) {}
+    void MouseMove(int x, int y) override { note("move", x, y); }
+    void MouseDown(int x, int y, int code) override { note("down", x, y, code); }
+    void MouseUp(int x, int y, int code) override { note("up", x, y, code); }
+    void MouseWheel(int) override {}
+    void MouseHover(int, int) override {}
+    void TrackHover() override {}
+    void KeyUp(int) override {}
+    void KeyDown(int) override {}
+    void KeyChar(wchar_t) override {}
+    std::vector<std::string> lines;
+
+private:
+    void note(const char* what, int x, int y, int code = 0)
+    {
+        lines.push_back(std::to_string(app_.mUpdateCount) + " " + what + " " + std::to_string(x) + " " +
+                        std::to_string(y) + " " + std::to_string(code));
+    }
+    KiteAppBase& app_;
 };
 
 class DemoReplayTest : public LoopTest {
@@ -211,6 +236,49 @@ protected:
         return outcome(app, game);
     }
 
+    // A recording whose script sends desktop input at the times it is asked about, and its replay: what the
+    // input layer was told of the mouse in each.
+    std::vector<std::string> record_mouse(const std::function<void(const std::function<bool(int)>&)>& script)
+    {
+        KiteAppBase app;
+        set_up(app, false);
+        app.Init();
+        auto log = std::make_shared<MouseLog>(app);
+        app.mWidgetManager->mInputProcessor = log;
+        const std::uint32_t t0 = timeGetTime();
+        std::set<int> done;
+        const std::function<bool(int)> at = [&](int ms) {
+            return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second;
+        };
+        for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
+            script(at);
+            app.UpdateAppStep(nullptr);
+        }
+        EXPECT_TRUE(app.mShutdown);
+        app.mWidgetManager->mInputProcessor.reset();
+        return log->lines;
+    }
+    std::vector<std::string> replay_mouse()
+    {
+        platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold", "-play"});
+        KiteAppBase app;
+        set_up(app, false);
+        app.Init();
+        EXPECT_TRUE(app.IsPlayingDemo());
+        auto log = std::make_shared<MouseLog>(app);
+        app.mWidgetManager->mInputProcessor = log;
+        for (int i = 0; i < 200000 && !app.mShutdown; ++i)
+            app.UpdateAppStep(nullptr);
+        app.mWidgetManager->mInputProcessor.reset();
+        platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
+        return log->lines;
+    }
+    static long moves_to(const std::vector<std::string>& lines, const std::string& where)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(" move " + where) != std::string::npos; });
+    }
+
     platform::windows::EventTranslator translator_;
     std::set<Uint32> bound_;
 };
@@ -242,114 +310,34 @@ TEST_F(DemoReplayTest, AReplayRepeatsTheRunBitForBit)
     }
 }
 
-// What the game's own input layer is told of the mouse, update by update.
-class MouseLog : public Kite::InputProcessorBase {
-public:
-    explicit MouseLog(KiteAppBase& app) : app_(app) {}
-    void MouseMove(int x, int y) override { note("move", x, y); }
-    void MouseDown(int x, int y, int code) override { note("down", x, y, code); }
-    void MouseUp(int x, int y, int code) override { note("up", x, y, code); }
-    void MouseWheel(int) override {}
-    void MouseHover(int, int) override {}
-    void TrackHover() override {}
-    void KeyUp(int) override {}
-    void KeyDown(int) override {}
-    void KeyChar(wchar_t) override {}
-    std::vector<std::string> lines;
-
-private:
-    void note(const char* what, int x, int y, int code = 0)
-    {
-        lines.push_back(std::to_string(app_.mUpdateCount) + " " + what + " " + std::to_string(x) + " " +
-                        std::to_string(y) + " " + std::to_string(code));
-    }
-    KiteAppBase& app_;
-};
-
 // Live, every button message moves the mouse first, also where it stands still and so no move is written; the
 // input layer answers a move at the same place (the cursor kind of what lies under it), so the replay moves too.
 TEST_F(DemoReplayTest, TheReplayMovesTheMouseBeforeEachButtonAsTheLiveRunDid)
 {
-    std::vector<std::string> recorded;
-    {
-        KiteAppBase app;
-        set_up(app, false);
-        app.Init();
-        auto log = std::make_shared<MouseLog>(app);
-        app.mWidgetManager->mInputProcessor = log;
-        const std::uint32_t t0 = timeGetTime();
-        std::set<int> done;
-        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
-        for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
-            if (at(50)) motion(100, 100);
-            if (at(80)) button(true, 100, 100);
-            if (at(90)) button(false, 100, 100);
-            if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
-            app.UpdateAppStep(nullptr);
-        }
-        ASSERT_TRUE(app.mShutdown);
-        app.mWidgetManager->mInputProcessor.reset();
-        recorded = log->lines;
-    }
-    ASSERT_EQ(std::count_if(recorded.begin(), recorded.end(),
-                            [](const std::string& l) { return l.find(" move 100 100") != std::string::npos; }),
-              3);
-    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold", "-play"});
-    KiteAppBase app;
-    set_up(app, false);
-    app.Init();
-    ASSERT_TRUE(app.IsPlayingDemo());
-    auto log = std::make_shared<MouseLog>(app);
-    app.mWidgetManager->mInputProcessor = log;
-    for (int i = 0; i < 200000 && !app.mShutdown; ++i)
-        app.UpdateAppStep(nullptr);
-    app.mWidgetManager->mInputProcessor.reset();
-    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
-    EXPECT_EQ(log->lines, recorded);
+    const std::vector<std::string> recorded = record_mouse([this](const std::function<bool(int)>& at) {
+        if (at(50)) motion(100, 100);
+        if (at(80)) button(true, 100, 100);
+        if (at(90)) button(false, 100, 100);
+        if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+    });
+    ASSERT_EQ(moves_to(recorded, "100 100"), 3);
+    EXPECT_EQ(replay_mouse(), recorded);
 }
 
 // Live, a move to where the mouse already stands reaches the input layer too (after the pointer left the window,
 // it lights the control under it again): the replay must hear it at the same update, not first with a button.
 TEST_F(DemoReplayTest, AMoveToWhereTheMouseStandsIsReplayed)
 {
-    std::vector<std::string> recorded;
-    {
-        KiteAppBase app;
-        set_up(app, false);
-        app.Init();
-        auto log = std::make_shared<MouseLog>(app);
-        app.mWidgetManager->mInputProcessor = log;
-        const std::uint32_t t0 = timeGetTime();
-        std::set<int> done;
-        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
-        for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
-            if (at(50)) motion(100, 100);
-            if (at(70)) window_event(SDL_WINDOWEVENT_LEAVE);
-            if (at(90)) motion(100, 100);
-            if (at(120)) button(true, 100, 100);
-            if (at(130)) button(false, 100, 100);
-            if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
-            app.UpdateAppStep(nullptr);
-        }
-        ASSERT_TRUE(app.mShutdown);
-        app.mWidgetManager->mInputProcessor.reset();
-        recorded = log->lines;
-    }
-    ASSERT_EQ(std::count_if(recorded.begin(), recorded.end(),
-                            [](const std::string& l) { return l.find(" move 100 100") != std::string::npos; }),
-              4);
-    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold", "-play"});
-    KiteAppBase app;
-    set_up(app, false);
-    app.Init();
-    ASSERT_TRUE(app.IsPlayingDemo());
-    auto log = std::make_shared<MouseLog>(app);
-    app.mWidgetManager->mInputProcessor = log;
-    for (int i = 0; i < 200000 && !app.mShutdown; ++i)
-        app.UpdateAppStep(nullptr);
-    app.mWidgetManager->mInputProcessor.reset();
-    platform::testing::set_command_line_arguments(std::vector<std::string>{"/opt/game/brackenfold"});
-    EXPECT_EQ(log->lines, recorded);
+    const std::vector<std::string> recorded = record_mouse([this](const std::function<bool(int)>& at) {
+        if (at(50)) motion(100, 100);
+        if (at(70)) window_event(SDL_WINDOWEVENT_LEAVE);
+        if (at(90)) motion(100, 100);
+        if (at(120)) button(true, 100, 100);
+        if (at(130)) button(false, 100, 100);
+        if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+    });
+    ASSERT_EQ(moves_to(recorded, "100 100"), 4);
+    EXPECT_EQ(replay_mouse(), recorded);
 }
 
 TEST_F(DemoReplayTest, AfterTheLastMessageLiveInputReachesTheGame)

@@ -53,21 +53,9 @@ protected:
     void SetUp() override
     {
         OurDataHarness::SetUp();
-        make_our_skins();
-        if (Kite::GetRoamingAppDataPath().empty())
-            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
-        oxlin::kite::testing::reset_app_paths();
-        static int run = 0;
-        oxlin::kite::set_publisher_name("farm_day_on_our_data_" + std::to_string(++run));
-        session = std::make_unique<GameSession>(&app);
-        auto anna = session->users().create_user("anna");
-        session->users().save_user(anna);
-        session->select_user(anna);
-        session->saved_games()->new_game("adventure");
+        session = start_anna_game("farm_day_on_our_data");
         game = session->game();
         ASSERT_NE(game, nullptr);
-        game->attach_session(session.get());
-        game->set_location("location_1");
         oxlin::kite::clear_missing_lookups();
     }
     void TearDown() override

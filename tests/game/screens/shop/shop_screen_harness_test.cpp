@@ -82,21 +82,9 @@ protected:
     // The program's start-up on the harness's application, then a game of "anna" on location_1.
     void start_on_our_data()
     {
-        make_our_skins();
-        if (Kite::GetRoamingAppDataPath().empty())
-            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
-        oxlin::kite::testing::reset_app_paths();
-        static int run = 0;
-        oxlin::kite::set_publisher_name("shop_on_our_data_" + std::to_string(++run));
-        session = std::make_unique<GameSession>(&app);
-        auto anna = session->users().create_user("anna");
-        session->users().save_user(anna);
-        session->select_user(anna);
-        session->saved_games()->new_game("adventure");
+        session = start_anna_game("shop_on_our_data");
         game = session->game();
         ASSERT_NE(game, nullptr);
-        game->attach_session(session.get());
-        game->set_location("location_1");
     }
 
     // The shop over the town's stand-in, pushed, grown in and taking input.

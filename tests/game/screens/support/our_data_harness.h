@@ -4,11 +4,18 @@
 // run's own archive table published for the test's length, and the real skins, texts and layouts made from the
 // paks as the program's start-up makes them. The settings the skins are made from are put back afterwards.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "game/session/saved_games.h"
+#include "game/session/users.h"
 #include "oxlin/kite/app/app_paths.h"
+#include "oxlin/kite/app/app_paths_testing.h"
+#include "oxlin/utils/path_utils.h"
 #include "oxlin/kite/config/skin_settings.h"
 #include "oxlin/kite/gui/skins/skin.h"
 #include "oxlin/kite/properties/property_manager_selecter.h"
@@ -93,6 +100,30 @@ protected:
             selecter->register_property_manager("bugs", "xml/bugs.xml");
             selecter->register_property_manager("product", "xml/product.xml");
         }
+    }
+
+    // The start-up's skins, then a session on the harness's application with the player "anna" in a new game on
+    // location_1; each run takes a publisher name of its own, so that its profiles start empty.
+    std::unique_ptr<GameSession> start_anna_game(const std::string& publisher)
+    {
+        make_our_skins();
+        if (Kite::GetRoamingAppDataPath().empty())
+            Kite::SetAppDataSubFolder("\\Oxlinworks\\Brackenfold\\");
+        kite::testing::reset_app_paths();
+        static int run = 0;
+        kite::set_publisher_name(publisher + "_" + std::to_string(++run));
+        auto session = std::make_unique<GameSession>(&app);
+        auto anna = session->users().create_user("anna");
+        session->users().save_user(anna);
+        session->select_user(anna);
+        session->saved_games()->new_game("adventure");
+        Game* game = session->game();
+        EXPECT_NE(game, nullptr);
+        if (game != nullptr) {
+            game->attach_session(session.get());
+            game->set_location("location_1");
+        }
+        return session;
     }
 
     static std::string from_pak(const std::string& name)
