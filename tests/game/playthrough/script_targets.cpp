@@ -5,6 +5,7 @@
 #include "game/app/brackenfold_app.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/product.h"
+#include "game/items/water.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/sell_products_control.h"
@@ -152,6 +153,13 @@ int stored_products(Game& game)
     InventoryManager* store = game.inventory_manager(&sample);
     InventoryManager::ItemGroup* group = store != nullptr ? store->find_group(sample.type()) : nullptr;
     return group != nullptr ? group->count_all() : 0;
+}
+
+int stored_water(Game& game)
+{
+    const Water sample;
+    InventoryManager* barrels = game.inventory_manager(&sample);
+    return barrels != nullptr ? barrels->count(&sample) : 0;
 }
 
 Target walk_through_flower()

@@ -40,6 +40,8 @@ BouquetsScreen* top_bouquets_screen();
 Game* shop_game();
 // The farm's products in its store.
 int stored_products(Game& game);
+// The water in the farm's barrels.
+int stored_water(Game& game);
 // In the bouquets screen's walk-through: the flower to take and the slot it goes to.
 Target walk_through_flower();
 Target walk_through_slot();

@@ -138,6 +138,30 @@ void session_1(Driver& d)
     }, 120);
     d.click("root/bouquets_screen/exit");
     d.wait_screen("root/shop_screen_vira").wait_updates(20);
+    // The bouquets screen has let Ann buy water: the barrels' button opens the water dialog, which buys one.
+    struct Barrels {
+        int money = 0;
+        int water = 0;
+    };
+    auto before_water = std::make_shared<Barrels>();
+    d.wait_until("the water counted", [before_water] {
+        Game* game = shop_game();
+        if (game == nullptr)
+            return false;
+        *before_water = Barrels{game->money(), stored_water(*game)};
+        return true;
+    }, 60);
+    d.click("root/locations/location_1/shop_control/click_obj_buttons/water_storage/buy_water/button");
+    d.wait_control("root/controls/buy_water/buy").wait_updates(30);
+    d.click("root/controls/buy_water/buy");
+    d.wait_until("the water bought", [before_water] {
+        Game* game = shop_game();
+        return game != nullptr && stored_water(*game) > before_water->water &&
+               game->money() < before_water->money;
+    }, 60);
+    d.wait_updates(20).shot("water_bought");
+    d.click("root/controls/buy_water/exit");
+    d.wait_screen("root/shop_screen_vira").wait_updates(30);
     // The game menu leads to the main menu, which saves the game on the way; its exit ends the program.
     d.click("root/game_screen/item_stat/menu");
     d.wait_control("root/game_menu/exit").click("root/game_menu/exit");

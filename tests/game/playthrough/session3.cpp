@@ -40,8 +40,7 @@ void session_3(Driver& d)
     d.wait_shown("root/shop_screen_vira");
     d.play_until("the shop's balloons", hint_closer(), stays_on_top("root/shop_screen_vira", 90), 3000);
     d.shot("shop_second_day").click("root/shop_screen_vira/start_day");
-    // The barrels are empty: the shop asks before the day starts without water.
-    d.wait_screen("root/message_screen").shot("no_water_question").click("root/message_screen/yes");
+    // The water bought in the first session is enough for the ridge left: the day starts without a question.
     d.wait_screen("root/game_screen", 3000);
     d.play_until("the farm's balloons", hint_closer(), stays_on_top("root/game_screen", 90), 3000);
     d.shot("second_day");
