@@ -88,6 +88,19 @@ using program_test::find_options_file;
 using program_test::lay_out_program_folder;
 using program_test::read_file;
 
+// SIGTERM ends the running program through the orderly shutdown: status 0, and the options written again.
+void ends_cleanly_on_sigterm(Child& child, const std::filesystem::path& home, const std::filesystem::path& log)
+{
+    const std::filesystem::path options = find_options_file(home);
+    ASSERT_FALSE(options.empty());
+    std::filesystem::remove(options);
+    child.signal(SIGTERM);
+    ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(60))) << "no end after SIGTERM";
+    ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
+    EXPECT_EQ(WEXITSTATUS(child.status()), 0) << read_file(log);
+    EXPECT_NE(read_file(options).find("full_screen"), std::string::npos);
+}
+
 TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
 {
     ox_test::TempDir home;
@@ -121,14 +134,7 @@ TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
     EXPECT_EQ(text.find("resource not found"), std::string::npos) << text;
 
     // The options are written again at shutdown.
-    const std::filesystem::path options = find_options_file(home.path());
-    ASSERT_FALSE(options.empty());
-    std::filesystem::remove(options);
-    child.signal(SIGTERM);
-    ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(60))) << "no end after SIGTERM";
-    ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
-    EXPECT_EQ(WEXITSTATUS(child.status()), 0) << read_file(log);
-    EXPECT_NE(read_file(options).find("full_screen"), std::string::npos);
+    ends_cleanly_on_sigterm(child, home.path(), log);
 }
 
 // With a display, the real components: the SDL window, Direct3D over Mesa's GL, the log naming the adapter; the
@@ -164,14 +170,7 @@ TEST(Program, OnAnXDisplayTheProgramDrawsOnGlAndSigtermEndsItCleanly)
     EXPECT_NE(text.find("first screen: logos after"), std::string::npos) << text;
     EXPECT_NE(read_file(bin.path() / "d3d.log").find("Adapter Description = OpenGL"), std::string::npos);
 
-    const std::filesystem::path options = find_options_file(home.path());
-    ASSERT_FALSE(options.empty());
-    std::filesystem::remove(options);
-    child.signal(SIGTERM);
-    ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(60))) << "no end after SIGTERM";
-    ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
-    EXPECT_EQ(WEXITSTATUS(child.status()), 0) << read_file(log);
-    EXPECT_NE(read_file(options).find("full_screen"), std::string::npos);
+    ends_cleanly_on_sigterm(child, home.path(), log);
 }
 #endif
 

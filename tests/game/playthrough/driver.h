@@ -183,6 +183,8 @@ private:
     void write_shot(const std::string& file);
     void compare_device_frame(const std::string& name);
     void add(std::string name, std::function<bool(Driver&)> run, int bound);
+    // A click (left or right) at the target's point, found when the step starts.
+    Driver& add_click(std::string name, Target target, int bound, bool right);
 
     Mode mode_;
     std::filesystem::path shot_dir_;
