@@ -150,10 +150,10 @@ TEST(Program, OnAnXDisplayTheProgramDrawsOnGlAndSigtermEndsItCleanly)
     std::ofstream(bin.path() / "brackenfold.log.ini") << "[!]\n=+*\n[*]\n=+*\n";
 
     std::vector<std::string> devices = {"SDL_VIDEODRIVER=x11", "BRACKENFOLD_D3D=gl", std::string("DISPLAY=") + display};
-#ifdef OX_DATA_DIR
-    // What the system's X and GL libraries keep for the process is theirs, not a leak of ours.
-    devices.push_back("LSAN_OPTIONS=suppressions=" OX_DATA_DIR "/../tests/game/playthrough/lsan.supp");
-#endif
+    // No leak check at this process's exit: LeakSanitizer's thread suspender faults on one of Mesa's X threads
+    // about every other run (and the program then ends with status 1). The playthroughs' GL replays check the
+    // program's leaks on the same display.
+    devices.push_back("LSAN_OPTIONS=detect_leaks=0");
     if (const char* authority = std::getenv("XAUTHORITY"))
         devices.push_back(std::string("XAUTHORITY=") + authority);
     Child child(bin.path() / "brackenfold", home, {}, {}, devices);
