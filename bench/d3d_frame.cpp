@@ -23,7 +23,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "bench/bench_support.h"
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "platform/d3d/backend.h"
 #include "platform/d3d/gl/gl_testing.h"
 #include "platform/files/paths_testing.h"

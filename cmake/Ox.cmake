@@ -12,16 +12,23 @@
 set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
 # ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
-# Makes the layer's library; its rooms add their files to it afterwards.
+# Makes the layer's library from the folder of the same name; its rooms add their files to it afterwards. The layer
+# exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h.
 function(ox_add_layer name)
   cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT folder STREQUAL name)
+    message(FATAL_ERROR "the layer ${name} must live in a top-level folder of its own name, not in ${folder}/")
+  endif()
   add_library(${name} STATIC)
+  # The layer check (build.layers) reads which layers each layer stands on.
+  set_property(GLOBAL PROPERTY OX_LAYER_DEPS_${name} ${A_DEPS})
   foreach(dep ${A_DEPS})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
   endforeach()
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS})
   target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
-  target_include_directories(${name} PUBLIC ${OX_INCLUDE_ROOT}/${name})
+  ox_expose(${name} ${name} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # ox_expose(<target> <include prefix> <folder>): "#include "<include prefix>/x.h"" finds <folder>/x.h for the target
@@ -30,6 +37,15 @@ function(ox_expose target prefix folder)
   set(link ${OX_INCLUDE_ROOT}/${target}/${prefix})
   get_filename_component(parent ${link} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
+  # A build folder made from an older layout may hold a folder of links, or a link to another place, there.
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} old)
+    if(NOT old STREQUAL folder)
+      file(REMOVE ${link})
+    endif()
+  elseif(IS_DIRECTORY ${link})
+    file(REMOVE_RECURSE ${link})
+  endif()
   if(NOT IS_SYMLINK ${link})
     file(CREATE_LINK ${folder} ${link} SYMBOLIC)
   endif()

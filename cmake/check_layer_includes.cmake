@@ -1,7 +1,11 @@
-# Run by the test "build.layers": a lower layer's include paths must not reach a higher layer's headers, while its
-# own headers are reachable. Each case compiles a one-line file with only the include paths the lower layer has.
-#   cmake -DCXX=<compiler> -DSOURCE_DIR=<root> -D<LAYER>_INCLUDES=<dirs> -P check_layer_includes.cmake
+# Run by the test "build.layers": a layer's include paths reach its own headers and those of the layers it stands
+# on, and never a header of a layer above it that it does not stand on. Each case compiles a one-line file with only
+# the include paths the layer has. The cases come from the one list of layers in the root CMakeLists.txt, written
+# at configure time into CONFIG (OX_LAYERS, and per layer OX_LAYER_<name>_BELOW and OX_LAYER_<name>_HEADER).
+#   cmake -DCXX=<compiler> -DINCLUDE_ROOT=<build>/include -DCONFIG=<file> -P check_layer_includes.cmake
 
+cmake_minimum_required(VERSION 3.25)
+include(${CONFIG})
 set(work ${CMAKE_CURRENT_BINARY_DIR}/layer_include_check)
 file(MAKE_DIRECTORY ${work})
 
@@ -25,15 +29,21 @@ function(check name header expect)
   endif()
 endfunction()
 
-set(below_app ${PLATFORM_INCLUDES} ${OXLIN_INCLUDES})
-check(platform_own platform/win32.h ok ${PLATFORM_INCLUDES})
-check(platform_up oxlin/core/log.h fail ${PLATFORM_INCLUDES})
-check(oxlin_own oxlin/core/log.h ok ${below_app})
-check(oxlin_up appframework/image/image.h fail ${below_app})
-check(oxlin_up_kite oxlin/kite/config/config.h fail ${below_app})
-check(oxlin_up_d3d ox/g/d3d/excd3d.h fail ${below_app})
-check(d3d_own ox/g/d3d/excd3d.h ok ${below_app} ${D3D_INCLUDES})
-check(appframework_own appframework/image/image.h ok ${below_app} ${APPFRAMEWORK_INCLUDES})
-check(appframework_up oxlin/kite/config/config.h fail ${below_app} ${APPFRAMEWORK_INCLUDES})
-# The framework draws through the device layer, and so sees it and the imaging below it.
-check(appframework_d3d ox/g/d3d/device.h ok ${below_app} ${APPFRAMEWORK_INCLUDES})
+set(cases 0)
+foreach(layer ${OX_LAYERS})
+  set(dirs ${INCLUDE_ROOT}/${layer})
+  foreach(below ${OX_LAYER_${layer}_BELOW})
+    list(APPEND dirs ${INCLUDE_ROOT}/${below})
+  endforeach()
+  check(${layer}_own ${layer}/${OX_LAYER_${layer}_HEADER} ok ${dirs})
+  foreach(other ${OX_LAYERS})
+    if(NOT other STREQUAL layer AND NOT other IN_LIST OX_LAYER_${layer}_BELOW)
+      check(${layer}_sees_${other} ${other}/${OX_LAYER_${other}_HEADER} fail ${dirs})
+    endif()
+  endforeach()
+  math(EXPR cases "${cases} + 1")
+endforeach()
+if(cases LESS 11)
+  message(FATAL_ERROR "only ${cases} layers were checked")
+endif()
+message(STATUS "build.layers: ${cases} layers checked")

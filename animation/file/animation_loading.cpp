@@ -9,7 +9,7 @@
 #include "animation/file/animation_sounds.h"
 #include "appframework/pak/pak_interface.h"
 #include "oxlin/core/log.h"
-#include "oxlin/kite/files/pak_stream.h"
+#include "kite_base/files/pak_stream.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite::a3d {

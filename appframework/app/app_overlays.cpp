@@ -14,7 +14,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/sound/sound_manager.h"
 #include "appframework/widgets/widget_manager.h"
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "oxlin/utils/string_utils.h"
 
 namespace Kite {

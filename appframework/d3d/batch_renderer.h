@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "ox/g/d3d/device.h"
-#include "ox/g/d3d/vertex_buffer.h"
+#include "d3d/device/device.h"
+#include "d3d/resources/vertex_buffer.h"
 
 // The vertex formats keep their Direct3D names.
 struct _D3DTLVERTEX {

@@ -9,7 +9,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "ox/g/d3d/d3d_log.h"
+#include "d3d/core/d3d_log.h"
 
 namespace Kite {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The state setters of the drawing interface: each compares the requested value with the device's cache and
 // calls the device only when they differ, so that the fixed 2D states cost nothing once set.
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 
 namespace Kite {
 

@@ -13,7 +13,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/resources/cursor_drawer.h"
 #include "appframework/widgets/black_widgets_fader_effect.h"
-#include "ox/g/d3d/device_mode.h"
+#include "d3d/core/device_mode.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/stopwatch.h"
 #include "platform/d3d9/dxerr.h"

@@ -7,8 +7,8 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "appframework/d3d/d3d_interface.h"
-#include "ox/g/d3d/device.h"
-#include "ox/g/d3d/texture.h"
+#include "d3d/device/device.h"
+#include "d3d/resources/texture.h"
 
 namespace Kite {
 

@@ -6,8 +6,8 @@
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/d3d/texture_data.h"
 #include "appframework/image/memory_image.h"
-#include "ox/g/d3d/device.h"
-#include "ox/g/d3d/texture.h"
+#include "d3d/device/device.h"
+#include "d3d/resources/texture.h"
 #include "oxlin/core/profiler.h"
 
 namespace Kite {

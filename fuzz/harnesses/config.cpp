@@ -7,7 +7,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
-#include "oxlin/kite/config/config.h"
+#include "kite_base/config/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

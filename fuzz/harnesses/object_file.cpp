@@ -7,7 +7,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/object_harness.h"
-#include "oxlin/kite/files/pak_stream.h"
+#include "kite_base/files/pak_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

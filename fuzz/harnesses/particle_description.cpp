@@ -6,7 +6,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
-#include "oxlin/kite/gui/controls/particles.h"
+#include "oxlin_kite/gui/controls/particles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,8 +7,8 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
-#include "oxlin/kite/app/patches.h"
-#include "oxlin/kite/files/stored_files.h"
+#include "oxlin_kite/app/patches.h"
+#include "kite_base/files/stored_files.h"
 
 namespace {
 

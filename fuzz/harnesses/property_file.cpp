@@ -7,8 +7,8 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
-#include "oxlin/kite/properties/kite_property_manager.h"
-#include "oxlin/kite/properties/property_tree.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "kite_base/properties/property_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

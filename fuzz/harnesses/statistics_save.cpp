@@ -8,7 +8,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/web_statistics.h"
+#include "oxlin_kite/app/web_statistics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/refusals.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/patches.h"
-#include "oxlin/kite/config/config_values.h"
+#include "oxlin_kite/app/patches.h"
+#include "kite_base/config/config_values.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {

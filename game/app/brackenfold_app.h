@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "game/screens/common/cursor_manager.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/sound/music_player.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/sound/music_player.h"
 
 namespace oxlin::brackenfold {
 

@@ -9,10 +9,10 @@
 
 #include "game/app/game_documents_testing.h"
 #include "oxlin/core/log.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
-#include "oxlin/kite/properties/kite_property_manager.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {
 

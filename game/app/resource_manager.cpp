@@ -6,13 +6,13 @@
 #include "appframework/fonts/image_font.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget.h"
-#include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/files/application_paths.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "kite_base/files/application_paths.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

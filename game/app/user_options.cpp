@@ -1,8 +1,8 @@
 #include "game/app/user_options.h"
 
 #include "game/app/brackenfold_app.h"
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "kite_base/config/config.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold {
 

@@ -8,11 +8,11 @@
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/resources/animation_data.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/resources/animation_data.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {

@@ -6,10 +6,10 @@
 #include "game/session/game.h"
 #include "game/vira/direction.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

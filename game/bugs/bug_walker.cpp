@@ -10,7 +10,7 @@
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
 namespace oxlin::brackenfold {

@@ -10,11 +10,11 @@
 #include "game/vira/direction.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/resources/animation_data.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/resources/animation_data.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
 namespace oxlin::brackenfold {

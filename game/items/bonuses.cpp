@@ -6,7 +6,7 @@
 #include "game/session/game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 

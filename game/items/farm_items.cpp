@@ -9,7 +9,7 @@
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::UpgradeViraItem, "class oxlin::brackenfold::UpgradeViraItem")
 OX_FACTORY_NAME(oxlin::brackenfold::WellItem, "class oxlin::brackenfold::WellItem")

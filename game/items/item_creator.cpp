@@ -14,12 +14,12 @@
 #include "game/items/weapon.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/kite_property_manager.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/property_tree.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_tree.h"
+#include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {

@@ -1,7 +1,7 @@
 #include "game/items/item_document.h"
 
 #include "game/app/game_documents.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold::item_document {
 

@@ -7,10 +7,10 @@
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/string_list.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::Product, "class oxlin::brackenfold::Product")

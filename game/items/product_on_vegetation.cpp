@@ -19,8 +19,8 @@
 #include "game/vira/vira.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/matrix.h"
 #include "platform/win32/crt.h"
 

@@ -6,7 +6,7 @@
 #include "appframework/image/image.h"
 #include "game/items/item_record.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::QuestItem, "class oxlin::brackenfold::QuestItem")
 

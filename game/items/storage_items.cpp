@@ -6,7 +6,7 @@
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::ProductStorageItem, "class oxlin::brackenfold::ProductStorageItem")
 OX_FACTORY_NAME(oxlin::brackenfold::WaterStorageItem, "class oxlin::brackenfold::WaterStorageItem")

@@ -17,10 +17,10 @@
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::Vegetation, "class oxlin::brackenfold::Vegetation")

@@ -7,8 +7,8 @@
 #include "appframework/image/memory_image.h"
 #include "game/items/vegetation.h"
 #include "game/vira/ridge.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -10,9 +10,9 @@
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::Water, "class oxlin::brackenfold::Water")
 

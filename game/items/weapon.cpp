@@ -13,7 +13,7 @@
 #include "game/items/water_testing.h"
 #include "game/session/game.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::Weapon, "class oxlin::brackenfold::Weapon")
 

@@ -1,8 +1,8 @@
 #include "game/session/common_param.h"
 
 #include "game/session/common_param_testing.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {

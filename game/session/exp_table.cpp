@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "game/app/game_documents.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {
 

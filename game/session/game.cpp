@@ -17,7 +17,7 @@
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 
 namespace oxlin::brackenfold {
 

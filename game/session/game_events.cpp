@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

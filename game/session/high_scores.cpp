@@ -9,9 +9,9 @@
 #include "game/session/high_scores_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/files/stored_files.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "kite_base/files/stored_files.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "oxlin/utils/plain_names.h"
 #include "platform/files/paths.h"
 

@@ -9,7 +9,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/files/file.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/files/stored_files.h"
+#include "kite_base/files/stored_files.h"
 #include "platform/win32/files.h"
 
 namespace oxlin::brackenfold {

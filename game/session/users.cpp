@@ -8,8 +8,8 @@
 #include "oxlin/core/log.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/files/stored_files.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "kite_base/files/stored_files.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 

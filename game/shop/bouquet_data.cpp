@@ -11,7 +11,7 @@
 #include "game/shop/shop_testing.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

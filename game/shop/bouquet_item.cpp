@@ -9,7 +9,7 @@
 #include "oxlin/io/factory.h"
 #include "oxlin/io/ref_ptr.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::ProductBouquetItem, "class oxlin::brackenfold::ProductBouquetItem")
 

@@ -9,8 +9,8 @@
 #include "appframework/image/image.h"
 #include "game/session/game.h"
 #include "game/shop/bouquet_data.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
 namespace oxlin::brackenfold {

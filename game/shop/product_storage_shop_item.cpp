@@ -12,14 +12,14 @@
 #include "game/shop/storage_pictures.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/screens/screen_stack.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

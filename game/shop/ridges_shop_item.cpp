@@ -22,13 +22,13 @@
 #include "game/vira/come_up_controller.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/screens/input.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/screens/input.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

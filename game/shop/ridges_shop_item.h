@@ -17,8 +17,8 @@
 
 #include "game/shop/shop_item.h"
 #include "game/vira/controllers.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "kite_base/properties/kite_property_holder.h"
 
 namespace oxlin::kite {
 class ScreenSystem;

@@ -4,7 +4,7 @@
 #include "game/shop/ridges_shop_item.h"
 #include "game/shop/water_storage_shop_item.h"
 #include "game/shop/well_shop_item.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 

@@ -6,7 +6,7 @@
 #include "game/shop/ridges_shop_item.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/events.h"
 
 namespace oxlin::brackenfold {
 

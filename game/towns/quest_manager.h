@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 
 namespace oxlin::io {
 class IStream;

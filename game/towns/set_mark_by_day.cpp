@@ -6,8 +6,8 @@
 
 #include "game/session/game.h"
 #include "oxlin/core/log.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/plain_names.h"
 #include "oxlin/utils/string_list.h"
 

@@ -7,7 +7,7 @@
 #include "game/app/game_documents.h"
 #include "game/towns/skill_records.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {
 

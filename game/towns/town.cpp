@@ -7,8 +7,8 @@
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "kite_base/config/skin_settings.h"
 #include "oxlin/utils/plain_names.h"
 
 namespace oxlin::brackenfold {

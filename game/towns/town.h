@@ -14,7 +14,7 @@
 
 #include "game/items/inventory_item.h"
 #include "game/towns/quest_manager.h"
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 
 namespace oxlin::io {
 class IStream;

@@ -8,7 +8,7 @@
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
 #include "oxlin/utils/plain_names.h"
 
 namespace oxlin::brackenfold {

@@ -6,7 +6,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "kite_base/properties/kite_property_holder.h"
 
 namespace oxlin::brackenfold {
 

@@ -12,7 +12,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/vira/controllers.h"
 #include "oxlin/core/vitality.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::brackenfold {

@@ -13,8 +13,8 @@
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/factory.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::DropProductController, "class oxlin::brackenfold::DropProductController")
 OX_FACTORY_NAME(oxlin::brackenfold::DropBugItemController, "class oxlin::brackenfold::DropBugItemController")

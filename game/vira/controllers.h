@@ -12,7 +12,7 @@
 
 #include "game/vira/interpolator_manager.h"
 #include "oxlin/io/object.h"
-#include "oxlin/kite/motion/positions_path.h"
+#include "oxlin_kite/motion/positions_path.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

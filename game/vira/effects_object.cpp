@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "oxlin/kite/gui/controls/particles.h"
-#include "oxlin/kite/gui/controls/static_particles.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin_kite/gui/controls/particles.h"
+#include "oxlin_kite/gui/controls/static_particles.h"
+#include "kite_base/properties/kite_property_holder.h"
 
 namespace oxlin::brackenfold {
 

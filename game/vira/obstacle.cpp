@@ -3,8 +3,8 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -7,7 +7,7 @@
 #include "game/vira/vira.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

@@ -1,6 +1,6 @@
 #include "game/vira/ridge_rectangle_holder.h"
 
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 namespace oxlin::brackenfold {
 

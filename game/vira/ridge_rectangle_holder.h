@@ -7,7 +7,7 @@
 // on the main thread as the location changes and the screens come and go.
 #include <string>
 
-#include "oxlin/kite/properties/rect_property_holder.h"
+#include "kite_base/properties/rect_property_holder.h"
 
 namespace oxlin::brackenfold {
 

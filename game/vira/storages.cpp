@@ -14,8 +14,8 @@
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {
 

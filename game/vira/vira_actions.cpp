@@ -20,7 +20,7 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
 namespace oxlin::brackenfold {

@@ -9,8 +9,8 @@
 #include "game/shop/bouquet_data.h"
 #include "game/vira/bouquet_recipe.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {

@@ -9,7 +9,7 @@
 #include "game/vira/controllers.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

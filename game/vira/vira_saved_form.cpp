@@ -23,7 +23,7 @@
 #include "oxlin/core/exception.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "oxlin/utils/plain_names.h"
 
 namespace oxlin::brackenfold {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

@@ -9,7 +9,7 @@
 #include "game/app/game_documents_testing.h"
 #include "game/items/item_creator.h"
 #include "game/session/exp_table.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "tests/data/support/data_set.h"
 
 namespace {

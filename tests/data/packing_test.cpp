@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/support/run_tool.h"
 

@@ -5,9 +5,9 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/tutorial_screen.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/screens/screen_images.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/screens/screen_images.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold {
 

@@ -12,9 +12,9 @@
 // that actually passed, so a fade always takes the same number of frames.
 #include <string>
 
-#include "oxlin/kite/gui/screens/basic_screen.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/screens/screen_effects.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_effects.h"
 
 namespace Kite {
 class Graphics;

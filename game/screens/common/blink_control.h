@@ -4,7 +4,7 @@
 // false exactly during the "on" phases. Count and length come once from the common properties at its path.
 #include <string>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::brackenfold {
 

@@ -4,7 +4,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "oxlin/kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
 
 namespace oxlin::brackenfold {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::kite {
 class BasicSpot;

@@ -5,9 +5,9 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

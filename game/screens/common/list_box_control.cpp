@@ -1,6 +1,6 @@
 #include "game/screens/common/list_box_control.h"
 
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "oxlin/kite/gui/controls/list_box.h"
-#include "oxlin/kite/gui/controls/scroll_bar.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/controls/list_box.h"
+#include "oxlin_kite/gui/controls/scroll_bar.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 namespace oxlin::brackenfold {
 

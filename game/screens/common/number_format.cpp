@@ -1,8 +1,8 @@
 #include "game/screens/common/number_format.h"
 
 #include "game/screens/common/number_format_testing.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -6,9 +6,9 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "appframework/base/color.h"
-#include "oxlin/kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
 
 namespace Kite {
 class Image;

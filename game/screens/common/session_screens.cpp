@@ -2,8 +2,8 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold {
 

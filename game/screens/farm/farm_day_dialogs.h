@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "game/screens/common/bf_basic_screen.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 
 namespace Kite {
 class Image;

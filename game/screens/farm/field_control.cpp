@@ -23,9 +23,9 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 namespace oxlin::brackenfold {
 

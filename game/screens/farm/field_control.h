@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::brackenfold {
 

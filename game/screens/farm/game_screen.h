@@ -13,7 +13,7 @@
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/farm/skill_up_control.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace Kite {
 class Image;

@@ -20,11 +20,11 @@
 #include "game/towns/tutorial_manager.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 namespace oxlin::brackenfold {
 

@@ -13,7 +13,7 @@
 // Main thread only.
 #include <memory>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::brackenfold {
 

@@ -1,7 +1,7 @@
 #include "game/screens/farm/hud_images.h"
 
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

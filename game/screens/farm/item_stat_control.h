@@ -16,9 +16,9 @@
 
 #include <boost/function.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/image_spot.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/image_spot.h"
+#include "kite_base/properties/kite_property_holder.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

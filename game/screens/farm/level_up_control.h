@@ -14,9 +14,9 @@
 #include <string>
 
 #include "game/towns/skills.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/image_spot.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/image_spot.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

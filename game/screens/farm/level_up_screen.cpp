@@ -5,14 +5,14 @@
 #include "game/screens/farm/level_up_control.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

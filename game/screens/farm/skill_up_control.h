@@ -12,9 +12,9 @@
 #include <string>
 
 #include "appframework/base/color.h"
-#include "oxlin/kite/gui/controls/basic_spot.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

@@ -13,10 +13,10 @@
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "game/vira/visual_object.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::io {
 class IStream;

@@ -3,9 +3,9 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/screens/farm/hud_images.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

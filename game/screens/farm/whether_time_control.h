@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "kite_base/properties/kite_property_holder.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::brackenfold {

@@ -12,7 +12,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {

@@ -2,11 +2,11 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
 
 namespace oxlin::screens {
 class Screen;

@@ -12,9 +12,9 @@
 #include "game/screens/front/main_menu_screen.h"
 #include "game/session/game_session.h"
 #include "oxlin/core/exception.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/resources/resource_manager.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/resources/resource_manager.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {

@@ -7,12 +7,12 @@
 #include "appframework/image/memory_image.h"
 #include "game/app/resource_manager.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin/utils/string_list.h"
 
 namespace oxlin::brackenfold {

@@ -12,8 +12,8 @@
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/front/loading_screen_testing.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite {

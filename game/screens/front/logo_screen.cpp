@@ -7,10 +7,10 @@
 #include "appframework/image/image.h"
 #include "game/screens/front/loading_screen.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/screens/logo_fader_screen.h"
-#include "oxlin/kite/gui/screens/screen_stack.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/screens/logo_fader_screen.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

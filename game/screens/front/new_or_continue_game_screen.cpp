@@ -4,12 +4,12 @@
 
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -1,12 +1,12 @@
 #include "game/screens/front/screen_layout.h"
 
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/gui/screens/basic_screen.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/property_tree.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_tree.h"
+#include "kite_base/properties/value_updater.h"
 
 namespace oxlin::brackenfold {
 

@@ -3,10 +3,10 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {

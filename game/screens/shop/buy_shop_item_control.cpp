@@ -5,9 +5,9 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

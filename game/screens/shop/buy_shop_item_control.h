@@ -14,9 +14,9 @@
 
 #include <boost/function.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 
 namespace Kite {
 class Font;

@@ -12,10 +12,10 @@
 #include "game/session/game.h"
 #include "game/shop/shop_item.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {
 

@@ -12,7 +12,7 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::kite {
 class TextSpot;

@@ -10,8 +10,8 @@
 #include <boost/function.hpp>
 
 #include "game/screens/shop/shop_item_on_click_control.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 
 namespace oxlin::kite {
 class KitePropertyHolder;

@@ -8,14 +8,14 @@
 #include "game/items/product.h"
 #include "game/session/game.h"
 #include "game/shop/shop_item.h"
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/controls/text_tooltip.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/value_updater.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/text_tooltip.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/value_updater.h"
+#include "oxlin_kite/sound/sound_api.h"
 
 namespace oxlin::brackenfold {
 

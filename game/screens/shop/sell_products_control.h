@@ -14,8 +14,8 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/properties/rect_property_holder.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "kite_base/properties/rect_property_holder.h"
 
 namespace oxlin::kite {
 class PropertyControlHolder;

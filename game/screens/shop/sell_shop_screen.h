@@ -11,7 +11,7 @@
 
 #include "game/items/inventory_item.h"
 #include "game/screens/common/bf_basic_screen.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::kite {
 class AnimationSpot;

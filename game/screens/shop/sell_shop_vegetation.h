@@ -8,7 +8,7 @@
 
 #include <boost/function.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace Kite {
 class Font;

@@ -18,7 +18,7 @@
 #include "game/screens/farm/whether_time_control.h"
 #include "game/shop/shop_item.h"
 #include "game/vira/controllers.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::kite {
 class Tooltip;

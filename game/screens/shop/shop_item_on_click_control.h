@@ -3,7 +3,7 @@
 // shows such a control in its balloon and learns through notify_done that it is finished.
 #include <boost/function.hpp>
 
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::brackenfold {
 

@@ -25,10 +25,10 @@
 #include "game/vira/vira.h"
 #include "game/items/vegetation.h"
 #include "oxlin/core/log.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "game/screens/farm/item_stat_control.h"
 
 namespace oxlin::brackenfold {

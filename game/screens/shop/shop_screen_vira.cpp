@@ -13,14 +13,14 @@
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/property_manager_selecter.h"
 
 namespace oxlin::brackenfold {
 

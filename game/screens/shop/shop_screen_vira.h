@@ -19,7 +19,7 @@
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/message_screen.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace Kite {
 class Image;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/screens/common/bf_basic_screen.h"
-#include "oxlin/kite/gui/controls/static_particles.h"
+#include "oxlin_kite/gui/controls/static_particles.h"
 
 namespace Kite {
 class Image;

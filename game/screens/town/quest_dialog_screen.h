@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "game/screens/common/bf_basic_screen.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/image_spot.h"
-#include "oxlin/kite/quests/quest_dialog.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/image_spot.h"
+#include "oxlin_kite/quests/quest_dialog.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

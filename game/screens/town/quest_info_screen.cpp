@@ -4,11 +4,11 @@
 
 #include "game/screens/common/session_screens.h"
 #include "game/towns/quest_manager.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/quests/quest.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/quests/quest.h"
 
 namespace oxlin::brackenfold {
 

@@ -3,14 +3,14 @@
 #include "game/app/resource_manager.h"
 #include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/property_tree.h"
-#include "oxlin/kite/quests/quest.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/property_tree.h"
+#include "oxlin_kite/quests/quest.h"
 
 namespace oxlin::brackenfold {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "game/screens/common/bf_basic_screen.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 
 namespace Kite {
 class Image;

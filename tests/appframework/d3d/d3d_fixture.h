@@ -13,7 +13,7 @@
 #include "appframework/d3d/texture_data.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "platform/core/clock.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/files/paths_testing.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ox/g/d3d/d3d_log.h"
+#include "d3d/core/d3d_log.h"
 #include "tests/oxlin/core/log_capture.h"
 
 namespace ox_test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ox/g/d3d/device_mode.h"
+#include "d3d/core/device_mode.h"
 #include "platform/d3d/null/null_testing.h"
 #include "tests/d3d/core/d3d_log_tail.h"
 #include "tests/oxlin/core/log_capture.h"

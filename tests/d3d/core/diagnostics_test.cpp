@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ox/g/d3d/d3d_log.h"
-#include "ox/g/d3d/excd3d.h"
+#include "d3d/core/d3d_log.h"
+#include "d3d/core/excd3d.h"
 #include "tests/d3d/core/d3d_log_tail.h"
 #include "tests/oxlin/core/log_capture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "platform/d3d/null/null_testing.h"
 
 namespace ox_test {

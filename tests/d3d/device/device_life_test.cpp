@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "ox/g/d3d/excd3d.h"
-#include "ox/g/d3d/font.h"
-#include "ox/g/d3d/texture.h"
-#include "ox/g/d3d/vertex_buffer.h"
+#include "d3d/core/excd3d.h"
+#include "d3d/resources/font.h"
+#include "d3d/resources/texture.h"
+#include "d3d/resources/vertex_buffer.h"
 #include "tests/d3d/core/d3d_log_tail.h"
 #include "tests/d3d/device/device_fixture.h"
 

@@ -1,8 +1,8 @@
 // The state cache: which setters compare, what is counted, and what the device's own events do to the cache.
 #include <gtest/gtest.h>
 
-#include "ox/g/d3d/excd3d.h"
-#include "ox/g/d3d/texture.h"
+#include "d3d/core/excd3d.h"
+#include "d3d/resources/texture.h"
 #include "tests/d3d/device/device_fixture.h"
 
 namespace d3d = oxlin::g::d3d;

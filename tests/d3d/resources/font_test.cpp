@@ -1,9 +1,9 @@
 // The font atlas of the device and the creation mend for a device that is lost while resources are made.
 #include <gtest/gtest.h>
 
-#include "ox/g/d3d/font.h"
-#include "ox/g/d3d/texture.h"
-#include "ox/g/d3d/vertex_buffer.h"
+#include "d3d/resources/font.h"
+#include "d3d/resources/texture.h"
+#include "d3d/resources/vertex_buffer.h"
 #include "tests/d3d/device/device_fixture.h"
 
 namespace d3d = oxlin::g::d3d;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ox/g/d3d/excd3d.h"
-#include "ox/g/d3d/texture.h"
+#include "d3d/core/excd3d.h"
+#include "d3d/resources/texture.h"
 #include "tests/d3d/device/device_fixture.h"
 #include "tests/oxlin/core/log_capture.h"
 

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "ox/g/d3d/shaders.h"
-#include "ox/g/d3d/vertex_buffer.h"
+#include "d3d/resources/shaders.h"
+#include "d3d/resources/vertex_buffer.h"
 #include "oxlin/io/stream.h"
 #include "tests/d3d/device/device_fixture.h"
 

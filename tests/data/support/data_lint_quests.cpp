@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 #include "oxlin/utils/plain_names.h"
 #include "tests/data/support/data_lint.h"
 #include "tests/data/support/data_lint_detail.h"

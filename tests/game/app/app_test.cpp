@@ -16,8 +16,8 @@
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/editor/visual_holders_manager.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin_kite/editor/visual_holders_manager.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
 #include "tests/game/app/game_app_fixture.h"
 
 namespace {

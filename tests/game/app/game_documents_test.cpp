@@ -7,7 +7,7 @@
 
 #include "game/app/game_documents.h"
 #include "game/app/game_documents_testing.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

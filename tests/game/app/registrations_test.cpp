@@ -8,10 +8,10 @@
 
 #include "game/app/program.h"
 #include "game/session/game_session.h"
-#include "ox/g/d3d/d3d_log.h"
+#include "d3d/core/d3d_log.h"
 #include "oxlin/core/log_testing.h"
 #include "oxlin/io/factory.h"
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 
 namespace {
 

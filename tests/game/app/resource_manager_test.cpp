@@ -7,10 +7,10 @@
 #include "appframework/fonts/image_font.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/resource_manager.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/app/game_app_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/app/user_options.h"
-#include "oxlin/kite/config/config.h"
+#include "kite_base/config/config.h"
 #include "tests/game/app/game_app_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/bugs/bug_arriver.h"
 #include "tests/game/items/item_bytes.h"
 #include "game/vira/vira_testing.h"
-#include "oxlin/kite/editor/value_selecters.h"
+#include "oxlin_kite/editor/value_selecters.h"
 #include "tests/game/bugs/bug_support.h"
 
 namespace {

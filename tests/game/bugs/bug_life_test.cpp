@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/quest_item.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 #include "tests/game/bugs/bug_support.h"
 
 namespace {

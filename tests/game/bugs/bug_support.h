@@ -23,8 +23,8 @@
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "platform/win32/crt.h"
 #include "tests/game/support/game_data.h"
 

@@ -7,8 +7,8 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/vira/direction.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "tests/game/bugs/bug_support.h"
 
 namespace {

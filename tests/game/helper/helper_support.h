@@ -17,8 +17,8 @@
 #include "game/helper/helper_testing.h"
 #include "game/session/game_events.h"
 #include "game/towns/skills.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "platform/core/clock.h"
 #include "tests/game/items/plant_fixture.h"
 

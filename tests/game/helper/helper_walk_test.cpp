@@ -6,7 +6,7 @@
 
 #include "appframework/image/graphics.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 #include "tests/game/helper/helper_support.h"
 
 namespace {

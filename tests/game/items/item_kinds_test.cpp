@@ -19,8 +19,8 @@
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/boost_registry.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 

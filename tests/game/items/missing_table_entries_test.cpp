@@ -16,7 +16,7 @@
 #include "game/items/vegetation.h"
 #include "game/items/weapon.h"
 #include "game/session/game_holder.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/support/game_data.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "game/session/users.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "platform/win32/crt.h"
 #include "tests/game/session/profiles_support.h"
 

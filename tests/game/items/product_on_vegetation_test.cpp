@@ -8,7 +8,7 @@
 #include "oxlin/utils/matrix.h"
 #include "game/items/product_on_vegetation.h"
 #include "game/vira/controllers.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_manager_selecter.h"
 #include "tests/game/items/plant_events.h"
 #include "tests/game/items/plant_fixture.h"
 

@@ -7,9 +7,9 @@
 #include "game/items/product.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
+#include "kite_base/properties/property_manager_selecter.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 

@@ -13,7 +13,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/brackenfold_app.h"
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "platform/d3d/null/null_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/screens/support/render_target_readback.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game/app/program.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "platform/core/command_line_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/playthrough/scripts.h"

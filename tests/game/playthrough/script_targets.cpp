@@ -19,8 +19,8 @@
 #include "game/shop/ridges_shop_item.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold::playthrough {
 

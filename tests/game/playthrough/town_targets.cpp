@@ -4,7 +4,7 @@
 #include "game/screens/town/town_screen.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/town.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold::playthrough {
 

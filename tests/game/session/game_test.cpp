@@ -6,7 +6,7 @@
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 #include "tests/game/support/game_data.h"
 
 namespace {

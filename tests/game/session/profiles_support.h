@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/session/high_scores_testing.h"
-#include "oxlin/kite/app/app_paths.h"
-#include "oxlin/kite/app/app_paths_testing.h"
-#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "oxlin_kite/app/app_paths_testing.h"
+#include "kite_base/config/skin_settings.h"
 #include "oxlin/utils/path_utils.h"
 #include "platform/files/paths.h"
 #include "platform/shell/process_testing.h"

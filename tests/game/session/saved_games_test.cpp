@@ -14,11 +14,11 @@
 #include "game/items/weapon.h"
 #include "game/session/saved_games_testing.h"
 #include "game/towns/simple_town.h"
-#include "ox/crypt/hash.h"
-#include "ox/crypt/md5.h"
+#include "oxlin/crypt/hash.h"
+#include "oxlin/crypt/md5.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/io/boost_registry.h"
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 #include "tests/game/session/saves_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "game/shop/bouquet_items.h"
 #include "game/shop/bouquets_screen.h"
 #include "game/towns/skills_testing.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/game/shop/bouquet_support.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "game/shop/shop_testing.h"
 #include "game/shop/water_storage_shop_item.h"
 #include "game/shop/well_shop_item.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

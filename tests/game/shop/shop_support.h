@@ -24,12 +24,12 @@
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/gui/screens/basic_screen.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
 #include "tests/support/test_font.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "tests/game/session/profiles_support.h"
 
 namespace shop_test {

@@ -14,8 +14,8 @@
 #include "game/shop/water_storage_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

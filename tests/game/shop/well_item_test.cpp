@@ -12,8 +12,8 @@
 #include "game/shop/well_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

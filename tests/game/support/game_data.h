@@ -19,8 +19,8 @@
 #include "game/items/water_testing.h"
 #include "game/session/common_param_testing.h"
 #include "game/vira/ridge_rectangle_holder.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "tests/game/vira/field_support.h"
 #include "tests/kite_base/properties/property_test_support.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/towns/quest_manager_testing.h"
-#include "oxlin/kite/xml/xml_node_reader.h"
+#include "kite_base/xml/xml_node_reader.h"
 #include "tests/game/towns/quest_town_support.h"
 
 namespace {

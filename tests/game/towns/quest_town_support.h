@@ -14,8 +14,8 @@
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/config/skin_settings.h"
-#include "oxlin/kite/quests/quest_element.h"
+#include "kite_base/config/skin_settings.h"
+#include "oxlin_kite/quests/quest_element.h"
 #include "platform/ui/message_box_testing.h"
 #include "tests/game/towns/towns_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "game/screens/farm/item_stat_control.h"
 #include "oxlin/core/exception.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 #include "tests/game/towns/quest_town_support.h"
 
 namespace {

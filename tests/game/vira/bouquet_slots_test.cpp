@@ -12,9 +12,9 @@
 #include "game/vira/bouquet_recipe.h"
 #include "game/vira/vira.h"
 #include "game/vira/vira_testing.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/kite_property_manager.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "tests/game/support/game_data.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game/vira/controllers.h"
 #include "game/vira/flying_product.h"
 #include "oxlin/io/boost_registry.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control.h"
 #include "tests/game/items/plant_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "appframework/image/graphics.h"
 #include "game/vira/effects_object.h"
-#include "oxlin/kite/gui/controls/particles.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/particles.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/support/game_data.h"
 #include "tests/game/vira/field_support.h"
 

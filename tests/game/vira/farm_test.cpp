@@ -19,8 +19,8 @@
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "game/vira/vira_testing.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "platform/win32/crt.h"
 #include "tests/game/support/game_data.h"
 

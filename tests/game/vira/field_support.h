@@ -10,7 +10,7 @@
 
 #include "appframework/image/memory_image.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 
 namespace field_test {
 

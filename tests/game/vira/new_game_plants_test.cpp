@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/weapon.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_manager_selecter.h"
 #include "tests/game/items/plant_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/way_map.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/vira/field_support.h"
 
 namespace {

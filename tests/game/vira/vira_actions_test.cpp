@@ -13,8 +13,8 @@
 #include "game/vira/effects_object.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/obstacle.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/sound/sound_api_testing.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/sound/sound_api_testing.h"
 #include "tests/game/items/plant_events.h"
 #include "tests/game/items/plant_fixture.h"
 

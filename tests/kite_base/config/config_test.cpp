@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/config/demo_config.h"
+#include "kite_base/config/config.h"
+#include "kite_base/config/demo_config.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config_values.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

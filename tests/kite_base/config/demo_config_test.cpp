@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "oxlin/kite/config/demo_config.h"
+#include "kite_base/config/demo_config.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <set>
 #include <sstream>
 
-#include "oxlin/kite/files/application_paths.h"
-#include "oxlin/kite/files/directory_listing.h"
-#include "oxlin/kite/files/guid_text.h"
-#include "oxlin/kite/config/skin_settings.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/files/directory_listing.h"
+#include "kite_base/files/guid_text.h"
+#include "kite_base/config/skin_settings.h"
 #include "oxlin/core/log.h"
 #include "tests/support/temp_dir.h"
-#include "oxlin/kite/files/application_paths_testing.h"
+#include "kite_base/files/application_paths_testing.h"
 
 namespace {
 

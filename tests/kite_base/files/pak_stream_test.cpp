@@ -6,7 +6,7 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "oxlin/kite/files/pak_stream.h"
+#include "kite_base/files/pak_stream.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

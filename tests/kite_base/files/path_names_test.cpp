@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/files/path_names.h"
+#include "kite_base/files/path_names.h"
 
 namespace {
 

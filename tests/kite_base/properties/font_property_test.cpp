@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "oxlin/kite/properties/font_lookup.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/font_lookup.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/value_updater.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "kite_base/properties/kite_property_holder.h"
 #include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/kite_base/properties/property_test_support.h"

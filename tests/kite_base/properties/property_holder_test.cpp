@@ -2,8 +2,8 @@
 
 #include <boost/function.hpp>
 
-#include "oxlin/kite/properties/kite_property_holder.h"
-#include "oxlin/kite/properties/property_view.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_view.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/properties/value_updater.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/value_updater.h"
 #include "tests/support/temp_dir.h"
 
 namespace properties_test {

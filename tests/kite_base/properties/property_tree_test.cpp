@@ -4,8 +4,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "oxlin/kite/properties/property_holder.h"
-#include "oxlin/kite/properties/property_manager.h"
+#include "kite_base/properties/property_holder.h"
+#include "kite_base/properties/property_manager.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/properties/rect_property_holder.h"
+#include "kite_base/properties/rect_property_holder.h"
 #include <list>
 
-#include "oxlin/kite/properties/rect_holder_registry.h"
+#include "kite_base/properties/rect_holder_registry.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

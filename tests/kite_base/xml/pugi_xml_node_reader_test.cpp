@@ -6,10 +6,10 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader.h"
+#include "kite_base/xml/pugi_xml_node_reader.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
-#include "oxlin/kite/xml/pugi_xml_node_reader_testing.h"
+#include "kite_base/xml/pugi_xml_node_reader_testing.h"
 
 namespace {
 

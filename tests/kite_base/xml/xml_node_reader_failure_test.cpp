@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "oxlin/kite/xml/xml_node_reader.h"
+#include "kite_base/xml/xml_node_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "oxlin/kite/xml/xml_value_map.h"
+#include "kite_base/xml/xml_value_map.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

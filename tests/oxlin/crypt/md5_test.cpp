@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ox/crypt/md5.h"
+#include "oxlin/crypt/md5.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

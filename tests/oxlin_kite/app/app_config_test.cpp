@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/files/application_paths.h"
+#include "kite_base/config/config_values.h"
+#include "kite_base/files/application_paths.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 
 namespace {

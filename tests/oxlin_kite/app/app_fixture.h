@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/kite/app/app.h"
-#include "oxlin/kite/app/app_paths_testing.h"
-#include "oxlin/kite/config/demo_config_testing.h"
-#include "oxlin/kite/config/skin_settings.h"
-#include "oxlin/kite/files/application_paths_testing.h"
-#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/app/app_paths_testing.h"
+#include "kite_base/config/demo_config_testing.h"
+#include "kite_base/config/skin_settings.h"
+#include "kite_base/files/application_paths_testing.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
 #include "platform/module/module_testing.h"
 #include "tests/appframework/app/app_fixture.h"
 #include "tests/oxlin/core/log_capture.h"

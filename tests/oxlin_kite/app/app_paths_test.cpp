@@ -1,5 +1,5 @@
 // The game's file names, the profile-file copy from the older profile folder and the language localiser.
-#include "oxlin/kite/app/app_paths.h"
+#include "oxlin_kite/app/app_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "oxlin/kite/app/app_paths_testing.h"
-#include "oxlin/kite/app/path_localizer.h"
-#include "oxlin/kite/config/skin_settings.h"
+#include "oxlin_kite/app/app_paths_testing.h"
+#include "oxlin_kite/app/path_localizer.h"
+#include "kite_base/config/skin_settings.h"
 #include "oxlin/utils/path_utils.h"
 #include "platform/files/paths.h"
 #include "tests/support/temp_dir.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/files/application_paths.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/editor/visual_holders_manager.h"
+#include "kite_base/config/config.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/editor/visual_holders_manager.h"
 #include "resources/grm/group_resource_manager_testing.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/app/web_statistics.h"
+#include "oxlin_kite/app/web_statistics.h"
 #include "platform/core/clock.h"
 #include "tests/oxlin_kite/app/web_support.h"
 #include "tests/support/http_server.h"

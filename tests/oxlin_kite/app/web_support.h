@@ -3,8 +3,8 @@
 // a per-user folder of the test's own.
 #include <string>
 
-#include "oxlin/kite/files/application_paths.h"
-#include "oxlin/kite/files/application_paths_testing.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/files/application_paths_testing.h"
 #include "tests/support/temp_dir.h"
 
 namespace web_test {

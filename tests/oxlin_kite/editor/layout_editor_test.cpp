@@ -1,11 +1,11 @@
 #include <memory>
 
 #include "appframework/fonts/system_font.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/editor/visual_holders_listener.h"
-#include "oxlin/kite/editor/visual_holders_manager.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
-#include "oxlin/kite/properties/rect_property_holder.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/editor/visual_holders_listener.h"
+#include "oxlin_kite/editor/visual_holders_manager.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
+#include "kite_base/properties/rect_property_holder.h"
 #include "tests/oxlin_kite/editor/editor_test_support.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 

@@ -1,10 +1,10 @@
 #include <memory>
 
 #include "appframework/fonts/system_font.h"
-#include "oxlin/kite/editor/position_selecter.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/editor/position_selecter.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "tests/oxlin_kite/editor/editor_test_support.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 

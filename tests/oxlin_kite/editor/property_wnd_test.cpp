@@ -3,8 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "oxlin/kite/editor/property_wnd_hints.h"
-#include "oxlin/kite/properties/kite_property_holder.h"
+#include "oxlin_kite/editor/property_wnd_hints.h"
+#include "kite_base/properties/kite_property_holder.h"
 #include "tests/oxlin_kite/editor/editor_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/editor/strings_container_selecter.h"
+#include "oxlin_kite/editor/strings_container_selecter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "appframework/image/memory_image.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/motion/positions_path.h"
+#include "oxlin_kite/motion/positions_path.h"
 
 namespace {
 

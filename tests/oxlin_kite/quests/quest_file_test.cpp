@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appframework/pak/pak_interface.h"
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 #include "tests/oxlin_kite/quests/quest_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 #include "tests/oxlin_kite/quests/quest_test_support.h"
 
 namespace {

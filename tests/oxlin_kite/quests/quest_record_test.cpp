@@ -7,7 +7,7 @@
 
 #include "oxlin/core/exception.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/oxlin_kite/quests/quest_test_support.h"
 

@@ -10,7 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/quests/quests.h"
 #include "platform/core/encoding.h"
 #include "tests/support/temp_dir.h"
 

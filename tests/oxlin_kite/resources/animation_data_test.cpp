@@ -1,5 +1,5 @@
 // Frame data of cell-animated images: regular grids and the "_anim.dat" files.
-#include "oxlin/kite/resources/animation_data.h"
+#include "oxlin_kite/resources/animation_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The a3d animation resource over the animation system's installable file functions.
-#include "oxlin/kite/resources/resource_a3d.h"
+#include "oxlin_kite/resources/resource_a3d.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

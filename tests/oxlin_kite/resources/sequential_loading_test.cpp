@@ -1,13 +1,13 @@
 // The framework application's catalogue: loading a group one step at a time with its counters, and sounds taken
 // from their localised files.
-#include "oxlin/kite/resources/resource_manager.h"
+#include "oxlin_kite/resources/resource_manager.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "appframework/pak/pak_interface.h"
-#include "oxlin/kite/files/application_paths.h"
+#include "kite_base/files/application_paths.h"
 #include "tests/appframework/resources/resource_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_writer.h"
-#include "oxlin/kite/sound/music_player.h"
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/music_player.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "tests/oxlin_kite/sound/sound_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // registry, and music ids.
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/sound/sound_api.h"
+#include "oxlin_kite/sound/sound_api.h"
 #include "tests/oxlin_kite/sound/sound_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/screens/common/message_screen.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/place_balloon.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

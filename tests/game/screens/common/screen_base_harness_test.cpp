@@ -7,7 +7,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/list_box_control.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {

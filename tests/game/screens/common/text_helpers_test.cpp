@@ -6,8 +6,8 @@
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/number_format_testing.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "game/session/game.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_manager_selecter.h"
 #include "platform/win32/crt.h"
 #include "tests/game/screens/support/screen_harness.h"
 

@@ -6,11 +6,11 @@
 
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/tutorial_screen.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
-#include "oxlin/kite/gui/controls/basic_button.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "game/screens/farm/time_controls.h"
 #include "game/screens/farm/whether_time_control.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
 #include "tests/game/screens/farm/hud_support.h"
 
 namespace {

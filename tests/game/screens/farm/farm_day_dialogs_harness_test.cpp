@@ -3,7 +3,7 @@
 // dialog's screenshot is written.
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "tests/game/screens/support/screen_harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
-#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "tests/game/screens/farm/farm_day_support.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "game/screens/farm/hint_layer_impl.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira_testing.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/screens/input.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/input.h"
 #include "platform/core/clock.h"
 #include "tests/game/screens/farm/hud_support.h"
 

@@ -9,8 +9,8 @@
 #include "game/helper/helper_brain.h"
 #include "game/screens/farm/field_control_testing.h"
 #include "game/vira/obstacle.h"
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/config/config_values.h"
+#include "kite_base/config/config.h"
+#include "kite_base/config/config_values.h"
 #include "tests/game/screens/farm/farm_day_support.h"
 
 namespace {

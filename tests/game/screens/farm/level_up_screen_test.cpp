@@ -4,9 +4,9 @@
 #include "game/screens/farm/level_up_control.h"
 #include "game/screens/farm/level_up_screen.h"
 #include "game/session/users.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "platform/win32/crt.h"
 #include "tests/game/screens/farm/hud_support.h"
 

@@ -3,9 +3,9 @@
 #include "game/screens/common/progress_spot.h"
 #include "game/screens/farm/level_up_control.h"
 #include "game/towns/skills.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "platform/win32/crt.h"
 #include "tests/game/screens/farm/hud_support.h"
 

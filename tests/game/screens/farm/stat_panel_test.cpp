@@ -4,11 +4,11 @@
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/progress_spot.h"
 #include "game/screens/farm/item_stat_control.h"
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "kite_base/config/config.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "tests/game/screens/farm/hud_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/screens/farm/well_control_testing.h"
 #include "game/vira/change_capacity_object.h"
 #include "oxlin/io/stream.h"
-#include "oxlin/kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/events.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/screens/farm/hud_support.h"
 

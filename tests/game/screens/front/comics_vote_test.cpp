@@ -3,10 +3,10 @@
 
 #include "game/screens/front/comics_screen.h"
 #include "game/screens/front/vote_screen.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
 #include "platform/win32.h"
 #include "tests/game/screens/front/overlay_fixture.h"
 

@@ -11,12 +11,12 @@
 #include "game/screens/front/comics_screen.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game_session.h"
-#include "oxlin/kite/config/skin_settings.h"
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/properties/property_manager_selecter.h"
-#include "oxlin/kite/resources/resource_manager.h"
+#include "kite_base/config/skin_settings.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/resources/resource_manager.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/screens/front/high_scores_screen.h"
-#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "tests/game/screens/front/overlay_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "appframework/image/image.h"
-#include "oxlin/kite/gui/screens/logo_fader_screen.h"
+#include "oxlin_kite/gui/screens/logo_fader_screen.h"
 #include "tests/game/screens/front/front_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "game/screens/common/list_box_control.h"
 #include "game/screens/front/user_screens.h"
 #include "game/session/users.h"
-#include "oxlin/kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "platform/win32.h"
 #include "tests/game/screens/front/front_fixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "appframework/d3d/d3d_interface.h"
 #include "game/screens/common/message_screen.h"
-#include "ox/g/d3d/device.h"
+#include "d3d/device/device.h"
 #include "platform/d3d/backend.h"
 #include "tests/game/screens/support/render_target_readback.h"
 #include "tests/game/screens/support/screen_harness.h"

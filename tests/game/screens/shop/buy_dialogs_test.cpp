@@ -11,9 +11,9 @@
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/shop_button_ctrl.h"
 #include "game/towns/skills_testing.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 #include "tests/support/test_font.h"
 

@@ -9,9 +9,9 @@
 #include "game/items/water.h"
 #include "game/screens/shop/buy_water_control.h"
 #include "game/towns/skills_testing.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "game/items/product.h"
 #include "game/screens/shop/sell_products_control.h"
 #include "game/towns/skills_testing.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/controls/text_tooltip.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/text_tooltip.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "game/screens/shop/sell_shop_screen.h"
 #include "game/towns/skills_testing.h"
 #include "game/towns/town.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 #include "tests/support/test_font.h"
 

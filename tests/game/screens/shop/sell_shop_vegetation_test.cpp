@@ -5,8 +5,8 @@
 
 #include "appframework/image/memory_image.h"
 #include "game/screens/shop/sell_shop_vegetation.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
 #include "platform/win32/input.h"
 #include "tests/game/screens/support/screen_harness.h"
 #include "tests/support/test_font.h"

@@ -11,9 +11,9 @@
 #include "game/screens/shop/shop_screen_vira.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/storages.h"
-#include "oxlin/kite/config/config_values.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
+#include "kite_base/config/config_values.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

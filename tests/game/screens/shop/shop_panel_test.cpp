@@ -15,9 +15,9 @@
 #include "game/vira/come_up_controller.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/screens/support/screen_harness.h"
 #include "tests/game/shop/shop_support.h"
 

@@ -11,9 +11,9 @@
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/screens/shop/shop_screen_vira.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace {

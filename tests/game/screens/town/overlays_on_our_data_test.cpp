@@ -12,12 +12,12 @@
 #include "game/screens/town/select_quest_dialog_screen.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/town.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/quests/quest.h"
-#include "oxlin/kite/quests/quests.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/quests/quest.h"
+#include "oxlin_kite/quests/quests.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "game/screens/town/quest_dialog_screen.h"
-#include "oxlin/kite/gui/controls/basic_button.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
-#include "oxlin/kite/gui/controls/text_spot_prop.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "tests/game/screens/town/town_support.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "game/session/game_session_testing.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/town.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
-#include "oxlin/kite/gui/controls/string_button.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/skins/skin.h"
 #include "tests/game/screens/town/town_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/controls/basic_button.h"
-#include "oxlin/kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
 
 namespace {

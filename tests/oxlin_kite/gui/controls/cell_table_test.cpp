@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "oxlin/kite/gui/controls/basic_spot.h"
-#include "oxlin/kite/gui/controls/cell_table.h"
-#include "oxlin/kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/cell_table.h"
+#include "oxlin_kite/gui/controls/control.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,10 +1,10 @@
 // The rectangle holders of controls and spots, and the layout binding every control with a path makes.
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/gui/controls/basic_spot.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/control_holders.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/basic_spot.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control_holders.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "animation/render/animation_render.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/oxlin_kite/gui/controls/control_test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "appframework/widgets/widget_manager.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
 
 namespace controls_test {
 

@@ -6,7 +6,7 @@
 
 #include "appframework/image/memory_image.h"
 #include "oxlin/core/exception.h"
-#include "oxlin/kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
 #include "tests/support/test_font.h"
 

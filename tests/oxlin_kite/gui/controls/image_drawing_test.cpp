@@ -9,8 +9,8 @@
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/controls/image_drawing.h"
-#include "oxlin/kite/gui/controls/sys_font_cache.h"
+#include "oxlin_kite/gui/controls/image_drawing.h"
+#include "oxlin_kite/gui/controls/sys_font_cache.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "appframework/pak/pak_interface.h"
-#include "oxlin/kite/gui/controls/particles.h"
-#include "oxlin/kite/gui/controls/static_particles.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/particles.h"
+#include "oxlin_kite/gui/controls/static_particles.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "oxlin/utils/particle_math.h"
 #include "oxlin/utils/random.h"
 #include "platform/core/clock.h"

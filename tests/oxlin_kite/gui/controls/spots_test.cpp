@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "oxlin/core/exception.h"
-#include "oxlin/kite/gui/controls/animation_spot.h"
-#include "oxlin/kite/gui/controls/image_spot.h"
-#include "oxlin/kite/gui/controls/string_spot.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/image_spot.h"
+#include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "oxlin/kite/gui/controls/statics.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 #include "tests/oxlin_kite/gui/controls/control_test_support.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"

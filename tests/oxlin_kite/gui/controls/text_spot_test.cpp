@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "appframework/image/graphics.h"
-#include "oxlin/kite/gui/controls/text_spot.h"
+#include "oxlin_kite/gui/controls/text_spot.h"
 #include "tests/support/test_font.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "oxlin/kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
 #include "platform/window/sdl/event_translator.h"
 #include "tests/appframework/app/app_fixture.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "appframework/app/kite_app_base.h"
-#include "oxlin/kite/gui/screens/drop_manager.h"
+#include "oxlin_kite/gui/screens/drop_manager.h"
 #include "platform/window/ole_testing.h"
 #include "tests/platform/window/window_fixture.h"
 

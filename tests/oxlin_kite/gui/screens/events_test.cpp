@@ -5,8 +5,8 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/screens/screen_images.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/screen_images.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "animation/render/animation_render.h"
 #include "appframework/widgets/flash_widget.h"
-#include "oxlin/kite/gui/screens/logo_fader_screen.h"
+#include "oxlin_kite/gui/screens/logo_fader_screen.h"
 #include "tests/oxlin_kite/gui/controls/pixel_support.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
 

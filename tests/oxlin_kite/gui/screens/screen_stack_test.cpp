@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "oxlin/kite/gui/screens/screen_stack.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/support/temp_dir.h"
 

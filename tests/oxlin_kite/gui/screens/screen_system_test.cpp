@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "oxlin/kite/gui/controls/tooltip.h"
-#include "oxlin/kite/gui/screens/input_processor.h"
-#include "oxlin/kite/editor/visual_holders_manager.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/input_processor.h"
+#include "oxlin_kite/editor/visual_holders_manager.h"
 #include "tests/oxlin/core/log_capture.h"
 #include "tests/oxlin_kite/gui/screens/screens_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -13,14 +13,14 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
-#include "oxlin/kite/gui/controls/control.h"
-#include "oxlin/kite/gui/controls/control_impl.h"
-#include "oxlin/kite/gui/screens/basic_screen.h"
-#include "oxlin/kite/gui/screens/events.h"
-#include "oxlin/kite/gui/screens/screen_control.h"
-#include "oxlin/kite/gui/screens/screen_effects.h"
-#include "oxlin/kite/gui/screens/screen_system.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
+#include "oxlin_kite/gui/screens/events.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_effects.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 
 namespace screens_test {
 

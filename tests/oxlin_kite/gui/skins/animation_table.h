@@ -12,7 +12,7 @@
 
 #include "animation/file/animation.h"
 #include "appframework/resources/resource_host.h"
-#include "oxlin/kite/resources/resource_a3d.h"
+#include "oxlin_kite/resources/resource_a3d.h"
 #include "resources/registry/resource_manager.h"
 
 namespace skins_test {

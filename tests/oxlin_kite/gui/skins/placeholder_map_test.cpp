@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/gui/skins/placeholder_map.h"
+#include "oxlin_kite/gui/skins/placeholder_map.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "oxlin/kite/config/skin_settings.h"
-#include "oxlin/kite/gui/skins/skin.h"
-#include "oxlin/kite/gui/skins/skin_testing.h"
+#include "kite_base/config/skin_settings.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace skins_test {

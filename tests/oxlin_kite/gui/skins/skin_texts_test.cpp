@@ -1,7 +1,7 @@
 #include <stdexcept>
 
-#include "oxlin/kite/config/config.h"
-#include "oxlin/kite/gui/skins/missing_lookups.h"
+#include "kite_base/config/config.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "oxlin/kite/properties/property_tree.h"
+#include "kite_base/properties/property_tree.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
 
 namespace {

@@ -1,0 +1,93 @@
+#include "kite_base/config/config_values.h"
+
+#include <cmath>
+
+#include "oxlin/files/file_system.h"
+#include "oxlin/core/log.h"
+#include "oxlin/core/module_names.h"
+#include "kite_base/files/application_paths.h"
+
+namespace oxlin::kite::settings {
+
+// Definition order is registration order.
+ConfigValueReadOnly<bool> saved_game_debug_quests("debug/@debug_quests", false);
+ConfigValueReadOnly<bool> product_placement("debug/@product_placement", false);
+ConfigValueReadOnly<bool> quest_condition_debug_quests("debug/@debug_quests", false);
+ConfigValueReadOnly<bool> use_auto_patches_updates("game/@use_auto_patches_updates", true);
+ConfigValueReadOnly<bool> cheats_enabled("debug/@cheats_enabled", false);
+ConfigValueReadOnly<bool> show_load_progress("debug/@show_load_progress", true);
+ConfigValueReadOnly<bool> use_patches("game/@use_patches", true);
+ConfigValueReadOnly<bool> grm_create("app/@grm_create", false);
+ConfigValueReadOnly<bool> create_path_in_language_xml("debug/@create_path_in_language_xml", false);
+ConfigValueReadOnly<bool> text_spot_can_edit_text("debug/@can_edit_text", false);
+ConfigValueReadOnly<bool> string_button_can_edit_text("debug/@can_edit_text", false);
+DemoConfigValueReadOnly<float> dt("app/@dt", 0.032f);
+DemoConfigValueReadOnly<bool> dt_fixed("app/@dt_fixed", false);
+ConfigValueReadOnly<bool> allow_sleep("app/@allow_sleep", true);
+ConfigValueReadOnly<bool> use_visual_property_holders("app/@use_visual_property_holders", false);
+DemoConfigValueReadOnly<int> mouse_hover_time("app/@mouse_hover_time", -1);
+ConfigValueReadOnly<bool> save_window_pos("app/@save_window_pos", false);
+
+UserConfigValue<int> show_capacity("options/@show_capacity", 1);
+UserConfigValue<int> music_volume("options/@music_volume", 50);
+UserConfigValue<int> sound_volume("options/@sound_volume", 100);
+UserConfigValue<bool> full_screen("options/@full_screen", true);
+UserConfigValue<bool> acceleration("options/@acceleration", true);
+UserConfigValue<bool> custom_cursor("options/@custom_cursor", true);
+UserConfigValue<bool> game_warnings("options/@game_warnings", true);
+
+} // namespace oxlin::kite::settings
+
+namespace oxlin::kite {
+
+std::int64_t frame_step_ms(float dt)
+{
+    const double ms = static_cast<double>(dt) * 1000.0 + 0.5;
+    if (!(ms >= 1.0))
+        return 1;
+    if (ms >= 1000.0)
+        return 1000;
+    return static_cast<std::int64_t>(ms);
+}
+
+ConfigFiles config_files(const std::string& base_name)
+{
+    ConfigFiles files;
+    PathBuffer module;
+    PathBuffer exe_base;
+    get_module_base_name(exe_base);
+    std::string user_base = !base_name.empty() ? base_name : exe_base.length > 0 ? std::string(exe_base.view())
+                                                                                  : std::string("config");
+    if (get_module_file_name(module) > 0) {
+        const std::string path(module.view());
+        const std::size_t slash = path.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        files.application = folder + "config\\" + base_name + ".cfg.xml";
+        files.installed_user = folder + "config\\" + base_name + "_user.cfg.xml";
+    } else {
+        files.application = "_oxlin.cfg.xml";
+        files.installed_user = "_oxlin_user.cfg.xml";
+    }
+    files.user = make_user_data_path("config/" + user_base + "_user.cfg.xml");
+    return files;
+}
+
+void load_configuration(const ConfigFiles& files)
+{
+    Config& app = app_config();
+    if (!app.load(files.application.c_str()))
+        warning_log << "Cannot load application configuration file" << std::endl;
+    if (app.read_values()) {
+        create_parent_directories(files.application.c_str());
+        app.save(files.application.c_str());
+    }
+
+    Config& user = user_config();
+    if (!user.load(files.user.c_str()) && !user.load(files.installed_user.c_str()))
+        warning_log << "Cannot load user configuration file" << std::endl;
+    user.read_values();
+    create_parent_directories(files.user.c_str());
+    user.save(files.user.c_str());
+}
+
+} // namespace oxlin::kite

@@ -1,0 +1,97 @@
+// The configuration files of the framework application and the publisher document "./publisher/app.xml".
+#include "oxlin_kite/app/app.h"
+
+#include "oxlin/core/module_names.h"
+#include "oxlin_kite/app/app_impl.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "kite_base/config/skin_settings.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/xml/xml_node_reader.h"
+#include "platform/core/encoding.h"
+
+namespace oxlin::kite {
+
+namespace {
+
+constexpr const char* publisher_document = "./publisher/app.xml";
+
+// The attribute of the node at the path; when either is missing, the node is made as needed and given the default,
+// which is then the answer.
+std::string read_with_default(xml::XmlNodeReader& document, const std::string& path, const std::string& attribute,
+                              const std::string& fallback)
+{
+    xml::NodePtr node = document.find_node(path);
+    if (node) {
+        if (const xml::Attribute* found = node->find_attribute(attribute))
+            return platform::wide_to_utf8(found->value());
+    } else {
+        node = document.add_node(path);
+    }
+    node->set_attribute(attribute, platform::utf8_to_wide(fallback));
+    return fallback;
+}
+
+} // namespace
+
+ConfigFiles app_config_files(const std::string& executable, const std::string& base_name)
+{
+    ConfigFiles files;
+    const std::size_t slash = executable.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : executable.substr(0, slash + 1);
+    std::string exe_base = slash == std::string::npos ? executable : executable.substr(slash + 1);
+    if (const std::size_t dot = exe_base.rfind('.'); dot != std::string::npos)
+        exe_base.erase(dot);
+    if (!executable.empty()) {
+        files.application = folder + "config/" + base_name + ".cfg.xml";
+        files.installed_user = folder + "config/" + base_name + "_user.cfg.xml";
+    } else {
+        // Still two distinct files.
+        files.application = "_oxlin.cfg.xml";
+        files.installed_user = "_oxlin_user.cfg.xml";
+    }
+    const std::string user_base = !base_name.empty() ? base_name : !exe_base.empty() ? exe_base : "config";
+    files.user = make_user_data_path("config/" + user_base + "_user.cfg.xml");
+    return files;
+}
+
+ConfigFiles App::config_file_names() const
+{
+    if (!impl_->config_files) {
+        PathBuffer module;
+        get_module_file_name(module);
+        impl_->config_files = app_config_files(std::string(module.view()), impl_->config_base);
+    }
+    return *impl_->config_files;
+}
+
+void App::read_publisher_settings()
+{
+    if (!skin_language().empty() && !impl_->publisher.empty())
+        return;
+    if (!pak_file_exists(publisher_document))
+        xml::XmlNodeReader().save(publisher_document);
+    xml::XmlNodeReader document;
+    if (!document.load(publisher_document))
+        return;
+    if (skin_language().empty())
+        set_skin_language(read_with_default(document, "app", "language", "en"));
+    if (impl_->publisher.empty())
+        impl_->publisher = read_with_default(document, "app", "publisher", "oxlinworks");
+    document.save(publisher_document);
+}
+
+void App::load_config()
+{
+    read_publisher_settings();
+    // One publisher for every per-user path: the folder named by "/publisher.xml" is where the profiles and the
+    // downloaded patches go, so the options, the catalogue and the patches read at start-up must lie there too.
+    const std::string folder = publisher_folder();
+    set_path_postfix(mCompanyName + "/" + mProductName + "/" + (!folder.empty() ? folder : impl_->publisher));
+    if (impl_->config_loaded)
+        return;
+    impl_->config_loaded = true;
+    load_configuration(config_file_names());
+    on_config_loaded();
+}
+
+} // namespace oxlin::kite
