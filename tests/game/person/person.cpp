@@ -206,12 +206,41 @@ void Person::press_key(unsigned long keysym)
     desktop_.sync();
 }
 
+void Person::press_with_alt(unsigned long keysym)
+{
+    desktop_.key(XK_Alt_L, true);
+    pause(80, 160);
+    desktop_.key(keysym, true);
+    pause(50, 120);
+    desktop_.key(keysym, false);
+    pause(30, 80);
+    desktop_.key(XK_Alt_L, false);
+    desktop_.sync();
+}
+
+bool Person::window_framed()
+{
+    ensure_window();
+    const auto extents = desktop_.frame_extents();
+    return extents && (*extents)[2] >= 8;
+}
+
 void Person::type(const std::string& text)
 {
     for (char c : text) {
         pause(90, 260);
         press_key(c == ' ' ? XK_space : static_cast<unsigned long>(static_cast<unsigned char>(c)));
     }
+}
+
+int Person::wait_program_end(int timeout_ms)
+{
+    const auto status = desktop_.wait_program(timeout_ms);
+    have_window_ = false;
+    if (status)
+        std::cerr << "person: " << std::fixed << std::setprecision(1) << seconds() << " s: the program ended with "
+                  << *status << std::endl;
+    return status.value_or(-1);
 }
 
 void Person::close_window()

@@ -49,8 +49,14 @@ public:
     void type(const std::string& text);
     // One key by its X key symbol.
     void press_key(unsigned long keysym);
+    // A key pressed while Alt is held (Alt+Return switches between the full screen and a window).
+    void press_with_alt(unsigned long keysym);
+    // Whether the window manager frames the window (it leaves a full-screen window bare).
+    bool window_framed();
     // The window manager's close button on the window's frame.
     void close_window();
+    // Waits for the program to end by itself; its status (-1 when it did not end in time).
+    int wait_program_end(int timeout_ms);
     // Waits a span drawn from the range, as a person who reads a screen.
     void pause(int low_ms, int high_ms);
     void sleep(int ms);
