@@ -498,12 +498,7 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
     bool drawn = false;
-    if (compare_device_ && shots_.size() == shots_before && !draws_every_device_frame(update)) {
-        // Between the shots the software replay has already checked every frame, and what the device must match
-        // is the shot: the device draws one frame in sixteen there, which keeps its textures and targets in use,
-        // and each shot in full. Drawing is no part of the game's state (the saves and shots show it).
-        drawn = false;
-    } else if (!compare_device_ || shots_.size() == shots_before) {
+    if (!compare_device_ || shots_.size() == shots_before) {
         drawn = manager.DrawScreen();
     } else {
         // The whole frame into the back buffer, read before the frame is presented.
@@ -514,12 +509,6 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     take_log();
     cursor_part_ = true;
     return drawn;
-}
-
-bool Driver::draws_every_device_frame(int update)
-{
-    static const bool every = std::getenv("OX_PLAYTHROUGH_EVERY_DEVICE_FRAME") != nullptr;
-    return every || update % 16 == 0;
 }
 
 void Driver::run_script(int update)

@@ -182,8 +182,6 @@ private:
     void fail(const std::string& why);
     void write_shot(const std::string& file);
     void compare_device_frame(const std::string& name);
-    // Whether the device draws this frame between the shots (OX_PLAYTHROUGH_EVERY_DEVICE_FRAME: all of them).
-    static bool draws_every_device_frame(int update);
     void add(std::string name, std::function<bool(Driver&)> run, int bound);
     // A click (left or right) at the target's point, found when the step starts.
     Driver& add_click(std::string name, Target target, int bound, bool right);
