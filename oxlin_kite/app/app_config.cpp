@@ -8,6 +8,7 @@
 #include "kite_base/files/application_paths.h"
 #include "kite_base/xml/xml_node_reader.h"
 #include "platform/core/encoding.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
@@ -59,7 +60,12 @@ ConfigFiles App::config_file_names() const
     if (!impl_->config_files) {
         PathBuffer module;
         get_module_file_name(module);
-        impl_->config_files = app_config_files(std::string(module.view()), impl_->config_base);
+        // The shipped settings lie in the data folder, which is the executable's unless the program runs
+        // installed; the user's file is named after the executable.
+        std::string executable(module.view());
+        if (const std::size_t slash = executable.find_last_of("/\\"); slash != std::string::npos)
+            executable = platform::data_folder() + executable.substr(slash);
+        impl_->config_files = app_config_files(executable, impl_->config_base);
     }
     return *impl_->config_files;
 }
