@@ -74,16 +74,19 @@ void App::read_publisher_settings()
 {
     if (!skin_language().empty() && !impl_->publisher.empty())
         return;
-    if (!pak_file_exists(publisher_document))
+    // An installed program's folders are only read: there the document's defaults stay in memory.
+    const bool writable = !platform::program_folders_read_only();
+    if (writable && !pak_file_exists(publisher_document))
         xml::XmlNodeReader().save(publisher_document);
     xml::XmlNodeReader document;
-    if (!document.load(publisher_document))
+    if (!document.load(publisher_document) && writable)
         return;
     if (skin_language().empty())
         set_skin_language(read_with_default(document, "app", "language", "en"));
     if (impl_->publisher.empty())
         impl_->publisher = read_with_default(document, "app", "publisher", "oxlinworks");
-    document.save(publisher_document);
+    if (writable)
+        document.save(publisher_document);
 }
 
 void App::load_config()

@@ -14,9 +14,10 @@ struct Folders {
     std::string output;
 };
 
+// Never destroyed: the leak report asks for the output folder from its destructor, after main.
 Folders& folders()
 {
-    static Folders f;
+    static Folders& f = *new Folders;
     return f;
 }
 
@@ -69,5 +70,7 @@ std::string output_folder()
     std::lock_guard<std::mutex> guard(folders().lock);
     return folders().output;
 }
+
+bool program_folders_read_only() { return !output_folder().empty(); }
 
 } // namespace platform

@@ -20,4 +20,7 @@ std::string data_folder();
 void set_output_folder(const std::string& folder);
 std::string output_folder();
 
+// True once start-up named an output folder: the program runs installed, and its folders are only read.
+bool program_folders_read_only();
+
 } // namespace platform

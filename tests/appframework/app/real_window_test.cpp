@@ -36,6 +36,17 @@ private:
     std::optional<std::string> saved_driver_;
 };
 
+// Back from full screen: the 800 x 600 window again.
+void expect_back_in_the_window(Kite::KiteAppBase& app)
+{
+    EXPECT_TRUE(app.mIsPhysWindowed);
+    EXPECT_FALSE(platform::windows::is_fullscreen(app.mMainWindow));
+    RECT client{};
+    GetClientRect(app.mMainWindow, &client);
+    EXPECT_EQ(client.right - client.left, 800);
+    EXPECT_EQ(client.bottom - client.top, 600);
+}
+
 TEST_F(RealWindowApp, OpensGoesFullScreenAndBackAndClosesThroughTheQueue)
 {
     if (!std::getenv("DISPLAY") || platform::windows::running_headless())
@@ -60,12 +71,7 @@ TEST_F(RealWindowApp, OpensGoesFullScreenAndBackAndClosesThroughTheQueue)
 
     send(app, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     pump(app);
-    EXPECT_TRUE(app.mIsPhysWindowed);
-    EXPECT_FALSE(platform::windows::is_fullscreen(app.mMainWindow));
-    RECT client{};
-    GetClientRect(app.mMainWindow, &client);
-    EXPECT_EQ(client.right - client.left, 800);
-    EXPECT_EQ(client.bottom - client.top, 600);
+    expect_back_in_the_window(app);
 
     send(app, WM_CLOSE);
     pump(app);
@@ -115,12 +121,7 @@ TEST_F(RealWindowApp, AltEnterFromTheKeyboardSwitchesToTheDesktopsOwnFullScreenA
 
     press_alt_enter(app);
     pump(app);
-    EXPECT_TRUE(app.mIsPhysWindowed);
-    EXPECT_FALSE(platform::windows::is_fullscreen(app.mMainWindow));
-    RECT client{};
-    GetClientRect(app.mMainWindow, &client);
-    EXPECT_EQ(client.right - client.left, 800);
-    EXPECT_EQ(client.bottom - client.top, 600);
+    expect_back_in_the_window(app);
 
     send(app, WM_CLOSE);
     pump(app);
