@@ -18,6 +18,7 @@
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/random.h"
 #include "platform/core/encoding.h"
+#include "platform/module/program_folders.h"
 
 namespace Kite {
 
@@ -61,7 +62,8 @@ KiteAppBase::KiteAppBase()
     char module[257] = {};
     GetModuleFileNameA(nullptr, module, 256);
     mProductVersion = ReadProductVersion(module);
-    mWorkingFolder = GetDirectoryPart(module, false);
+    // The program's data folder: the executable's, unless start-up found the data in the installed data folder.
+    mWorkingFolder = platform::data_folder();
 
     mScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     mScreenHeight = GetSystemMetrics(SM_CYSCREEN);

@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appframework/app/crash_handler.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/raster/rasterizer.h"
 #include "game/app/background_patches_downloader.h"
+#include "game/app/data_location.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program_testing.h"
 #include "game/app/resource_manager.h"
@@ -45,6 +47,7 @@
 #include "platform/core/clock.h"
 #include "platform/d3d/backend.h"
 #include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::brackenfold {
 
@@ -68,22 +71,6 @@ void step(const char* name)
 {
     if (step_observer())
         step_observer()(name);
-}
-
-// The executable's folder, without the 256-character limit of the module-name buffer.
-std::string executable_folder()
-{
-    std::string path(256, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
 volatile std::sig_atomic_t stop_signalled = 0;
@@ -170,10 +157,12 @@ void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
 
 } // namespace
 
-std::string missing_data_message(const std::string& program_folder)
+std::string missing_data_message(const std::vector<std::string>& folders)
 {
-    return "The game data was not found in " + program_folder +
-           ": xml.pak and the folder xml are missing or unreadable.";
+    std::string where;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == folders.size() ? " nor in " : ", ") + folders[i];
+    return "The game data was not found in " + where + ": xml.pak and the folder xml are missing or unreadable.";
 }
 
 namespace testing {
@@ -187,8 +176,10 @@ int run_game(HINSTANCE instance)
 {
     const std::uint64_t entered_ns = platform::clock().now_ns();
     step("executable folder");
-    const std::string folder = executable_folder();
+    const std::string folder = platform::executable_folder();
     const std::string play_link = folder + "\\play.url";
+    step("data folder");
+    const DataLocation& data = choose_program_folders();
     step("log levels");
     limit_log_levels(7, static_cast<int>(0x80000001u));
     step("text property mode");
@@ -198,7 +189,7 @@ int run_game(HINSTANCE instance)
     auto app = std::make_unique<App>();
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
-        const std::string text = missing_data_message(folder);
+        const std::string text = missing_data_message(data.candidates);
         error_log << text << std::endl;
         app->ShowFatalMessage(text);
         app.reset();
@@ -352,6 +343,8 @@ int run_game(HINSTANCE instance)
 // the end.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // Before anything can write a file: an installed program writes nothing into its own folders.
+    oxlin::brackenfold::choose_program_folders();
     oxlin::install_crash_filter();
     Kite::CrashHandler::Install();
     const int status = oxlin::brackenfold::run_game(instance);

@@ -6,6 +6,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/core/module_names.h"
 #include "kite_base/files/application_paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite::settings {
 
@@ -59,9 +60,8 @@ ConfigFiles config_files(const std::string& base_name)
     std::string user_base = !base_name.empty() ? base_name : exe_base.length > 0 ? std::string(exe_base.view())
                                                                                   : std::string("config");
     if (get_module_file_name(module) > 0) {
-        const std::string path(module.view());
-        const std::size_t slash = path.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        // The shipped settings lie in the data folder: the executable's, unless the program runs installed.
+        const std::string folder = platform::data_folder() + "/";
         files.application = folder + "config\\" + base_name + ".cfg.xml";
         files.installed_user = folder + "config\\" + base_name + "_user.cfg.xml";
     } else {

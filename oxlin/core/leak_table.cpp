@@ -6,6 +6,7 @@
 #include <string>
 
 #include "oxlin/core/critical_section.h"
+#include "platform/module/program_folders.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -41,7 +42,9 @@ public:
 private:
     void write()
     {
-        std::FILE* file = std::fopen("mem_leaks.txt", "wt");
+        // In the current folder, unless the program runs installed and writes nothing into its own folders.
+        const std::string file_name = platform::output_folder() + "mem_leaks.txt";
+        std::FILE* file = std::fopen(file_name.c_str(), "wt");
         const std::time_t now = std::time(nullptr);
         const std::tm* local = std::localtime(&now);
         std::string line = std::string("Memory Leak Report for ") + (local ? std::asctime(local) : "\n") + "\n";

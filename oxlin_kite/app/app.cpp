@@ -24,6 +24,7 @@
 #include "oxlin_kite/resources/resource_a3d.h"
 #include "oxlin_kite/resources/resource_manager.h"
 #include "resources/grm/group_resource_manager.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
@@ -68,14 +69,10 @@ App::App()
     impl_->layout_editor = std::make_unique<KiteVisualHoldersManager>();
 
     // Every relative path of the program (the publisher document, "data/", "xml", the paks) is relative to the
-    // executable's folder.
-    PathBuffer module;
-    if (get_module_file_name(module) > 0) {
-        const std::string path(module.view());
-        const std::size_t slash = path.find_last_of("/\\");
-        if (slash != std::string::npos)
-            SetCurrentDirectoryA(path.substr(0, slash + 1).c_str());
-    }
+    // program's data folder: the executable's own, unless start-up found the data in the installed data folder.
+    const std::string data = platform::data_folder();
+    if (!data.empty())
+        SetCurrentDirectoryA((data + "/").c_str());
     mCompanyName = "Oxlinworks";
 
     impl_->resource_manager = std::make_unique<ResourceManager>(mResourceHost.get());

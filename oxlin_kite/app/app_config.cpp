@@ -8,6 +8,7 @@
 #include "kite_base/files/application_paths.h"
 #include "kite_base/xml/xml_node_reader.h"
 #include "platform/core/encoding.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
@@ -59,7 +60,12 @@ ConfigFiles App::config_file_names() const
     if (!impl_->config_files) {
         PathBuffer module;
         get_module_file_name(module);
-        impl_->config_files = app_config_files(std::string(module.view()), impl_->config_base);
+        // The shipped settings lie in the data folder, which is the executable's unless the program runs
+        // installed; the user's file is named after the executable.
+        std::string executable(module.view());
+        if (const std::size_t slash = executable.find_last_of("/\\"); slash != std::string::npos)
+            executable = platform::data_folder() + executable.substr(slash);
+        impl_->config_files = app_config_files(executable, impl_->config_base);
     }
     return *impl_->config_files;
 }
@@ -68,16 +74,19 @@ void App::read_publisher_settings()
 {
     if (!skin_language().empty() && !impl_->publisher.empty())
         return;
-    if (!pak_file_exists(publisher_document))
+    // An installed program's folders are only read: there the document's defaults stay in memory.
+    const bool writable = !platform::program_folders_read_only();
+    if (writable && !pak_file_exists(publisher_document))
         xml::XmlNodeReader().save(publisher_document);
     xml::XmlNodeReader document;
-    if (!document.load(publisher_document))
+    if (!document.load(publisher_document) && writable)
         return;
     if (skin_language().empty())
         set_skin_language(read_with_default(document, "app", "language", "en"));
     if (impl_->publisher.empty())
         impl_->publisher = read_with_default(document, "app", "publisher", "oxlinworks");
-    document.save(publisher_document);
+    if (writable)
+        document.save(publisher_document);
 }
 
 void App::load_config()

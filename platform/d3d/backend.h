@@ -24,6 +24,10 @@ BackendKind choose_backend(const char* override_value, bool headless);
 // The choice for this process now: BRACKENFOLD_D3D and platform::headless(), read on every call.
 BackendKind chosen_backend();
 
+// Tells once a run, on the log and on standard error, that the recording device was chosen on a desktop, where
+// nothing will be drawn (Direct3DCreate9 calls it).
+void tell_recording_device_on_desktop();
+
 // The backend that serves the current choice.
 Backend& backend();
 Backend& null_backend();

@@ -6,6 +6,7 @@
 
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d9/d3d9defaults.h"
+#include "platform/window/display.h"
 
 namespace platform::d3d::gl {
 
@@ -189,15 +190,22 @@ HRESULT GlDevice::Present(const RECT* source, const RECT* dest, HWND, const void
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(context_->window(), &dw, &dh);
     const RECT s = source ? *source : whole(w, h);
-    const RECT d = dest ? *dest : whole(static_cast<UINT>(dw), static_cast<UINT>(dh));
     if (!inside(s, w, h))
         return D3DERR_INVALIDCALL;
+    // Without a destination the picture keeps its shape on a window of another one (full screen on a wide
+    // screen): scaled to fit, centred, between black bars.
+    const RECT d = dest ? *dest
+                        : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
     const GLuint from = framebuffer(back_buffer_->store(), 0);
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (!dest && (d.left > 0 || d.top > 0)) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
     // The only flip: targets keep row 0 at the top, the window's framebuffer at the bottom.
     const bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
     gl.BlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, dh - d.top, d.right, dh - d.bottom,

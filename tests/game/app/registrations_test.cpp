@@ -73,7 +73,7 @@ TEST(Registrations, TheLogChannelsWithTheirLevelsAndFiles)
         {"assertion", oxlin::log_info, nullptr},          {"ScreenSystem", oxlin::log_info, nullptr},
         {"KiteWrapper.PathManager", oxlin::log_info, nullptr}, {"oxlin.ws", oxlin::log_info, nullptr},
         {"", oxlin::log_info, "d3d.log"},                 {"d3d_texture", oxlin::log_info, "d3d_texture.log"},
-        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"},
+        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"}, {"Platform", oxlin::log_info, nullptr},
     };
     ASSERT_NE(d3d_file, nullptr);
     const std::string main_log_file = oxlin::default_log_stream()->buffer()->file_name();

@@ -158,7 +158,7 @@ private:
 
 // Every step of a start on the shipped settings, in the contract order.
 const Lines logo_start_up = {
-    "executable folder", "log levels", "text property mode", "application", "delayed patch actions",
+    "executable folder", "data folder", "log levels", "text property mode", "application", "delayed patch actions",
     "configuration", "window size", "init", "patches", "icon", "app data folder", "path postfix", "property files",
     "skin files", "screen size", "main skin", "common skin", "user options", "title", "rasterisers",
     "start-up file list", "game tables", "close property files", "session", "first screen: logos", "playlist",
