@@ -198,15 +198,7 @@ HRESULT DeviceFront::CreateRenderTarget(UINT width, UINT height, D3DFORMAT forma
     if (const HRESULT hr = arrived("CreateRenderTarget", {width, height, format, multisample, quality, lockable});
         FAILED(hr))
         return hr;
-    if (!surface)
-        return D3DERR_INVALIDCALL;
-    *surface = nullptr;
-    if (shared || width == 0 || height == 0 ||
-        !supports(D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT) ||
-        (multisample != D3DMULTISAMPLE_NONE && !supports_multisample(format, multisample)))
-        return D3DERR_INVALIDCALL;
-    *surface = make_surface(width, height, format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, lockable != 0);
-    return *surface ? D3D_OK : D3DERR_INVALIDCALL;
+    return create_target(width, height, format, D3DUSAGE_RENDERTARGET, multisample, lockable != 0, surface, shared);
 }
 
 HRESULT DeviceFront::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
@@ -217,14 +209,22 @@ HRESULT DeviceFront::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMA
     if (const HRESULT hr = arrived("CreateDepthStencilSurface", {width, height, format, multisample, quality, discard});
         FAILED(hr))
         return hr;
+    return create_target(width, height, format, D3DUSAGE_DEPTHSTENCIL, multisample, lockable_depth(format), surface,
+                         shared);
+}
+
+HRESULT DeviceFront::create_target(UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                                   D3DMULTISAMPLE_TYPE multisample, bool lockable, IDirect3DSurface9** surface,
+                                   HANDLE* shared)
+{
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (shared || width == 0 || height == 0 ||
-        !supports(D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, format, D3DPOOL_DEFAULT) ||
+    // Multisampling only of a type the adapter offers for the format, as CheckDeviceMultiSampleType answers.
+    if (shared || width == 0 || height == 0 || !supports(D3DRTYPE_SURFACE, usage, format, D3DPOOL_DEFAULT) ||
         (multisample != D3DMULTISAMPLE_NONE && !supports_multisample(format, multisample)))
         return D3DERR_INVALIDCALL;
-    *surface = make_surface(width, height, format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, lockable_depth(format));
+    *surface = make_surface(width, height, format, usage, D3DPOOL_DEFAULT, lockable);
     return *surface ? D3D_OK : D3DERR_INVALIDCALL;
 }
 

@@ -117,6 +117,10 @@ protected:
 private:
     using Guard = std::lock_guard<std::recursive_mutex>;
 
+    // The checks a render target and a depth buffer share, and the surface made of the usage when they pass.
+    HRESULT create_target(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DMULTISAMPLE_TYPE multisample,
+                          bool lockable, IDirect3DSurface9** surface, HANDLE* shared);
+
     // The render target's size, kept with render_target_.
     UINT target_width_ = 0;
     UINT target_height_ = 0;
