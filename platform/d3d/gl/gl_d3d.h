@@ -31,6 +31,9 @@ void log_once(const std::string& text);
 template <class Interface>
 class Counted : public Interface {
 public:
+    // An interface made with arguments of its own (the device's front end) is made with them here.
+    using Interface::Interface;
+
     HRESULT QueryInterface(REFIID, void** object) override
     {
         if (object)
@@ -141,6 +144,7 @@ public:
     UINT width() const { return store_->levels[level_].width; }
     UINT height() const { return store_->levels[level_].height; }
     bool valid() const { return store_->valid(); }
+    bool in_texture() const { return container_ != nullptr; }
 
 private:
     GlTexture* container_ = nullptr;

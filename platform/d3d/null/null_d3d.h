@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/null/null_testing.h"
@@ -47,6 +48,12 @@ template <class Interface>
 class Counted : public Interface, public Object {
 public:
     Counted(Kind kind, D3DPOOL pool, bool counted = true) : Object(kind, pool, counted) {}
+    // For an interface that is made with arguments of its own (the device's front end).
+    template <class... A>
+    Counted(Kind kind, D3DPOOL pool, bool counted, A&&... interface_args)
+        : Interface(std::forward<A>(interface_args)...), Object(kind, pool, counted)
+    {
+    }
 
     HRESULT QueryInterface(REFIID, void** object) override
     {
@@ -190,6 +197,7 @@ public:
     Level& level() { return *level_; }
     DWORD usage() const { return usage_; }
     bool valid() const { return level_->bytes.size() > 0; }
+    bool in_texture() const { return container_ != nullptr; }
 
 private:
     NullTexture* container_;
