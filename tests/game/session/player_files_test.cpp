@@ -69,6 +69,7 @@ protected:
         Profiles::SetUp();
         oxlin::kite::testing::reset_player_notices();
         platform::testing::clear_shown_message_boxes();
+        write_default_items();
         write_document("en/default_scores_en.xml",
                        "<root><scores><adventure><s name=\"x\" days=\"30\" money=\"100\"/></adventure></scores></root>");
         options_ = fs::path(native(profiles())).parent_path().string() + "/config/test_user.cfg.xml";
@@ -251,18 +252,21 @@ TEST_P(DamagedFiles, AreKeptAsideTheOthersStayAndTheGameStaysReachable)
     EXPECT_EQ(platform::testing::shown_message_boxes().size(), 0u);
 }
 
+std::string case_name(const ::testing::TestParamInfo<std::tuple<DamagedFile, Damage>>& info)
+{
+    static const char* const kinds[] = {"half", "flipped", "empty", "folder", "pipe"};
+    std::string file = std::get<0>(info.param).file;
+    for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return file + "_" + kinds[static_cast<int>(std::get<1>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(EachFileEachWay, DamagedFiles,
                          ::testing::Combine(::testing::ValuesIn(damaged_files),
                                             ::testing::Values(Damage::half, Damage::flipped, Damage::empty,
                                                               Damage::folder, Damage::pipe)),
-                         [](const auto& info) {
-                             std::string file = std::get<0>(info.param).file;
-                             for (char& c : file)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             const char* kinds[] = {"half", "flipped", "empty", "folder", "pipe"};
-                             return file + "_" + kinds[static_cast<int>(std::get<1>(info.param))];
-                         });
+                         case_name);
 
 TEST_F(PlayerFiles, TheUndamagedStartReadsEverything)
 {
