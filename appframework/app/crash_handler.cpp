@@ -12,6 +12,7 @@
 #include "appframework/app/crash_app.h"
 #include "appframework/app/crash_handler_state.h"
 #include "oxlin/core/module_section.h"
+#include "oxlin/core/report_folder.h"
 #include "oxlin/crash/crash_dump.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_utils.h"
@@ -95,12 +96,12 @@ std::string module_and_offset(std::uint64_t address, int& section, int& offset)
     return StripDirectory(name);
 }
 
-// "crash.txt" in the current folder, or under the per-user root when the current folder cannot be written. The
-// report's CR LF line ends are kept as they are.
+// "crash.txt" in the run's report folder (never the program's folder), or in the temporary folder when that
+// cannot be written. The report's CR LF line ends are kept as they are.
 void write_crash_file(const std::string& report)
 {
     const std::string text = report + "\r\n";
-    for (const std::string& path : {std::string("crash.txt"), platform::user_root() + "/crash.txt"}) {
+    for (const std::string& path : {oxlin::report_file("crash.txt"), platform::temp_folder() + "/crash.txt"}) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out) continue;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));

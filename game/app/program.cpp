@@ -28,6 +28,7 @@
 #include "oxlin/core/exception.h"
 #include "oxlin/crash/crash_dump.h"
 #include "oxlin/core/log.h"
+#include "oxlin/core/report_folder.h"
 #include "oxlin_kite/app/app_paths.h"
 #include "oxlin_kite/app/patches.h"
 #include "kite_base/config/config_values.h"
@@ -345,6 +346,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     // Before anything can write a file: an installed program writes nothing into its own folders.
     oxlin::brackenfold::choose_program_folders();
+    // Crash reports, dumps and the leak report go under the player's per-user folder, never beside the program.
+    oxlin::set_report_folder(platform::user_root() + "/Oxlinworks/Brackenfold/reports");
     oxlin::install_crash_filter();
     Kite::CrashHandler::Install();
     const int status = oxlin::brackenfold::run_game(instance);

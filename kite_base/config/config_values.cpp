@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kite_base/files/player_notices.h"
+#include "kite_base/files/stored_files.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/module_names.h"
@@ -72,6 +74,15 @@ ConfigFiles config_files(const std::string& base_name)
     return files;
 }
 
+bool save_user_options(const Config& store, const std::string& file)
+{
+    std::error_code error;
+    if (store.save(file.c_str(), &error))
+        return true;
+    tell_save_failed(file, error);
+    return false;
+}
+
 void load_configuration(const ConfigFiles& files)
 {
     Config& app = app_config();
@@ -83,11 +94,31 @@ void load_configuration(const ConfigFiles& files)
     }
 
     Config& user = user_config();
-    if (!user.load(files.user.c_str()) && !user.load(files.installed_user.c_str()))
-        warning_log << "Cannot load user configuration file" << std::endl;
-    user.read_values();
+    // The temporaries of writes a killed run left beside the options are never read.
+    const std::string::size_type slash = files.user.find_last_of("/\\");
+    if (slash != std::string::npos)
+        remove_stale_temporaries(files.user.substr(0, slash), 0);
+    bool damaged = false;
+    bool loaded = user.load(files.user.c_str(), &damaged);
+    if (damaged) {
+        // The player's options are kept aside before anything is written in their place; what was read before
+        // the damage stays. A file that could not be moved aside cannot be replaced either: that save fails and
+        // is told.
+        const std::string kept = keep_damaged_file(files.user);
+        if (!loaded)
+            loaded = user.load(files.installed_user.c_str());
+        user.read_values();
+        tell_player("options damaged",
+                    "Your options could not be read, so the usual options are used where they were lost." +
+                        (kept.empty() ? std::string(" The damaged file could not be moved aside: ") + files.user
+                                      : " The damaged file was kept as " + kept + "."));
+    } else {
+        if (!loaded && !user.load(files.installed_user.c_str()))
+            warning_log << "Cannot load user configuration file" << std::endl;
+        user.read_values();
+    }
     create_parent_directories(files.user.c_str());
-    user.save(files.user.c_str());
+    save_user_options(user, files.user);
 }
 
 } // namespace oxlin::kite

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "oxlin/core/critical_section.h"
-#include "platform/module/program_folders.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -42,9 +42,7 @@ public:
 private:
     void write()
     {
-        // In the current folder, unless the program runs installed and writes nothing into its own folders.
-        const std::string file_name = platform::output_folder() + "mem_leaks.txt";
-        std::FILE* file = std::fopen(file_name.c_str(), "wt");
+        std::FILE* file = std::fopen(oxlin::report_file("mem_leaks.txt").c_str(), "wt");
         const std::time_t now = std::time(nullptr);
         const std::tm* local = std::localtime(&now);
         std::string line = std::string("Memory Leak Report for ") + (local ? std::asctime(local) : "\n") + "\n";

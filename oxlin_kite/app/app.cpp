@@ -16,6 +16,7 @@
 #include "oxlin_kite/app/app_bridges.h"
 #include "oxlin_kite/app/app_impl.h"
 #include "oxlin_kite/app/path_localizer.h"
+#include "kite_base/config/config_values.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin_kite/editor/value_selecters.h"
 #include "kite_base/files/application_paths.h"
@@ -120,7 +121,7 @@ App::~App()
     // Only options that were read are saved: an application that never loaded them would write the bare
     // defaults over the player's file.
     if (impl_->config_loaded)
-        user_config().save(config_file_names().user.c_str());
+        save_user_options(user_config(), config_file_names().user);
 
     a3d::TextureCache::instance().clear();
     // The animations' shared hit-test target holds a device texture: it goes while the device is still there.

@@ -14,6 +14,7 @@
 #include "appframework/app/crash_handler.h"
 #include "appframework/app/crash_handler_testing.h"
 #include "appframework/net/http_transfer.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/module/loader_testing.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
@@ -136,6 +137,7 @@ TEST(CrashReport, WithAnApplication)
 {
     ox_test::TempDir dir;
     InFolder in(dir.path());
+    oxlin::set_report_folder((dir.path() / "reports").string());
     FakeApp app;
     app.demo_path = (dir.path() / "kiteapp.dmo").string();
     Kite::SetCrashApp(&app);
@@ -160,7 +162,9 @@ TEST(CrashReport, WithAnApplication)
     EXPECT_NE(report.find("Windows Ver: NT "), std::string::npos);
     EXPECT_EQ(report.substr(report.size() - 17), "\r\nProduct: Test\r\n");
     EXPECT_EQ(app.clipboard, report);
-    EXPECT_EQ(read_file("crash.txt"), report + "\r\n");
+    EXPECT_EQ(read_file("reports/crash.txt"), report + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("crash.txt"));
+    oxlin::set_report_folder("");
 }
 
 TEST(CrashReport, WindowsAndProgressText)
@@ -230,6 +234,7 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(100);
+        oxlin::set_report_folder((dir.path() / "reports").string());
         CH::testing::set_switches(false, true, false);
         CH::Install();
         if (abort_instead) raise(SIGABRT);
@@ -240,7 +245,9 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     int status = 0;
     waitpid(pid, &status, 0);
     *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return read_file(dir.path() / "crash.txt");
+    // Into the report folder, never the current (the program's) folder.
+    if (std::filesystem::exists(dir.path() / "crash.txt")) return "crash.txt in the current folder";
+    return read_file(dir.path() / "reports" / "crash.txt");
 }
 
 TEST(CrashReport, AccessViolationInAChild)

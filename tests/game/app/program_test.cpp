@@ -56,8 +56,9 @@ TEST(Program, WithoutItsDataTheProgramSaysSoAndFailsWritingNothingForThePlayer)
               std::string::npos)
         << output;
     // No options, profiles or registry file: nothing was loaded, so nothing was saved over the player's files.
+    // The run's own reports (the leak report at exit) go to their folder there, and are no player's file.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
-        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        EXPECT_FALSE(entry.is_regular_file() && entry.path().parent_path().filename() != "reports") << entry.path();
 }
 
 TEST(Program, WithoutItsDataTheLogSaysSoAndThePlayersOptionsStayAsTheyWere)

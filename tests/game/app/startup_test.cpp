@@ -301,8 +301,13 @@ TEST_F(StartUp, AHeadlessRunLeavesNoLeakReport)
     const Run& run = finished("logos");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
-    const fs::path report = run.bin.path() / "mem_leaks.txt";
-    if (fs::exists(report)) {
+    // Never beside the program: the report lies under the per-user folder, if anywhere.
+    EXPECT_FALSE(fs::exists(run.bin.path() / "mem_leaks.txt"));
+    fs::path report;
+    for (const auto& entry : fs::recursive_directory_iterator(run.home.path()))
+        if (entry.path().filename() == "mem_leaks.txt")
+            report = entry.path();
+    if (!report.empty()) {
         EXPECT_NE(read_file(report).find("Total Unfreed: 0 bytes"), std::string::npos) << read_file(report);
     }
     EXPECT_EQ(run.log.find("Leak "), std::string::npos) << run.log;
