@@ -125,7 +125,7 @@ TEST_F(AppTest, ASecondStartSaysTheGameIsAlreadyRunning)
     KiteAppBase app;
     configure(app);
     app.mTitle = L"Brackenfold";
-    app.OnAlreadyRunning();
+    EXPECT_THROW(app.OnAlreadyRunning(), platform::testing::ProcessExit);
     const auto boxes = platform::testing::shown_message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Brackenfold is already running.");

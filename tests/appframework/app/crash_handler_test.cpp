@@ -283,10 +283,14 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     return read_file(dir.path() / "crash.txt");
 }
 
+// Read at every level, so that the compiler can neither prove the recursion endless nor flatten it.
+volatile bool keep_recursing = true;
+
 [[gnu::noinline]] int overflow(int depth)
 {
     volatile char frame[512];
     frame[depth % 512] = static_cast<char>(depth);
+    if (!keep_recursing) return frame[0];
     return overflow(depth + 1) + frame[0];
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/temp_dir.h"
 
 // Last: Xlib's macros (None, Bool, Status) would otherwise meet the names of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -97,9 +98,15 @@ Window find_named(Display* display, Window under, const char* name)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* title = nullptr;
+        // The title as stored, whatever its encoding (SDL stores UTF-8, which XFetchName does not return).
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* title = nullptr;
         XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &title) && title && std::string(title) == name &&
+        if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format,
+                               &items, &left, &title) == Success &&
+            title && std::string(reinterpret_cast<char*>(title), items) == name &&
             XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
             found = children[i];
         if (title)
@@ -159,6 +166,8 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
 {
     const pid_t game = start_crashing_game(dir_.str());
     const Window box = wait_for_box(display_);
+    if (box == 0)
+        kill(game, SIGKILL);
     ASSERT_NE(box, 0u);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display_, box, &attributes));
@@ -180,6 +189,8 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
     XTestFakeKeyEvent(display_, enter, False, 0);
     XSync(display_, False);
     const int status = wait_for_end(game);
+    if (status == -1)
+        kill(game, SIGKILL);
     ASSERT_NE(status, -1) << "Return did not close the box";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
 
@@ -190,7 +201,10 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
 TEST_F(CrashWindow, KillingTheStuckGameTakesTheBoxAndFreesTheName)
 {
     const pid_t game = start_crashing_game(dir_.str());
-    ASSERT_NE(wait_for_box(display_), 0u);
+    const Window box = wait_for_box(display_);
+    if (box == 0)
+        kill(game, SIGKILL);
+    ASSERT_NE(box, 0u);
     // The box's own process, if the window system shows it in one.
     const std::vector<pid_t> helpers = children_of(game);
 

@@ -584,8 +584,10 @@ TEST(MemoryImage, MemorySizeIsReadWhileAnotherThreadChangesTheBuffers)
     std::thread ruler([&] {
         while (!done.load()) {
             const int size = image.GetMemorySize() - object;
-            const int without_textures = size >= 1000 ? size - 1000 : size;
-            if (without_textures != bits && without_textures != packed && without_textures != bits + packed)
+            bool known = false;
+            for (int buffers : {bits, packed, bits + packed})
+                known = known || size == buffers || size == buffers + 1000;
+            if (!known)
                 odd.store(size);
         }
     });
