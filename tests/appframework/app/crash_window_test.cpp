@@ -154,20 +154,40 @@ protected:
     }
     void TearDown() override
     {
+        // A game whose box never came, or never went, is not left behind.
+        int status = 0;
+        if (game_ > 0 && waitpid(game_, &status, WNOHANG) == 0) {
+            kill(game_, SIGKILL);
+            waitpid(game_, &status, 0);
+        }
         if (display_)
             XCloseDisplay(display_);
     }
 
+    // Starts the game and waits for its box; 0 when none came.
+    Window crash_game()
+    {
+        game_ = start_crashing_game(dir_.str());
+        return wait_for_box(display_);
+    }
+
+    // Waits (bounded) for the game to end; its wait status, or -1.
+    int wait_for_game()
+    {
+        const int status = wait_for_end(game_);
+        if (status != -1)
+            game_ = 0;
+        return status;
+    }
+
     Display* display_ = nullptr;
+    pid_t game_ = 0;
     ox_test::TempDir dir_;
 };
 
 TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
 {
-    const pid_t game = start_crashing_game(dir_.str());
-    const Window box = wait_for_box(display_);
-    if (box == 0)
-        kill(game, SIGKILL);
+    const Window box = crash_game();
     ASSERT_NE(box, 0u);
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display_, box, &attributes));
@@ -188,9 +208,7 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
     XTestFakeKeyEvent(display_, enter, True, 0);
     XTestFakeKeyEvent(display_, enter, False, 0);
     XSync(display_, False);
-    const int status = wait_for_end(game);
-    if (status == -1)
-        kill(game, SIGKILL);
+    const int status = wait_for_game();
     ASSERT_NE(status, -1) << "Return did not close the box";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
 
@@ -200,18 +218,12 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
 
 TEST_F(CrashWindow, KillingTheStuckGameTakesTheBoxAndFreesTheName)
 {
-    const pid_t game = start_crashing_game(dir_.str());
-    const Window box = wait_for_box(display_);
-    if (box == 0)
-        kill(game, SIGKILL);
-    ASSERT_NE(box, 0u);
+    ASSERT_NE(crash_game(), 0u);
     // The box's own process, if the window system shows it in one.
-    const std::vector<pid_t> helpers = children_of(game);
+    const std::vector<pid_t> helpers = children_of(game_);
 
-    ASSERT_EQ(kill(game, SIGTERM), 0);
-    const int status = wait_for_end(game);
-    if (status == -1)
-        kill(game, SIGKILL);
+    ASSERT_EQ(kill(game_, SIGTERM), 0);
+    const int status = wait_for_game();
     ASSERT_NE(status, -1) << "the crashed game ignored SIGTERM";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     for (pid_t helper : helpers) {
