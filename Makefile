@@ -23,8 +23,9 @@ test: deps
 	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless.
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
 
-# The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
-TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$
+# The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer. The playthroughs run the
+# whole game: its loader threads, the resource manager's ruler, the cursor thread, video decoding and downloads.
+TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$|^appframework.image$$|^appframework.d3d$$|^oxlin_kite.app$$|^game.app$$|^game.playthrough$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)

@@ -1,6 +1,7 @@
 // The crash report: the filter, the report text, the walks and "crash.txt" (see crash_handler.h).
 #include "appframework/app/crash_handler.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,7 +61,8 @@ const struct {
     {0xC0000092u, "Float Stack Check"},     {0xC0000093u, "Float Underflow"},
     {0xC0000094u, "Integer Divide by Zero"}, {0xC0000095u, "Integer Overflow"},
     {0xC0000096u, "Privileged Instruction"}, {0xC00000FDu, "Stack Overflow"},
-    {0xC000013Au, "Ctrl+C Exit"},           {0xFFFFFFFFu, nullptr},
+    {0xC000013Au, "Ctrl+C Exit"},           {0x40000015u, "Fatal Application Exit"},
+    {0xFFFFFFFFu, nullptr},
 };
 
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
@@ -319,7 +321,12 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
         app->StopDemos();
         app->PutClipboardText(clipboard_text);
     }
-    if (s.show_window && !platform::headless()) RunErrorWindow(title, report);
+    if (s.show_window && !platform::headless()) {
+        // A crashed game must end when it is told to: the window system's handlers would turn SIGTERM into a quit
+        // event that this stopped program never reads.
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+        RunErrorWindow(title, report);
+    }
     ReleaseDebugHelp();
 }
 

@@ -254,6 +254,9 @@ void KiteAppBase::OnAlreadyRunning()
     if (!mNotifyAndExit)
         return;
     PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    // The broadcast reaches only this process's windows here, so the running game's window cannot be raised: the
+    // player is told, instead of seeing a start that ends without a word.
+    MessageBoxW(nullptr, (mTitle + L" is already running.").c_str(), mTitle.c_str(), MB_OK | MB_ICONINFORMATION);
     ExitProcess(0);
 }
 

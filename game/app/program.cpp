@@ -25,28 +25,29 @@
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/logo_screen.h"
 #include "game/session/game_session.h"
-#include "oxlin/core/exception.h"
-#include "oxlin/crash/crash_dump.h"
-#include "oxlin/core/log.h"
-#include "oxlin/core/report_folder.h"
-#include "oxlin_kite/app/app_paths.h"
-#include "oxlin_kite/app/patches.h"
 #include "kite_base/config/config_values.h"
 #include "kite_base/config/skin_settings.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_view.h"
+#include "oxlin/core/exception.h"
+#include "oxlin/core/log.h"
+#include "oxlin/core/report_folder.h"
+#include "oxlin/crash/crash_dump.h"
+#include "oxlin/utils/path_utils.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "oxlin_kite/app/patches.h"
 #include "oxlin_kite/editor/property_wnd_hints.h"
 #include "oxlin_kite/editor/value_selecters.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
-#include "kite_base/files/application_paths.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
-#include "kite_base/properties/kite_property_manager.h"
-#include "kite_base/properties/property_view.h"
-#include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
-#include "oxlin/utils/path_utils.h"
 #include "platform/core/clock.h"
 #include "platform/d3d/backend.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/files/paths.h"
 #include "platform/module/program_folders.h"
 
@@ -89,7 +90,10 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previous_int_);
         sigaction(SIGTERM, &action, &previous_term_);
-        watcher_ = std::thread([this] { watch(); });
+        watcher_ = std::thread([this] {
+            platform::debug::prepare_thread_for_crash();
+            watch();
+        });
     }
     ~StopSignals()
     {
