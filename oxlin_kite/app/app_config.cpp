@@ -13,6 +13,7 @@
 #include "oxlin/utils/plain_names.h"
 #include "platform/core/encoding.h"
 #include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
