@@ -1,4 +1,4 @@
-#include "game/shop/product_storage_shop_item.h"
+#include "game/screens/shop/product_storage_shop_item.h"
 
 #include <boost/make_shared.hpp>
 
@@ -7,8 +7,8 @@
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/shop/bouquets_screen.h"
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/bouquets_screen.h"
+#include "game/screens/shop/storage_pictures.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"

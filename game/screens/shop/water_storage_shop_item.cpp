@@ -1,4 +1,4 @@
-#include "game/shop/water_storage_shop_item.h"
+#include "game/screens/shop/water_storage_shop_item.h"
 
 #include <boost/make_shared.hpp>
 
@@ -10,7 +10,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/storage_pictures.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"

@@ -11,7 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/shop/shop_item.h"
-#include "game/shop/storage_slots.h"
+#include "game/screens/shop/storage_slots.h"
 
 namespace Kite {
 class MemoryImage;

@@ -1,4 +1,4 @@
-#include "game/shop/storage_slots.h"
+#include "game/screens/shop/storage_slots.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/shop/shop_item.h"
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/storage_pictures.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
