@@ -230,19 +230,11 @@ std::shared_ptr<kite::patches::PatchesDownloader> GameSession::patches_downloade
     return impl_->patches_downloader;
 }
 
-namespace {
-
-NewOrContinueQuestion::Asker& stored_asker()
+NewOrContinueQuestion::Asker& NewOrContinueQuestion::asker()
 {
-    static NewOrContinueQuestion::Asker asker;
+    static Asker asker;
     return asker;
 }
-
-} // namespace
-
-void NewOrContinueQuestion::set_asker(Asker asker) { stored_asker() = std::move(asker); }
-
-const NewOrContinueQuestion::Asker& NewOrContinueQuestion::asker() { return stored_asker(); }
 
 std::map<std::string, GameStarterRegistry::Creator>& GameStarterRegistry::creators()
 {

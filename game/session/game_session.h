@@ -49,9 +49,9 @@ struct NewOrContinueQuestion {
     // A screen over the application's screens that answers once through the callback.
     using Asker = std::function<std::shared_ptr<kite::BasicScreen>(kite::App* app, Callback callback)>;
 
-    // Stores or replaces the screen's maker; without one a session with a saved game asks nothing.
-    static void set_asker(Asker asker);
-    static const Asker& asker();
+    // The screen's maker, filled by the screens before main; while it is empty a session with a saved game asks
+    // nothing.
+    static Asker& asker();
 };
 
 class GameSession {

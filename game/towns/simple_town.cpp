@@ -6,19 +6,11 @@
 
 namespace oxlin::brackenfold {
 
-namespace {
-
-TownStatPanel::Maker& stored_maker()
+TownStatPanel::Maker& TownStatPanel::maker()
 {
-    static TownStatPanel::Maker maker;
+    static Maker maker;
     return maker;
 }
-
-} // namespace
-
-void TownStatPanel::set_maker(Maker maker) { stored_maker() = std::move(maker); }
-
-const TownStatPanel::Maker& TownStatPanel::maker() { return stored_maker(); }
 
 SimpleTown::SimpleTown(Game* game, const std::string& name) : Town(game, name) {}
 

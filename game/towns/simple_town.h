@@ -16,9 +16,8 @@ class TownStatPanel {
 public:
     // A new panel under the parent control, for the game.
     using Maker = std::function<std::unique_ptr<TownStatPanel>(kite::Control* parent, Game* game)>;
-    // Stores or replaces the maker; without one a town shows no panel.
-    static void set_maker(Maker maker);
-    static const Maker& maker();
+    // Filled by the screens before main; while it is empty a town shows no panel.
+    static Maker& maker();
 
     virtual ~TownStatPanel() = default;
     // Its game-menu button was pressed since the request was last cleared.

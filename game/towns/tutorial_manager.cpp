@@ -22,17 +22,13 @@ void read_plain_name(io::IStream& stream, std::string& name)
         stream.add_state(io::state_failed);
 }
 
-TutorialManager::ScreenMaker& stored_maker()
-{
-    static TutorialManager::ScreenMaker maker;
-    return maker;
-}
-
 } // namespace
 
-void TutorialManager::set_screen_maker(ScreenMaker maker) { stored_maker() = std::move(maker); }
-
-const TutorialManager::ScreenMaker& TutorialManager::screen_maker() { return stored_maker(); }
+TutorialManager::ScreenMaker& TutorialManager::screen_maker()
+{
+    static ScreenMaker maker;
+    return maker;
+}
 
 TutorialManager::TutorialManager() = default;
 TutorialManager::~TutorialManager() = default;

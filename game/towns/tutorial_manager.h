@@ -48,9 +48,8 @@ public:
     // the location has one for the hint.
     using ScreenMaker = std::function<std::shared_ptr<kite::BasicScreen>(
         GameSession* session, const std::string& hint, const std::optional<math::Point2<int>>& anchor)>;
-    // Stores or replaces the maker; without one no hint is shown.
-    static void set_screen_maker(ScreenMaker maker);
-    static const ScreenMaker& screen_maker();
+    // Filled by the screens before main; while it is empty no hint is shown.
+    static ScreenMaker& screen_maker();
 
     TutorialManager();
     ~TutorialManager();

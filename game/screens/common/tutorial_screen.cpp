@@ -38,15 +38,16 @@ kite::App* app_of(GameSession* session)
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
 
 // The tutorial queue shows its hints with this screen from before main on.
-const bool g_shows_hints = (TutorialManager::set_screen_maker(
-                                [](GameSession* session, const std::string& hint,
-                                   const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
-                                    auto screen = std::make_shared<TutorialScreen>(session, hint);
-                                    if (anchor)
-                                        screen->set_anchor(*anchor);
-                                    return screen;
-                                }),
-                            true);
+const bool g_shows_hints =
+    (TutorialManager::screen_maker() =
+         [](GameSession* session, const std::string& hint,
+            const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
+             auto screen = std::make_shared<TutorialScreen>(session, hint);
+             if (anchor)
+                 screen->set_anchor(*anchor);
+             return screen;
+         },
+     true);
 
 Game*& tutorial_game_hook()
 {

@@ -35,9 +35,10 @@ const char* const show_capacity_key = "options/@show_capacity";
 const char* const delimiter_key = "root/delimiter/@text";
 
 // The towns show this panel from before main on.
-const bool g_town_panel = (TownStatPanel::set_maker([](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
-                               return std::make_unique<ItemStatControl>(parent, game);
-                           }),
+const bool g_town_panel = (TownStatPanel::maker() =
+                               [](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
+                                   return std::make_unique<ItemStatControl>(parent, game);
+                               },
                            true);
 
 struct TextRow {
