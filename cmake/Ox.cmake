@@ -167,3 +167,31 @@ function(ox_test_target target)
     target_precompile_headers(${target} PRIVATE ${OX_TEST_PCH} ${A_PCH})
   endif()
 endfunction()
+
+# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...])
+# The tests that draw with the OpenGL Direct3D device (Mesa's llvmpipe in CI): one executable <layer>_gl_tests of
+# the folder's sources, run twice, as "<layer>.<area>.gl" on the test run's X display and as
+# "<layer>.<area>.gl.offscreen" on SDL's offscreen driver without one. Both carry the labels "<layer>",
+# "<layer>.<area>" and "gl", and share one resource lock, since they write beside the one executable.
+function(ox_add_gl_tests layer area folder)
+  cmake_parse_arguments(A "" "TIMEOUT" "PCH" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  set(exe ${layer}_gl_tests)
+  add_executable(${exe} ${sources})
+  ox_test_target(${exe} PCH ${A_PCH})
+  ox_link_layers(${exe} ${layer})
+  target_link_libraries(${exe} PRIVATE ox_test_support SDL2::SDL2)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer}_gl)
+  foreach(driver x11 offscreen)
+    set(name ${layer}.${area}.gl)
+    if(driver STREQUAL "offscreen")
+      set(name ${name}.offscreen)
+    endif()
+    add_test(NAME ${name} COMMAND ${exe})
+    set_tests_properties(${name} PROPERTIES LABELS "${layer};${layer}.${area};gl"
+      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK ${exe})
+    if(A_TIMEOUT)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()

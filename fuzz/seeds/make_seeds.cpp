@@ -37,6 +37,7 @@
 #include "oxlin_kite/app/app_paths.h"
 #include "oxlin_kite/app/patches.h"
 #include "oxlin/utils/bit_buffer.h"
+#include "platform/audio/wav_file.h"
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_file_testing.h"
 #include "platform/win32/registry.h"
@@ -303,14 +304,10 @@ void animation_seeds(const fs::path& anims)
 
 void sound_seeds()
 {
-    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
-    std::string samples;
+    std::vector<std::int16_t> samples;
     for (int i = 0; i < 64; ++i)
-        samples += u16(static_cast<unsigned>((i * 1000) & 0xFFFF));
-    const std::string wav = "RIFF" + le32(36 + static_cast<std::uint32_t>(samples.size())) + "WAVEfmt " + le32(16) +
-                            u16(1) + u16(1) + le32(22050) + le32(44100) + u16(2) + u16(16) + "data" +
-                            le32(static_cast<std::uint32_t>(samples.size())) + samples;
-    put("sound_wav", "mono.wav", wav);
+        samples.push_back(static_cast<std::int16_t>((i * 1000) & 0xFFFF));
+    put("sound_wav", "mono.wav", platform::audio::wav_file(samples, 1, 22050));
 
     // Sun AU: 8-bit mu-law (encoding 1) mono, then 8-bit linear (encoding 2) stereo with a note in the header.
     std::string bytes;

@@ -12,6 +12,7 @@
 #include "game/screens/common/tutorial_screen_testing.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/towns/tutorial_manager.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"
@@ -35,6 +36,18 @@ kite::App* app_of(GameSession* session)
 }
 
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
+
+// The tutorial queue shows its hints with this screen from before main on.
+const bool g_shows_hints =
+    (TutorialManager::screen_maker() =
+         [](GameSession* session, const std::string& hint,
+            const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
+             auto screen = std::make_shared<TutorialScreen>(session, hint);
+             if (anchor)
+                 screen->set_anchor(*anchor);
+             return screen;
+         },
+     true);
 
 Game*& tutorial_game_hook()
 {

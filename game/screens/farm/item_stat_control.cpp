@@ -34,6 +34,13 @@ const char* const panel_path = "root/game_screen/item_stat";
 const char* const show_capacity_key = "options/@show_capacity";
 const char* const delimiter_key = "root/delimiter/@text";
 
+// The towns show this panel from before main on.
+const bool g_town_panel = (TownStatPanel::maker() =
+                               [](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
+                                   return std::make_unique<ItemStatControl>(parent, game);
+                               },
+                           true);
+
 struct TextRow {
     const char* suffix;
     const char* text_path;

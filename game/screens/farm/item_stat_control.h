@@ -7,7 +7,7 @@
 // Money, day and level are polled at every draw; water and products change through inventory listeners and the C
 // key, which switches the capacity display. Texts are rebuilt only when their value changes, since a new text
 // discards its spot's line layout. Every owner polls the menu request; the panel opens nothing itself but the
-// viewing dialog.
+// viewing dialog. It is the town's panel too (TownStatPanel), whose maker it registers before main.
 //
 // Main thread only.
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include <boost/function.hpp>
 
+#include "game/towns/simple_town.h"
 #include "oxlin_kite/gui/controls/control.h"
 #include "oxlin_kite/gui/controls/image_spot.h"
 #include "kite_base/properties/kite_property_holder.h"
@@ -39,7 +40,7 @@ class InventoryManager;
 class LevelUpScreen;
 class ProgressSpot;
 
-class ItemStatControl : public kite::Control {
+class ItemStatControl : public kite::Control, public TownStatPanel {
 public:
     // The invisible hot area over the level; a press inside it calls its callback.
     class StatViewButton : public kite::Control {
@@ -76,9 +77,9 @@ public:
 
     Game* game() const { return game_; }
     // Nothing: the panel follows the game by polling and listening.
-    void tick(float step);
-    bool is_menu_requested() const { return menu_requested_; }
-    void clear_menu_request() { menu_requested_ = false; }
+    void tick(float step) override;
+    bool is_menu_requested() const override { return menu_requested_; }
+    void clear_menu_request() override { menu_requested_ = false; }
     void on_menu_pressed() { menu_requested_ = true; }
     // Opens the level-up dialog for viewing and keeps it until the next one replaces it.
     void on_view_pressed();

@@ -20,7 +20,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
-#include "game/shop/ridges_shop_item.h"
+#include "game/screens/shop/ridges_shop_item.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/vira/come_up_controller.h"
 #include "game/vira/vira.h"

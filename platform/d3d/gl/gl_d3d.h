@@ -9,6 +9,7 @@
 
 #include "platform/d3d/gl/gl_api.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::d3d::gl {
 
@@ -29,7 +30,7 @@ bool testing_take_fake_reset(unsigned device_serial);
 void log_once(const std::string& text);
 
 template <class Interface>
-class Counted : public Interface {
+class Counted : public ::platform::RefCounted<Interface> {
 public:
     // An interface made with arguments of its own (the device's front end) is made with them here.
     using Interface::Interface;
@@ -40,20 +41,13 @@ public:
             *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            Guard guard(lock());
-            delete this;
-        }
-        return left;
-    }
-    virtual ~Counted() = default;
 
 protected:
-    std::atomic<ULONG> refs_{1};
+    void last_release() override
+    {
+        Guard guard(lock());
+        delete this;
+    }
 };
 
 // ---- pixels -----------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/d3d/null/null_testing.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::d3d::null {
 
@@ -43,9 +44,9 @@ private:
     bool counted_;
 };
 
-// AddRef and Release over an atomic count; the last Release deletes.
+// The shared reference count; the last Release deletes under the backend's lock.
 template <class Interface>
-class Counted : public Interface, public Object {
+class Counted : public ::platform::RefCounted<Interface>, public Object {
 public:
     Counted(Kind kind, D3DPOOL pool, bool counted = true) : Object(kind, pool, counted) {}
     // For an interface that is made with arguments of its own (the device's front end).
@@ -61,22 +62,13 @@ public:
             *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            destroy();
-        return left;
-    }
 
 protected:
-    virtual void destroy()
+    void last_release() override
     {
         Guard guard(lock());
         delete this;
     }
-    std::atomic<ULONG> refs_{1};
 };
 
 // ---- the call log and injections --------------------------------------------------------------------------------

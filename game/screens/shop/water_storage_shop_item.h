@@ -12,14 +12,13 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/shop/shop_item.h"
-#include "game/vira/linear_tween.h"
+#include "game/screens/shop/storage_slots.h"
 
 namespace Kite {
 class MemoryImage;
 }
 
 namespace oxlin::kite {
-class KitePropertyHolder;
 class PropertyControlHolder;
 class StringButton;
 class TextSpotProp;
@@ -42,7 +41,7 @@ public:
     void refresh() override;
     void attach_control(ShopControl* control) override;
     const std::wstring& name() const override { return name_; }
-    int price() const override { return price_; }
+    int price() const override { return slots_.price(); }
     std::shared_ptr<Kite::Image> image() const override;
     const std::wstring& description() const override { return description_; }
     bool is_busy() const override { return false; }
@@ -55,55 +54,35 @@ public:
     // The last installed barrel that is not full and whose rectangle holds the point; null while the water has no
     // room.
     ChangeCapacityObject* barrel_at(const math::Point2<int>& point) const;
-    bool next_barrel_contains(const math::Point2<int>& point) const;
+    bool next_barrel_contains(const math::Point2<int>& point) const { return slots_.next_unit_contains(point); }
 
-    ChangeCapacityObject* next_barrel() const { return next_barrel_.get(); }
-    const std::vector<boost::shared_ptr<ChangeCapacityObject>>& barrel_pictures() const { return barrel_pictures_; }
-    ChangeCapacityObject* barrel_under_mouse() const { return barrel_under_mouse_; }
-    float highlight() const { return hover_.value(); }
+    ChangeCapacityObject* next_barrel() const { return slots_.next_unit(); }
+    const std::vector<boost::shared_ptr<ChangeCapacityObject>>& barrel_pictures() const { return slots_.pictures(); }
+    ChangeCapacityObject* barrel_under_mouse() const { return slots_.unit_under_mouse(); }
+    float highlight() const { return slots_.highlight(); }
     // The farm's flag and the user's "can_buy_water".
     bool water_buying_allowed() const;
     bool can_afford_water() const;
     ControlsHolder* buy_water_group() const { return buy_water_group_.get(); }
     kite::StringButton* buy_water_button() const { return buy_water_button_.get(); }
-    ControlsHolder* buy_barrel_group() const { return buy_barrel_group_.get(); }
-    kite::StringButton* buy_barrel_button() const { return buy_barrel_button_.get(); }
-    kite::TextSpotProp* buy_barrel_price() const { return buy_barrel_price_.get(); }
+    ControlsHolder* buy_barrel_group() const { return slots_.buy_group(); }
+    kite::StringButton* buy_barrel_button() const { return slots_.buy_button(); }
+    kite::TextSpotProp* buy_barrel_price() const { return slots_.buy_price_label(); }
 
 private:
-    void update_buy_barrel_group();
-    void choose_buy_barrel_picture();
     void update_buy_water_group();
     void choose_buy_water_picture();
-    void on_buy_barrel_pressed();
-    void on_buy_water_pressed();
     void on_water_bought();
-    void grow_highlight();
-    void shrink_highlight();
 
     Game* game_;
     std::wstring name_;
     std::wstring description_;
-    int price_ = 0;
-    ChangeCapacityObject* barrel_under_mouse_ = nullptr;
-    bool next_barrel_hovered_ = false;
-    bool refresh_pending_ = false;
-    // Owned here alone.
-    boost::shared_ptr<ChangeCapacityObject> next_barrel_;
-    std::vector<boost::shared_ptr<ChangeCapacityObject>> barrel_pictures_;
     std::shared_ptr<Kite::MemoryImage> icon_;
-    LinearTween hover_;
-    ShopControl* shop_control_ = nullptr;
-    bool buy_barrel_pressed_ = false;
     bool buy_water_pressed_ = false;
-    std::shared_ptr<ControlsHolder> buy_barrel_group_;
-    std::unique_ptr<kite::KitePropertyHolder> buy_barrel_holder_;
-    std::shared_ptr<kite::StringButton> buy_barrel_button_;
-    std::shared_ptr<kite::TextSpotProp> buy_barrel_price_;
     std::shared_ptr<ControlsHolder> buy_water_group_;
     std::unique_ptr<kite::PropertyControlHolder> buy_water_holder_;
     std::shared_ptr<kite::StringButton> buy_water_button_;
-    int last_money_ = 0;
+    StorageSlots slots_;
 };
 
 } // namespace oxlin::brackenfold

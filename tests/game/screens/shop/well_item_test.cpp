@@ -9,7 +9,7 @@
 #include "game/items/farm_items.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/common/controls_holder.h"
-#include "game/shop/well_shop_item.h"
+#include "game/screens/shop/well_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"
 #include "oxlin_kite/gui/controls/string_button.h"

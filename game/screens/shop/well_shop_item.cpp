@@ -1,4 +1,4 @@
-#include "game/shop/well_shop_item.h"
+#include "game/screens/shop/well_shop_item.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/storage_pictures.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/vira.h"

@@ -11,7 +11,7 @@
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_water_control.h"
 #include "game/screens/common/controls_holder.h"
-#include "game/shop/water_storage_shop_item.h"
+#include "game/screens/shop/water_storage_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/change_capacity_object.h"
 #include "oxlin_kite/gui/controls/string_button.h"

@@ -12,7 +12,7 @@
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/sell_shop_vegetation.h"
 #include "game/screens/shop/shop_button_ctrl.h"
-#include "game/shop/ridges_shop_item.h"
+#include "game/screens/shop/ridges_shop_item.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/come_up_controller.h"
 #include "game/vira/obstacle.h"

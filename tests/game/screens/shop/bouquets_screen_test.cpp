@@ -5,7 +5,7 @@
 
 #include "game/screens/shop/sell_products_control.h"
 #include "game/shop/bouquet_items.h"
-#include "game/shop/bouquets_screen.h"
+#include "game/screens/shop/bouquets_screen.h"
 #include "game/towns/skills_testing.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
 #include "oxlin_kite/gui/controls/tooltip.h"

@@ -1,4 +1,4 @@
-#include "game/shop/ridges_shop_item.h"
+#include "game/screens/shop/ridges_shop_item.h"
 
 #include <boost/make_shared.hpp>
 #include <pugixml.hpp>
@@ -18,7 +18,7 @@
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/storage_pictures.h"
 #include "game/vira/come_up_controller.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

@@ -11,14 +11,13 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/shop/shop_item.h"
-#include "game/vira/linear_tween.h"
+#include "game/screens/shop/storage_slots.h"
 
 namespace Kite {
 class MemoryImage;
 }
 
 namespace oxlin::kite {
-class KitePropertyHolder;
 class PropertyControlHolder;
 class StringButton;
 class TextSpotProp;
@@ -43,7 +42,7 @@ public:
     void refresh() override;
     void attach_control(ShopControl* control) override;
     const std::wstring& name() const override { return name_; }
-    int price() const override { return price_; }
+    int price() const override { return slots_.price(); }
     std::shared_ptr<Kite::Image> image() const override;
     const std::wstring& description() const override { return description_; }
     bool is_busy() const override { return false; }
@@ -54,52 +53,32 @@ public:
 
     // The last installed box whose rectangle holds the point; null on day 0.
     ChangeCapacityObject* box_at(const math::Point2<int>& point) const;
-    bool next_box_contains(const math::Point2<int>& point) const;
+    bool next_box_contains(const math::Point2<int>& point) const { return slots_.next_unit_contains(point); }
 
-    ChangeCapacityObject* next_box() const { return next_box_.get(); }
-    const std::vector<boost::shared_ptr<ChangeCapacityObject>>& box_pictures() const { return box_pictures_; }
-    ChangeCapacityObject* box_under_mouse() const { return box_under_mouse_; }
-    float highlight() const { return hover_.value(); }
+    ChangeCapacityObject* next_box() const { return slots_.next_unit(); }
+    const std::vector<boost::shared_ptr<ChangeCapacityObject>>& box_pictures() const { return slots_.pictures(); }
+    ChangeCapacityObject* box_under_mouse() const { return slots_.unit_under_mouse(); }
+    float highlight() const { return slots_.highlight(); }
     const std::shared_ptr<BouquetsScreen>& bouquets_screen() const { return bouquets_screen_; }
-    ControlsHolder* buy_box_group() const { return buy_box_group_.get(); }
-    kite::StringButton* buy_box_button() const { return buy_box_button_.get(); }
+    ControlsHolder* buy_box_group() const { return slots_.buy_group(); }
+    kite::StringButton* buy_box_button() const { return slots_.buy_button(); }
     ControlsHolder* sell_group() const { return sell_group_.get(); }
     kite::StringButton* sell_button() const { return sell_button_.get(); }
-    kite::TextSpotProp* buy_box_price() const { return buy_box_price_.get(); }
+    kite::TextSpotProp* buy_box_price() const { return slots_.buy_price_label(); }
 
 private:
-    void update_buy_box_group();
-    void choose_buy_box_picture();
     void update_sell_group();
-    void on_buy_box_pressed();
-    void on_sell_pressed();
-    void grow_highlight();
-    void shrink_highlight();
 
     Game* game_;
     std::wstring name_;
     std::wstring description_;
-    int price_ = 0;
-    ChangeCapacityObject* box_under_mouse_ = nullptr;
-    bool next_box_hovered_ = false;
-    bool refresh_pending_ = false;
-    // Owned here alone.
-    boost::shared_ptr<ChangeCapacityObject> next_box_;
-    std::vector<boost::shared_ptr<ChangeCapacityObject>> box_pictures_;
     std::shared_ptr<Kite::MemoryImage> icon_;
-    LinearTween hover_;
     std::shared_ptr<BouquetsScreen> bouquets_screen_;
-    ShopControl* shop_control_ = nullptr;
-    bool buy_box_pressed_ = false;
     bool sell_pressed_ = false;
-    std::shared_ptr<ControlsHolder> buy_box_group_;
-    std::unique_ptr<kite::KitePropertyHolder> buy_box_holder_;
-    std::shared_ptr<kite::StringButton> buy_box_button_;
-    std::shared_ptr<kite::TextSpotProp> buy_box_price_;
     std::shared_ptr<ControlsHolder> sell_group_;
     std::unique_ptr<kite::PropertyControlHolder> sell_holder_;
     std::shared_ptr<kite::StringButton> sell_button_;
-    int last_money_ = 0;
+    StorageSlots slots_;
 };
 
 } // namespace oxlin::brackenfold

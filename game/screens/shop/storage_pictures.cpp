@@ -1,4 +1,4 @@
-#include "game/shop/storage_pictures.h"
+#include "game/screens/shop/storage_pictures.h"
 
 #include <cmath>
 

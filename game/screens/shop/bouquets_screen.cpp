@@ -1,4 +1,4 @@
-#include "game/shop/bouquets_screen.h"
+#include "game/screens/shop/bouquets_screen.h"
 
 #include <climits>
 #include <cmath>
