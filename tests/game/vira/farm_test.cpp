@@ -15,15 +15,11 @@
 #include "game/screens/farm/well_control_testing.h"
 #include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
-#include "game/session/game_session.h"
-#include "game/session/game_session_testing.h"
-#include "game/session/users.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "game/vira/vira_testing.h"
 #include "oxlin_kite/gui/controls/control.h"
-#include "oxlin_kite/gui/screens/screen_stack.h"
 #include "oxlin_kite/sound/sound_api_testing.h"
 #include "platform/win32/crt.h"
 #include "tests/game/session/profiles_support.h"
@@ -361,12 +357,7 @@ protected:
         write_properties("", "");
         write_location_1();
         add_hud_images();
-        session = std::make_unique<oxlin::brackenfold::GameSession>(nullptr);
-        oxlin::brackenfold::testing::set_screen_system(*session, &screens);
-        auto anna = session->users().create_user("anna");
-        session->users().save_user(anna);
-        session->select_user(anna);
-        session->start_game("adventure");
+        session = start_anna_session(screens);
     }
     void TearDown() override
     {
