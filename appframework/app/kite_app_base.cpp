@@ -195,8 +195,8 @@ void KiteAppBase::Init()
         if (!ReadDemoFile(&error)) {
             mPlayingDemo = false;
             ShowFatalMessage(error);
-            // Status 1, where 0 was the rule: a replay that was refused did not run, and whatever started it (a
-            // script, a test driver, the person at a shell) must be able to tell that from a replay that ended.
+            // Status 1: a replay that was refused did not run, and whatever started it (a script, a test driver,
+            // the person at a shell) must be able to tell that from a replay that ran to its end.
             ExitProcess(1);
             return;
         }

@@ -20,8 +20,9 @@
 // app_screensaver_filter.cpp (the input filter of screensaver mode).
 //
 // The demo records everything that reaches the program from outside (input, focus, variable steps, registry
-// results, clipboard text, HTTP transfer results), each stamped with the update count it was handled at; replayed with the same seed,
-// the same code sees the same input at the same updates and repeats the run bit for bit.
+// results, clipboard text, HTTP transfer results), each stamped with the update count it was handled at;
+// replayed with the same seed, the same code sees the same input at the same updates and repeats the run bit for
+// bit.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
