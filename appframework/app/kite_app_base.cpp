@@ -132,6 +132,8 @@ KiteAppBase::~KiteAppBase()
         g_app = nullptr;
         SetCrashApp(nullptr);
     }
+    if (GetHTTPTransferDemo() == &transfer_demo_)
+        SetHTTPTransferDemo(nullptr);
     WriteDemoFile();
     if (mMutex != nullptr)
         CloseHandle(mMutex);
@@ -195,11 +197,14 @@ void KiteAppBase::Init()
         if (!ReadDemoFile(&error)) {
             mPlayingDemo = false;
             ShowFatalMessage(error);
-            // A start that was refused is a failed start.
+            // Status 1: a replay that was refused did not run, and whatever started it (a script, a test driver,
+            // the person at a shell) must be able to tell that from a replay that ran to its end.
             ExitProcess(1);
             return;
         }
     }
+    // From here on the HTTP transfer records its results into this demo, or takes them from it in a replay.
+    SetHTTPTransferDemo(&transfer_demo_);
 
     register_window_classes();
     build_cursors();

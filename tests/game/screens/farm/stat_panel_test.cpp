@@ -186,13 +186,14 @@ TEST_F(StatPanel, MenuButtonOnlySetsTheRequest)
     EXPECT_FALSE(panel.is_menu_requested());
 }
 
+// Nothing is asserted: a listener the panel left behind would run on the destroyed panel below, a use after free
+// that only the AddressSanitizer build (the test build) reports.
 TEST_F(StatPanel, ListenersGoWithThePanel)
 {
     start();
     {
         ItemStatControl panel(root.get(), game);
     }
-    // A listener left behind would run on the destroyed panel here.
     add_water(1);
     farm->inventory_manager().notify_changed();
     SUCCEED();
