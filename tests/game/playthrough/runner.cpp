@@ -44,6 +44,9 @@ struct Options {
     // The update of the stall, or the name of the recorded shot at whose update it comes.
     std::string stall_at;
     std::uint32_t stall_ms = 0;
+    // The readable-screens check's folder of this run; or, alone, the folder whose report is to be read.
+    fs::path readable;
+    fs::path readable_report;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -65,6 +68,10 @@ bool parse(int argc, char** argv, Options& o)
             o.expect = value;
         else if (key == "--shots")
             o.shots = value;
+        else if (key == "--readable")
+            o.readable = value;
+        else if (key == "--readable-report")
+            o.readable_report = value;
         else if (key == "--stall") {
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos)
@@ -76,6 +83,8 @@ bool parse(int argc, char** argv, Options& o)
             return false;
         }
     }
+    if (!o.readable_report.empty())
+        return true;
     return !o.run.empty() && o.session >= 1 && o.session <= 3 && (o.mode == "record" || o.mode == "play") &&
            (o.mode == "record" || !o.expect.empty());
 }
@@ -263,6 +272,10 @@ int run(const Options& o)
     build_session(o.session, driver);
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
+    if (!o.readable.empty()) {
+        fs::remove_all(o.readable);
+        driver.check_readable(o.readable);
+    }
     driver.compare_with_device(!recording && on_gl());
     if (!o.stall_at.empty()) {
         // An update, a recorded shot's name, or a shot's name and the updates after it ("farm_day+600").
@@ -296,6 +309,12 @@ int run(const Options& o)
     write_shots(o.run / "shots.txt", driver.shots());
     std::ofstream(o.run / "shot_dir") << shots.string();
 
+    if (!o.readable.empty() && !missing.empty()) {
+        std::ofstream report(o.readable / "report.txt", std::ios::app);
+        for (const auto& m : missing)
+            report << "end of run: missing: " << m.kind << " " << m.name << ": looked up and not found\n";
+    }
+
     int failures = 0;
     if (status != 0) {
         std::cerr << "the program ended with status " << status << std::endl;
@@ -324,11 +343,28 @@ int run(const Options& o)
     return failures == 0 ? 0 : 1;
 }
 
+// The readable-screens check's report of a recorded run: every failure it found, and none is a pass.
+int read_report(const fs::path& dir)
+{
+    if (!fs::exists(dir / "looks.txt")) {
+        std::cerr << "no readable-screens check ran in " << dir << ": its recording did not finish" << std::endl;
+        return 1;
+    }
+    std::cerr << read_file(dir / "looks.txt");
+    const std::string report = read_file(dir / "report.txt");
+    if (report.empty())
+        return 0;
+    std::cerr << report << "the marked frames are in " << dir << std::endl;
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
+    if (parse(argc, argv, options) && !options.readable_report.empty())
+        return read_report(options.readable_report);
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: playthrough_runner --run=<folder> --session=<1..3> --mode=record|play "
                      "[--from=<run>] [--expect=<run>] [--stall=<update>:<ms>] [--shots=<folder>]"
