@@ -25,6 +25,8 @@ namespace {
 
 const std::string skin_path = "root/quest_dialog";
 const std::string style_path = "root/button_styles/normal";
+// The answers stand on the dialog's paper without a picture of their own: their style is dark on light.
+const std::string answer_style_path = "root/button_styles/answer";
 
 template <class T, class F> properties::UpdaterPtr follow(F f)
 {
@@ -110,7 +112,7 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         if (answer == nullptr || !answer->is_active(screen_->events()))
             continue;
         auto button = std::make_shared<kite::StringPushButton>(screen_->control());
-        auto holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
+        auto holder = std::make_shared<kite::KitePropertyHolder>(answer_style_path, kite::lang_property_manager_id);
         kite::StringPushButton* b = button.get();
         const auto font_of = [](const std::string& id) { return kite::get_skin().find_font(id); };
         holder->get_string("normal_font", "",
