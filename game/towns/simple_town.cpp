@@ -51,6 +51,7 @@ void SimpleTown::create_stat_control(kite::Control* parent)
         return;
     ItemStatControl* old = stat_control_;
     stat_control_ = new ItemStatControl(parent, game());
+    stat_control_->set_shows_coming_day(true);
     delete old;
 }
 

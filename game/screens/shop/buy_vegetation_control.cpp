@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/vegetation.h"
@@ -32,7 +33,7 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
 {
     Game* game = vira->game();
     kite::Skin& skin = kite::get_skin();
-    const std::shared_ptr<Kite::Font> font = skin.find_font("root/font/buy_vegetation");
+    const std::shared_ptr<Kite::Font> font = needed_font("root/font/buy_vegetation");
     int x = 0;
     int tallest_picture = 0;
     int tallest_text = 0;

@@ -1,5 +1,6 @@
 #include "game/screens/town/quest_dialog_screen.h"
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
@@ -114,7 +115,7 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         auto button = std::make_shared<kite::StringPushButton>(screen_->control());
         auto holder = std::make_shared<kite::KitePropertyHolder>(answer_style_path, kite::lang_property_manager_id);
         kite::StringPushButton* b = button.get();
-        const auto font_of = [](const std::string& id) { return kite::get_skin().find_font(id); };
+        const auto font_of = [](const std::string& id) { return needed_font(id); };
         holder->get_string("normal_font", "",
                            follow<const std::string&>([b, font_of](const std::string& id) { b->set_font(font_of(id)); }));
         holder->get_string("active_font", "", follow<const std::string&>([b, font_of](const std::string& id) {

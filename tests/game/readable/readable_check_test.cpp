@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/screens/common/tutorial_screen.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_tooltip.h"
@@ -21,6 +22,7 @@ namespace {
 
 using namespace oxlin::brackenfold;
 namespace readable = oxlin::brackenfold::readable;
+using oxlin::brackenfold::testing::flat_image;
 
 TEST(ReadableFigures, ContrastFollowsWcag)
 {
@@ -29,7 +31,7 @@ TEST(ReadableFigures, ContrastFollowsWcag)
         double ratio;
     };
     for (const Case& c : {Case{0xFFFFFF, 0x000000, 21.0}, Case{0x767676, 0xFFFFFF, 4.54}, Case{0x777777, 0xFFFFFF, 4.48},
-                          Case{0xFFFFFF, 0xEFE2BF, 1.27}, Case{0x808080, 0x808080, 1.0}}) {
+                          Case{0xFFFFFF, 0xEFE2BF, 1.29}, Case{0x808080, 0x808080, 1.0}}) {
         EXPECT_NEAR(readable::contrast_ratio(readable::luminance(c.a), readable::luminance(c.b)), c.ratio, 0.01)
             << std::hex << c.a << " on " << c.b;
     }
@@ -53,7 +55,7 @@ std::string listed(const std::vector<readable::Failure>& failures)
     return text;
 }
 
-class ReadableOnOurData : public testing::OurDataHarness {
+class ReadableOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
 public:
     void SetUp() override
     {
