@@ -113,7 +113,10 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         if (answer == nullptr || !answer->is_active(screen_->events()))
             continue;
         auto button = std::make_shared<kite::StringPushButton>(screen_->control());
+        // A layout without the answers' own style keeps giving them the dialog's button style.
         auto holder = std::make_shared<kite::KitePropertyHolder>(answer_style_path, kite::lang_property_manager_id);
+        if (holder->get_string("normal_font", "").empty())
+            holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
         kite::StringPushButton* b = button.get();
         const auto font_of = [](const std::string& id) { return needed_font(id); };
         holder->get_string("normal_font", "",
