@@ -11,6 +11,7 @@
 #include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "tests/game/playthrough/driver.h"
+#include "tests/game/readable/support/known_findings.h"
 #include "tests/game/readable/support/readable_check.h"
 
 namespace oxlin::brackenfold::playthrough {
@@ -93,8 +94,14 @@ void Driver::look_readable(int update, bool shot_taken)
         return;
     std::filesystem::create_directories(readable_dir_);
     std::ofstream report(readable_dir_ / "report.txt", std::ios::app);
-    for (const readable::Failure& failure : fresh)
+    // The findings file keys each failure by what stays when its figures move, for the known-findings ratchet.
+    std::ofstream findings(readable_dir_ / "findings.txt", std::ios::app);
+    for (const readable::Failure& failure : fresh) {
         report << readable::describe(name, failure) << '\n';
+        findings << readable::finding_line({failure.rule + ": " + failure.screen + " " + failure.path,
+                                            readable::describe(name, failure)})
+                 << '\n';
+    }
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%03d-", readable_looks_);
     readable::write_marked(readable_dir_ / (prefix + file_name(name) + ".png"), look, fresh);

@@ -28,6 +28,7 @@
 #include "platform/core/command_line_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/playthrough/scripts.h"
+#include "tests/game/readable/support/known_findings.h"
 
 namespace fs = std::filesystem;
 using namespace oxlin::brackenfold::playthrough;
@@ -47,6 +48,8 @@ struct Options {
     // The readable-screens check's folder of this run; or, alone, the folder whose report is to be read.
     fs::path readable;
     fs::path readable_report;
+    // The list of the findings still to mend that the report is held to.
+    fs::path known;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -72,6 +75,8 @@ bool parse(int argc, char** argv, Options& o)
             o.readable = value;
         else if (key == "--readable-report")
             o.readable_report = value;
+        else if (key == "--known")
+            o.known = value;
         else if (key == "--stall") {
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos)
@@ -311,8 +316,12 @@ int run(const Options& o)
 
     if (!o.readable.empty() && !missing.empty()) {
         std::ofstream report(o.readable / "report.txt", std::ios::app);
-        for (const auto& m : missing)
-            report << "end of run: missing: " << m.kind << " " << m.name << ": looked up and not found\n";
+        std::ofstream findings(o.readable / "findings.txt", std::ios::app);
+        for (const auto& m : missing) {
+            const std::string line = "missing: " + m.kind + " " + m.name;
+            report << "end of run: " << line << ": looked up and not found\n";
+            findings << oxlin::brackenfold::readable::finding_line({line, "end of run: " + line}) << '\n';
+        }
     }
 
     int failures = 0;
@@ -343,18 +352,34 @@ int run(const Options& o)
     return failures == 0 ? 0 : 1;
 }
 
-// The readable-screens check's report of a recorded run: every failure it found, and none is a pass.
-int read_report(const fs::path& dir)
+// The readable-screens check's findings of a recorded run held to the list of those still to mend: a finding the
+// list does not name fails, and so does a listed one the run no longer shows (its line is to go, so that the list
+// only shrinks).
+int read_report(const fs::path& dir, const fs::path& known_list)
 {
+    namespace readable = oxlin::brackenfold::readable;
     if (!fs::exists(dir / "looks.txt")) {
         std::cerr << "no readable-screens check ran in " << dir << ": its recording did not finish" << std::endl;
         return 1;
     }
+    if (!fs::exists(known_list)) {
+        std::cerr << "the list of known findings " << known_list << " is missing" << std::endl;
+        return 1;
+    }
     std::cerr << read_file(dir / "looks.txt");
-    const std::string report = read_file(dir / "report.txt");
-    if (report.empty())
+    const std::string run = dir.filename().string();
+    const readable::Ratchet ratchet = readable::hold_to_known(readable::parse_findings(read_file(dir / "findings.txt")),
+                                                              readable::known_keys(read_file(known_list), run));
+    for (const readable::Finding& finding : ratchet.unknown)
+        std::cerr << "new finding, not in " << known_list.filename().string() << ": " << finding.description
+                  << "\n  (its key: \"" << run << ": " << finding.key << "\")" << std::endl;
+    for (const std::string& key : ratchet.gone)
+        std::cerr << "mended: \"" << run << ": " << key << "\" no longer appears; remove its line from " << known_list
+                  << std::endl;
+    std::cerr << ratchet.known_remaining << " known findings of " << run << " remain to mend" << std::endl;
+    if (ratchet.unknown.empty() && ratchet.gone.empty())
         return 0;
-    std::cerr << report << "the marked frames are in " << dir << std::endl;
+    std::cerr << "the marked frames are in " << dir << std::endl;
     return 1;
 }
 
@@ -364,7 +389,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (parse(argc, argv, options) && !options.readable_report.empty())
-        return read_report(options.readable_report);
+        return read_report(options.readable_report, options.known);
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: playthrough_runner --run=<folder> --session=<1..3> --mode=record|play "
                      "[--from=<run>] [--expect=<run>] [--stall=<update>:<ms>] [--shots=<folder>]"

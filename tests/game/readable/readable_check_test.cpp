@@ -15,6 +15,7 @@
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_tooltip.h"
 #include "oxlin_kite/gui/skins/skin.h"
+#include "tests/game/readable/support/known_findings.h"
 #include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
@@ -35,6 +36,30 @@ TEST(ReadableFigures, ContrastFollowsWcag)
         EXPECT_NEAR(readable::contrast_ratio(readable::luminance(c.a), readable::luminance(c.b)), c.ratio, 0.01)
             << std::hex << c.a << " on " << c.b;
     }
+}
+
+// The ratchet keys a finding by run, rule, screen and path: new figures of a known fault still match it, a fault
+// of another run or another control does not, and a listed fault that is gone is named so that its line goes.
+TEST(ReadableKnownFindings, OnlyShrinks)
+{
+    const std::string list = "# faults still to mend\n"
+                             "session1: contrast: screens/shop root/buy_well\n"
+                             "  session1: fit: screens/shop root/buy_well  \n"
+                             "session1: button: screens/shop root/buy_box\n"
+                             "session2: overlap: screens/town root/name\n";
+    const std::vector<std::string> known = readable::known_keys(list, "session1");
+    ASSERT_EQ(known.size(), 3u);
+    const std::vector<readable::Finding> found = readable::parse_findings(
+        readable::finding_line({"contrast: screens/shop root/buy_well", "a: contrast: 1.3:1"}) + "\n" +
+        readable::finding_line({"contrast: screens/shop root/buy_well", "b: contrast: 1.4:1"}) + "\n" +
+        readable::finding_line({"fit: screens/shop root/buy_well", "a: fit: 3 px out"}) + "\n" +
+        readable::finding_line({"overlap: screens/town root/name", "c: overlap"}) + "\n");
+    const readable::Ratchet ratchet = readable::hold_to_known(found, known);
+    EXPECT_EQ(ratchet.known_remaining, 2);
+    ASSERT_EQ(ratchet.unknown.size(), 1u);
+    EXPECT_EQ(ratchet.unknown[0].description, "c: overlap");
+    EXPECT_EQ(ratchet.gone, std::vector<std::string>{"button: screens/shop root/buy_box"});
+    EXPECT_TRUE(readable::hold_to_known({}, {}).unknown.empty());
 }
 
 #ifdef OX_BRACKENFOLD_PATH
