@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "game/app/resource_manager.h"
 #include "game/screens/common/blink_control.h"
@@ -82,7 +83,7 @@ public:
         const Kite::Color text_color = properties.get_color("text_color", Kite::Color(255, 255, 255, 255));
         text_.set_dimensions(text_dim);
         text_.set_position(math::Point2<int>(0, 0));
-        text_.set_font(kite::get_skin().find_font(text_font));
+        text_.set_font(needed_font(text_font));
         text_.set_color(text_color);
         text_.set_text(text);
         text_.fit_dimensions_to_text();

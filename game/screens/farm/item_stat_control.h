@@ -88,6 +88,12 @@ public:
     void update_products(const InventoryManager& inventory);
     void update_money();
     void update_day();
+    // Between days (the town and the farm shop) the day shown is the one to come; on the farm day, the day played.
+    void set_shows_coming_day(bool on)
+    {
+        shows_coming_day_ = on;
+        shown_day_ = -1;
+    }
     void draw_experience(Kite::Graphics* g);
     // The experience bar's share: (X - E(L)) / (E(L + 1) - E(L)), 1 when the table does not grow there.
     float experience_fraction() const;
@@ -125,6 +131,7 @@ private:
     std::int32_t shown_water_ = -1;
     std::int32_t shown_products_ = -1;
     std::int32_t shown_day_ = -1;
+    bool shows_coming_day_ = false;
     std::int32_t shown_level_ = -1;
     bool menu_requested_ = false;
     math::Point2<int> exp_position_{0, 0};

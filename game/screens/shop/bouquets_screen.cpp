@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
+#include "game/app/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "game/app/brackenfold_app.h"
@@ -430,7 +431,7 @@ void BouquetsScreen::on_draw(Kite::Graphics* g)
         vira.bouquet(i).draw(g);
         if (first_draw) {
             auto label = std::make_shared<kite::StringSpot>();
-            label->set_font(kite::get_skin().find_font("root/bouquets_shop/font"));
+            label->set_font(needed_font("root/bouquets_shop/font"));
             label->set_color(Kite::Color(0, 0, 0));
             price_labels_[i] = label;
             update_price_label(i);

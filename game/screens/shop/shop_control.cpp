@@ -59,6 +59,7 @@ ShopControl::ShopControl(kite::Control* parent, Vira* vira)
     {
         ProfileScope scope("ItemStatControl");
         stat_panel_ = std::make_shared<ItemStatControl>(this, vira_->game());
+        stat_panel_->set_shows_coming_day(true);
     }
     weather_dial_.set_small(true);
     // The panel covers the window; without an application the parent stands for it.
