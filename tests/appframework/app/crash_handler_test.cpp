@@ -313,6 +313,7 @@ TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(100);
+        oxlin::set_report_folder(dir.path().string());
         CH::testing::set_switches(false, true, false);
         CH::Install();
         HANDLE worker = CreateThread(nullptr, 0, overflowing_worker, nullptr, 0, nullptr);

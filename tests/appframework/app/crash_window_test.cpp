@@ -17,6 +17,7 @@
 
 #include "appframework/app/crash_handler.h"
 #include "appframework/app/crash_handler_testing.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/files/paths_testing.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
@@ -47,6 +48,8 @@ pid_t start_crashing_game(const std::string& folder)
     if (name == nullptr || GetLastError() != ERROR_SUCCESS)
         _exit(101);
     CH::testing::set_switches(false, false, true);
+    // The report goes into the test's folder, where the parent reads it.
+    oxlin::set_report_folder(folder);
     CH::Install();
     void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
