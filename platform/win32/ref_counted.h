@@ -7,6 +7,7 @@
 //
 // One base serves objects of several interfaces: its AddRef and Release override those of every interface listed.
 #include <atomic>
+#include <utility>
 
 #include "platform/win32/com.h"
 
@@ -29,6 +30,11 @@ public:
 
 protected:
     RefCounted() = default;
+    // For an interface that is made with arguments of its own (the Direct3D device's front end).
+    template <class... A>
+    explicit RefCounted(std::in_place_t, A&&... interface_args) : Interfaces(std::forward<A>(interface_args)...)...
+    {
+    }
     virtual ~RefCounted() = default;
     virtual void last_release() { delete this; }
 

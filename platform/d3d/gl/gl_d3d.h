@@ -33,7 +33,12 @@ template <class Interface>
 class Counted : public ::platform::RefCounted<Interface> {
 public:
     // An interface made with arguments of its own (the device's front end) is made with them here.
-    using Interface::Interface;
+    Counted() = default;
+    template <class... A>
+    explicit Counted(A&&... interface_args)
+        : ::platform::RefCounted<Interface>(std::in_place, std::forward<A>(interface_args)...)
+    {
+    }
 
     HRESULT QueryInterface(REFIID, void** object) override
     {

@@ -52,7 +52,8 @@ public:
     // For an interface that is made with arguments of its own (the device's front end).
     template <class... A>
     Counted(Kind kind, D3DPOOL pool, bool counted, A&&... interface_args)
-        : Interface(std::forward<A>(interface_args)...), Object(kind, pool, counted)
+        : ::platform::RefCounted<Interface>(std::in_place, std::forward<A>(interface_args)...),
+          Object(kind, pool, counted)
     {
     }
 
