@@ -158,6 +158,24 @@ void Person::click(std::pair<int, int> at, int button)
     desktop_.sync();
 }
 
+void Person::quick_click(std::pair<int, int> at, bool jump)
+{
+    ensure_window();
+    if (jump) {
+        const auto [tx, ty] = on_screen(at.first, at.second);
+        desktop_.pointer_to(tx, ty);
+        pointer_x_ = tx;
+        pointer_y_ = ty;
+    } else {
+        move_to(at);
+    }
+    pause(30, 80);
+    desktop_.button(1, true);
+    pause(60, 120);
+    desktop_.button(1, false);
+    desktop_.sync();
+}
+
 void Person::click_control(const std::string& skin_path)
 {
     const auto at = skin_.centre(skin_path);

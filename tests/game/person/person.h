@@ -41,6 +41,9 @@ public:
     void move_to(std::pair<int, int> at) { move_to(at.first, at.second); }
     // Moves there, rests 150-700 ms, presses for 60-150 ms.
     void click(std::pair<int, int> at, int button = 1);
+    // A hurried hand: moves there along its path and presses after a short rest (30-80 ms); with jump, the
+    // pointer's one and only move lands on the point, as a hand that comes from outside the window does.
+    void quick_click(std::pair<int, int> at, bool jump = false);
     // Moves onto the control of the skin path and clicks its middle.
     void click_control(const std::string& skin_path);
     // Presses at one point, moves to the other with the button held in many small steps, lets go there.

@@ -18,6 +18,9 @@ void first_day(Person& p, const Restart& restart);
 // The first location played to its win from the saved game the first day left.
 void first_win(Person& p, const Restart& restart);
 
+// A hurried player: presses that come a moment after the pointer arrives on a button, and with its first move.
+void quick_hands(Person& p, const Restart& restart);
+
 using Script = void (*)(Person&, const Restart&);
 const std::map<std::string, Script>& scripts();
 
