@@ -135,7 +135,9 @@ void read_dialog(Person& p)
                        5000);
             return;
         }
-        if (const auto answer = colour_box(now, paper, 0xFFFFFF, 8, 1, 10))
+        // An answer is a line of the answers' dark ink in the paper's lower part, under the talker's words.
+        static const Rect answers{paper.x, paper.y + 200, paper.width, paper.height - 200};
+        if (const auto answer = colour_box(now, answers, 0x281E0A, 12, 1, 10))
             p.click({answer->x + answer->width / 2, answer->y + answer->height / 2});
         else
             p.click(next);
