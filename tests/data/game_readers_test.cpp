@@ -31,7 +31,7 @@ TEST_F(GameReaders, TakeTheShippedDocuments)
     for (const char* item : {"simple_sword", "iron_sword", "water", "well_1", "upgrade_vira"})
         EXPECT_TRUE(creator.has(item)) << item;
 
-    for (const char* location : {"location_1", "location_2"}) {
+    for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
         const pugi::xml_node vira = oxlin::brackenfold::location_document(location).node("vira");
         EXPECT_GT(vira.attribute("time").as_int(0), 0) << location;
         EXPECT_TRUE(vira.child("well_object")) << location;

@@ -43,27 +43,65 @@ INSTANTIATE_TEST_SUITE_P(Built, DataLint,
                                          Source{"loose", OX_DATA_STAGE_DIR, true}),
                          [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
+// Replaces the first "from" in a file of a copied data set.
+void edit_file(const std::filesystem::path& root, const std::string& file, const std::string& from,
+               const std::string& to)
+{
+    const std::filesystem::path path = root / file;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The story across the towns, on a copy otherwise whole: a road that leads back where it came from leaves the
+// later towns unreached, and errands that ask for what their location does not give are named.
+TEST(DataLintFaults, TheStoryReachesEveryTownWithErrandsItsFarmsAnswer)
+{
+    ox_test::TempDir dir;
+    std::filesystem::copy(OX_DATA_STAGE_DIR, dir.path(), std::filesystem::copy_options::recursive);
+    edit_file(dir.path(), "xml/locations/location_2_quests.xml", "<enable_vira name=\"location_3\"/>",
+              "<enable_vira name=\"location_2\"/>");
+    edit_file(dir.path(), "xml/locations/location_3_quests.xml", "<have_items name=\"water\" count=\"3\"/>",
+              "<have_items name=\"p_mak_1\" count=\"3\"/>");
+    edit_file(dir.path(), "xml/locations/location_4_quests.xml", "<have_items name=\"beetle_shell\" count=\"4\"/>",
+              "<have_items name=\"snail_shell\" count=\"4\"/>");
+    // The daisy grows into the great daisy, so a great daisy flower is one location 1 gives.
+    edit_file(dir.path(), "xml/locations/location_1_quests.xml", "<have_items name=\"p_romashka_1\"",
+              "<have_items name=\"p_romashka_big_1\"");
+
+    DataSet data(dir.path(), true);
+    data_test::lint(data);
+    const std::string report = listed(data.misses());
+    for (const char* expected : {
+             "location_3_quests.xml: no quest of a town the player reaches opens both the town and the farm of "
+             "location_3",
+             "location_4_quests.xml: no quest of a town the player reaches opens both the town and the farm of "
+             "location_4",
+             "<have_items>: the product \"p_mak_1\" grows on no plant location_3 offers",
+             "<have_items>: no quest of location_4 asks the bugs for \"snail_shell\"",
+         })
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
+    EXPECT_EQ(data.misses().size(), 4u) << report;
+}
+
 // A copy of the loose folders with one fault of each kind put in.
 TEST(DataLintFaults, EachFaultIsNamed)
 {
     ox_test::TempDir dir;
     std::filesystem::copy(OX_DATA_STAGE_DIR, dir.path(), std::filesystem::copy_options::recursive);
     auto edit = [&](const std::string& file, const std::string& from, const std::string& to) {
-        const std::filesystem::path path = dir.path() / file;
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        text.replace(at, from.size(), to);
-        std::ofstream(path, std::ios::binary) << text;
+        edit_file(dir.path(), file, from, to);
     };
     std::filesystem::remove(dir.path() / "data/bugs/snail/eat/right_up.png");
     std::filesystem::remove(dir.path() / "data/anims/cloud.png");
     edit("xml/bugs.xml", "reincorn=\"moth\"", "reincorn=\"butterfly\"");
     edit("xml/vegetation.xml", "product=\"p_kolokolchik_1\"", "product=\"p_tulip_1\"");
     edit("xml/product.xml", "bonuses=\"add_water\" shooting", "bonuses=\"add_gold\" shooting");
-    edit("xml/vegetation.xml", "vegetations=\"romashka; romashka_big; kolokolchik\"",
-         "vegetations=\"romashka; romashka_big; tulip\"");
+    edit("xml/vegetation.xml", "vegetations=\"romashka; romashka_big; kolokolchik;",
+         "vegetations=\"romashka; romashka_big; tulip;");
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
@@ -93,6 +131,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/properties_en.xml", "<exit position=\"70; 220\" dimensions=\"160; 40\"",
          "<exit position=\"70; 220\" dimensions=\"200; 40\"");
     edit("xml/properties_en.xml", "image=\"data/game/progresses/heart_bug\"", "image=\"data/game/progresses/heart_moth\"");
+    edit("xml/locations/location_4_quests.xml", "<set_mark mark=\"win\"/>", "<set_mark mark=\"won\"/>");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";
     std::ofstream(dir.path() / "xml/locations/location_1_quests.xml") << "<quests>\n<quest name=\"../up\"/></quests>";

@@ -14,7 +14,7 @@ namespace data_test::detail {
 inline constexpr const char* skin_doc = "xml/en/skin_en.xml";
 inline constexpr const char* common_skin_doc = "xml/common_skin.xml";
 inline constexpr const char* manifest_doc = "xml/resource.xml";
-inline constexpr const char* locations[] = {"location_1", "location_2"};
+inline constexpr const char* locations[] = {"location_1", "location_2", "location_3", "location_4"};
 
 // The attribute at "a/b/@c" of a document ("" when missing).
 std::string value_at(const pugi::xml_document& doc, const std::string& path);

@@ -187,6 +187,124 @@ void check_element(DataSet& data, const QuestFile& file, const Element& e, const
     }
 }
 
+// What a location gives the player to do its errands with: the products of the plants its farm offers (its own
+// set, the new game's seedlings and those its quests bring), and the quest items the bugs of its waves drop.
+struct LocationGoods {
+    std::set<std::string> products;
+    std::set<std::string> bug_items;
+};
+
+LocationGoods location_goods(DataSet& data, const QuestFile& file)
+{
+    LocationGoods goods;
+    std::set<std::string> plants;
+    const pugi::xml_document& farm = data.document("xml/locations/" + file.location + ".xml");
+    for (const std::string& name : split_list(value_at(farm, "vira/buy_vegetation_set/@vegetations")))
+        plants.insert(name);
+    for (const std::string& name : split_list(value_at(data.document(language_doc), "root/common/@vegetations_at_start")))
+        plants.insert(name);
+    for (const Element& e : file.elements)
+        if (!e.condition && (e.element->name == "enable_buy_vegetation" || e.element->name == "add_vegetation"))
+            if (std::string list; e.element->get_string("name", list))
+                for (const std::string& name : split_list(list))
+                    plants.insert(name);
+    const pugi::xml_node table = data.document("xml/vegetation.xml").first_element_by_path("root/vegetations");
+    // A plant that grows into another (a daisy into a great daisy) offers that one's products too.
+    for (std::set<std::string> next = plants; !next.empty();) {
+        std::set<std::string> grown;
+        for (const std::string& plant : next)
+            if (const std::string to = table.child(plant.c_str()).attribute("upgrade_to_vegetation").value();
+                !to.empty() && plants.insert(to).second)
+                grown.insert(to);
+        next = std::move(grown);
+    }
+    for (const std::string& plant : plants) {
+        const pugi::xml_node kind = table.child(plant.c_str());
+        for (pugi::xml_node product : kind.child("products").children())
+            goods.products.insert(product.attribute("product").value());
+        for (pugi::xml_node node : kind.child("nodes").children())
+            for (pugi::xml_node product : node.children())
+                goods.products.insert(product.attribute("product").value());
+    }
+    const pugi::xml_node bugs = data.document("xml/bugs.xml").first_element_by_path("root/bugs");
+    const pugi::xml_node waves = data.document("xml/properties.xml")
+                                     .first_element_by_path(("root/locations/" + file.location +
+                                                             "/bug_arriver/waves").c_str());
+    for (pugi::xml_node wave : waves.children())
+        for (pugi::xml_node group : wave.children())
+            for (std::string bug : split_list(group.attribute("bugs").value()))
+                // A bug that turns into another drops that one's items too.
+                for (int turns = 0; turns < 4 && !bug.empty(); ++turns) {
+                    const pugi::xml_node kind = bugs.child(bug.c_str());
+                    for (const std::string& item : split_list(kind.attribute("items").value()))
+                        goods.bug_items.insert(item);
+                    bug = kind.attribute("reincorn").value();
+                }
+    return goods;
+}
+
+// Every errand asks only for what its location gives: a product some offered plant grows, a quest item a bug of
+// its waves drops after a quest of the town asked for it.
+void check_errands(DataSet& data, const QuestFile& file, const KnownNames& known)
+{
+    const LocationGoods goods = location_goods(data, file);
+    std::set<std::string> asked_items;
+    for (const Element& e : file.elements)
+        if (!e.condition && e.element->name == "enable_bug_item")
+            if (std::string item; e.element->get_string("item", item))
+                asked_items.insert(item);
+    const std::set<std::string> products =
+        children_names(data.document("xml/product.xml").first_element_by_path("root/products"));
+    for (const Element& e : file.elements) {
+        std::string name;
+        if (!e.condition || e.element->name != "have_items" || !e.element->get_string("name", name))
+            continue;
+        const std::string where = file.path + " " + e.where + " <have_items>";
+        if (products.count(name) && !goods.products.count(name))
+            data.miss(where + ": the product \"" + name + "\" grows on no plant " + file.location + " offers");
+        if (known.bug_items.count(name)) {
+            if (!goods.bug_items.count(name))
+                data.miss(where + ": the quest item \"" + name + "\" is dropped by no bug of " + file.location);
+            if (!asked_items.count(name))
+                data.miss(where + ": no quest of " + file.location + " asks the bugs for \"" + name + "\"");
+        }
+    }
+}
+
+// Each location is opened, town and farm, by a quest of a town the player already reaches; the first is open from
+// the start.
+void check_reachable(DataSet& data, const std::vector<QuestFile>& files)
+{
+    std::set<std::string> reached = {"location_1"};
+    std::map<std::string, std::set<std::string>> towns_opened, farms_opened;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const QuestFile& file : files) {
+            if (!reached.count(file.location))
+                continue;
+            for (const Element& e : file.elements) {
+                std::string list;
+                if (e.condition || !e.element->get_string("name", list))
+                    continue;
+                for (const std::string& name : split_list(list)) {
+                    if (e.element->name == "enable_town")
+                        towns_opened[name].insert(file.location);
+                    else if (e.element->name == "enable_vira")
+                        farms_opened[name].insert(file.location);
+                    if (!reached.count(name) && towns_opened.count(name) && farms_opened.count(name)) {
+                        reached.insert(name);
+                        grew = true;
+                    }
+                }
+            }
+        }
+    }
+    for (const QuestFile& file : files)
+        if (!reached.count(file.location))
+            data.miss(file.path + ": no quest of a town the player reaches opens both the town and the farm of " +
+                      file.location);
+}
+
 } // namespace
 
 void lint_quests(DataSet& data)
@@ -286,6 +404,9 @@ void lint_quests(DataSet& data)
     }
     if (!files.empty() && !win)
         data.miss("no quest sets the mark \"win\", so the game cannot be won");
+    check_reachable(data, files);
+    for (const QuestFile& file : files)
+        check_errands(data, file, known);
 
     // The first town's story: the helper comes from a quest open from the start, before the first farm day, and
     // one character offers two steps at once (the step chooser).

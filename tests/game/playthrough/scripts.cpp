@@ -191,26 +191,43 @@ void session_2(Driver& d)
     d.wait_control("root/global_map/town_1").wait_updates(20).shot("road_open");
     d.click("root/global_map/town_1");
     d.wait_shown("root/town_screen").wait_updates(20);
-    // The town's last quest: the mayor asks for a daisy, and the first day's harvest has one. Handing it over
-    // wins the game: the town gives way to the map, which shows the high-score table with Ann's line lit.
+    // The town's last errand: the mayor asks for a daisy, and the first day's harvest has one. He pays for it;
+    // the game goes on, for the win lies at the end of the fourth town.
+    auto money_before = std::make_shared<int>(0);
+    d.wait_until("the money counted", [money_before] {
+        Game* game = town_game();
+        if (game == nullptr)
+            return false;
+        *money_before = game->money();
+        return true;
+    });
     d.click_target("the mayor", quest_holder("mayor"), 600);
     d.wait_screen("root/quest_dialog").wait_updates(10).shot("harvest_question");
     d.click_target("the daisy handed over", [] { return Driver::label_centre(L"Here it is."); });
-    d.wait_screen("root/highscores", 600).wait_updates(10).shot("won_high_scores");
-    // Closing the table brings the closing message; after it the map stays, without either again.
-    d.click("root/highscores/ok");
-    d.wait_screen("root/message_screen").wait_updates(10).shot("game_fin");
-    d.click("root/message_screen/ok");
-    d.wait_control("root/global_map/town_1").wait_updates(20).shot("map_after_win");
-    // The game menu leads to the main menu, whose table keeps Ann's entry; then the program is left.
+    d.play_until("the dialog closed", []() -> std::optional<Move> {
+        const auto at = Driver::control_centre("root/quest_dialog/ok");
+        if (!at || Driver::top_screen() != "root/quest_dialog")
+            return std::nullopt;
+        return Move{"dialog closed", at->first, at->second, false};
+    }, [] { return Driver::top_screen() == "root/town_screen"; }, 600);
+    d.wait_until("the mayor paid", [money_before] {
+        Game* game = town_game();
+        return game != nullptr && game->money() > *money_before && !game->has_mark("win");
+    }, 60);
+    d.wait_updates(20).shot("harvest_paid");
+    // The map shows the valley's town open; its people greet the player there.
+    d.click("root/town_screen/to_global_map");
+    d.wait_control("root/global_map/town_2").wait_updates(20).shot("map_valley_open");
+    d.click("root/global_map/town_2");
+    d.wait_shown("root/town_screen").wait_updates(30).shot("valley_town");
+    // Back on the map, the game menu leads to the main menu, which saves the game; then the program is left.
+    d.click("root/town_screen/to_global_map");
+    d.wait_control("root/global_map/town_2").wait_updates(20);
     d.key(VK_ESCAPE);
     d.wait_control("root/game_menu/exit").wait_updates(20).shot("game_menu");
     d.click("root/game_menu/exit");
-    d.wait_screen("root/main_menu").shot("main_menu_after_win");
-    d.click("root/main_menu/highscores");
-    d.wait_screen("root/highscores").shot("high_scores_after_win");
-    d.click("root/highscores/ok");
-    d.wait_screen("root/main_menu").click("root/main_menu/exit");
+    d.wait_screen("root/main_menu").shot("main_menu_end");
+    d.click("root/main_menu/exit");
 }
 
 bool build_session(int session, Driver& driver)

@@ -36,6 +36,12 @@ bool holder_offers(const std::string& name)
 
 } // namespace
 
+Game* town_game()
+{
+    TownScreen* town = town_on_top();
+    return town != nullptr && town->town() != nullptr ? town->town()->game() : nullptr;
+}
+
 Target quest_holder(const std::string& name)
 {
     return [name]() -> std::optional<std::pair<int, int>> {

@@ -44,7 +44,7 @@ struct Words {
     }
 };
 
-TEST(OurQuestData, BothTownsLoadCleanlyWithKnownWordsAndAllTheirTexts)
+TEST(OurQuestData, EveryTownLoadsCleanlyWithKnownWordsAndAllTheirTexts)
 {
     const std::vector<std::string> known_conditions = oxlin::brackenfold::testing::quest_condition_names();
     const std::vector<std::string> known_actions = oxlin::brackenfold::testing::quest_action_names();
@@ -54,7 +54,7 @@ TEST(OurQuestData, BothTownsLoadCleanlyWithKnownWordsAndAllTheirTexts)
     oxlin::kite::xml::XmlNodeReader texts;
     ASSERT_TRUE(texts.load(text_document));
 
-    for (const std::string town : {"location_1", "location_2"}) {
+    for (const std::string town : {"location_1", "location_2", "location_3", "location_4"}) {
         SCOPED_TRACE(town);
         Quests quests;
         EXPECT_EQ(quests.load(data_dir + "/xml/locations/" + town + "_quests.xml"), std::vector<std::string>{});
