@@ -1,7 +1,7 @@
 // The playthrough runner: the real program (run_game on the shipped data set) with the script driver in its main
 // loop, one run per process, because the program's globals live once per process.
 //
-//   playthrough_runner --run=<folder> --session=<1..3> --mode=record|play [--from=<run folder>]
+//   playthrough_runner --run=<folder> --session=<1..4> --mode=record|play [--from=<run folder>]
 //                      [--expect=<run folder>] [--stall=<update, shot or shot+updates>:<ms>] [--shots=<folder>]
 //
 // A run lays out its own folder: program/ (the build's program folder linked in, with this runner beside the
@@ -90,7 +90,7 @@ bool parse(int argc, char** argv, Options& o)
     }
     if (!o.readable_report.empty())
         return true;
-    return !o.run.empty() && o.session >= 1 && o.session <= 3 && (o.mode == "record" || o.mode == "play") &&
+    return !o.run.empty() && o.session >= 1 && o.session <= 4 && (o.mode == "record" || o.mode == "play") &&
            (o.mode == "record" || !o.expect.empty());
 }
 
@@ -391,7 +391,7 @@ int main(int argc, char** argv)
     if (parse(argc, argv, options) && !options.readable_report.empty())
         return read_report(options.readable_report, options.known);
     if (!parse(argc, argv, options)) {
-        std::cerr << "usage: playthrough_runner --run=<folder> --session=<1..3> --mode=record|play "
+        std::cerr << "usage: playthrough_runner --run=<folder> --session=<1..4> --mode=record|play "
                      "[--from=<run>] [--expect=<run>] [--stall=<update>:<ms>] [--shots=<folder>]"
                   << std::endl;
         return 2;

@@ -242,6 +242,9 @@ bool build_session(int session, Driver& driver)
     case 3:
         session_3(driver);
         return true;
+    case 4:
+        session_4(driver);
+        return true;
     default:
         return false;
     }
