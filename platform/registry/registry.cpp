@@ -68,6 +68,10 @@ constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_eol) | pu
 struct Registry {
     std::mutex lock;
     bool loaded = false;
+    // While writes are held, changes only mark the tree; the last hold's end writes it once.
+    int held = 0;
+    bool dirty = false;
+    int writes = 0;
     std::string path;
     pugi::xml_document doc;
 };
@@ -186,6 +190,7 @@ LSTATUS save(Registry& r)
         std::remove(temp.c_str());
         return error_from(err);
     }
+    ++r.writes;
     // The rename is on the disk only once the folder is.
     const int folder = ::open(fs::path(r.path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -211,9 +216,16 @@ LSTATUS change_tree(Registry& r, Change change)
     LSTATUS status = change();
     // Setting a value to what it holds already changes nothing on the disk: the file is written only when the
     // tree differs, not on every start that writes its settings back.
-    if (status == ERROR_SUCCESS && text_of(r.doc) != text_of(backup))
+    const bool changed = status == ERROR_SUCCESS && text_of(r.doc) != text_of(backup);
+    if (status == ERROR_SUCCESS && r.held > 0) {
+        r.dirty = r.dirty || changed;
+        return ERROR_SUCCESS;
+    }
+    if (changed || (status == ERROR_SUCCESS && r.dirty))
         status = save(r);
-    if (status != ERROR_SUCCESS)
+    if (status == ERROR_SUCCESS)
+        r.dirty = false;
+    else
         r.doc.reset(backup);
     return status;
 }
@@ -464,13 +476,44 @@ struct NarrowName {
 
 } // namespace
 
+RegistryWriteHold::RegistryWriteHold()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    ++r.held;
+}
+
+RegistryWriteHold::~RegistryWriteHold()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    if (--r.held > 0 || !r.dirty)
+        return;
+    const LSTATUS status = save(r);
+    if (status == ERROR_SUCCESS) {
+        r.dirty = false;
+        return;
+    }
+    // The values stay in memory for the run and go with the next write that succeeds.
+    std::fprintf(stderr, "registry: the settings could not be written to %s (error %ld)\n", r.path.c_str(),
+                 static_cast<long>(status));
+}
+
 namespace testing {
 void reload_registry()
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
     r.loaded = false;
+    r.dirty = false;
     r.doc.reset();
+}
+
+int registry_writes()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    return r.writes;
 }
 } // namespace testing
 

@@ -323,4 +323,52 @@ TEST_F(Registry, OnlyAChangeWritesTheFileAndDeadWritersTemporariesGo)
     EXPECT_TRUE(fs::exists(dir_.path() / "Oxlinworks" / "registry.xml.tmp1"));
 }
 
+// Changes made under a hold reach the file in one write at the end of the outermost hold, and none when the tree
+// ends as it began; a held write that fails keeps the old file whole and the values for the next write.
+TEST_F(Registry, HeldChangesReachTheFileInOneWriteAtTheEnd)
+{
+    const fs::path path = dir_.path() / "Oxlinworks" / "registry.xml";
+    const int before = platform::testing::registry_writes();
+    {
+        const platform::RegistryWriteHold outer;
+        HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+        {
+            const platform::RegistryWriteHold inner;
+            set_dword(key, "MusicVolume", 80);
+        }
+        set_dword(key, "SfxVolume", 70);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExA(key, "MusicVolume", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 80u);
+        RegCloseKey(key);
+        EXPECT_EQ(platform::testing::registry_writes(), before);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(platform::testing::registry_writes(), before + 1);
+    EXPECT_NE(file().find("<value name=\"SfxVolume\" type=\"dword\">70</value>"), std::string::npos);
+    {
+        const platform::RegistryWriteHold unchanged;
+        HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+        set_dword(key, "MusicVolume", 80);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(platform::testing::registry_writes(), before + 1);
+
+    const std::string written = file();
+    const fs::path blocker = dir_.path() / "Oxlinworks" / ("registry.xml.tmp" + std::to_string(getpid()));
+    fs::create_directories(blocker);
+    HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+    {
+        const platform::RegistryWriteHold failing;
+        set_dword(key, "MusicVolume", 20);
+    }
+    EXPECT_EQ(file(), written);
+    fs::remove(blocker);
+    set_dword(key, "SfxVolume", 10);
+    RegCloseKey(key);
+    EXPECT_NE(file().find(">20</value>"), std::string::npos);
+    EXPECT_NE(file().find(">10</value>"), std::string::npos);
+}
+
 } // namespace
