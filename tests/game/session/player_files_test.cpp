@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "appframework/pak/damaged_data.h"
+#include "game/app/game_documents_testing.h"
 #include "game/session/game.h"
 #include "game/session/high_scores.h"
 #include "game/session/saved_games.h"
@@ -333,6 +335,27 @@ TEST_F(PlayerFiles, ADamagedListWithSeveralFoldersListsEachAndNumbersOnAfterThem
     EXPECT_EQ(users.create_user("Ann")->folder(), "8");
     EXPECT_EQ(read_bytes(profiles() + "/users.id.bad"), "damaged");
     EXPECT_EQ(UserList().entries().size(), 5u);
+}
+
+// Damaged game data met while a saved game is read is the data's fault, not the save's: the save stays where it
+// is, untouched and unannounced, and the game stops on the data's own words.
+TEST_F(PlayerFiles, ASavedGameThatMeetsADamagedLocationDocumentStaysWhereItIs)
+{
+    {
+        SavedGames saves(profiles() + "/0");
+        ASSERT_TRUE(saves.load("adventure"));
+        saves.game()->vira("farm");
+        saves.save();
+    }
+    const std::string bytes = read_bytes(game_file());
+    write_document("locations/farm.xml", "<vira time=\"30\"><obstacle");
+    oxlin::brackenfold::testing::reset_game_documents();
+    SavedGames saves(profiles() + "/0");
+    EXPECT_THROW(saves.load("adventure"), Kite::DamagedGameData);
+    EXPECT_FALSE(saves.has_game());
+    EXPECT_EQ(read_bytes(game_file()), bytes);
+    EXPECT_FALSE(fs::exists(game_file() + ".bad"));
+    EXPECT_EQ(platform::testing::shown_message_boxes().size(), 0u);
 }
 
 // A save that cannot be written: one box naming the folder, the old files whole, the game still held.
