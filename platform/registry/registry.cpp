@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -139,19 +140,18 @@ void ensure_loaded(Registry& r)
         r.doc.append_child("registry");
 }
 
-class FileWriter : public pugi::xml_writer {
-public:
-    explicit FileWriter(std::FILE* f) : f_(f) {}
-    void write(const void* data, size_t size) override
-    {
-        if (std::fwrite(data, 1, size, f_) != size)
-            failed = true;
-    }
-    bool failed = false;
+std::string text_of(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
 
-private:
-    std::FILE* f_;
-};
+std::function<void()>& write_midway_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 LSTATUS error_from(int err)
 {
@@ -177,10 +177,14 @@ LSTATUS save(Registry& r)
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
         return error_from(errno);
-    FileWriter writer(f);
-    r.doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = text_of(r.doc);
+    const std::size_t half = text.size() / 2;
+    bool written = std::fwrite(text.data(), 1, half, f) == half && std::fflush(f) == 0;
+    if (write_midway_hook())
+        write_midway_hook()();
+    written = written && std::fwrite(text.data() + half, 1, text.size() - half, f) == text.size() - half;
     int err = 0;
-    if (writer.failed || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
+    if (!written || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
         err = errno ? errno : EIO;
     if (std::fclose(f) != 0 && !err)
         err = errno ? errno : EIO;
@@ -198,13 +202,6 @@ LSTATUS save(Registry& r)
         ::close(folder);
     }
     return ERROR_SUCCESS;
-}
-
-std::string text_of(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
 }
 
 // Runs a change of the tree and saves it; when the change or the save fails the tree is left as it was.
@@ -507,6 +504,13 @@ void reload_registry()
     r.loaded = false;
     r.dirty = false;
     r.doc.reset();
+}
+
+void set_write_midway_hook(std::function<void()> hook)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    write_midway_hook() = std::move(hook);
 }
 
 int registry_writes()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -371,4 +372,39 @@ TEST_F(Registry, HeldChangesReachTheFileInOneWriteAtTheEnd)
     EXPECT_NE(file().find(">10</value>"), std::string::npos);
 }
 
+// A kill halfway through a write leaves the old file whole; the dead writer's temporary goes at the next first
+// read, and the same change unhindered writes the new bytes.
+TEST_F(Registry, AKillHalfwayThroughAWriteLeavesTheOldFileWhole)
+{
+    HKEY key = create("Software\\Oxlinworks");
+    set_dword(key, "MusicVolume", 10);
+    RegCloseKey(key);
+    const std::string old_bytes = file();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::testing::set_write_midway_hook([] { raise(SIGKILL); });
+        HKEY open = nullptr;
+        const DWORD loud = 90;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks", 0, KEY_WRITE, &open) == ERROR_SUCCESS)
+            RegSetValueExA(open, "MusicVolume", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loud), 4);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write never reached the file";
+    EXPECT_EQ(file(), old_bytes);
+    const fs::path temporary = dir_.path() / "Oxlinworks" / ("registry.xml.tmp" + std::to_string(child));
+    EXPECT_TRUE(fs::exists(temporary));
+
+    platform::testing::reload_registry();
+    key = create("Software\\Oxlinworks");
+    EXPECT_FALSE(fs::exists(temporary));
+    set_dword(key, "MusicVolume", 90);
+    RegCloseKey(key);
+    EXPECT_NE(file(), old_bytes);
+    EXPECT_NE(file().find(">90</value>"), std::string::npos);
+}
+
 } // namespace
+
