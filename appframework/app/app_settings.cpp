@@ -7,6 +7,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "oxlin/utils/path_utils.h"
 #include "platform/core/encoding.h"
+#include "platform/registry/registry_file.h"
 
 namespace Kite {
 
@@ -35,6 +36,8 @@ bool KiteAppBase::WriteRegistryValue(const std::string& name, DWORD type, const 
     }
     std::string value_name;
     const std::string key_path = registry_key_path(name, &value_name);
+    // The key made for the value and the value go to the file in one write.
+    const platform::RegistryWriteHold one_write;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
         RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS, nullptr,
@@ -152,6 +155,8 @@ std::int32_t volume_percent(double volume) { return static_cast<std::int32_t>(vo
 
 void KiteAppBase::WriteSettings()
 {
+    // The settings are stored one value at a time; the file is written once for all of them.
+    const platform::RegistryWriteHold one_write;
     WriteRegistryInteger("MusicVolume", volume_percent(mMusicVolume));
     WriteRegistryInteger("SfxVolume", volume_percent(mSfxVolume));
     WriteRegistryInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);

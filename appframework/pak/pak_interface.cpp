@@ -299,39 +299,53 @@ void PakInterface::close_archive(PakArchive& archive)
     archive = PakArchive();
 }
 
+bool PakInterface::refuse(PakArchive& archive, const std::string& path, const std::string& reason)
+{
+    const std::string full = archive.path.empty() ? path : archive.path;
+    oxlin::error_log << "The game data archive \"" << full << "\" " << reason << "; the archive is not used"
+                     << std::endl;
+    refused_.push_back({full, reason});
+    close_archive(archive);
+    return false;
+}
+
 bool PakInterface::AddPakFile(const std::string& path)
 {
     auto archive = std::make_unique<PakArchive>();
+    const std::string folder = current_directory();
+    archive->path = path.empty() || is_separator(path[0]) || folder.empty() ? path : folder + "/" + path;
+    // A missing archive is no damage: the data may be in loose folders instead.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refuse(*archive, path, "is a folder, not a file");
     archive->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (archive->file == INVALID_HANDLE_VALUE)
-        return false;
+        return refuse(*archive, path, "cannot be opened");
 
     DWORD size_high = 0;
     DWORD size = GetFileSize(archive->file, &size_high);
     // Positions are signed 32-bit; an archive that is not even a header long is not an archive.
-    if (size == INVALID_FILE_SIZE || size_high != 0 || size > 0x7FFFFFFFu || size < 8) {
-        close_archive(*archive);
-        return false;
-    }
+    if (size == INVALID_FILE_SIZE || size_high != 0 || size > 0x7FFFFFFFu)
+        return refuse(*archive, path, "is larger than 2 GB");
+    if (size < 8)
+        return refuse(*archive, path, size == 0 ? "is empty" : "is cut short before the end of its header");
     archive->size = size;
     archive->mapping = CreateFileMappingA(archive->file, nullptr, PAGE_READONLY, 0, size, nullptr);
     if (archive->mapping != nullptr)
         archive->view = static_cast<const std::uint8_t*>(MapViewOfFile(archive->mapping, FILE_MAP_READ, 0, 0, 0));
-    if (archive->view == nullptr) {
-        close_archive(*archive);
-        return false;
-    }
+    if (archive->view == nullptr)
+        return refuse(*archive, path, "cannot be read");
 
     // Read the whole directory first: nothing of the archive is entered unless all of it is sound.
     ScrambledReader reader(archive->view, size);
     std::uint32_t signature = 0;
     std::uint32_t version = 0;
     if (!reader.read_u32(signature) || !reader.read_u32(version) || signature != pak_signature ||
-        version != pak_version) {
-        close_archive(*archive);
-        return false;
-    }
+        version != pak_version)
+        return refuse(*archive, path, "is not an archive of this game (its header is wrong)");
     std::vector<DirectoryRecord> records;
     std::uint64_t data_offset = 0;
     for (;;) {
@@ -352,12 +366,9 @@ bool PakInterface::AddPakFile(const std::string& path)
     }
     const std::uint64_t directory_end = reader.position();
     for (const DirectoryRecord& record : records) {
-        if (directory_end + record.start + record.size > size) {
-            oxlin::error_log << "pak archive \"" << path << "\" is corrupt: the entry \"" << record.name
-                             << "\" lies beyond the end of the file; the archive is not used" << std::endl;
-            close_archive(*archive);
-            return false;
-        }
+        if (directory_end + record.start + record.size > size)
+            return refuse(*archive, path,
+                          "is cut short or damaged: its entry \"" + record.name + "\" lies beyond the end of the file");
     }
 
     PakArchive* added = archive.get();
@@ -588,6 +599,20 @@ bool PakInterface::FileExists(const char* name)
 bool PakInterface::IsInPak(const char* name)
 {
     return name != nullptr && entries_.count(normalise_pak_name(name)) != 0;
+}
+
+std::string PakInterface::archive_holding(const std::string& name) const
+{
+    const std::string key = normalise_pak_name(name.c_str());
+    auto found = entries_.find(key);
+    if (found == entries_.end()) {
+        // "data\\x" is held as "data\\x.png": the first entry after the stem with a dot is the one to look at.
+        found = entries_.lower_bound(key + ".");
+        if (found != entries_.end() && (found->first.compare(0, key.size() + 1, key + ".") != 0 ||
+                                        drop_extension(found->first) != key))
+            found = entries_.end();
+    }
+    return found == entries_.end() || found->second.archive == nullptr ? std::string() : found->second.archive->path;
 }
 
 bool PakInterface::NameMatchesEntry(const std::string& name)

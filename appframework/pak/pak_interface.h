@@ -26,6 +26,14 @@ struct PakArchive {
     HANDLE mapping = nullptr;
     const std::uint8_t* view = nullptr;
     std::uint32_t size = 0;
+    std::string path; // as opened, made absolute: the name a damaged archive is reported by
+};
+
+// An archive that is there but was not entered because it is damaged, and why in a player's words ("is cut
+// short: ...").
+struct RefusedArchive {
+    std::string path;
+    std::string reason;
 };
 
 struct PakEntry {
@@ -81,8 +89,12 @@ public:
     PakInterface& operator=(const PakInterface&) = delete;
 
     // Maps an archive and enters its directory; entries of the same name added earlier are replaced. False, with
-    // nothing entered, when the file cannot be mapped or is not a valid archive.
+    // nothing entered, when the file cannot be mapped or is not a valid archive; an archive that is there but
+    // cannot be used is logged and kept in refused_archives, so that what goes missing later is put down to it.
     bool AddPakFile(const std::string& path);
+    const std::vector<RefusedArchive>& refused_archives() const { return refused_; }
+    // The path of the archive whose entry is the name, or the name with any extension; empty when none holds it.
+    std::string archive_holding(const std::string& name) const;
 
     PakFile* FOpen(const char* name, const char* mode) override;
     int FClose(PakFile* file) override;
@@ -108,8 +120,10 @@ private:
     struct FindState;
     bool find_in_paks(FindState& state, WIN32_FIND_DATAA* out);
     static void close_archive(PakArchive& archive);
+    bool refuse(PakArchive& archive, const std::string& path, const std::string& reason);
 
     std::vector<std::unique_ptr<PakArchive>> archives_;
+    std::vector<RefusedArchive> refused_;
     EntryMap entries_;
 };
 

@@ -6,6 +6,7 @@
 #include "appframework/fonts/image_font.h"
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/memory_image.h"
+#include "appframework/pak/damaged_data.h"
 #include "appframework/resources/resource_font.h"
 #include "appframework/resources/resource_host.h"
 #include "appframework/resources/resource_image.h"
@@ -117,7 +118,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     std::shared_ptr<Image> loaded = load_image_resource(*host_of(app_).GetResourceRegistry(), res->path);
     auto* image = dynamic_cast<MemoryImage*>(loaded.get());
     if (image == nullptr)
-        return RecordError(with_path("Failed to load image: %s", res->path));
+        return RecordError(damaged_data_message(res->path, with_path("Failed to load image: %s", res->path)));
     res->image = loaded;
     image->SetPurgeAfterTexture(res->purge_bits);
     if (res->animation.type != ImageAnimation::None)
@@ -137,7 +138,7 @@ bool ResourceManager::DoLoadSound(SoundRes* res)
     if (id < 0)
         return RecordError("Out of free sound ids");
     if (!sounds->LoadSound(static_cast<unsigned>(id), res->path))
-        return RecordError(with_path("Failed to load sound: %s", res->path));
+        return RecordError(damaged_data_message(res->path, with_path("Failed to load sound: %s", res->path)));
     if (res->volume >= 0)
         sounds->SetBaseVolume(static_cast<unsigned>(id), res->volume);
     if (res->pan != 0)
@@ -176,13 +177,13 @@ bool ResourceManager::DoLoadFont(FontRes* res)
             font = load_font_resource(*host_of(app_).GetResourceRegistry(), res->path);
             // A missing descriptor is a failed load, not an empty success.
             if (!font)
-                return RecordError(with_path("Failed to load font: %s", res->path));
+                return RecordError(damaged_data_message(res->path, with_path("Failed to load font: %s", res->path)));
         }
     }
 
     if (auto* image_font = dynamic_cast<ImageFont*>(font.get())) {
         if (image_font->mFontData == nullptr || !image_font->mFontData->IsLoaded())
-            return RecordError(with_path("Failed to load font: %s", res->path));
+            return RecordError(damaged_data_message(res->path, with_path("Failed to load font: %s", res->path)));
         if (!res->tags.empty()) {
             const std::string& tags = res->tags;
             std::size_t at = 0;

@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/app/game_documents_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
@@ -24,6 +25,8 @@ struct Documents {
     std::unique_ptr<kite::xml::PugiXmlNodeReader> items;
     std::unique_ptr<kite::xml::PugiXmlNodeReader> skills;
     std::map<std::string, boost::shared_ptr<kite::xml::PugiXmlNodeReader>> locations;
+    // The documents that could not be read whole, by path, with the words the game stopped on.
+    std::map<std::string, std::string> damaged;
     // The bug loading screen's worker reads documents beside the main thread; a document is made and loaded
     // under the lock, so both get the same one. Recursive, so a load may look another document up.
     std::recursive_mutex mutex;
@@ -35,22 +38,30 @@ Documents& documents()
     return the_documents;
 }
 
-// A damaged document is reported and then answers as an empty one. False when nothing could be read.
-bool load_into(kite::xml::PugiXmlNodeReader& reader, const std::string& path)
+// A document that is there but cannot be read whole stops the game as a damaged archive does: a town read from
+// half its document would play on with storages of no capacity. The first failure is kept, so every later
+// request (the loading worker's included) stops on the same words instead of reading an empty document.
+void load_into(kite::xml::PugiXmlNodeReader& reader, const std::string& path)
 {
-    try {
-        return reader.load(path);
-    } catch (const std::exception& e) {
-        reader.document().reset();
-        error_log << e.what() << std::endl;
-        return false;
+    auto& damaged = documents().damaged;
+    auto known = damaged.find(path);
+    if (known == damaged.end()) {
+        try {
+            reader.load(path);
+            return;
+        } catch (const std::exception& e) {
+            reader.document().reset();
+            known = damaged.emplace(path, Kite::damaged_document_message(path, e.what())).first;
+            error_log << known->second << std::endl;
+        }
     }
+    throw Kite::DamagedGameData(known->second);
 }
 
 kite::xml::PugiXmlNodeReader& loaded(std::unique_ptr<kite::xml::PugiXmlNodeReader>& slot, const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(documents().mutex);
-    if (!slot) {
+    if (!slot || documents().damaged.count(path) != 0) {
         slot = std::make_unique<kite::xml::PugiXmlNodeReader>();
         load_into(*slot, path);
     }
@@ -76,12 +87,14 @@ std::string location_document_path(const std::string& name)
 kite::xml::PugiXmlNodeReader& location_document(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(documents().mutex);
+    const std::string path = location_document_path(name);
     auto& slot = documents().locations[name];
-    if (!slot) {
+    if (!slot || documents().damaged.count(path) != 0) {
         slot.reset(new kite::xml::PugiXmlNodeReader());
+        load_into(*slot, path);
         // A missing file reads as an empty document.
-        if (!load_into(*slot, location_document_path(name)) || !slot->document().document_element())
-            kite::note_missing_table_entry("locations", location_document_path(name), "location", name);
+        if (!slot->document().document_element())
+            kite::note_missing_table_entry("locations", path, "location", name);
     }
     return *slot;
 }
@@ -113,6 +126,7 @@ void reset_game_documents()
     documents().items.reset();
     documents().skills.reset();
     documents().locations.clear();
+    documents().damaged.clear();
 }
 
 } // namespace testing

@@ -1,8 +1,9 @@
 #pragma once
 // The game's three kinds of table document in the data folder "xml": the items ("/locations/items.xml"), the
 // skills ("/locations/skills.xml") and one document per location ("/locations/<name>.xml"). Each is loaded on
-// first use and kept for the whole run; a document that cannot be read stays as an empty document, so later
-// requests get the same answer. Main thread only.
+// first use and kept for the whole run; a missing one reads as an empty document. One that is there but cannot be
+// read whole (cut short, malformed, empty) throws std::runtime_error with words that name it and the archive it
+// came from, on that request and every later one, so the game stops on it as on a damaged archive.
 #include <string>
 
 #include <pugixml.hpp>

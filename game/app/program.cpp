@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appframework/app/crash_handler.h"
+#include "appframework/pak/damaged_data.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/raster/rasterizer.h"
 #include "game/app/background_patches_downloader.h"
@@ -194,7 +195,8 @@ int run_game(HINSTANCE instance)
     auto app = std::make_unique<App>();
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
-        const std::string text = missing_data_message(data.candidates);
+        // An archive that is there but damaged is what the player must mend, not a missing installation.
+        const std::string text = Kite::damaged_data_message("xml/resource.xml", missing_data_message(data.candidates));
         error_log << text << std::endl;
         app->ShowFatalMessage(text);
         app.reset();
@@ -325,6 +327,11 @@ int run_game(HINSTANCE instance)
         step("main loop");
         app->Start();
         app->set_frame_presented_callback({});
+    } catch (const Kite::DamagedGameData& e) {
+        // Words the player can act on (the archive or document to mend), already logged where it was found.
+        status = 1;
+        app->set_frame_presented_callback({});
+        app->ShowFatalMessage(e.what());
     } catch (const std::exception& e) {
         report_exception(e, 0, nullptr, nullptr);
         status = 1;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/session/saved_games_testing.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
@@ -75,6 +76,11 @@ bool SavedGames::load(const std::string& name)
         read_game(stream, *game_);
         if (stream.failed())
             stream.throw_failure_();
+    } catch (const Kite::DamagedGameData&) {
+        // The game's own data is what is damaged, not the save: the save stays where it is for a mended game.
+        game_.reset();
+        current_name_.clear();
+        throw;
     } catch (const std::exception& e) {
         warning_log << "The saved game " << file << " cannot be read: " << e.what() << std::endl;
         game_.reset();

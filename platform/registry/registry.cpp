@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,10 @@ constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_eol) | pu
 struct Registry {
     std::mutex lock;
     bool loaded = false;
+    // While writes are held, changes only mark the tree; the last hold's end writes it once.
+    int held = 0;
+    bool dirty = false;
+    int writes = 0;
     std::string path;
     pugi::xml_document doc;
 };
@@ -135,19 +140,18 @@ void ensure_loaded(Registry& r)
         r.doc.append_child("registry");
 }
 
-class FileWriter : public pugi::xml_writer {
-public:
-    explicit FileWriter(std::FILE* f) : f_(f) {}
-    void write(const void* data, size_t size) override
-    {
-        if (std::fwrite(data, 1, size, f_) != size)
-            failed = true;
-    }
-    bool failed = false;
+std::string text_of(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
+}
 
-private:
-    std::FILE* f_;
-};
+std::function<void()>& write_midway_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 LSTATUS error_from(int err)
 {
@@ -173,10 +177,14 @@ LSTATUS save(Registry& r)
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
         return error_from(errno);
-    FileWriter writer(f);
-    r.doc.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = text_of(r.doc);
+    const std::size_t half = text.size() / 2;
+    bool written = std::fwrite(text.data(), 1, half, f) == half && std::fflush(f) == 0;
+    if (write_midway_hook())
+        write_midway_hook()();
+    written = written && std::fwrite(text.data() + half, 1, text.size() - half, f) == text.size() - half;
     int err = 0;
-    if (writer.failed || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
+    if (!written || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
         err = errno ? errno : EIO;
     if (std::fclose(f) != 0 && !err)
         err = errno ? errno : EIO;
@@ -186,6 +194,7 @@ LSTATUS save(Registry& r)
         std::remove(temp.c_str());
         return error_from(err);
     }
+    ++r.writes;
     // The rename is on the disk only once the folder is.
     const int folder = ::open(fs::path(r.path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -193,13 +202,6 @@ LSTATUS save(Registry& r)
         ::close(folder);
     }
     return ERROR_SUCCESS;
-}
-
-std::string text_of(const pugi::xml_document& doc)
-{
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
 }
 
 // Runs a change of the tree and saves it; when the change or the save fails the tree is left as it was.
@@ -211,9 +213,16 @@ LSTATUS change_tree(Registry& r, Change change)
     LSTATUS status = change();
     // Setting a value to what it holds already changes nothing on the disk: the file is written only when the
     // tree differs, not on every start that writes its settings back.
-    if (status == ERROR_SUCCESS && text_of(r.doc) != text_of(backup))
+    const bool changed = status == ERROR_SUCCESS && text_of(r.doc) != text_of(backup);
+    if (status == ERROR_SUCCESS && r.held > 0) {
+        r.dirty = r.dirty || changed;
+        return ERROR_SUCCESS;
+    }
+    if (changed || (status == ERROR_SUCCESS && r.dirty))
         status = save(r);
-    if (status != ERROR_SUCCESS)
+    if (status == ERROR_SUCCESS)
+        r.dirty = false;
+    else
         r.doc.reset(backup);
     return status;
 }
@@ -464,13 +473,51 @@ struct NarrowName {
 
 } // namespace
 
+RegistryWriteHold::RegistryWriteHold()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    ++r.held;
+}
+
+RegistryWriteHold::~RegistryWriteHold()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    if (--r.held > 0 || !r.dirty)
+        return;
+    const LSTATUS status = save(r);
+    if (status == ERROR_SUCCESS) {
+        r.dirty = false;
+        return;
+    }
+    // The values stay in memory for the run and go with the next write that succeeds.
+    std::fprintf(stderr, "registry: the settings could not be written to %s (error %ld)\n", r.path.c_str(),
+                 static_cast<long>(status));
+}
+
 namespace testing {
 void reload_registry()
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.lock);
     r.loaded = false;
+    r.dirty = false;
     r.doc.reset();
+}
+
+void set_write_midway_hook(std::function<void()> hook)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    write_midway_hook() = std::move(hook);
+}
+
+int registry_writes()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    return r.writes;
 }
 } // namespace testing
 

@@ -9,6 +9,7 @@
 #include "appframework/base/crit_sect_lock.h"
 #include "appframework/fonts/font_host.h"
 #include "appframework/image/memory_image.h"
+#include "appframework/pak/damaged_data.h"
 #include "appframework/resources/resource_font.h"
 #include "appframework/resources/resource_manager.h"
 #include "appframework/xml/xml_parser.h"
@@ -21,6 +22,7 @@
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "oxlin_kite/gui/skins/skin_testing.h"
 #include "oxlin_kite/resources/resource_a3d.h"
+#include "oxlin_kite/resources/resource_manager.h"
 #include "oxlin/utils/string_utils.h"
 
 using Kite::PrintfToString;
@@ -131,24 +133,46 @@ Skin::Skin(Kite::ResourceManager* manager, const char* skin_path, const char* la
 
 Skin::~Skin() = default;
 
+namespace {
+
+// A skin document that is there but cannot be read whole stops the game as a damaged archive does: a layout
+// read from half a document would put controls where nobody can reach them, with nothing said.
+[[noreturn]] void stop_on_damaged_document(const std::string& path, const std::string& symptom)
+{
+    const std::string message = Kite::damaged_document_message(path, symptom);
+    error_log << message << std::endl;
+    throw Kite::DamagedGameData(message);
+}
+
+} // namespace
+
 void Skin::load_documents(const char* skin_path, const char* text_path)
 {
     if (skin_path && *skin_path)
         read_value_map(skin_path);
     if (text_path && *text_path) {
         text_path_ = text_path;
-        texts_.load(text_path_);
+        try {
+            texts_.load(text_path_);
+        } catch (const std::runtime_error& e) {
+            stop_on_damaged_document(text_path_, e.what());
+        }
     }
 }
 
 void Skin::read_value_map(const std::string& path)
 {
     Kite::XMLParser parser;
-    if (!parser.OpenDocument(path))
+    if (!parser.OpenDocument(path)) {
+        // A missing document leaves the defaults; one that is there and cannot be opened is damage.
+        if (file_exists_in_paks_or_disk(path))
+            stop_on_damaged_document(path, "it cannot be opened");
         return;
+    }
     Kite::XMLElement element;
-    // A syntax error ends the reading; what was read stays.
+    bool rooted = false;
     while (parser.NextElement(&element)) {
+        rooted = rooted || element.type == Kite::XMLElement::TYPE_START;
         if (element.type != Kite::XMLElement::TYPE_START || element.attributes.empty())
             continue;
         const std::string prefix =
@@ -156,6 +180,14 @@ void Skin::read_value_map(const std::string& path)
         for (const auto& [name, value] : element.attributes)
             values_[prefix + WideToMultiByte(name)] = value;
     }
+    // The parser ends quietly at the end of the bytes even inside an element: an element still open there means
+    // the document was cut short.
+    if (parser.IsFailed())
+        stop_on_damaged_document(path, WideToMultiByte(parser.ErrorText()) + " on line " +
+                                           std::to_string(parser.GetLineNumber()));
+    if (!element.section.empty() || !rooted)
+        stop_on_damaged_document(path, rooted ? "the document ends inside <" + WideToMultiByte(element.section) + ">"
+                                              : "the document holds no element");
 }
 
 std::string Skin::find_value(const std::string& element, const std::string& attribute,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "oxlin/core/report_folder.h"
+#include "platform/registry/registry_file_testing.h"
 #include "tests/appframework/app/app_fixture.h"
 
 using namespace app_test;
@@ -61,6 +62,32 @@ TEST_F(AppTest, RegistrySettings)
               ERROR_SUCCESS);
     EXPECT_EQ(std::string(text, 4), "lost");
     RegCloseKey(key);
+}
+
+// A run writes the settings file twice at most, even the first run that makes every key and value: the mark of a
+// run in progress when the settings are read (kept on the disk, so that a crash is known at the next start), and
+// the settings in one go at the end.
+TEST_F(AppTest, ARunWritesTheSettingsFileAtMostTwice)
+{
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const int before = platform::testing::registry_writes();
+        KiteAppBase app;
+        configure(app);
+        app.mRegKey = "Oxlinworks\\WritesTest\\";
+        app.ReadSettings();
+        EXPECT_EQ(platform::testing::registry_writes(), before + 1);
+        app.mSfxVolume = 0.4 + 0.1 * run;
+        app.mPreferredX = 10 + run;
+        app.WriteSettings();
+        EXPECT_EQ(platform::testing::registry_writes(), before + 2);
+        std::int32_t v = 0;
+        platform::testing::reload_registry();
+        ASSERT_TRUE(app.ReadRegistryInteger("PreferredX", &v));
+        EXPECT_EQ(v, 10 + run);
+        ASSERT_TRUE(app.ReadRegistryInteger("InProgress", &v));
+        EXPECT_EQ(v, 0);
+    }
 }
 
 TEST_F(AppTest, CommandLineSplitting)

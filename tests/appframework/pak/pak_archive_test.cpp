@@ -108,24 +108,38 @@ TEST(PakArchive, RefusesBrokenArchivesWithoutEnteringAnything)
     struct Case {
         const char* what;
         std::string bytes;
+        const char* reason; // what the player reads about the archive
     };
     const Case cases[] = {
-        {"version 1", patched(4, 1)},
-        {"wrong signature", patched(0, 0xC1)},
-        {"shorter than a header", good.substr(0, 6)},
-        {"empty", std::string()},
-        {"data cut short", good.substr(0, good.size() - 1)},
-        {"size past the end", patched(8 + 2 + 10 + 3, 0x7F)},  // high byte of the first size
-        {"directory cut inside a record", good.substr(0, 8 + 24 + 5)},
+        {"version 1", patched(4, 1), "is not an archive of this game"},
+        {"wrong signature", patched(0, 0xC1), "is not an archive of this game"},
+        {"shorter than a header", good.substr(0, 6), "is cut short before the end of its header"},
+        {"empty", std::string(), "is empty"},
+        {"data cut short", good.substr(0, good.size() - 1), "its entry \"data\\b.txt\" lies beyond the end"},
+        {"size past the end", patched(8 + 2 + 10 + 3, 0x7F), "its entry \"data\\a.txt\" lies beyond the end"},
+        {"directory cut inside a record", good.substr(0, 8 + 24 + 5), "its entry \"data\\a.txt\" lies beyond"},
+        {"a folder in its place", std::string(), "is a folder"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ox_test::TempDir dir;
         PakInterface pak;
-        EXPECT_FALSE(pak.AddPakFile(dir.write("bad.pak", c.bytes))) << c.what;
-        EXPECT_TRUE(pak.entries().empty()) << c.what;
+        const std::string path = c.reason == std::string("is a folder")
+                                     ? (std::filesystem::create_directories(dir.path() / "bad.pak"),
+                                        (dir.path() / "bad.pak").string())
+                                     : dir.write("bad.pak", c.bytes);
+        EXPECT_FALSE(pak.AddPakFile(path));
+        EXPECT_TRUE(pak.entries().empty());
+        // Kept with its reason, so that what goes missing later is put down to it.
+        ASSERT_EQ(pak.refused_archives().size(), 1u);
+        EXPECT_EQ(pak.refused_archives()[0].path, path);
+        EXPECT_NE(pak.refused_archives()[0].reason.find(c.reason), std::string::npos)
+            << pak.refused_archives()[0].reason;
     }
+    // An archive that is not there is no damage: the data may lie in loose folders.
     PakInterface pak;
     EXPECT_FALSE(pak.AddPakFile("no/such/archive.pak"));
+    EXPECT_TRUE(pak.refused_archives().empty());
 }
 
 TEST(PakArchive, DirectoryOfOnlyTheEndByteAddsOnlyTheArchive)

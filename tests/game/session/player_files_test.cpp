@@ -12,11 +12,16 @@
 #include <functional>
 #include <map>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "appframework/pak/damaged_data.h"
+#include "game/app/game_documents_testing.h"
 #include "game/session/game.h"
 #include "game/session/high_scores.h"
 #include "game/session/saved_games.h"
@@ -148,7 +153,28 @@ protected:
     std::string options_;
 };
 
-enum class Damage { half, flipped, empty, folder, pipe };
+enum class Damage { half, flipped, empty, folder, pipe, unreadable };
+
+// Root reads a file whatever its mode: for the length of a scope this thread gives up the two capabilities that
+// let it, which a player's own process does not have. Without them (not root) it changes nothing.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header_, lowered);
+    }
+    ~WithoutFileOverride() { syscall(SYS_capset, &header_, saved_); }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+};
 
 void damage(const std::string& path, Damage kind, int flip_at)
 {
@@ -174,6 +200,10 @@ void damage(const std::string& path, Damage kind, int flip_at)
         break;
     case Damage::pipe:
         ASSERT_EQ(mkfifo(native(path).c_str(), 0600), 0);
+        break;
+    case Damage::unreadable:
+        write_bytes(path, bytes);
+        ASSERT_EQ(chmod(native(path).c_str(), 0), 0);
         break;
     }
 }
@@ -225,7 +255,16 @@ TEST_P(DamagedFiles, AreKeptAsideTheOthersStayAndTheGameStaysReachable)
     damage(path, kind, f.flip_at);
     const auto damaged = files_under(root());
 
-    const Start after = start();
+    Start after;
+    {
+        const WithoutFileOverride as_a_player;
+        // access() would answer for root's real identity; an open is what the game's reads do.
+        if (kind == Damage::unreadable) {
+            const int fd = ::open(native(path).c_str(), O_RDONLY);
+            ASSERT_LT(fd, 0);
+        }
+        after = start();
+    }
     f.expect(after);
     EXPECT_EQ(boxes_saying(f.told), 1);
     EXPECT_EQ(platform::testing::shown_message_boxes().size(), 1u);
@@ -254,7 +293,7 @@ TEST_P(DamagedFiles, AreKeptAsideTheOthersStayAndTheGameStaysReachable)
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<DamagedFile, Damage>>& info)
 {
-    static const char* const kinds[] = {"half", "flipped", "empty", "folder", "pipe"};
+    static const char* const kinds[] = {"half", "flipped", "empty", "folder", "pipe", "unreadable"};
     std::string file = std::get<0>(info.param).file;
     for (char& c : file)
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -265,7 +304,7 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<DamagedFile, Dam
 INSTANTIATE_TEST_SUITE_P(EachFileEachWay, DamagedFiles,
                          ::testing::Combine(::testing::ValuesIn(damaged_files),
                                             ::testing::Values(Damage::half, Damage::flipped, Damage::empty,
-                                                              Damage::folder, Damage::pipe)),
+                                                              Damage::folder, Damage::pipe, Damage::unreadable)),
                          case_name);
 
 TEST_F(PlayerFiles, TheUndamagedStartReadsEverything)
@@ -296,6 +335,27 @@ TEST_F(PlayerFiles, ADamagedListWithSeveralFoldersListsEachAndNumbersOnAfterThem
     EXPECT_EQ(users.create_user("Ann")->folder(), "8");
     EXPECT_EQ(read_bytes(profiles() + "/users.id.bad"), "damaged");
     EXPECT_EQ(UserList().entries().size(), 5u);
+}
+
+// Damaged game data met while a saved game is read is the data's fault, not the save's: the save stays where it
+// is, untouched and unannounced, and the game stops on the data's own words.
+TEST_F(PlayerFiles, ASavedGameThatMeetsADamagedLocationDocumentStaysWhereItIs)
+{
+    {
+        SavedGames saves(profiles() + "/0");
+        ASSERT_TRUE(saves.load("adventure"));
+        saves.game()->vira("farm");
+        saves.save();
+    }
+    const std::string bytes = read_bytes(game_file());
+    write_document("locations/farm.xml", "<vira time=\"30\"><obstacle");
+    oxlin::brackenfold::testing::reset_game_documents();
+    SavedGames saves(profiles() + "/0");
+    EXPECT_THROW(saves.load("adventure"), Kite::DamagedGameData);
+    EXPECT_FALSE(saves.has_game());
+    EXPECT_EQ(read_bytes(game_file()), bytes);
+    EXPECT_FALSE(fs::exists(game_file() + ".bad"));
+    EXPECT_EQ(platform::testing::shown_message_boxes().size(), 0u);
 }
 
 // A save that cannot be written: one box naming the folder, the old files whole, the game still held.

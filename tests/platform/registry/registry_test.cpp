@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -323,4 +324,87 @@ TEST_F(Registry, OnlyAChangeWritesTheFileAndDeadWritersTemporariesGo)
     EXPECT_TRUE(fs::exists(dir_.path() / "Oxlinworks" / "registry.xml.tmp1"));
 }
 
+// Changes made under a hold reach the file in one write at the end of the outermost hold, and none when the tree
+// ends as it began; a held write that fails keeps the old file whole and the values for the next write.
+TEST_F(Registry, HeldChangesReachTheFileInOneWriteAtTheEnd)
+{
+    const fs::path path = dir_.path() / "Oxlinworks" / "registry.xml";
+    const int before = platform::testing::registry_writes();
+    {
+        const platform::RegistryWriteHold outer;
+        HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+        {
+            const platform::RegistryWriteHold inner;
+            set_dword(key, "MusicVolume", 80);
+        }
+        set_dword(key, "SfxVolume", 70);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExA(key, "MusicVolume", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 80u);
+        RegCloseKey(key);
+        EXPECT_EQ(platform::testing::registry_writes(), before);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(platform::testing::registry_writes(), before + 1);
+    EXPECT_NE(file().find("<value name=\"SfxVolume\" type=\"dword\">70</value>"), std::string::npos);
+    {
+        const platform::RegistryWriteHold unchanged;
+        HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+        set_dword(key, "MusicVolume", 80);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(platform::testing::registry_writes(), before + 1);
+
+    const std::string written = file();
+    const fs::path blocker = dir_.path() / "Oxlinworks" / ("registry.xml.tmp" + std::to_string(getpid()));
+    fs::create_directories(blocker);
+    HKEY key = create("Software\\Oxlinworks\\Brackenfold");
+    {
+        const platform::RegistryWriteHold failing;
+        set_dword(key, "MusicVolume", 20);
+    }
+    EXPECT_EQ(file(), written);
+    fs::remove(blocker);
+    set_dword(key, "SfxVolume", 10);
+    RegCloseKey(key);
+    EXPECT_NE(file().find(">20</value>"), std::string::npos);
+    EXPECT_NE(file().find(">10</value>"), std::string::npos);
+}
+
+// A kill halfway through a write leaves the old file whole; the dead writer's temporary goes at the next first
+// read, and the same change unhindered writes the new bytes.
+TEST_F(Registry, AKillHalfwayThroughAWriteLeavesTheOldFileWhole)
+{
+    HKEY key = create("Software\\Oxlinworks");
+    set_dword(key, "MusicVolume", 10);
+    RegCloseKey(key);
+    const std::string old_bytes = file();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::testing::set_write_midway_hook([] { raise(SIGKILL); });
+        HKEY open = nullptr;
+        const DWORD loud = 90;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks", 0, KEY_WRITE, &open) == ERROR_SUCCESS)
+            RegSetValueExA(open, "MusicVolume", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loud), 4);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write never reached the file";
+    EXPECT_EQ(file(), old_bytes);
+    const fs::path temporary = dir_.path() / "Oxlinworks" / ("registry.xml.tmp" + std::to_string(child));
+    EXPECT_TRUE(fs::exists(temporary));
+
+    platform::testing::reload_registry();
+    key = create("Software\\Oxlinworks");
+    EXPECT_FALSE(fs::exists(temporary));
+    set_dword(key, "MusicVolume", 90);
+    RegCloseKey(key);
+    EXPECT_NE(file(), old_bytes);
+    EXPECT_NE(file().find(">90</value>"), std::string::npos);
+}
+
 } // namespace
+

@@ -142,7 +142,10 @@ TEST_F(SkinTexts, MalformedTextDocumentKeepsThePreviousSkin)
         oxlin::kite::create_skin(nullptr);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Error loading ", 0), 0u) << e.what();
+        // The words name the document first; the parser's own words stay for the log's reader.
+        const std::string what = e.what();
+        EXPECT_NE(what.find("\"" + (dir.path() / "xml/en.xml").string() + "\" is damaged"), std::string::npos) << what;
+        EXPECT_NE(what.find("(Error loading "), std::string::npos) << what;
     }
     EXPECT_EQ(&oxlin::kite::get_skin(), first);
     oxlin::kite::destroy_skin();

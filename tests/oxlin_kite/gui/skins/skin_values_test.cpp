@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "appframework/pak/damaged_data.h"
 #include "kite_base/properties/property_tree.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
 
@@ -149,3 +150,43 @@ TEST_F(SkinValues, DataPathsAndTheDataFolder)
 }
 
 } // namespace
+
+// A skin or text document that is there but cannot be read whole stops the game with words naming it, as a
+// damaged archive does; a layout read from half a document would put controls where nobody reaches them.
+TEST(SkinDocuments, OneThatCannotBeReadWholeStopsTheGameNamingIt)
+{
+    const std::string whole = R"(<root><app title="Brackenfold"/><menu position="10 20"/></root>)";
+    const struct {
+        const char* what;
+        std::string skin;
+        std::string texts;
+        const char* damaged; // the file the words name, or null when the skin is made
+    } cases[] = {
+        {"whole", whole, whole, nullptr},
+        {"no text document", whole, "", nullptr},
+        {"skin cut in a tag", whole.substr(0, whole.size() / 2), whole, "skin.xml"},
+        {"skin cut between tags", whole.substr(0, whole.find("<menu")), whole, "skin.xml"},
+        {"skin with a wrong end tag", "<root><app title=\"x\"></menu></root>", whole, "skin.xml"},
+        {"skin with no element", "  \n", whole, "skin.xml"},
+        {"texts cut short", whole, whole.substr(0, whole.size() - 8), "texts.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ox_test::TempDir dir;
+        const std::string skin = dir.write("skin.xml", c.skin);
+        const std::string texts = c.texts.empty() ? (dir.path() / "texts.xml").string() : dir.write("texts.xml", c.texts);
+        if (c.damaged == nullptr) {
+            EXPECT_NO_THROW(oxlin::kite::Skin(nullptr, skin.c_str(), "en", texts.c_str()));
+            continue;
+        }
+        try {
+            oxlin::kite::Skin made(nullptr, skin.c_str(), "en", texts.c_str());
+            ADD_FAILURE() << "the skin was made";
+        } catch (const Kite::DamagedGameData& e) {
+            EXPECT_NE(std::string(e.what()).find("The game data file \"" + (dir.path() / c.damaged).string() +
+                                                 "\" is damaged"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the player reads when the game's own data cannot be used. A picture that does not decode or a document
+// cut short is only the symptom; the player can act on the archive or file that is damaged (reinstall the game),
+// so the message names that first and keeps the symptom after it for the log's reader. The archives are asked
+// which one holds the name, or which one was refused at start-up so that the name went missing.
+#include <stdexcept>
+#include <string>
+
+namespace Kite {
+
+// Thrown where damaged game data stops the game, with the message below as its text. A type of its own, so that
+// a reader of the player's files on the way (a saved game names the locations it reads) lets it through instead
+// of taking the player's good file for the damaged one.
+class DamagedGameData : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The symptom alone when no archive is involved (a loose file that is simply missing says so itself).
+std::string damaged_data_message(const std::string& name, const std::string& symptom);
+
+// For a document that is there but cannot be read whole: names the archive that holds it, else the loose file.
+std::string damaged_document_message(const std::string& path, const std::string& symptom);
+
+} // namespace Kite

@@ -1,0 +1,106 @@
+// The program on damaged game data: an archive cut short, and a picture or a skin document in a sound archive
+// that cannot be read. Each stops the game with status 1 and words that name the archive, in the message box
+// and the log, and leaves the player's files as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appframework/pak/pak_interface.h"
+#include "appframework/pak/pak_writer.h"
+#include "tests/game/app/program_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+#ifdef OX_BRACKENFOLD_PATH
+namespace fs = std::filesystem;
+using program_test::read_file;
+using program_test::replace_file;
+
+// The archive's entries (its own name left out), each through the change, written back over it.
+void rewrite_archive(const fs::path& archive, const std::function<void(PakWriterEntry&)>& change)
+{
+    std::vector<PakWriterEntry> entries;
+    {
+        PakInterface pak;
+        ASSERT_TRUE(pak.AddPakFile(archive.string()));
+        for (const auto& [key, entry] : pak.entries()) {
+            if (entry.start == 0)
+                continue;
+            PakFile* file = pak.FOpen(entry.name.c_str(), "rb");
+            ASSERT_NE(file, nullptr) << entry.name;
+            std::string bytes(static_cast<std::size_t>(entry.size), '\0');
+            pak.FRead(bytes.data(), 1, entry.size, file);
+            pak.FClose(file);
+            entries.push_back({entry.name, bytes, entry.file_time});
+            change(entries.back());
+        }
+    }
+    fs::remove(archive); // a hard link into the build: the build's archive stays as it is
+    std::string error;
+    ASSERT_TRUE(write_pak_archive(archive.string(), entries, &error)) << error;
+}
+
+void cut_in_half(const fs::path& archive)
+{
+    const std::string bytes = read_file(archive);
+    replace_file(archive, bytes.substr(0, bytes.size() / 2));
+}
+
+TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
+{
+    const struct {
+        const char* what;
+        const char* archive;
+        std::function<void(const fs::path&)> damage;
+        const char* words; // after the archive's quoted path
+    } cases[] = {
+        {"main.pak cut in half", "main.pak", cut_in_half, " is cut short or damaged: its entry"},
+        {"xml.pak cut in half", "xml.pak", cut_in_half, " is cut short or damaged: its entry"},
+        {"a picture of the loading screen", "main.pak",
+         [](const fs::path& archive) {
+             rewrite_archive(archive, [](PakWriterEntry& entry) {
+                 if (entry.name.rfind("data\\loading\\", 0) == 0)
+                     entry.data = "not a picture";
+             });
+         },
+         " is damaged: data/loading/"},
+        {"the skin document cut short", "xml.pak",
+         [](const fs::path& archive) {
+             rewrite_archive(archive, [](PakWriterEntry& entry) {
+                 if (entry.name == "xml\\en\\skin_en.xml")
+                     entry.data.resize(entry.data.size() / 2);
+             });
+         },
+         " is damaged: xml/en/skin_en.xml in it cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ox_test::TempDir home;
+        ox_test::TempDir bin;
+        program_test::lay_out_program_folder(bin.path());
+        replace_file(bin.path() / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
+        c.damage(bin.path() / c.archive);
+        // A player's options from an earlier run.
+        const fs::path options = home.path() / "data" / "Oxlinworks" / "Brackenfold" / "config" / "config_user.cfg.xml";
+        const std::string earlier = "<root><options full_screen=\"false\" music_volume=\"7\"/></root>\n";
+        replace_file(options, earlier);
+
+        const std::string errors = (home.path() / "stderr.txt").string();
+        program_test::Child child(bin.path() / "brackenfold", home, {}, errors);
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(90))) << "the game played on";
+        EXPECT_EQ(child.exit_code(), 1);
+        const std::string words = "The game data archive \"" + (bin.path() / c.archive).string() + "\"" + c.words;
+        // The headless message box writes its text to stderr.
+        EXPECT_NE(read_file(errors).find(words), std::string::npos) << read_file(errors);
+        EXPECT_NE(read_file(bin.path() / "brackenfold.log").find(words), std::string::npos);
+        EXPECT_EQ(read_file(options), earlier);
+    }
+}
+#endif
+
+} // namespace
