@@ -86,6 +86,10 @@ void first_day(Person& p, const Restart& restart)
     const auto main_menu = [&](const Frame& f) {
         return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
     };
+    // The next morning in the town: the game menu leads to the main menu, which saves the game on the way.
+    to_main_menu(p, "the next morning");
+    p.wait_for("the main menu after the day", main_menu, 15000);
+    p.keep("main_menu_saved");
     // The game starts on the full screen; Alt+Return puts it in a window, which the player leaves by the window's
     // close button, and the program ends by itself.
     p.press_with_alt(XK_Return);
@@ -95,11 +99,23 @@ void first_day(Person& p, const Restart& restart)
     p.close_window();
     if (p.wait_program_end(20000) != 0)
         throw StepFailed("the program did not end well after its window was closed");
-    // A second start remembers Ann: the main menu comes without the new-player question; its Quit ends it.
+    // A second start remembers Ann: the main menu comes without the new-player question, and her game goes on
+    // in the town where she left it.
     restart();
     p.wait_for("the main menu of the second start", main_menu, 120000);
     p.pause(500, 1200);
     p.keep("main_menu_again");
+    p.click_control("root/main_menu/adventure");
+    const Picture roll = skin.picture("main_menu/dialog_roll");
+    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
+    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
+    p.pause(800, 1500);
+    p.click_control("root/new_or_continue_game/continue_game");
+    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+    p.keep("continued");
+    to_main_menu(p, "the continued game");
+    p.wait_for("the main menu after the continued game", main_menu, 15000);
+    p.pause(500, 1200);
     p.click_control("root/main_menu/exit");
 }
 

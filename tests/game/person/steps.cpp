@@ -183,4 +183,37 @@ void plant(Person& p, int n)
     }, 8000);
 }
 
+void to_main_menu(Person& p, const std::string& where)
+{
+    static const Picture menu = p.skin().picture("game/game_menu");
+    const int mx = (800 - menu.width) / 2, my = (600 - menu.height) / 2;
+    settled(p, where);
+    for (int tries = 0; tries < 6; ++tries) {
+        const Frame now = p.look();
+        if (const auto button = hint_close_button(p, now)) {
+            p.keep(where + " balloon", now);
+            p.pause(700, 1400);
+            p.click(*button);
+            p.sleep(600);
+            continue;
+        }
+        p.pause(400, 900);
+        p.click_control("root/game_screen/item_stat/menu");
+        bool shown = false;
+        try {
+            p.wait_for("the game menu over " + where, shows(menu, mx, my, 0.5), 3000);
+            shown = true;
+        } catch (const StepFailed&) {
+            // A balloon that came with the press stood in the way: it is looked for again.
+        }
+        if (!shown)
+            continue;
+        const Rect exit = p.skin().rect("root/game_menu/exit").value_or(Rect{70, 220, 160, 40});
+        p.pause(600, 1200);
+        p.click({mx + exit.x + exit.width / 2, my + exit.y + exit.height / 2});
+        return;
+    }
+    p.give_up("the game menu over " + where);
+}
+
 } // namespace oxlin::brackenfold::person

@@ -35,6 +35,9 @@ Frame settled(Person& p, const std::string& what);
 void read_dialog(Person& p);
 // The ridge of the first farm as the location's document places it.
 Rect ridge_rect(const Person& p, int n);
+// From a screen of the game (the town, the farm shop) to the main menu by the game menu's exit; the balloons
+// that stand over the screen are closed first.
+void to_main_menu(Person& p, const std::string& where);
 // Buys a daisy for the empty ridge in the farm shop, reading the chooser for a second or two first.
 void plant(Person& p, int n);
 
