@@ -199,14 +199,8 @@ void to_main_menu(Person& p, const std::string& where)
         }
         p.pause(400, 900);
         p.click_control("root/game_screen/item_stat/menu");
-        bool shown = false;
-        try {
-            p.wait_for("the game menu over " + where, shows(menu, mx, my, 0.5), 3000);
-            shown = true;
-        } catch (const StepFailed&) {
-            // A balloon that came with the press stood in the way: it is looked for again.
-        }
-        if (!shown)
+        // A balloon that came with the press may stand in the way: it is looked for again.
+        if (!p.seen_within("the game menu over " + where, shows(menu, mx, my, 0.5), 3000))
             continue;
         const Rect exit = p.skin().rect("root/game_menu/exit").value_or(Rect{70, 220, 160, 40});
         p.pause(600, 1200);
