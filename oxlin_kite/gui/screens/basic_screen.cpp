@@ -178,6 +178,7 @@ void BasicScreen::on_draw(Kite::Graphics*) {}
 void BasicScreen::on_mouse_move(int, int) {}
 PushScreenEffect* BasicScreen::show_effect() { return nullptr; }
 void BasicScreen::on_show_effect_done() {}
+void BasicScreen::on_event_while_showing(const events::Event&) {}
 PushScreenEffect* BasicScreen::hide_effect() { return nullptr; }
 void BasicScreen::on_hide_effect_done() {}
 

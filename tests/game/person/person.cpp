@@ -100,7 +100,8 @@ void Person::fail(const std::string& what, const Frame& frame)
     throw StepFailed(out.str());
 }
 
-Frame Person::wait_for(const std::string& what, const std::function<bool(const Frame&)>& seen, int timeout_ms)
+std::optional<Frame> Person::seen_within(const std::string& what, const std::function<bool(const Frame&)>& seen,
+                                         int timeout_ms, Frame* last)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     Frame frame;
@@ -112,10 +113,21 @@ Frame Person::wait_for(const std::string& what, const std::function<bool(const F
             std::cerr << "person: " << std::fixed << std::setprecision(1) << seconds() << " s: " << what << std::endl;
             return frame;
         }
-        if (std::chrono::steady_clock::now() > deadline)
-            fail(what, frame);
+        if (std::chrono::steady_clock::now() > deadline) {
+            if (last != nullptr)
+                *last = std::move(frame);
+            return std::nullopt;
+        }
         sleep(60);
     }
+}
+
+Frame Person::wait_for(const std::string& what, const std::function<bool(const Frame&)>& seen, int timeout_ms)
+{
+    Frame last;
+    if (auto frame = seen_within(what, seen, timeout_ms, &last))
+        return std::move(*frame);
+    fail(what, last);
 }
 
 void Person::move_to(int x, int y)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,12 @@ public:
     // Waits for the program's window, then for the condition on what it shows; a frame a second is saved
     // beside the failure when it does not come within the time-out.
     Frame wait_for(const std::string& what, const std::function<bool(const Frame&)>& seen, int timeout_ms);
+    // The same wait for something that may not come: none when it did not (the last frame looked at is kept in
+    // last when given).
+    std::optional<Frame> seen_within(const std::string& what, const std::function<bool(const Frame&)>& seen,
+                                     int timeout_ms, Frame* last = nullptr);
+    // The step did not come: the frame of this moment is saved and the script stops.
+    [[noreturn]] void give_up(const std::string& what) { fail(what, look()); }
     // The window's content as it is now (the game's 800 x 600 area).
     Frame look();
     // Saves what the window shows under the frames' folder.

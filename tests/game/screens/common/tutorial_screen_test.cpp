@@ -234,6 +234,23 @@ TEST_F(Tutorial, TheBalloonsCloseButtonAndContent)
     EXPECT_EQ(system().top(), test_screen);
 }
 
+TEST_F(Tutorial, TheCloseButtonTakesAClickWhileTheBalloonFadesIn)
+{
+    // A person goes for the OK as soon as it shows: the click comes while the balloon is still fading in.
+    for (int frames : {1, 3, 5}) {
+        auto tutorial = show("hint");
+        steps(frames);
+        ASSERT_NE(tutorial->running_show_effect(), nullptr) << frames;
+        const Point2<int> at = tutorial->balloon()->content()->absolute_position();
+        press(at.x + 26 + 30, at.y + 16 + 10);
+        steps(1);
+        release(at.x + 26 + 30, at.y + 16 + 10);
+        steps(12);
+        EXPECT_EQ(system().top(), test_screen) << "pressed " << frames << " frames into the fade";
+        EXPECT_EQ(in_dark->presses + under_hole->presses, 0) << frames;
+    }
+}
+
 TEST_F(Tutorial, TheBlinkStartsOnceWhenTheDelayHasRunOut)
 {
     auto tutorial = show("hint");

@@ -1,0 +1,220 @@
+#include "tests/game/person/farm_day.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "tests/game/person/steps.h"
+
+namespace oxlin::brackenfold::person {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The colour a picture shows most among its opaque pixels: a bug's body.
+std::uint32_t body_colour(const Picture& picture)
+{
+    std::map<std::uint32_t, int> counts;
+    for (std::uint32_t pixel : picture.pixels)
+        if ((pixel >> 24) == 0xFF)
+            ++counts[pixel & 0xFFFFFF];
+    std::uint32_t best = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) {
+            most = n;
+            best = colour;
+        }
+    return best;
+}
+
+int distance(std::uint32_t a, std::uint32_t b)
+{
+    int d = 0;
+    for (int s = 0; s <= 16; s += 8)
+        d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+    return d;
+}
+
+// Where a picture of that size stands when its screen centres it in the game's area.
+std::pair<int, int> centred(const Picture& picture) { return {(800 - picture.width) / 2, (600 - picture.height) / 2}; }
+
+class Farmer {
+public:
+    Farmer(Person& p, const std::vector<int>& planted) : p_(p), skin_(p.skin())
+    {
+        for (int n : planted)
+            ridges_.push_back(ridge_rect(p, n));
+        for (const char* kind : {"snail", "caterpillar", "moth"})
+            bug_colours_.push_back(body_colour(skin_.picture(std::string("bugs/") + kind + "/move/right")));
+    }
+
+    DayTally play()
+    {
+        const auto started = Clock::now();
+        auto plants_due = started;
+        for (;;) {
+            if (Clock::now() - started > std::chrono::seconds(150))
+                p_.give_up("the day's closing dialog");
+            const Frame f = p_.look();
+            if (f.empty()) {
+                p_.sleep(100);
+                continue;
+            }
+            if (match(f, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6) {
+                spend_level_up();
+                continue;
+            }
+            if (match(f, roll_, roll_at_.first, roll_at_.second) >= 0.6) {
+                leave_day(f);
+                return tally_;
+            }
+            if (const auto button = hint_close_button(p_, f)) {
+                p_.keep("farm balloon " + std::to_string(tally_["balloon closed"] + 1), f);
+                p_.pause(700, 1400); // read it
+                p_.click(*button);
+                ++tally_["balloon closed"];
+                p_.sleep(400);
+                continue;
+            }
+            if (Clock::now() > still_until_) {
+                still_.clear();
+                still_until_ = Clock::now() + std::chrono::seconds(10);
+            }
+            if (const auto bug = find_bug(f)) {
+                // A bug lives: what stands still in a bug's colour (a crate, a barrel) is left alone for a while.
+                const Rect patch{bug->first - 24, bug->second - 18, 48, 36};
+                p_.sleep(150);
+                if (changed(p_.look(), f, patch) < 0.03) {
+                    still_.push_back(*bug);
+                    continue;
+                }
+                // A bug is chased with a hurried hand: it walks on while the hand comes.
+                p_.quick_click(*bug);
+                ++tally_["bug chased"];
+                continue;
+            }
+            if (Clock::now() >= plants_due) {
+                tend_plants(f);
+                plants_due = Clock::now() + std::chrono::milliseconds(2500);
+                continue;
+            }
+            if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) &&
+                !hint_paper(p_, f)) {
+                // The right button whistles for the helper, wherever the pointer is over the field.
+                p_.click({400, 330}, 3);
+                ++tally_["helper whistled"];
+                continue;
+            }
+            p_.sleep(100);
+        }
+    }
+
+private:
+    // A bug is a patch of one of the bugs' body colours where the farm's own picture shows something else.
+    std::optional<std::pair<int, int>> find_bug(const Frame& f) const
+    {
+        for (int y = 70; y < 590; y += 3)
+            for (int x = 4; x < 796; x += 3) {
+                const std::uint32_t c = f.at(x, y);
+                for (std::uint32_t body : bug_colours_) {
+                    if (distance(c, body) > 8 || distance(c, farm_.at(x, y) & 0xFFFFFF) < 40)
+                        continue;
+                    // The patch's middle: the matching pixels around the first one found.
+                    int sx = 0, sy = 0, n = 0;
+                    for (int yy = std::max(64, y - 4); yy < std::min(600, y + 30); yy += 2)
+                        for (int xx = std::max(0, x - 24); xx < std::min(800, x + 24); xx += 2)
+                            if (distance(f.at(xx, yy), body) <= 8) {
+                                sx += xx;
+                                sy += yy;
+                                ++n;
+                            }
+                    const std::pair<int, int> middle{sx / std::max(n, 1), sy / std::max(n, 1)};
+                    const bool known_still = std::any_of(still_.begin(), still_.end(), [&](const auto& s) {
+                        return std::abs(s.first - middle.first) < 24 && std::abs(s.second - middle.second) < 24;
+                    });
+                    if (n >= 6 && !known_still)
+                        return middle;
+                }
+            }
+        return std::nullopt;
+    }
+
+    // Each plant: its ripe flower gathered where it shows, then the plant itself clicked, which waters it when
+    // it is thirsty.
+    void tend_plants(const Frame& f)
+    {
+        for (const Rect& ridge : ridges_) {
+            const Rect around{ridge.x - 40, ridge.y - 110, ridge.width + 80, 130};
+            if (const auto at = find_picture(f, product_, around, 0.8)) {
+                p_.click({at->first + product_.width / 2, at->second + product_.height / 2});
+                ++tally_["flower gathered"];
+            }
+            p_.click({ridge.x + ridge.width / 2, ridge.y + ridge.height / 2});
+            ++tally_["plant tended"];
+        }
+    }
+
+    // A skill chosen, its level taken, the dialog closed by the OK that then stands where the button stood.
+    void spend_level_up()
+    {
+        const Frame shown = settled(p_, "the level-up dialog");
+        p_.keep("level_up", shown);
+        const auto corner = level_up_at_;
+        const auto icon = skin_.pair("root/level_up/icons/farming", "position").value_or(std::make_pair(24, 120));
+        p_.pause(800, 1500);
+        p_.click({corner.first + icon.first + 16, corner.second + icon.second + 16});
+        const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
+        const std::pair<int, int> at{corner.first + button.x + button.width / 2,
+                                     corner.second + button.y + button.height / 2};
+        p_.pause(400, 900);
+        p_.click(at);
+        p_.pause(600, 1000);
+        p_.click(at);
+        p_.wait_for("the level-up dialog closed",
+                    [&](const Frame& f) { return match(f, level_up_, corner.first, corner.second) < 0.3; }, 6000);
+        ++tally_["level-up spent"];
+    }
+
+    void leave_day(const Frame& f)
+    {
+        p_.keep("day_over", f);
+        settled(p_, "the day's closing dialog");
+        const Rect cancel = skin_.rect("root/continue_day_screen/cancel").value_or(Rect{80, 130, 260, 40});
+        p_.pause(800, 1500);
+        p_.click({roll_at_.first + cancel.x + cancel.width / 2, roll_at_.second + cancel.y + cancel.height / 2});
+        p_.wait_for("the day's closing dialog left",
+                    [&](const Frame& now) { return match(now, roll_, roll_at_.first, roll_at_.second) < 0.3; },
+                    8000);
+    }
+
+    Person& p_;
+    const Skin& skin_;
+    std::vector<Rect> ridges_;
+    std::vector<std::uint32_t> bug_colours_;
+    const Picture farm_ = skin_.picture("game/farms/location_1");
+    const Picture product_ = skin_.picture("products/p_romashka_1");
+    const Picture level_up_ = skin_.picture("game/level_up/level_up_back");
+    const std::pair<int, int> level_up_at_ = centred(level_up_);
+    const Picture roll_ = skin_.picture("main_menu/dialog_roll");
+    const std::pair<int, int> roll_at_ = centred(roll_);
+    DayTally tally_;
+    std::vector<std::pair<int, int>> still_;
+    Clock::time_point still_until_ = Clock::now();
+};
+
+} // namespace
+
+DayTally play_farm_day(Person& p, const std::vector<int>& planted_ridges)
+{
+    Farmer farmer(p, planted_ridges);
+    DayTally tally = farmer.play();
+    for (const auto& [what, n] : tally)
+        std::cerr << "person: the day: " << what << ": " << n << std::endl;
+    return tally;
+}
+
+} // namespace oxlin::brackenfold::person

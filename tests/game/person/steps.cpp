@@ -1,0 +1,213 @@
+#include "tests/game/person/steps.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace oxlin::brackenfold::person {
+
+std::function<bool(const Frame&)> shows(const Picture& picture, int x, int y, double share)
+{
+    return [&picture, x, y, share](const Frame& f) { return match(f, picture, x, y) >= share; };
+}
+
+// The share of the area's pixels that differ from the same area of an earlier frame.
+double changed(const Frame& now, const Frame& before, const Rect& area)
+{
+    int looked = 0, differ = 0;
+    for (int y = std::max(0, area.y); y < std::min(now.height, area.y + area.height); y += 2)
+        for (int x = std::max(0, area.x); x < std::min(now.width, area.x + area.width); x += 2) {
+            ++looked;
+            const std::uint32_t a = now.at(x, y), b = before.at(x, y);
+            int d = 0;
+            for (int s = 0; s <= 16; s += 8)
+                d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+            differ += d > 24 ? 1 : 0;
+        }
+    return looked == 0 ? 0.0 : double(differ) / looked;
+}
+
+// The bounding box of the pixels of one colour in the area, on a grid of the step, or none when there are fewer
+// than the least.
+std::optional<Rect> colour_box(const Frame& f, const Rect& area, std::uint32_t rgb, int tolerance, int step,
+                               int least)
+{
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, n = 0;
+    for (int y = std::max(0, area.y); y < std::min(f.height, area.y + area.height); y += step)
+        for (int x = std::max(0, area.x); x < std::min(f.width, area.x + area.width); x += step) {
+            const std::uint32_t c = f.at(x, y);
+            bool near = true;
+            for (int s = 0; s <= 16; s += 8)
+                near = near && std::abs(int((c >> s) & 0xFF) - int((rgb >> s) & 0xFF)) <= tolerance;
+            if (!near)
+                continue;
+            ++n;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    if (n < least)
+        return std::nullopt;
+    return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A tutorial balloon: its paper's extent (the colour of the middle of the balloon picture).
+std::optional<Rect> hint_paper(const Person& p, const Frame& f)
+{
+    static const Picture balloon = p.skin().picture("game/tutorial/balloon");
+    const std::uint32_t paper = balloon.at(balloon.width / 2, balloon.height / 2) & 0xFFFFFF;
+    const auto box = colour_box(f, whole, paper, 4, 3, 40);
+    if (!box || box->width < 40 || box->height < 20)
+        return std::nullopt;
+    return box;
+}
+
+// A hint's close button lies under its text, in the middle of the paper's foot: it is the fill of the balloon
+// button's picture within the paper. A balloon without a button (a hint that waits for an action) has none, and
+// a button still fading in does not count yet.
+std::optional<std::pair<int, int>> hint_close_button(const Person& p, const Frame& f)
+{
+    static const Picture normal = p.skin().picture("buttons/small_button_normal");
+    static const Picture hovered = p.skin().picture("buttons/small_button_active");
+    const auto paper = hint_paper(p, f);
+    if (!paper)
+        return std::nullopt;
+    for (const Picture* button : {&normal, &hovered}) {
+        const std::uint32_t fill = button->at(button->width / 2, button->height / 4) & 0xFFFFFF;
+        if (const auto found = colour_box(f, *paper, fill, 6, 2, 20))
+            return std::make_pair(found->x + found->width / 2, found->y + found->height / 2);
+    }
+    return std::nullopt;
+}
+
+// Reads the hint that shows, closes it by its button and waits until it has gone.
+void close_hint(Person& p, const std::string& what, int timeout_ms)
+{
+    std::optional<std::pair<int, int>> button;
+    Frame shown = p.wait_for(what, [&](const Frame& f) { return (button = hint_close_button(p, f)).has_value(); },
+                             timeout_ms);
+    const Rect paper = *hint_paper(p, shown);
+    p.keep(what, shown);
+    p.pause(800, 1500); // read it
+    p.click(*button);
+    const Frame closed = p.wait_for(what + " closed", [&](const Frame& f) {
+        const auto now = hint_paper(p, f);
+        return !now || std::abs(now->x - paper.x) > 4 || std::abs(now->y - paper.y) > 4;
+    }, 5000);
+    p.keep(what + " closed", closed);
+}
+
+// Waits until what shows holds still (an effect that brings a screen in has ended): two looks a fifth of a
+// second apart that hardly differ outside the pointer's corner.
+Frame settled(Person& p, const std::string& what)
+{
+    Frame before = p.look();
+    return p.wait_for(what + " at rest", [&](const Frame& f) {
+        p.sleep(200);
+        const Frame now = p.look();
+        const bool still = changed(now, f, whole) < 0.01;
+        before = now;
+        return still;
+    }, 8000);
+}
+
+// Reads a talker's pages as they come: the next arrow while no answer and no OK shows, an answer (its
+// caption is the white of the page) when one does, and OK (between the arrows) at the end.
+void read_dialog(Person& p)
+{
+    const Frame first = settled(p, "the talker's words");
+    const auto next_at = p.skin().pair("root/quest_dialog/next", "position").value();
+    const std::pair<int, int> next{next_at.first + 25, next_at.second + 25};
+    const Rect ok = p.skin().rect("root/quest_dialog/ok").value();
+    const Rect paper{200, 160, 400, 280};
+    Frame now = first;
+    for (int i = 0; i < 10; ++i) {
+        p.pause(1000, 1800); // the page is read
+        if (changed(now, first, ok) > 0.3) {
+            p.keep("talker_last_page", now);
+            p.click_control("root/quest_dialog/ok");
+            const Frame last = now;
+            p.wait_for("the talker's words closed", [&](const Frame& f) { return changed(f, last, paper) > 0.3; },
+                       5000);
+            return;
+        }
+        // An answer is a line of the answers' dark ink in the paper's lower part, under the talker's words.
+        static const Rect answers{paper.x, paper.y + 200, paper.width, paper.height - 200};
+        if (const auto answer = colour_box(now, answers, 0x281E0A, 12, 1, 10))
+            p.click({answer->x + answer->width / 2, answer->y + answer->height / 2});
+        else
+            p.click(next);
+        const Frame before = now;
+        p.wait_for("the talker's next words", [&](const Frame& f) { return changed(f, before, paper) > 0.02; }, 5000);
+        now = settled(p, "the talker's next words");
+    }
+    throw StepFailed("the talker's words did not end");
+}
+
+// The ridge of the farm as the location's document places it.
+Rect ridge_rect(const Person& p, int n)
+{
+    const auto r = p.skin().rect("root/locations/location_1/vira/ridges/at_start/ridge_" + std::to_string(n));
+    if (!r)
+        throw StepFailed("the location does not place ridge " + std::to_string(n));
+    return *r;
+}
+
+// Buys a seedling for an empty ridge: its Buy button, under it, opens the chooser; the person reads it for a
+// second or two with the pointer still, then picks the daisy.
+void plant(Person& p, int n)
+{
+    static const Picture daisy = p.skin().picture("vegetations/romashka");
+    const Rect ridge = ridge_rect(p, n);
+    const std::pair<int, int> buy{ridge.x + ridge.width / 2, ridge.y + ridge.height + 15};
+    const Frame before = settled(p, "the farm shop");
+    p.click(buy);
+    const Rect around{std::max(0, buy.first - 300), std::max(0, buy.second - 280), 600, 420};
+    p.wait_for("the seedling chooser over ridge " + std::to_string(n),
+               [&](const Frame& f) { return changed(f, before, around) > 0.05; }, 5000);
+    const Frame opened = settled(p, "the seedling chooser");
+    p.keep("chooser", opened);
+    p.pause(1200, 2000); // the person reads the chooser
+    const Frame read = p.look();
+    if (changed(read, before, around) < 0.05)
+        throw StepFailed("the seedling chooser closed by itself while it was read");
+    const auto at = find_picture(read, daisy, around, 0.8);
+    if (!at)
+        throw StepFailed("the chooser shows no daisy to pick");
+    p.click({at->first + daisy.width / 2, at->second + daisy.height / 2});
+    // The chooser's paper stands over the ridge and to its left; the seedling grows above the ridge.
+    const Rect paper{at->first - 4, at->second - 4, 12, 12};
+    const Rect above{ridge.x + ridge.width / 4, ridge.y - 40, ridge.width / 2, 40};
+    p.wait_for("ridge " + std::to_string(n) + " planted", [&](const Frame& f) {
+        return changed(f, opened, paper) > 0.2 && changed(f, before, above) > 0.05;
+    }, 8000);
+}
+
+void to_main_menu(Person& p, const std::string& where)
+{
+    static const Picture menu = p.skin().picture("game/game_menu");
+    const int mx = (800 - menu.width) / 2, my = (600 - menu.height) / 2;
+    settled(p, where);
+    for (int tries = 0; tries < 6; ++tries) {
+        const Frame now = p.look();
+        if (const auto button = hint_close_button(p, now)) {
+            p.keep(where + " balloon", now);
+            p.pause(700, 1400);
+            p.click(*button);
+            p.sleep(600);
+            continue;
+        }
+        p.pause(400, 900);
+        p.click_control("root/game_screen/item_stat/menu");
+        // A balloon that came with the press may stand in the way: it is looked for again.
+        if (!p.seen_within("the game menu over " + where, shows(menu, mx, my, 0.5), 3000))
+            continue;
+        const Rect exit = p.skin().rect("root/game_menu/exit").value_or(Rect{70, 220, 160, 40});
+        p.pause(600, 1200);
+        p.click({mx + exit.x + exit.width / 2, my + exit.y + exit.height / 2});
+        return;
+    }
+    p.give_up("the game menu over " + where);
+}
+
+} // namespace oxlin::brackenfold::person
