@@ -152,6 +152,7 @@ void GlDevice::forget_names()
         if (r.texture && r.generation == generation_)
             testing_note_gl_textures(-1);
     releases_.clear();
+    forget_spare_targets();
 }
 
 bool GlDevice::check_reset()

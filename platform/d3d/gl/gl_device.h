@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/d3d/device_states.h"
 #include "platform/d3d/gl/gl_context.h"
@@ -151,6 +152,17 @@ private:
         std::vector<GLuint> framebuffers;
         unsigned generation;
     };
+    // Render targets' GL names kept after their store went, for the next store of the same shape (gl_renderer.cpp).
+    struct TargetShape {
+        UINT width = 0, height = 0, levels = 0;
+        bool opaque = false;
+        bool operator==(const TargetShape&) const = default;
+    };
+    struct SpareTarget {
+        TargetShape shape;
+        GLuint texture = 0;
+        std::vector<GLuint> framebuffers;
+    };
 
     // gl_device.cpp
     void release_bindings();
@@ -171,6 +183,11 @@ private:
     GLuint framebuffer(Store& store, UINT level);
     void upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
+    bool use_program(const DrawState& state);
+    static TargetShape shape_of(const Store& store);
+    bool take_spare_target(Store& store);
+    void forget_spare_targets();
+    GLuint link_program(std::uint64_t key, std::string* error);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
 
@@ -202,17 +219,24 @@ private:
     // The batch: vertices in one state, not yet drawn.
     std::vector<GlVertex> pending_;
     DrawState pending_state_;
+    // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
+    std::vector<GlVertex> converted_;
 
     // GL objects of the current context.
     GLuint program_ = 0;
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;
     GLuint samplers_[2] = {};
-    GLint uniform_stage_[2] = {};
-    GLint uniform_stage_alpha_[2] = {};
-    GLint uniform_alpha_test_ = -1;
-    GLint uniform_fog_ = -1;
-    GLint uniform_fog_on_ = -1;
+    // The fragment programs by state (gl_shaders.h), and where their uniforms are.
+    struct Program {
+        GLuint name = 0;
+        GLint alpha_ref = -1;
+        GLint fog = -1;
+    };
+    std::unordered_map<std::uint64_t, Program> programs_;
+    static constexpr std::size_t max_spare_targets = 4;
+    std::unordered_map<GLuint, TargetShape> target_shapes_; // every live render target's texture
+    std::vector<SpareTarget> spare_targets_;
     // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver.
     float nudge_x_ = 0;
     float nudge_y_ = 0;

@@ -354,8 +354,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         auto it = states_.transforms.find(which);
         return it == states_.transforms.end() ? identity() : it->second;
     };
-    const D3DMATRIX world_view = multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
-    const D3DMATRIX world_view_projection = multiply(world_view, matrix(D3DTS_PROJECTION));
+    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them.
+    const D3DMATRIX world_view = layout.transformed ? identity() : multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
+    const D3DMATRIX world_view_projection =
+        layout.transformed ? identity() : multiply(world_view, matrix(D3DTS_PROJECTION));
     struct StageCoords {
         UINT index;
         bool transformed;
@@ -368,10 +370,13 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         const DWORD flags = states_.stages[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT3)
             log_once(hex("texture transform flags", flags));
-        stage[i] = {index & 0xFFFF, flags != D3DTTFF_DISABLE, matrix(D3DTS_TEXTURE0 + i)};
+        const bool transformed = flags != D3DTTFF_DISABLE;
+        stage[i] = {index & 0xFFFF, transformed, transformed ? matrix(D3DTS_TEXTURE0 + i) : identity()};
     }
 
-    std::vector<GlVertex> converted(n);
+    // Kept between draws, so that a draw allocates nothing once the batch has grown.
+    std::vector<GlVertex>& converted = converted_;
+    converted.resize(n);
     for (UINT v = 0; v < n; ++v) {
         const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
         GlVertex& out = converted[v];

@@ -93,6 +93,35 @@ TEST_F(GlDeviceLife, RenderTargetsKeepRowZeroAtTheTopAndDrawPointExact)
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
 }
 
+TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
+{
+    // A fade makes a whole-screen target and drops it in every frame; the next one of that size must not show
+    // what the last one was drawn with, in either format.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const std::pair<D3DFORMAT, DWORD> cases[] = {{D3DFMT_A8R8G8B8, 0}, {D3DFMT_X8R8G8B8, argb(255, 0, 0, 0)}};
+    for (const auto& [format, fresh] : cases) {
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            IDirect3DTexture9* t = nullptr;
+            ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
+                                             format, D3DPOOL_DEFAULT, &t, nullptr),
+                      D3D_OK);
+            IDirect3DSurface9* s = nullptr;
+            ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+            ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+            const Pixels p = read(s);
+            EXPECT_EQ(p.at(0, 0), fresh);
+            EXPECT_EQ(p.at(size - 1, size - 1), fresh);
+            ASSERT_EQ(quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, argb(255, 255, 0, 0)), D3D_OK);
+            ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+            s->Release();
+            t->Release();
+        }
+    }
+}
+
 TEST_F(GlDeviceLife, StretchRectFiltersBilinearly)
 {
     IDirect3DSurface9* small = target(D3DFMT_A8R8G8B8, 32, 32);
