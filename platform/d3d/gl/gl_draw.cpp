@@ -1,6 +1,7 @@
 // Draws: the vertices of a draw decoded by its FVF and brought into clip space (pixel centres on integers, as
 // Direct3D has them), the device states turned into one GL draw state, and the batch that joins consecutive
 // draws in one state into one GL draw, with strips and fans turned into lists.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -335,10 +336,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         primitive = GL_POINTS;
     else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
         primitive = GL_LINES;
-    const DrawState state = draw_state(primitive);
-    if (!pending_.empty() && !(state == pending_state_))
-        flush();
-    pending_state_ = state;
+    DrawState state = draw_state(primitive);
 
     // Viewport and transforms of this draw.
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
@@ -435,6 +433,29 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             dest[1] = uv[1];
         }
     }
+
+    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
+    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
+    // controls of a screen (each under its own) do.
+    if (state.scissor && layout.transformed && primitive == GL_TRIANGLES) {
+        const auto inside = [&](const std::uint8_t* p) {
+            const float x = read_float(p), y = read_float(p + 4);
+            return x >= static_cast<float>(state.scissor_rect[0]) - 0.5f &&
+                   x <= static_cast<float>(state.scissor_rect[2]) - 0.5f &&
+                   y >= static_cast<float>(state.scissor_rect[1]) - 0.5f &&
+                   y <= static_cast<float>(state.scissor_rect[3]) - 0.5f;
+        };
+        bool all = true;
+        for (UINT v = 0; v < n && all; ++v)
+            all = inside(vertices + static_cast<std::size_t>(v) * stride);
+        if (all) {
+            state.scissor = false;
+            std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
+        }
+    }
+    if (!pending_.empty() && !(state == pending_state_))
+        flush();
+    pending_state_ = state;
 
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
     auto add = [&](UINT i) { pending_.push_back(converted[i]); };

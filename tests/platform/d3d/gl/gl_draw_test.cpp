@@ -186,6 +186,38 @@ TEST_F(GlDraw, ScissorLimitsDrawsAndClears)
     EXPECT_TRUE(covers(read(rt), 2, 3, 6, 7, white, black));
 }
 
+TEST_F(GlDraw, DrawsInsideTheirScissorShareADrawAndOnesCrossingItAreStillCut)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0), white = 0xFFFFFFFF;
+    clear(black);
+    read(rt); // nothing pending from here on
+    state(D3DRS_SCISSORTESTENABLE, TRUE);
+    gt::reset_counters();
+    // Controls each under a rectangle of its own, wholly inside it (edges on its border): one GL draw.
+    for (LONG i = 0; i < 4; ++i) {
+        const RECT r{i * 10, 0, i * 10 + 8, 8};
+        ASSERT_EQ(device_->SetScissorRect(&r), D3D_OK);
+        const float x = static_cast<float>(i * 10);
+        ASSERT_EQ(quad(x - 0.5f, -0.5f, x + 7.5f, 7.5f, white), D3D_OK);
+    }
+    // One that reaches out of its rectangle is cut by it, in a draw of its own.
+    const RECT cut{0, 20, 4, 24};
+    ASSERT_EQ(device_->SetScissorRect(&cut), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, 19.5f, 9.5f, 25.5f, white), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.at(i * 10, 0), white) << i;
+        EXPECT_EQ(p.at(i * 10 + 7, 7), white) << i;
+        EXPECT_EQ(p.at(i * 10 + 8, 7), black) << i;
+        EXPECT_EQ(p.at(i * 10 + 7, 8), black) << i;
+    }
+    EXPECT_EQ(p.at(3, 23), white);
+    EXPECT_EQ(p.at(4, 20), black);
+    EXPECT_EQ(p.at(3, 24), black);
+}
+
 TEST_F(GlDraw, UntransformedQuadFillsTheViewport)
 {
     IDirect3DSurface9* rt = target();
