@@ -98,9 +98,7 @@ private:
     BugLoadingTask task_;
 };
 
-// No fill time: the farm day waits for the bugs' animations and not a moment longer, so the bar shows the work
-// as it is done and the overlay closes once the last kind is loaded.
-LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 0.0f)
+LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 5.0f)
 {
     task_.kinds = kinds;
     if (Game* game = session->game()) {

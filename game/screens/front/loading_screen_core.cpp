@@ -137,9 +137,7 @@ void LoadingScreenCore::on_calculate()
     if (!has_worker())
         main_thread_step();
     const float progress = task_progress();
-    if (fill_time_ <= 0.0f)
-        shown_progress_ = progress;
-    else if (progress > shown_progress_)
+    if (progress > shown_progress_)
         shown_progress_ += step_ / fill_time_;
     if (progress < shown_progress_)
         shown_progress_ = progress;
