@@ -3,13 +3,15 @@
 #   make build  installs what is missing and makes a release build in build/release
 #   make tsan   builds the tests with ThreadSanitizer in build/tsan and runs those of the threaded areas
 #   make fuzz   builds the readers' libFuzzer harnesses with clang in build/fuzz and runs each for FUZZ_SECONDS
+#   make install    makes the release build and installs it under PREFIX (/usr/local), staged under DESTDIR if set
+#   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt)
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's, then the game's start-up and memory beside their goals
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build bench run tsan fuzz
+.PHONY: deps test build bench run tsan fuzz install uninstall
 
 deps:
 	@tools/install-deps
@@ -21,8 +23,9 @@ test: deps
 	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless.
 	cd build/test && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j $(JOBS)
 
-# The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer.
-TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$
+# The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer. The playthroughs run the
+# whole game: its loader threads, the resource manager's ruler, the cursor thread, video decoding and downloads.
+TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^oxlin.core$$|^oxlin.utils$$|^appframework.resources$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$|^appframework.image$$|^appframework.d3d$$|^oxlin_kite.app$$|^game.app$$|^game.playthrough$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
@@ -74,3 +77,15 @@ bench:
 
 run: build
 	build/release/bin/brackenfold
+
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# The files the install step listed, then the data folder's own sub-folders, now empty.
+MANIFEST := build/release/install_manifest.txt
+uninstall:
+	@test -f $(MANIFEST) || { echo "uninstall: nothing installed from this build ($(MANIFEST) is missing)" >&2; exit 1; }
+	xargs -r -d '\n' rm -f -- < $(MANIFEST)
+	sed -n 's|\(.*/share/games/brackenfold\)/.*|\1|p' $(MANIFEST) | sort -u | \
+	      xargs -r -d '\n' -I{} find {} -depth -type d -empty -delete

@@ -11,11 +11,11 @@
 
 set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...])
+# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...] [PCH <header>...])
 # Makes the layer's library from the folder of the same name; its rooms add their files to it afterwards. The layer
 # exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h.
 function(ox_add_layer name)
-  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(NOT folder STREQUAL name)
     message(FATAL_ERROR "the layer ${name} must live in a top-level folder of its own name, not in ${folder}/")
@@ -29,6 +29,10 @@ function(ox_add_layer name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS})
   target_link_libraries(${name} PRIVATE ${A_PRIVATE_LIBS})
   ox_expose(${name} ${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  # The heavy headers most of the layer's files include, parsed once (PCH).
+  if(A_PCH AND NOT OX_FUZZ)
+    target_precompile_headers(${name} PRIVATE ${A_PCH})
+  endif()
 endfunction()
 
 # ox_expose(<target> <include prefix> <folder>): "#include "<include prefix>/x.h"" finds <folder>/x.h for the target
@@ -79,13 +83,13 @@ function(ox_link_layers target)
   endforeach()
 endfunction()
 
-# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>])
+# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...])
 # One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
 # "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
 # so they never run at the same time.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
   if(A_EXCLUDE)
@@ -97,6 +101,7 @@ function(ox_add_tests layer)
   list(SORT sources)
   set(exe ${layer}_tests)
   add_executable(${exe} ${sources})
+  ox_test_target(${exe} PCH ${A_PCH})
   # Each test executable lives in a folder of its own: the logs the code writes beside the executable ("d3d.log",
   # the executable's own log) must not be shared by executables running at the same time.
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer})
@@ -143,6 +148,50 @@ function(ox_add_tests layer)
       add_test(NAME ${layer}.${area} COMMAND ${exe} --ox-only-dir=${A_DIR}/${folder}/)
       # A test that hangs fails after ten minutes instead of holding the run for the default 25.
       set_tests_properties(${layer}.${area} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
+    endif()
+  endforeach()
+endfunction()
+
+# The headers nearly every test file includes, compiled once per test program.
+set(OX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map> <functional> <algorithm>
+    <filesystem> <sstream> <cstdint> <cstring> <boost/shared_ptr.hpp> <boost/make_shared.hpp>)
+
+# ox_test_target(<target> [PCH <header>...]): a test program's own files. They are compiled without optimisation
+# (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly assertion macros, which cost
+# twice as much to optimise as to compile, and run once. The common headers are precompiled, with PCH the test
+# layer's own heavy headers besides.
+function(ox_test_target target)
+  cmake_parse_arguments(A "" "" "PCH" ${ARGN})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(NOT OX_FUZZ)
+    target_precompile_headers(${target} PRIVATE ${OX_TEST_PCH} ${A_PCH})
+  endif()
+endfunction()
+
+# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...])
+# The tests that draw with the OpenGL Direct3D device (Mesa's llvmpipe in CI): one executable <layer>_gl_tests of
+# the folder's sources, run twice, as "<layer>.<area>.gl" on the test run's X display and as
+# "<layer>.<area>.gl.offscreen" on SDL's offscreen driver without one. Both carry the labels "<layer>",
+# "<layer>.<area>" and "gl", and share one resource lock, since they write beside the one executable.
+function(ox_add_gl_tests layer area folder)
+  cmake_parse_arguments(A "" "TIMEOUT" "PCH" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  set(exe ${layer}_gl_tests)
+  add_executable(${exe} ${sources})
+  ox_test_target(${exe} PCH ${A_PCH})
+  ox_link_layers(${exe} ${layer})
+  target_link_libraries(${exe} PRIVATE ox_test_support SDL2::SDL2)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer}_gl)
+  foreach(driver x11 offscreen)
+    set(name ${layer}.${area}.gl)
+    if(driver STREQUAL "offscreen")
+      set(name ${name}.offscreen)
+    endif()
+    add_test(NAME ${name} COMMAND ${exe})
+    set_tests_properties(${name} PROPERTIES LABELS "${layer};${layer}.${area};gl"
+      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK ${exe})
+    if(A_TIMEOUT)
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
     endif()
   endforeach()
 endfunction()

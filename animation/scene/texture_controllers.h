@@ -74,6 +74,10 @@ public:
     void add_key(float time, int frame);
     void set_frame_count(std::int32_t count) { frame_count_ = count; }
     std::int32_t frame_count() const { return frame_count_; }
+    // The range the record carries, which a loaded controller takes as its window (the keys' own range is not
+    // stored): a writer sets it, or the frames play for the default end of 1e12 seconds.
+    void set_start_time(float time) { start_time_ = time; }
+    void set_end_time(float time) { end_time_ = time; }
     const FrameKeys& frame_keys() const { return frame_keys_; }
     const std::vector<std::string>& frame_names() const { return frame_names_; }
 

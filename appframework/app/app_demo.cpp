@@ -4,8 +4,8 @@
 // A message is a 4-bit update delta, a short flag and a 1- or 5-bit id, then its payload. Every update writes a
 // marker, so the deltas stay small; a longer gap is bridged with fillers. The player reads one header ahead and
 // holds the next update while that message is due, so every message is applied at exactly its update count.
-// The messages that an operation writes for itself (registry results, data blocks) are left pending here and
-// taken by that operation when it runs again at the same point of the replay.
+// The messages that an operation writes for itself (registry results, data blocks, HTTP transfer results) are
+// left pending here and taken by that operation when it runs again at the same point of the replay.
 #include <cstdlib>
 
 #include "appframework/app/kite_app_base.h"
@@ -174,7 +174,9 @@ void KiteAppBase::apply_demo_message()
             const bool down = b.ReadBits(1, false) != 0;
             const int button = b.ReadBits(3, true);
             // Live, every mouse message moves the mouse before its button acts, also where it did not move and
-            // so no move was written: the replay moves it too, as controls answer a move at the same place.
+            // so no move was written. The replay makes that move too, although the stream holds none: controls
+            // answer a move at the same place (the cursor kind of what lies under it), and a replayed click must
+            // find them as the live one did. Older recordings replay the same way, since nothing is read for it.
             if (!after_move)
                 mWidgetManager->MouseMove(mLastDemoMouseX, mLastDemoMouseY);
             if (down)
@@ -395,9 +397,11 @@ void KiteAppBase::record_queued(const QueuedMessage& m)
     const int dx = x - mLastDemoMouseX;
     const int dy = y - mLastDemoMouseY;
     if (dx > -32 && dx < 32 && dy > -32 && dy < 32) {
-        // A move to where the mouse already stands is written too: live it reaches the controls all the same
-        // (after the pointer has left the window, it is what lights the control under it again). A button
-        // message's own move is left to the replay, which makes it before the button.
+        // A move to where the mouse already stands is written too, as a short move of (0, 0), where a recorder
+        // that writes only changes would write nothing: live it reaches the controls all the same (after the
+        // pointer has left the window, it is what lights the control under it again), and the replay must hear
+        // it at the same update. It is an ordinary message, so every player reads it. A button message's own
+        // move is not written: the replay makes it before the button, as live input does.
         if (dx != 0 || dy != 0 || m.mMessage == WM_MOUSEMOVE) {
             WriteDemoDelta();
             write_demo_header(true, kMouseBy);
@@ -435,6 +439,30 @@ void KiteAppBase::record_mouse_presence(bool inside)
 {
     if (IsRecordingDemo() && !mShutdown)
         record_demo_message(inside ? kMouseEnter : kMouseLeave);
+}
+
+Buffer* KiteAppBase::TransferDemo::DueDemoMessage(int message)
+{
+    if (!app_.ReadDemoHeader() || app_.mDemoIsShort || app_.mDemoCmdNum != message)
+        return nullptr;
+    return &app_.mDemoBuffer;
+}
+
+void KiteAppBase::TransferDemo::ConsumeDemoMessage() { app_.mDemoHeaderPending = false; }
+
+int KiteAppBase::TransferDemo::GetDemoReadPosition() const { return app_.mDemoBuffer.GetReadPosition(); }
+
+void KiteAppBase::TransferDemo::SetDemoReadPosition(int bit_position)
+{
+    app_.mDemoBuffer.SetReadPosition(bit_position);
+}
+
+Buffer* KiteAppBase::TransferDemo::BeginDemoMessage()
+{
+    if (!app_.IsRecordingDemo())
+        return nullptr;
+    app_.WriteDemoDelta();
+    return &app_.mDemoBuffer;
 }
 
 void KiteAppBase::SetDemoSuspended(bool suspend)

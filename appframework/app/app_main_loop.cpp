@@ -17,6 +17,7 @@
 #include "oxlin/core/profiler.h"
 #include "oxlin/utils/random.h"
 #include "platform/core/clock.h"
+#include "platform/debug/crash_stack.h"
 
 namespace Kite {
 
@@ -87,6 +88,7 @@ void KiteAppBase::Start()
         publish_cursor_source();
         cursor_thread_running_.store(true);
         cursor_thread_ = std::thread([this] {
+            platform::debug::prepare_thread_for_crash();
             CoInitialize(nullptr);
             CursorThreadLoop();
         });

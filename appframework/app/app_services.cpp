@@ -14,6 +14,7 @@
 #include "appframework/music/music_interface.h"
 #include "appframework/sound/sound_manager.h"
 #include "appframework/widgets/widget_manager.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/core/encoding.h"
 
 namespace Kite {
@@ -76,7 +77,7 @@ void KiteAppBase::ShowFatalMessage(const std::string& text) { ShowFatalMessage(p
 void KiteAppBase::WriteScreenSaverError(const std::string& text)
 {
     // The first line of a run replaces what an earlier run left.
-    std::FILE* file = std::fopen("ScrError.txt", g_screensaver_file_opened ? "a+" : "w");
+    std::FILE* file = std::fopen(oxlin::report_file("ScrError.txt").c_str(), g_screensaver_file_opened ? "a+" : "w");
     g_screensaver_file_opened = true;
     if (file == nullptr)
         return;

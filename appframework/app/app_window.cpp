@@ -8,6 +8,7 @@
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/sound/sound_manager.h"
 #include "appframework/widgets/widget_manager.h"
+#include "platform/window/display.h"
 
 namespace Kite {
 
@@ -177,12 +178,17 @@ void KiteAppBase::update_mouse_mapping()
     const int outer_height = GetOuterHeight();
     if (client_width <= 0 || client_height <= 0 || outer_width <= 0 || outer_height <= 0)
         return;
-    // The game area lies at its offset inside the presented picture, which fills the client area.
-    const auto scale_x = [&](int v) { return static_cast<int>(static_cast<long long>(v) * client_width / outer_width); };
+    // The game area lies at its offset inside the presented picture, which the renderer fits into the client
+    // area at its own shape (black bars where the screen's shape differs).
+    const RECT picture = platform::windows::fit_keeping_shape(outer_width, outer_height, client_width, client_height);
+    const int picture_width = picture.right - picture.left;
+    const int picture_height = picture.bottom - picture.top;
+    const auto scale_x = [&](int v) { return static_cast<int>(static_cast<long long>(v) * picture_width / outer_width); };
     const auto scale_y = [&](int v) {
-        return static_cast<int>(static_cast<long long>(v) * client_height / outer_height);
+        return static_cast<int>(static_cast<long long>(v) * picture_height / outer_height);
     };
-    const Rect source(scale_x(mGameAreaOffset.x), scale_y(mGameAreaOffset.y), scale_x(mWidth), scale_y(mHeight));
+    const Rect source(picture.left + scale_x(mGameAreaOffset.x), picture.top + scale_y(mGameAreaOffset.y),
+                      scale_x(mWidth), scale_y(mHeight));
     mWidgetManager->SetScreenMapping(Rect(0, 0, mWidth, mHeight), source);
 }
 

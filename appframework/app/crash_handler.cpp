@@ -1,6 +1,7 @@
 // The crash report: the filter, the report text, the walks and "crash.txt" (see crash_handler.h).
 #include "appframework/app/crash_handler.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "appframework/app/crash_app.h"
 #include "appframework/app/crash_handler_state.h"
 #include "oxlin/core/module_section.h"
+#include "oxlin/core/report_folder.h"
 #include "oxlin/crash/crash_dump.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_utils.h"
@@ -59,7 +61,8 @@ const struct {
     {0xC0000092u, "Float Stack Check"},     {0xC0000093u, "Float Underflow"},
     {0xC0000094u, "Integer Divide by Zero"}, {0xC0000095u, "Integer Overflow"},
     {0xC0000096u, "Privileged Instruction"}, {0xC00000FDu, "Stack Overflow"},
-    {0xC000013Au, "Ctrl+C Exit"},           {0xFFFFFFFFu, nullptr},
+    {0xC000013Au, "Ctrl+C Exit"},           {0x40000015u, "Fatal Application Exit"},
+    {0xFFFFFFFFu, nullptr},
 };
 
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
@@ -95,12 +98,12 @@ std::string module_and_offset(std::uint64_t address, int& section, int& offset)
     return StripDirectory(name);
 }
 
-// "crash.txt" in the current folder, or under the per-user root when the current folder cannot be written. The
-// report's CR LF line ends are kept as they are.
+// "crash.txt" in the run's report folder (never the program's folder), or in the temporary folder when that
+// cannot be written. The report's CR LF line ends are kept as they are.
 void write_crash_file(const std::string& report)
 {
     const std::string text = report + "\r\n";
-    for (const std::string& path : {std::string("crash.txt"), platform::user_root() + "/crash.txt"}) {
+    for (const std::string& path : {oxlin::report_file("crash.txt"), platform::temp_folder() + "/crash.txt"}) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out) continue;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -318,7 +321,12 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
         app->StopDemos();
         app->PutClipboardText(clipboard_text);
     }
-    if (s.show_window && !platform::headless()) RunErrorWindow(title, report);
+    if (s.show_window && !platform::headless()) {
+        // A crashed game must end when it is told to: the window system's handlers would turn SIGTERM into a quit
+        // event that this stopped program never reads.
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+        RunErrorWindow(title, report);
+    }
     ReleaseDebugHelp();
 }
 

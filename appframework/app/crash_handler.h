@@ -37,6 +37,13 @@ void ResolveFromMapFile(std::string& text);
 // As above, with the map file's text given.
 void ResolveWithMapText(std::string& text, const std::string& map_text);
 
+// The report as the error window shows it: a message box grows with its text and the report is far larger than
+// a screen, so only its head is shown, in lines of at most kWindowColumns and at most kWindowLines in all, with a
+// line saying where the whole report is. CR LF line ends become LF.
+constexpr std::size_t kWindowColumns = 96;
+constexpr int kWindowLines = 24;
+std::string FitToScreen(const std::string& text);
+
 void RunErrorWindow(const std::string& title, const std::string& text);
 void OpenDetailsWindow();
 void OpenProgressWindow();

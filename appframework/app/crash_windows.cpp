@@ -1,6 +1,7 @@
 // The crash handler's windows. This system has no native controls: with a display they are message boxes (the
 // error window offers "Send Report" as Yes and "Close Now" as No, the details window "Continue" as OK and "Abort"
 // as Cancel, with no comment field), and the progress window is a 20 ms poll of the transfer.
+#include <sstream>
 #include <thread>
 
 #include "appframework/app/crash_app.h"
@@ -24,6 +25,28 @@ bool offers_upload()
 
 } // namespace
 
+std::string FitToScreen(const std::string& text)
+{
+    // Two lines are kept for the note and three for the prompt the error window adds below ("Send Report?").
+    const int room = kWindowLines - 5;
+    std::istringstream lines(text);
+    std::string shown;
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (count == room) {
+            shown += "\n...\nThe whole report is saved in crash.txt.";
+            break;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kWindowColumns)
+            line = line.substr(0, kWindowColumns - 3) + "...";
+        shown += (count++ > 0 ? "\n" : "") + line;
+    }
+    return shown;
+}
+
 std::string ProgressText(int ticks)
 {
     std::string text = "Please Wait";
@@ -35,7 +58,7 @@ void RunErrorWindow(const std::string& title, const std::string& text)
 {
     State& s = state();
     s.done = false;
-    const std::string message = s.headline + "\n\n" + text;
+    const std::string message = FitToScreen(s.headline + "\n\n" + text);
     if (!offers_upload() || GetCrashApp() == nullptr) {
         MessageBoxA(nullptr, message.c_str(), "Fatal Error!", MB_OK | MB_ICONERROR);
         return;

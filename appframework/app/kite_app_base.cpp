@@ -18,6 +18,7 @@
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/random.h"
 #include "platform/core/encoding.h"
+#include "platform/module/program_folders.h"
 
 namespace Kite {
 
@@ -61,7 +62,8 @@ KiteAppBase::KiteAppBase()
     char module[257] = {};
     GetModuleFileNameA(nullptr, module, 256);
     mProductVersion = ReadProductVersion(module);
-    mWorkingFolder = GetDirectoryPart(module, false);
+    // The program's data folder: the executable's, unless start-up found the data in the installed data folder.
+    mWorkingFolder = platform::data_folder();
 
     mScreenWidth = GetSystemMetrics(SM_CXSCREEN);
     mScreenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -130,6 +132,8 @@ KiteAppBase::~KiteAppBase()
         g_app = nullptr;
         SetCrashApp(nullptr);
     }
+    if (GetHTTPTransferDemo() == &transfer_demo_)
+        SetHTTPTransferDemo(nullptr);
     WriteDemoFile();
     if (mMutex != nullptr)
         CloseHandle(mMutex);
@@ -193,11 +197,14 @@ void KiteAppBase::Init()
         if (!ReadDemoFile(&error)) {
             mPlayingDemo = false;
             ShowFatalMessage(error);
-            // A start that was refused is a failed start.
+            // Status 1: a replay that was refused did not run, and whatever started it (a script, a test driver,
+            // the person at a shell) must be able to tell that from a replay that ran to its end.
             ExitProcess(1);
             return;
         }
     }
+    // From here on the HTTP transfer records its results into this demo, or takes them from it in a replay.
+    SetHTTPTransferDemo(&transfer_demo_);
 
     register_window_classes();
     build_cursors();
@@ -252,6 +259,9 @@ void KiteAppBase::OnAlreadyRunning()
     if (!mNotifyAndExit)
         return;
     PostMessageW(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    // The broadcast reaches only this process's windows here, so the running game's window cannot be raised: the
+    // player is told, instead of seeing a start that ends without a word.
+    MessageBoxW(nullptr, (mTitle + L" is already running.").c_str(), mTitle.c_str(), MB_OK | MB_ICONINFORMATION);
     ExitProcess(0);
 }
 

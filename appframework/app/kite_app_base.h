@@ -20,8 +20,9 @@
 // app_screensaver_filter.cpp (the input filter of screensaver mode).
 //
 // The demo records everything that reaches the program from outside (input, focus, variable steps, registry
-// results, clipboard text), each stamped with the update count it was handled at; replayed with the same seed,
-// the same code sees the same input at the same updates and repeats the run bit for bit.
+// results, clipboard text, HTTP transfer results), each stamped with the update count it was handled at;
+// replayed with the same seed, the same code sees the same input at the same updates and repeats the run bit for
+// bit.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +39,7 @@
 
 #include "appframework/fonts/font_host.h"
 #include "appframework/image/memory_image.h"
+#include "appframework/net/http_demo.h"
 #include "appframework/widgets/dialog.h"
 #include "oxlin/utils/bit_buffer.h"
 #include "platform/win32.h"
@@ -520,6 +522,24 @@ private:
     void update_mouse_mapping();
     void map_mouse(LPARAM lparam, int* x, int* y) const;
     std::string registry_key_path(const std::string& name, std::string* value_name) const;
+
+    // The HTTP transfer's view of this demo (app_demo.cpp): the transfer lies below the application, so Init
+    // hands it this, and a transfer's results go into the recording and come back from it in a replay.
+    class TransferDemo final : public HTTPTransferDemo {
+    public:
+        explicit TransferDemo(KiteAppBase& app) : app_(app) {}
+        bool IsPlayingDemo() const override { return app_.IsPlayingDemo(); }
+        bool IsRecordingDemo() const override { return app_.IsRecordingDemo(); }
+        Buffer* DueDemoMessage(int message) override;
+        void ConsumeDemoMessage() override;
+        int GetDemoReadPosition() const override;
+        void SetDemoReadPosition(int bit_position) override;
+        Buffer* BeginDemoMessage() override;
+
+    private:
+        KiteAppBase& app_;
+    };
+    TransferDemo transfer_demo_{*this};
 
     HMODULE version_library_ = nullptr;
     HMODULE ddraw_library_ = nullptr;

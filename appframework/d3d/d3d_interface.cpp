@@ -351,6 +351,7 @@ void D3DInterface::drop_texture_data(MemoryImage* image)
     if (data == nullptr)
         return;
     image->mTextureData = nullptr;
+    image->TextureDataChanged();
     data->ReleaseTextures();
     delete data;
 }

@@ -114,6 +114,7 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
         data->mMaxU = data->mMaxV = 1.0f;
         data->mFormatKind = TextureKind8888;
         image->mTextureData = data;
+        image->TextureDataChanged();
         return true;
     }
     bool purged_at_first_use = false;
@@ -125,8 +126,10 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
     }
     TextureData* data = image->mTextureData;
     if (data->mFormatKind == TextureKindNone || data->mWidth != image->mWidth || data->mHeight != image->mHeight ||
-        data->mChangeCount != image->mChangeCount || data->mImageFlags != image->mTextureFlags)
+        data->mChangeCount != image->mChangeCount || data->mImageFlags != image->mTextureFlags) {
         data->create_direct3d_textures(image, mDevice.get(), mDirect3D);
+        image->TextureDataChanged();
+    }
     // The upload had to restore the pixels of an image that was purged before.
     if (purged_at_first_use)
         image->PurgeBits();

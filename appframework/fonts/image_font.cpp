@@ -5,6 +5,7 @@
 
 #include "appframework/base/crit_sect_lock.h"
 #include "appframework/fonts/font_host.h"
+#include "appframework/image/drawing_record_testing.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/utils/string_utils.h"
@@ -457,6 +458,18 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
         return;
     }
     Prepare();
+    if (Kite::testing::drawing_record() != nullptr) {
+        std::wstring drawn;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            drawn += text.at(i);
+        if (!Kite::testing::note_drawn_text(g, x, y, StringWidth(drawn), GetAscent(), GetDescent(),
+                                            mPointSize > 0 ? static_cast<int>(mPointSize * mScale) : GetHeight(),
+                                            drawn, color)) {
+            if (width != nullptr)
+                *width = StringWidth(drawn);
+            return;
+        }
+    }
     const bool colorize = g->GetColorizeImages();
     g->SetColorizeImages(true);
 

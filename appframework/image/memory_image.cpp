@@ -166,6 +166,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
 
     if (repurge)
         source.PurgeBits();
+    note_buffer_bytes();
     mApp->AddMemoryImage(this);
 }
 
@@ -197,13 +198,24 @@ int MemoryImage::GetMemorySize()
     long long size = static_cast<long long>(sizeof(MemoryImage));
     if (mParent)
         return static_cast<int>(size);
-    if (mBits)
-        size += 4 * static_cast<long long>(pixel_count());
-    if (mCompressedBits)
-        size += mCompressedSize;
-    if (mTextureData)
-        size += mApp->GetTextureMemorySize(mTextureData);
+    size += buffer_bytes_.load(std::memory_order_relaxed) + texture_bytes_.load(std::memory_order_relaxed);
     return static_cast<int>(std::min<long long>(size, 0x7FFFFFFF));
+}
+
+void MemoryImage::note_buffer_bytes()
+{
+    long long bytes = 0;
+    if (mBits)
+        bytes += 4 * static_cast<long long>(pixel_count());
+    if (mCompressedBits)
+        bytes += std::max(mCompressedSize, 0);
+    buffer_bytes_.store(bytes, std::memory_order_relaxed);
+}
+
+void MemoryImage::TextureDataChanged()
+{
+    texture_bytes_.store(mTextureData ? std::max(mApp->GetTextureMemorySize(mTextureData), 0) : 0,
+                         std::memory_order_relaxed);
 }
 
 void MemoryImage::Create(int width, int height)
@@ -221,6 +233,7 @@ void MemoryImage::Create(int width, int height)
     mPurgeAfterTexture = false;
     mHasTrans = true;
     mHasAlpha = true;
+    note_buffer_bytes();
     BitsChanged();
 }
 
@@ -251,10 +264,12 @@ void MemoryImage::make_bits_locked()
         if (!fits || QuickLzDecompress(mCompressedBits.get(), bits.get(), state.get()) != bytes)
             std::memset(bits.get(), 0, bytes); // never hand out undefined pixels
         mBits = std::move(bits);
+        note_buffer_bytes();
         return;
     }
     // Zeroed whether or not textures exist, so the array never holds undefined pixels.
     mBits = new_pixel_array(true);
+    note_buffer_bytes();
 }
 
 std::uint32_t* MemoryImage::GetBits()
@@ -295,6 +310,7 @@ void MemoryImage::PurgeBits()
         mCompressedSize = static_cast<int>(size);
     }
     mBits.reset();
+    note_buffer_bytes();
     if (mTextureData) {
         mColorIndices.reset();
         mPalette.reset();
@@ -323,6 +339,7 @@ void MemoryImage::SetBits(const std::uint32_t* pixels, int width, int height, bo
     else
         std::memset(mBits.get(), 0, n * 4);
     mBits[n] = GuardWord;
+    note_buffer_bytes();
     BitsChanged();
     if (commit)
         CommitBits();
@@ -334,6 +351,7 @@ void MemoryImage::BitsChanged()
         mCompressedBits.reset();
         mCompressedSize = 0;
     }
+    note_buffer_bytes();
     ++mChangeCount;
     mNeedsCommit = true;
     mNativeAlphaData.reset();
@@ -498,6 +516,7 @@ bool MemoryImage::Palletize()
     mPalette = std::move(palette);
     mColorIndices = std::move(indices);
     mBits.reset();
+    note_buffer_bytes();
     mNativeAlphaData.reset();
     mPalettized = true;
     return true;

@@ -9,6 +9,7 @@
 //   purged     - compressed bits           (PurgeBits from loaded or restored)
 //   restored   - bits and compressed bits  (GetBits from purged; BitsChanged drops the compressed copy)
 //   palettized - palette and indices       (Palletize from loaded)
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -113,6 +114,8 @@ public:
     MemoryImage(const MemoryImage& other);
     ~MemoryImage() override;
 
+    // Safe to call from any thread (the resource manager's ruler sums it while the main thread draws): it reads
+    // only the byte counts below, never the buffers or the renderer's texture data.
     int GetMemorySize() override;
     void do_lock(Lock& lock, const Rect& rect, int mode) override;
     void do_unlock(Lock& lock) override;
@@ -160,6 +163,9 @@ public:
     virtual void SetImageMode(bool hasTransparency, bool hasAlpha);
     virtual void SetVolatile(bool isVolatile);
     virtual bool Palletize();
+    // The renderer calls this, on the thread that changed mTextureData and under whatever lock guards it, so that
+    // the size of the textures is counted without another thread following the pointer.
+    void TextureDataChanged();
 
     // The anti-aliased body of DrawLineAA for a line that is neither horizontal nor vertical, in the normal mode.
     // Pixels outside the image are left alone.
@@ -208,6 +214,10 @@ public:
 
 private:
     std::size_t pixel_count() const;
+    // Recounts the bytes of the bits and the compressed copy; called wherever either changes.
+    void note_buffer_bytes();
+    std::atomic<long long> buffer_bytes_{0};
+    std::atomic<int> texture_bytes_{0};
     // The blitters read a palettized picture through its palette only while no bits exist; the native data is
     // then 256 entries, else one per pixel.
     bool palette_is_picture() const { return mPalette && mColorIndices && !mBits; }

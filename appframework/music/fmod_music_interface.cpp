@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "oxlin/utils/path_utils.h"
+#include "platform/audio/wav_file.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 
@@ -17,37 +18,12 @@ constexpr unsigned int mode_8bit = 0x08;
 constexpr unsigned int mode_mono = 0x20;
 constexpr unsigned int mode_loop_normal = 0x02;
 
-void PutU16(std::vector<std::uint8_t>& out, unsigned value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
 // A plain WAV file (no "dep " or "xor " chunk), written beside its name and moved into place when complete, so
 // that a cut-off write never leaves a damaged file that later loads would take for the cache.
 void WritePlainWav(const std::string& name, int channels, int frequency, int bits, const void* data,
                    std::uint32_t length)
 {
-    auto block = static_cast<unsigned>(bits * channels / 8);
-    std::vector<std::uint8_t> header;
-    header.insert(header.end(), {'R', 'I', 'F', 'F'});
-    PutU32(header, length + 36);
-    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutU32(header, 16);
-    PutU16(header, 1);
-    PutU16(header, static_cast<unsigned>(channels));
-    PutU32(header, static_cast<std::uint32_t>(frequency));
-    PutU32(header, static_cast<std::uint32_t>(frequency) * block);
-    PutU16(header, block);
-    PutU16(header, static_cast<unsigned>(bits));
-    header.insert(header.end(), {'d', 'a', 't', 'a'});
-    PutU32(header, length);
+    const std::string header = platform::audio::wav_header(channels, frequency, bits, length);
 
     std::string temporary = name + ".part";
     std::FILE* file = platform::open_file(temporary.c_str(), "wb");

@@ -9,6 +9,7 @@
 #include "appframework/net/http_transfer_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin/utils/string_utils.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/win32/time.h"
 
 namespace Kite {
@@ -187,7 +188,11 @@ void HTTPTransfer::demo_step()
     }
 }
 
-void HTTPTransfer::thread_main(HTTPTransfer* transfer) { transfer->Run(); }
+void HTTPTransfer::thread_main(HTTPTransfer* transfer)
+{
+    platform::debug::prepare_thread_for_crash();
+    transfer->Run();
+}
 
 void HTTPTransfer::fail(int result)
 {

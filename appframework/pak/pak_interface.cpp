@@ -7,6 +7,7 @@
 #include "oxlin/core/log.h"
 #include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 
 namespace {
 
@@ -729,14 +730,12 @@ void scan_folder_files(const std::string& folder, const std::string& prefix, std
 
 void build_startup_file_list()
 {
-    char path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, 256);
-    std::string folder(path, std::min<DWORD>(length, 256));
-    std::size_t separator = folder.find_last_of("/\\");
-    // Without the program's folder there is nothing to scan (and never the root of the file system).
-    if (separator == std::string::npos)
+    // The data folder: the executable's, unless the program runs installed. Without it there is nothing to scan
+    // (and never the root of the file system).
+    const std::string folder = platform::data_folder();
+    if (folder.empty())
         return;
-    build_startup_file_list(folder.substr(0, separator + 1));
+    build_startup_file_list(folder + "/");
 }
 
 void build_startup_file_list(const std::string& folder)

@@ -166,7 +166,7 @@ int raster_variant_index(std::int32_t format_code, const RasterTextureSource* te
 
 void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_t count,
                      const RasterTextureSource* texture, const RasterColor& color, const RasterRect& clip,
-                     const RasterTarget& target, bool bilinear, bool vertex_colors)
+                     const RasterTarget& target, bool bilinear, bool vertex_colors, bool additive)
 {
     if (count < 3 || vertices == nullptr || read == nullptr || target.pixels == nullptr) return;
 
@@ -205,8 +205,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
         tex_height = static_cast<float>(texture->height);
     }
 
-    const TriangleVariant variant =
-        triangle_rasterisers[raster_variant_index(target.format_code, texture, color, bilinear, vertex_colors)];
+    const int index = raster_variant_index(target.format_code, texture, color, bilinear, vertex_colors);
+    const TriangleVariant variant = additive ? additive_triangle_rasterisers[index] : triangle_rasterisers[index];
     if (variant == nullptr) return;
 
     ClipScratch scratch;

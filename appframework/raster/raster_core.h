@@ -42,8 +42,10 @@ struct RasterClip {
 using TriangleVariant = void (*)(const RasterVertex* vertices, void* destination, std::int32_t pitch,
                                  const RasterTexture* texture, const RasterColor* color, const RasterClip* clip);
 
-// Empty until init_triangle_rasterisers runs; an empty entry draws nothing.
+// Empty until init_triangle_rasterisers runs; an empty entry draws nothing. The additive table has the same
+// indices; its variants add the weighted source to the destination instead of blending over it.
 extern TriangleVariant triangle_rasterisers[TRIANGLE_VARIANT_COUNT];
+extern TriangleVariant additive_triangle_rasterisers[TRIANGLE_VARIANT_COUNT];
 
 // What the table holds at `index` once filled, for callers that want one variant without the table.
 TriangleVariant triangle_variant(int index);

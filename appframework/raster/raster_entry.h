@@ -80,22 +80,23 @@ using PolygonVertexReader = PolygonVertex (*)(const void* vertices, std::int32_t
 // Draws the triangle strip vertices[0 .. count-1] (0-1-2, 1-3-2, 2-3-4, ... so that every triangle keeps the
 // first one's winding). `color` is the drawing colour as given; channels outside 0 to 255 are clamped. The clip
 // rectangle must lie inside the frame buffer. Draws nothing for fewer than 3 vertices or for a texture whose
-// size is negative or whose texel count does not fit 32 bits.
+// size is negative or whose texel count does not fit 32 bits. `additive` adds the source, weighted by its alpha,
+// to every channel, saturating (the device's SRCALPHA / ONE blend), instead of blending over.
 void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_t count,
                      const RasterTextureSource* texture, const RasterColor& color, const RasterRect& clip,
-                     const RasterTarget& target, bool bilinear, bool vertex_colors);
+                     const RasterTarget& target, bool bilinear, bool vertex_colors, bool additive = false);
 
 // The same for a caller's own vertex type (fields x, y, u, v and color as in PolygonVertex).
 template <class Vertex>
 void rasterise_strip(const Vertex* vertices, std::int32_t count, const RasterTextureSource* texture,
                      const RasterColor& color, const RasterRect& clip, const RasterTarget& target, bool bilinear,
-                     bool vertex_colors)
+                     bool vertex_colors, bool additive = false)
 {
     const PolygonVertexReader read = [](const void* list, std::int32_t index) {
         const Vertex& v = static_cast<const Vertex*>(list)[index];
         return PolygonVertex{v.x, v.y, v.u, v.v, v.color};
     };
-    rasterise_strip(vertices, read, count, texture, color, clip, target, bilinear, vertex_colors);
+    rasterise_strip(vertices, read, count, texture, color, clip, target, bilinear, vertex_colors, additive);
 }
 
 // Fills the table of scan converters; calling it again writes the same values. Nothing is drawn before it ran.

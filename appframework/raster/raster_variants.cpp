@@ -12,6 +12,7 @@
 namespace Kite {
 
 TriangleVariant triangle_rasterisers[TRIANGLE_VARIANT_COUNT] = {};
+TriangleVariant additive_triangle_rasterisers[TRIANGLE_VARIANT_COUNT] = {};
 
 namespace {
 
@@ -20,6 +21,8 @@ using namespace raster_detail;
 // ---------------------------------------------------------------------------------------------------------------
 // Destination formats: the opaque store of an 8-bit colour and the blend of a weighted source over a pixel that
 // the textured variants share.
+
+u32 saturate(u32 channel) { return channel > 255 ? 255u : channel; }
 
 struct Argb8888 {
     using Pixel = u32;
@@ -38,6 +41,13 @@ struct Argb8888 {
         return (h - 1) << 24 | channel((d >> 16) & 0xFF, sr) << 16 | channel((d >> 8) & 0xFF, sg) << 8 |
                channel(d & 0xFF, sb);
     }
+    // The device's additive blend, SRCALPHA / ONE on colour and alpha alike: the weighted source added to each
+    // channel, saturating, and the alpha grown by alpha times alpha.
+    static Pixel add(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        return saturate((d >> 24) + a * a / 255) << 24 | saturate(((d >> 16) & 0xFF) + sr) << 16 |
+               saturate(((d >> 8) & 0xFF) + sg) << 8 | saturate((d & 0xFF) + sb);
+    }
 };
 
 // Same pixels as ARGB8888, but the top byte carries nothing: it is never read and always written as 0xFF.
@@ -50,6 +60,7 @@ struct Rgb888 {
         const u32 dest = ((((d & 0xFF00FF) * k) >> 8) & 0xFF00FF) | ((((d & 0xFF00) * k) >> 8) & 0xFF00);
         return 0xFF000000u | (dest + (sr << 16 | sg << 8 | sb));
     }
+    static Pixel add(u32 a, u32 sr, u32 sg, u32 sb, Pixel d) { return 0xFF000000u | Argb8888::add(a, sr, sg, sb, d); }
 };
 
 template <u32 RedShift, u32 GreenMask, u32 RedBlueMask, int GreenBits>
@@ -70,6 +81,17 @@ struct Packed16 {
     static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
     {
         return static_cast<Pixel>(scale(d, (255 - a) >> 3) + store(sr, sg, sb));
+    }
+    // Each field widened to 8 bits (its top bits repeated below), the source added, saturating, packed again.
+    static Pixel add(u32, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        const u32 r5 = (d >> RedShift) & 0x1F;
+        const u32 gn = (d >> 5) & ((1u << GreenBits) - 1);
+        const u32 b5 = d & 0x1F;
+        const u32 r = r5 << 3 | r5 >> 2;
+        const u32 g = gn << (8 - GreenBits) | gn >> (2 * GreenBits - 8);
+        const u32 b = b5 << 3 | b5 >> 2;
+        return store(saturate(r + sr), saturate(g + sg), saturate(b + sb));
     }
 };
 using Rgb565 = Packed16<11, 0x7E0, 0xF81F, 6>;
@@ -149,7 +171,7 @@ struct UntexturedPixel<Packed16<RedShift, GreenMask, RedBlueMask, GreenBits>> {
     }
 };
 
-template <class Fmt, bool Modulate>
+template <class Fmt, bool Modulate, bool Additive>
 struct UntexturedSpan {
     using Pixel = typename Fmt::Pixel;
     static constexpr int first = F_A;
@@ -164,6 +186,11 @@ struct UntexturedSpan {
         const u32 r = clamp_value(value[1]);
         const u32 g = clamp_value(value[2]);
         const u32 b = clamp_value(value[3]);
+        if constexpr (Additive) {
+            const u32 w = a >> 16;
+            if (w != 0) *p = Fmt::add(w, (r >> 16) * w / 255, (g >> 16) * w / 255, (b >> 16) * w / 255, *p);
+            return;
+        }
         if (a > 0xF00000) {
             *p = UntexturedPixel<Fmt>::store(r, g, b);
         } else if (a > 0x80000) {
@@ -187,7 +214,7 @@ enum class Family { plain, alpha, vertex, vertex_alpha };
 // Whole part of an interpolated vertex channel, clamped to 0 .. 255 (see clamp_value).
 u32 vertex_factor(i32 v) { return v < 0 ? 0u : (v > 0xFFFFFF ? 255u : static_cast<u32>(v) >> 16); }
 
-template <class Fmt, Family F, bool Modulate, bool Bilinear>
+template <class Fmt, Family F, bool Modulate, bool Bilinear, bool Additive>
 struct TexturedSpan {
     using Pixel = typename Fmt::Pixel;
     static constexpr bool vertex = F == Family::vertex || F == Family::vertex_alpha;
@@ -214,7 +241,11 @@ struct TexturedSpan {
         }
         if constexpr (F == Family::plain) {
             if constexpr (!Modulate) {
-                *p = Fmt::store(r, g, b);
+                if constexpr (Additive) {
+                    *p = Fmt::add(255, r, g, b, *p);
+                } else {
+                    *p = Fmt::store(r, g, b);
+                }
                 return;
             } else {
                 r = (r * static_cast<u32>(color->r)) >> 8;
@@ -259,6 +290,16 @@ struct TexturedSpan {
                 a = (sa * va) >> 8;
         }
 
+        if constexpr (Additive) {
+            // Bilinear samples come weighted by their alphas already; the others are weighted here, exactly.
+            if constexpr (!Bilinear) {
+                r = r * a / 255;
+                g = g * a / 255;
+                b = b * a / 255;
+            }
+            *p = Fmt::add(a, r, g, b, *p);
+            return;
+        }
         if (a >= 240) {
             *p = Fmt::store(r, g, b);
             return;
@@ -298,7 +339,7 @@ void run_variant(const RasterVertex* vertices, void* destination, i32 pitch, con
 
 void empty_variant(const RasterVertex*, void*, i32, const RasterTexture*, const RasterColor*, const RasterClip*) {}
 
-template <int Index>
+template <int Index, bool Additive>
 constexpr TriangleVariant variant_for()
 {
     constexpr int format = Index & 0x60;
@@ -309,34 +350,39 @@ constexpr TriangleVariant variant_for()
         if constexpr ((i & TRI_VERTEX_COLORS) == 0)
             return &empty_variant;
         else
-            return &run_variant<UntexturedSpan<typename FormatOf<format>::type, modulate>>;
+            return &run_variant<UntexturedSpan<typename FormatOf<format>::type, modulate, Additive>>;
     } else {
         constexpr bool alpha = (i & TRI_ALPHA) != 0;
         constexpr bool vertex = (i & TRI_VERTEX_COLORS) != 0;
         constexpr Family family = alpha ? (vertex ? Family::vertex_alpha : Family::alpha)
                                          : (vertex ? Family::vertex : Family::plain);
         // The plain stores write the same 32-bit pixels for both formats: one variant serves both.
-        constexpr bool shared = format == TRI_FORMAT_RGB888 && family == Family::plain && !modulate;
+        // Added pixels keep the format's own alpha, so they are never shared.
+        constexpr bool shared = !Additive && format == TRI_FORMAT_RGB888 && family == Family::plain && !modulate;
         using Fmt = typename FormatOf<shared ? TRI_FORMAT_ARGB8888 : format>::type;
-        return &run_variant<TexturedSpan<Fmt, family, modulate, bilinear>>;
+        return &run_variant<TexturedSpan<Fmt, family, modulate, bilinear, Additive>>;
     }
 }
 
-template <std::size_t... I>
+template <bool Additive, std::size_t... I>
 constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> make_table(std::index_sequence<I...>)
 {
-    return {variant_for<static_cast<int>(I)>()...};
+    return {variant_for<static_cast<int>(I), Additive>()...};
 }
 
 constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> variant_table =
-    make_table(std::make_index_sequence<TRIANGLE_VARIANT_COUNT>{});
+    make_table<false>(std::make_index_sequence<TRIANGLE_VARIANT_COUNT>{});
+constexpr std::array<TriangleVariant, TRIANGLE_VARIANT_COUNT> additive_variant_table =
+    make_table<true>(std::make_index_sequence<TRIANGLE_VARIANT_COUNT>{});
 
 } // namespace
 
 void init_triangle_rasterisers()
 {
-    for (int i = 0; i < TRIANGLE_VARIANT_COUNT; ++i)
+    for (int i = 0; i < TRIANGLE_VARIANT_COUNT; ++i) {
         triangle_rasterisers[i] = variant_table[static_cast<std::size_t>(i)];
+        additive_triangle_rasterisers[i] = additive_variant_table[static_cast<std::size_t>(i)];
+    }
 }
 
 TriangleVariant triangle_variant(int index)

@@ -22,7 +22,8 @@ int rasterise_polygon(const PolygonVertex* vertices, int count, MemoryImage* tex
                       int drawMode, const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend,
                       bool vertexColors)
 {
-    if (drawMode != 0) return 0;
+    // Normal and additive; the multiplying mode is not drawn by this rasteriser.
+    if (drawMode != 0 && drawMode != 1) return 0;
     RasterTextureSource source;
     if (texture != nullptr) {
         texture->CommitBits();
@@ -41,7 +42,7 @@ int rasterise_polygon(const PolygonVertex* vertices, int count, MemoryImage* tex
     const RasterRect area{clip.x, clip.y, clip.width, clip.height};
     const RasterTarget target{bits, pitch, format};
     rasterise_strip(vertices, count, texture != nullptr ? &source : nullptr, draw, area, target, blend,
-                    vertexColors);
+                    vertexColors, drawMode == 1);
     return 0;
 }
 

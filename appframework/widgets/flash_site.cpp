@@ -42,17 +42,11 @@ HRESULT ControlSite::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-ULONG ControlSite::AddRef() { return ++mRefCount; }
-
-ULONG ControlSite::Release()
+void ControlSite::last_release()
 {
-    const ULONG left = --mRefCount;
-    if (left == 0) {
-        if (mWidget)
-            --mWidget->mCOMCount;
-        delete this;
-    }
-    return left;
+    if (mWidget)
+        --mWidget->mCOMCount;
+    delete this;
 }
 
 HRESULT ControlSite::GetWindow(HWND* window)
@@ -175,17 +169,11 @@ HRESULT FlashSink::QueryInterface(REFIID iid, void** object)
     return E_NOTIMPL;
 }
 
-ULONG FlashSink::AddRef() { return ++mRefCount; }
-
-ULONG FlashSink::Release()
+void FlashSink::last_release()
 {
-    const ULONG left = --mRefCount;
-    if (left == 0) {
-        if (mWidget)
-            --mWidget->mCOMCount;
-        delete this;
-    }
-    return left;
+    if (mWidget)
+        --mWidget->mCOMCount;
+    delete this;
 }
 
 HRESULT FlashSink::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }

@@ -15,6 +15,7 @@
 #include "appframework/base/rect.h"
 #include "appframework/widgets/widget.h"
 #include "platform/win32/ole.h"
+#include "platform/win32/ref_counted.h"
 
 namespace Kite {
 
@@ -93,13 +94,11 @@ private:
 };
 
 // The control's client site and windowless in-place site. Deleted by its last Release.
-class ControlSite : public IOleInPlaceSiteWindowless, public IOleClientSite {
+class ControlSite : public platform::RefCounted<IOleInPlaceSiteWindowless, IOleClientSite> {
 public:
     explicit ControlSite(FlashWidget* widget);
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT GetWindow(HWND* window) override;
     HRESULT ContextSensitiveHelp(BOOL enter_mode) override;
@@ -137,22 +136,21 @@ public:
     HRESULT OnShowWindow(BOOL show) override;
     HRESULT RequestNewObjectLayout() override;
 
-    ULONG mRefCount = 1;
     // Null once the widget is gone while the control still holds the site.
     FlashWidget* mWidget;
 
 private:
-    virtual ~ControlSite() = default;
+    ~ControlSite() override = default;
+    // The widget counts the objects the control still holds.
+    void last_release() override;
 };
 
 // The receiver of the control's events (_IShockwaveFlashEvents). Deleted by its last Release.
-class FlashSink : public IDispatch {
+class FlashSink : public platform::RefCounted<IDispatch> {
 public:
     explicit FlashSink(FlashWidget* widget);
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetTypeInfoCount(UINT* count) override;
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
@@ -163,11 +161,11 @@ public:
 
     IConnectionPoint* mConnectionPoint = nullptr;
     DWORD mCookie = 0;
-    ULONG mRefCount = 1;
     FlashWidget* mWidget;
 
 private:
-    virtual ~FlashSink() = default;
+    ~FlashSink() override = default;
+    void last_release() override;
 };
 
 } // namespace Kite

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "appframework/image/drawing_record_testing.h"
 #include "appframework/image/graphics.h"
 #include "appframework/widgets/widget.h"
 #include "appframework/widgets/widget_manager.h"
@@ -335,6 +336,9 @@ void WidgetContainer::DrawAll(ModalFlags* flags, Graphics* g)
         g->PopState();
     }
     const bool draw = (flags->GetFlags() & WIDGETFLAGS_DRAW) != 0;
+    const void* drawn_before = testing::drawing_record() != nullptr && draw
+                                   ? testing::note_drawn_widget(g, this, mWidth, mHeight)
+                                   : nullptr;
     if (effect && effect->IsActive() && target && target->mVisible) {
         if (draw)
             effect->DrawWidget(static_cast<Widget*>(this));
@@ -359,6 +363,8 @@ void WidgetContainer::DrawAll(ModalFlags* flags, Graphics* g)
         child->DrawAll(flags, &copy);
         child->mDirty = false;
     }
+    if (testing::drawing_record() != nullptr && draw)
+        testing::restore_drawn_widget(drawn_before);
     flags->mOverFlags = over;
     flags->mUnderFlags = under;
 }

@@ -5,6 +5,7 @@
 
 #include "oxlin/core/module_names.h"
 #include "oxlin/files/file.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::g::d3d {
 
@@ -13,6 +14,10 @@ namespace {
 // The file beside the executable, or the bare name when the executable's path cannot be had.
 std::string beside_executable(const char* name)
 {
+    // An installed program's folder is never written: its logs go to the folder start-up named.
+    const std::string output = platform::output_folder();
+    if (!output.empty())
+        return output + name;
     PathBuffer exe;
     if (get_module_file_name(exe) <= 0)
         return name;

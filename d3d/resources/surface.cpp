@@ -3,52 +3,16 @@
 
 #include "d3d/core/excd3d.h"
 #include "oxlin/core/exception.h"
+#include "platform/d3d/format_sizes.h"
 
 namespace oxlin::g::d3d {
 
 unsigned n_bytes(D3DFORMAT format)
 {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A2B10G10R10:
-    case D3DFMT_G16R16:
-    case D3DFMT_X8L8V8U8:
-    case D3DFMT_Q8W8V8U8:
-    case D3DFMT_V16U16:
-    case D3DFMT_A2W10V10U10:
-    case D3DFMT_D32:
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4:
-    case D3DFMT_INDEX32: return 4;
-    case D3DFMT_R8G8B8: return 3;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8R3G3B2:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8P8:
-    case D3DFMT_A8L8:
-    case D3DFMT_V8U8:
-    case D3DFMT_L6V5U5:
-    case D3DFMT_D16_LOCKABLE:
-    case D3DFMT_D15S1:
-    case D3DFMT_D16:
-    case D3DFMT_INDEX16: return 2;
-    case D3DFMT_R3G3B2:
-    case D3DFMT_A8:
-    case D3DFMT_P8:
-    case D3DFMT_L8:
-    case D3DFMT_A4L4:
-    case D3DFMT_DXT1:
-    case D3DFMT_DXT2:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT4:
-    case D3DFMT_DXT5: return 1;
-    default: break;
-    }
+    // The device layer answers the Direct3D 8 formats it was written for; the newer ones are refused.
+    const ::platform::d3d::FormatSize* row = ::platform::d3d::find_format_size(format);
+    if (row != nullptr && row->direct3d8)
+        return row->bytes;
     OX_THROW_AT((SourceLocation{"src/d3d/d3d", 209, "oxlin::g::d3d::n_bytes"}),
                 oxlin::Exception("d3d::n_bytes(unknown format)"));
 }

@@ -2,9 +2,10 @@
 // the registry, the configuration store and the node reader saving their files, the a3d tool's outputs, the
 // codecs' and the video writers of the tests, the demo writer of the application base, the catalogue writer and
 // the sound manager's cache writer. Small hand-written texts stand for the formats that are written by hand (XML,
-// descriptors, manifests, link files, HTTP replies).
+// descriptors, manifests, link files, HTTP replies). The readers of the game's own files take the data set's files:
+// its documents from the source folder, its sounds and music from the folder the build made them in.
 //
-//   fuzz_make_seeds <corpus folder> <folder of the a3d tool's outputs>
+//   fuzz_make_seeds <corpus folder> <folder of the a3d tool's outputs> <data/ folder> <the build's game data folder>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "appframework/sound/dsound_manager.h"
 #include "fuzz/support/game_harness.h"
 #include "game/helper/helper.h"
+#include "game/session/high_scores.h"
+#include "game/session/users.h"
 #include "game/items/product.h"
 #include "game/session/game.h"
 #include "game/session/saved_games.h"
@@ -30,7 +33,11 @@
 #include "game/vira/vira.h"
 #include "kite_base/config/config.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
+#include "oxlin/utils/quicklz.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "oxlin_kite/app/patches.h"
 #include "oxlin/utils/bit_buffer.h"
+#include "platform/audio/wav_file.h"
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_file_testing.h"
 #include "platform/win32/registry.h"
@@ -252,6 +259,7 @@ void image_seeds()
 
     put("image_j2k", "rgb.j2k", encode_j2k(3, 2, {{1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {0, 0, 0, 9, 9, 9}}, false));
     put("image_j2k", "grey.j2k", encode_j2k(2, 2, {{1, 2, 3, 4}}, false));
+    put("image_j2k", "rgb.jp2", encode_j2k(3, 2, {{1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {0, 0, 0, 9, 9, 9}}, true));
 
     put("image_tga", "top_down.tga", make_tga(3, 2, pixels, 32, "id", true));
     put("image_tga", "bottom_up.tga", make_tga(3, 2, pixels, 32));
@@ -296,14 +304,10 @@ void animation_seeds(const fs::path& anims)
 
 void sound_seeds()
 {
-    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
-    std::string samples;
+    std::vector<std::int16_t> samples;
     for (int i = 0; i < 64; ++i)
-        samples += u16(static_cast<unsigned>((i * 1000) & 0xFFFF));
-    const std::string wav = "RIFF" + le32(36 + static_cast<std::uint32_t>(samples.size())) + "WAVEfmt " + le32(16) +
-                            u16(1) + u16(1) + le32(22050) + le32(44100) + u16(2) + u16(16) + "data" +
-                            le32(static_cast<std::uint32_t>(samples.size())) + samples;
-    put("sound_wav", "mono.wav", wav);
+        samples.push_back(static_cast<std::int16_t>((i * 1000) & 0xFFFF));
+    put("sound_wav", "mono.wav", platform::audio::wav_file(samples, 1, 22050));
 
     // Sun AU: 8-bit mu-law (encoding 1) mono, then 8-bit linear (encoding 2) stereo with a note in the header.
     std::string bytes;
@@ -388,6 +392,105 @@ void frame_data_seed()
                                               record(0, 0, 4, 4, 2, 2) + le32(6) + le32(6));
 }
 
+// The first byte of an input chooses what a harness reads it as.
+std::string chosen(int choice, const std::string& bytes)
+{
+    return std::string(1, static_cast<char>(choice)) + bytes;
+}
+
+// The data set's documents: quest files, the small value-map documents, the game's own tables and the language's
+// default high scores. Cell tables are in no document of the data set yet: the shapes a screen would give stand in.
+void document_seeds(const fs::path& data)
+{
+    const fs::path xml = data / "xml";
+    for (const char* name : {"location_1_quests.xml", "location_2_quests.xml"})
+        put("quest_file", name, slurp(xml / "locations" / name));
+    for (const char* name : {"language_id.xml", "publisher.xml"})
+        put("xml_value_map", name, slurp(xml / name));
+    put("game_documents", "items.xml", chosen(0, slurp(xml / "locations" / "items.xml")));
+    put("game_documents", "skills.xml", chosen(1, slurp(xml / "locations" / "skills.xml")));
+    for (const char* name : {"location_1.xml", "location_2.xml"})
+        put("game_documents", name, chosen(2, slurp(xml / "locations" / name)));
+    put("high_scores", "default_scores_en.xml", chosen(1, slurp(xml / "en" / "default_scores_en.xml")));
+    put("cell_table", "merged.xml", R"(<root><shop><table position="10 20">
+<row><c cn="wide" align="hcenter"/><c cn="wide"/><c cn="x"/></row>
+<row align="right" padding_left="9" padding="4"><c cn="a"/><c cn="b" align="bottom" padding_top="1"/></row>
+</table></shop></root>)");
+    put("cell_table", "ragged.xml", R"(<root><shop><table><row><c cn="a"/><c cn="b"/><c cn="c"/></row>
+<row><c cn="s"/></row><row><c cn="n"/><c cn="n"/><c cn="z"/></row></table></shop></root>)");
+
+    // QuickLZ blocks as an image purges its bits: a document and a picture's worth of repeating pixels.
+    std::string picture;
+    for (int i = 0; i < 4096; ++i)
+        picture += le32(0xFF000000u | static_cast<std::uint32_t>((i / 64) << 8 | (i % 64)));
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"items.qlz", slurp(xml / "locations" / "items.xml")},
+                                      std::pair<std::string, std::string>{"pixels.qlz", picture}}) {
+        Kite::QuickLzCompressState state{};
+        std::string block(bytes.size() + Kite::quicklz_overhead, '\0');
+        block.resize(Kite::QuickLzCompress(bytes.data(), block.data(), static_cast<unsigned>(bytes.size()), &state));
+        put("quicklz", name, block);
+    }
+}
+
+// Files the readers' own writers make: a high-score table, the player list, the last player and a profile's flags,
+// and the patches read at start-up (an archive, a folder's description, the delayed actions).
+void player_file_seeds(const fs::path& data)
+{
+    using namespace oxlin::brackenfold;
+    HighScores scores;
+    scores.load("seed");
+    scores.add({"Ann", 14, 5200, false});
+    scores.add({"Bo", 20, 3100, true});
+    scores.save();
+    put("high_scores", "seed.hs", chosen(0, slurp(oxlin::kite::high_scores_path("seed"))));
+
+    UserList list;
+    auto user = list.create_user("Ann");
+    user->add_flag("tutorial_shown");
+    list.save_user(user);
+    list.create_user("Bo");
+    list.set_last_user("Ann");
+    put("users", "users.id", chosen(0, slurp(oxlin::kite::users_id_path())));
+    put("users", "last_logged_user.dat", chosen(1, slurp(oxlin::kite::last_logged_user_path())));
+    put("users", "user.dat", chosen(2, slurp(user_dat_path(user->folder()))));
+
+    const std::string description = R"(<root><patch id="summer" patch_size="5" url="u" game_version="1.0")"
+                                    R"( name_en="Summer" desc_en="More flowers"/></root>)";
+    std::string pak;
+    make_pak_archive({{"patches\\summer\\patch.dat", description, 0},
+                      {"patches\\summer\\xml\\items.xml", slurp(data / "xml" / "locations" / "items.xml"), 0}},
+                     pak);
+    put("patch_folder", "summer.pak", chosen(0, pak));
+    put("patch_folder", "patch.dat", chosen(1, description));
+    fs::create_directories(oxlin::kite::patches::patch_folder());
+    oxlin::kite::patches::write_delayed_actions({{"old.pak", "", 0}, {"summer.tmp", "old.pak", 1}});
+    put("patch_folder", "delayed_actions.bin",
+        chosen(2, slurp(oxlin::kite::patches::patch_folder() + "delayed_actions.bin")));
+}
+
+// The data set's sounds and music as the build made them: an effect (WAV), the slider's tune (Ogg Vorbis, played
+// both as music and as an effect), the same effect as MP3 (by lame, as the decoder tests make theirs) and the farm's
+// tracker module. The music harness's first byte is the kind: 0 wav, 1 ogg, 2 mp3, 4 mod.
+void sound_file_seeds(const fs::path& stage)
+{
+    const fs::path sounds = stage / "data" / "sounds";
+    const std::string wav = slurp(sounds / "bochka_buy.wav");
+    const std::string ogg = slurp(sounds / "slider.ogg");
+    const std::string mod = slurp(stage / "data" / "music" / "farm_jig.mod");
+    put("sound_ogg", "slider.ogg", ogg);
+    put("music", "bochka_buy.wav", chosen(0, wav));
+    put("music", "slider.ogg", chosen(1, ogg));
+    put("music", "farm_jig.mod", chosen(4, mod));
+    const fs::path mp3 = scratch / "bochka_buy.mp3";
+    const std::string command = "lame --quiet -b 64 '" + (sounds / "bochka_buy.wav").string() + "' '" + mp3.string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "lame failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    put("sound_mp3", "bochka_buy.mp3", slurp(mp3));
+    put("music", "bochka_buy.mp3", chosen(2, slurp(mp3)));
+}
+
 } // namespace
 
 // Saved games made by the saved games themselves: a new game, and one with a helper, bug items, a dropped item
@@ -436,8 +539,10 @@ void game_seeds()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <corpus folder> <folder of the a3d tool's outputs>\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s <corpus folder> <folder of the a3d tool's outputs> <data/ folder> <game data folder>\n",
+                     argv[0]);
         return 2;
     }
     // Absolute: the game seeds are made with the game data's folder as the working folder.
@@ -458,6 +563,9 @@ int main(int argc, char** argv)
     catalogue_seed();
     frame_data_seed();
     game_seeds();
+    document_seeds(argv[3]);
+    player_file_seeds(argv[3]);
+    sound_file_seeds(argv[4]);
 
     fs::remove_all(scratch);
     std::printf("seeds written to %s\n", corpus.string().c_str());

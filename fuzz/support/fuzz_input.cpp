@@ -42,9 +42,8 @@ const std::string& scratch_folder()
     return folder;
 }
 
-std::string write_input(const std::uint8_t* data, std::size_t size, const std::string& name)
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = scratch_folder() + "/" + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -52,6 +51,12 @@ std::string write_input(const std::uint8_t* data, std::size_t size, const std::s
     const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     if (std::fclose(file) != 0 || !written)
         throw std::runtime_error("cannot write " + path);
+}
+
+std::string write_input(const std::uint8_t* data, std::size_t size, const std::string& name)
+{
+    const std::string path = scratch_folder() + "/" + name;
+    write_file(path, data, size);
     return path;
 }
 

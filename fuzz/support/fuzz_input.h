@@ -10,6 +10,9 @@ namespace ox_fuzz {
 // Points XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders of this process (once) and returns its folder.
 const std::string& scratch_folder();
 
+// Writes the bytes whole to the file at that full path, making its folders.
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+
 // Writes the input whole to <scratch>/<name> (replacing what an earlier input left) and returns the full path.
 std::string write_input(const std::uint8_t* data, std::size_t size, const std::string& name);
 

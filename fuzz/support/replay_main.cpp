@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,9 @@ std::vector<std::filesystem::path> inputs_in(const std::filesystem::path& where)
 
 int main(int argc, char** argv)
 {
+    // A damaged input makes the game tell the player in a message box; on a display that box would wait for a
+    // click, so the replay answers every box with its default (a test entry may still ask for another backend).
+    setenv("BRACKENFOLD_UI", "null", 0);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <harness> <folder or file>...\n", argv[0]);
         return 2;

@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "game/session/game_session.h"
-#include "oxlin_kite/app/patches.h"
 #include "kite_base/config/config_values.h"
+#include "oxlin_kite/app/patches.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/win32.h"
 
 namespace oxlin::brackenfold {
@@ -32,7 +33,10 @@ bool BackgroundPatchesDownloader::take_finished_pass() { return finished_pass.ex
 BackgroundPatchesDownloader::BackgroundPatchesDownloader(std::shared_ptr<kite::patches::PatchesDownloader> downloader)
     : downloader_(std::move(downloader))
 {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        platform::debug::prepare_thread_for_crash();
+        run();
+    });
 }
 
 BackgroundPatchesDownloader::~BackgroundPatchesDownloader()

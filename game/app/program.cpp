@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "appframework/app/crash_handler.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/raster/rasterizer.h"
 #include "game/app/background_patches_downloader.h"
+#include "game/app/data_location.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program_testing.h"
 #include "game/app/resource_manager.h"
@@ -23,28 +25,31 @@
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/logo_screen.h"
 #include "game/session/game_session.h"
-#include "oxlin/core/exception.h"
-#include "oxlin/crash/crash_dump.h"
-#include "oxlin/core/log.h"
-#include "oxlin_kite/app/app_paths.h"
-#include "oxlin_kite/app/patches.h"
 #include "kite_base/config/config_values.h"
 #include "kite_base/config/skin_settings.h"
+#include "kite_base/files/application_paths.h"
+#include "kite_base/properties/kite_property_manager.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "kite_base/properties/property_view.h"
+#include "oxlin/core/exception.h"
+#include "oxlin/core/log.h"
+#include "oxlin/core/report_folder.h"
+#include "oxlin/crash/crash_dump.h"
+#include "oxlin/utils/path_utils.h"
+#include "oxlin_kite/app/app_paths.h"
+#include "oxlin_kite/app/patches.h"
 #include "oxlin_kite/editor/property_wnd_hints.h"
 #include "oxlin_kite/editor/value_selecters.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
-#include "kite_base/files/application_paths.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
-#include "kite_base/properties/kite_property_manager.h"
-#include "kite_base/properties/property_view.h"
-#include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
-#include "oxlin/utils/path_utils.h"
 #include "platform/core/clock.h"
 #include "platform/d3d/backend.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::brackenfold {
 
@@ -70,22 +75,6 @@ void step(const char* name)
         step_observer()(name);
 }
 
-// The executable's folder, without the 256-character limit of the module-name buffer.
-std::string executable_folder()
-{
-    std::string path(256, '\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const std::size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 volatile std::sig_atomic_t stop_signalled = 0;
 
 extern "C" void on_stop_signal(int) { stop_signalled = 1; }
@@ -101,7 +90,10 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previous_int_);
         sigaction(SIGTERM, &action, &previous_term_);
-        watcher_ = std::thread([this] { watch(); });
+        watcher_ = std::thread([this] {
+            platform::debug::prepare_thread_for_crash();
+            watch();
+        });
     }
     ~StopSignals()
     {
@@ -170,10 +162,12 @@ void shut_down(std::unique_ptr<App>& app, std::unique_ptr<GameSession>& session)
 
 } // namespace
 
-std::string missing_data_message(const std::string& program_folder)
+std::string missing_data_message(const std::vector<std::string>& folders)
 {
-    return "The game data was not found in " + program_folder +
-           ": xml.pak and the folder xml are missing or unreadable.";
+    std::string where;
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == folders.size() ? " nor in " : ", ") + folders[i];
+    return "The game data was not found in " + where + ": xml.pak and the folder xml are missing or unreadable.";
 }
 
 namespace testing {
@@ -187,8 +181,10 @@ int run_game(HINSTANCE instance)
 {
     const std::uint64_t entered_ns = platform::clock().now_ns();
     step("executable folder");
-    const std::string folder = executable_folder();
+    const std::string folder = platform::executable_folder();
     const std::string play_link = folder + "\\play.url";
+    step("data folder");
+    const DataLocation& data = choose_program_folders();
     step("log levels");
     limit_log_levels(7, static_cast<int>(0x80000001u));
     step("text property mode");
@@ -198,7 +194,7 @@ int run_game(HINSTANCE instance)
     auto app = std::make_unique<App>();
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
-        const std::string text = missing_data_message(folder);
+        const std::string text = missing_data_message(data.candidates);
         error_log << text << std::endl;
         app->ShowFatalMessage(text);
         app.reset();
@@ -352,6 +348,10 @@ int run_game(HINSTANCE instance)
 // the end.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    // Before anything can write a file: an installed program writes nothing into its own folders.
+    oxlin::brackenfold::choose_program_folders();
+    // Crash reports, dumps and the leak report go under the player's per-user folder, never beside the program.
+    oxlin::set_report_folder(platform::user_root() + "/Oxlinworks/Brackenfold/reports");
     oxlin::install_crash_filter();
     Kite::CrashHandler::Install();
     const int status = oxlin::brackenfold::run_game(instance);

@@ -7,6 +7,7 @@
 // still runs for what exists, and the status is 1. The entry puts the crash filters in place around the run;
 // "Brackenfold.Main" logs the first screen when its first frame has been presented (hooks in program_testing.h).
 #include <string>
+#include <vector>
 
 #include "oxlin/core/log.h"
 #include "platform/win32.h"
@@ -19,8 +20,9 @@ extern LogChannel main_log;
 
 int run_game(HINSTANCE instance);
 
-// The text shown when the program folder holds neither a readable "xml.pak" nor the folder "xml".
-std::string missing_data_message(const std::string& program_folder);
+// The text shown when none of the folders tried (game/app/data_location.h) holds a readable "xml.pak" or the
+// folder "xml".
+std::string missing_data_message(const std::vector<std::string>& folders);
 
 } // namespace oxlin::brackenfold
 

@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "game/screens/front/new_or_continue_game_screen.h"
-#include "game/screens/town/global_map_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session_testing.h"
 #include "game/session/high_scores.h"
@@ -15,6 +13,7 @@
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/app/app_paths.h"
 #include "oxlin_kite/app/patches.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_stack.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
@@ -33,7 +32,7 @@ struct GameSession::Impl {
     explicit Impl(kite::App* app_, GameSession* owner_) : app(app_), owner(owner_) {}
     ~Impl();
 
-    void on_new_or_continue(const std::string& name, NewOrContinueGameScreen::Result result);
+    void on_new_or_continue(const std::string& name, NewOrContinueQuestion::Result result);
     void start(const std::string& name, bool new_game);
     void on_patches_url(const std::string& url);
 
@@ -41,7 +40,7 @@ struct GameSession::Impl {
     std::unique_ptr<SavedGames> saved_games;
     boost::shared_ptr<User> user;
     UserList users;
-    std::shared_ptr<NewOrContinueGameScreen> question;
+    std::shared_ptr<kite::BasicScreen> question;
     std::unique_ptr<GameStarter> starter;
     // Guards the downloader slot and the binding, which the background patch thread reaches too.
     Kite::CriticalSection patches_lock;
@@ -70,16 +69,16 @@ GameSession::Impl::~Impl()
     saved_games.reset();
 }
 
-void GameSession::Impl::on_new_or_continue(const std::string& name, NewOrContinueGameScreen::Result result)
+void GameSession::Impl::on_new_or_continue(const std::string& name, NewOrContinueQuestion::Result result)
 {
     switch (result) {
-    case NewOrContinueGameScreen::new_game:
+    case NewOrContinueQuestion::new_game:
         start(name, true);
         return;
-    case NewOrContinueGameScreen::continue_game:
+    case NewOrContinueQuestion::continue_game:
         start(name, false);
         return;
-    case NewOrContinueGameScreen::cancel:
+    case NewOrContinueQuestion::cancel:
         return;
     }
     throw std::logic_error("Unknown new_or_continue_game_result");
@@ -178,14 +177,17 @@ void GameSession::start_game(const std::string& name)
         impl_->start(name, true);
         return;
     }
+    const NewOrContinueQuestion::Asker& ask = NewOrContinueQuestion::asker();
+    if (!ask)
+        return;
     Impl* impl = impl_.get();
     const std::weak_ptr<int> alive = impl_->alive;
-    impl_->question = std::make_shared<NewOrContinueGameScreen>(
-        impl_->app, [impl, alive, name](NewOrContinueGameScreen::Result result) {
-            if (!alive.expired())
-                impl->on_new_or_continue(name, result);
-        });
-    if (screens::ScreenSystem* screens = screen_system())
+    impl_->question = ask(impl_->app, [impl, alive, name](NewOrContinueQuestion::Result result) {
+        if (!alive.expired())
+            impl->on_new_or_continue(name, result);
+    });
+    screens::ScreenSystem* screens = screen_system();
+    if (screens && impl_->question)
         screens->push_overlay(impl_->question);
 }
 
@@ -228,18 +230,15 @@ std::shared_ptr<kite::patches::PatchesDownloader> GameSession::patches_downloade
     return impl_->patches_downloader;
 }
 
-void AdventureGameStarter::start(GameSession* session)
+NewOrContinueQuestion::Asker& NewOrContinueQuestion::asker()
 {
-    screen_ = std::make_shared<GlobalMapScreen>(session);
-    if (screens::ScreenSystem* screens = session->screen_system())
-        screens->push(screen_);
+    static Asker asker;
+    return asker;
 }
 
 std::map<std::string, GameStarterRegistry::Creator>& GameStarterRegistry::creators()
 {
-    static std::map<std::string, Creator> map{
-        {"adventure", []() -> GameStarter* { return new AdventureGameStarter(); }},
-    };
+    static std::map<std::string, Creator> map;
     return map;
 }
 
@@ -266,7 +265,7 @@ void set_screen_system(GameSession& session, screens::ScreenSystem* screens)
     GameSessionTesting::impl(session).test_screens = screens;
 }
 
-std::shared_ptr<NewOrContinueGameScreen> question(GameSession& session)
+std::shared_ptr<kite::BasicScreen> question(GameSession& session)
 {
     return GameSessionTesting::impl(session).question;
 }

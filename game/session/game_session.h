@@ -4,8 +4,9 @@
 // starter of the running game and the content-patch downloader. Screens reach the game, the profile and the
 // application through it.
 //
-// A game starter makes a started game visible; starters are found by game name in GameStarterRegistry, filled
-// before the program starts ("adventure" opens the global map).
+// A game starter makes a started game visible; starters are found by game name in GameStarterRegistry, and the
+// new-or-continue question is asked by the screen NewOrContinueQuestion holds. The game's screens fill both before
+// the program starts ("adventure" opens the global map), so that the session stands on no screen.
 //
 // Main thread only, except patches_downloader, which the background patch thread may call once the main thread
 // made the first call: its slot is locked and the downloader is shared, so replacing it never frees one that
@@ -35,6 +36,23 @@ namespace oxlin::brackenfold {
 
 class Game;
 class SavedGames;
+
+// The question put when a saved game of the chosen name exists: start a new game, continue the saved one, or
+// return.
+struct NewOrContinueQuestion {
+    enum Result : int {
+        new_game = 0,      // start a new game (confirmed)
+        continue_game = 1, // continue the saved game
+        cancel = 2,        // return to the main menu
+    };
+    using Callback = std::function<void(Result)>;
+    // A screen over the application's screens that answers once through the callback.
+    using Asker = std::function<std::shared_ptr<kite::BasicScreen>(kite::App* app, Callback callback)>;
+
+    // The screen's maker, filled by the screens before main; while it is empty a session with a saved game asks
+    // nothing.
+    static Asker& asker();
+};
 
 class GameSession {
 public:
@@ -88,16 +106,6 @@ class GameStarter {
 public:
     virtual ~GameStarter() = default;
     virtual void start(GameSession* session) = 0;
-};
-
-// Opens the global map of the session's game.
-class AdventureGameStarter : public GameStarter {
-public:
-    void start(GameSession* session) override;
-    const std::shared_ptr<kite::BasicScreen>& screen() const { return screen_; }
-
-private:
-    std::shared_ptr<kite::BasicScreen> screen_;
 };
 
 class GameStarterRegistry {

@@ -10,6 +10,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/app/app_paths.h"
+#include "kite_base/files/player_notices.h"
 #include "kite_base/files/stored_files.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
 #include "oxlin/utils/plain_names.h"
@@ -81,10 +82,23 @@ void HighScores::load(const std::string& name)
                             if (stream.good())
                                 rows.push_back(std::move(row));
                         }
-                    });
+                    }, true);
     if (ok) {
         entries_ = std::move(rows);
         return;
+    }
+    // A table that is there but cannot be read is kept aside before the defaults are written in its place.
+    if (!path_.empty() && kite::path_exists(path_)) {
+        const std::string kept = kite::keep_damaged_file(platform::native_path(path_));
+        if (kept.empty()) {
+            // Never written over: the table holds the defaults for this run only.
+            path_.clear();
+        }
+        kite::tell_player("high scores damaged " + name,
+                          "The high-score table could not be read, so it starts again from the usual scores." +
+                              (kept.empty() ? std::string(" The damaged file could not be moved aside and is left "
+                                                          "as it is.")
+                                            : " The damaged file was kept as " + kept + "."));
     }
     entries_.clear();
     load_defaults(name);
@@ -134,7 +148,8 @@ void HighScores::save()
 {
     if (path_.empty())
         return;
-    kite::write_object_file(platform::native_path(path_), [this](io::OStream& stream) {
+    std::error_code error;
+    const bool written = kite::write_object_file(platform::native_path(path_), [this](io::OStream& stream) {
         stream.write_pod(static_cast<std::uint32_t>(entries_.size()));
         for (const Entry& row : entries_) {
             stream.write_pod(std::uint32_t{0});
@@ -143,7 +158,9 @@ void HighScores::save()
             stream.write_pod(row.money);
             stream.write_pod(static_cast<std::uint8_t>(row.flag ? 1 : 0));
         }
-    });
+    }, &error);
+    if (!written)
+        kite::tell_save_failed(platform::native_path(path_), error);
 }
 
 void HighScores::commit(const std::string&) { save(); }

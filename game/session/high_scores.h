@@ -30,11 +30,12 @@ public:
     // Saves every table the registry holds.
     static void save_all();
 
-    // Reads the table's file, or else the default table (which is written to the file as its rows are added).
+    // Reads the table's file, or else the default table (which is written to the file as its rows are added). A
+    // file that is there but cannot be read is first kept as "<name>.hs.bad" and the player told.
     void load(const std::string& name);
     // Sorts the row in; its position (0 = best), or -1 when it did not make the table.
     std::int32_t add(const Entry& entry);
-    // Writes the file (nothing while no file is named); failures are swallowed.
+    // Writes the file (nothing while no file is named); a failure is told to the player once a run.
     void save();
     void commit(const std::string& user_name);
 

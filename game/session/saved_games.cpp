@@ -9,59 +9,32 @@
 #include "oxlin/core/log.h"
 #include "oxlin/files/file.h"
 #include "oxlin/io/stream.h"
+#include "kite_base/files/player_notices.h"
 #include "kite_base/files/stored_files.h"
+#include "kite_base/files/stored_files_testing.h"
 #include "platform/win32/files.h"
 
 namespace oxlin::brackenfold {
 
 namespace {
 
-std::function<void()>& midway_hook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 const unsigned throwing_states = io::state_failed | io::state_short;
-
-bool write_all(HANDLE file, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const DWORD chunk = count > 0x10000000u ? 0x10000000u : static_cast<DWORD>(count);
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes += written;
-        count -= written;
-    }
-    return true;
-}
-
-// The bytes go to the temporary beside the save, reach the disk, and only then replace the save.
-bool replace_file(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = path + ".tmp";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const std::size_t half = bytes.size() / 2;
-    bool ok = write_all(file, bytes.data(), half);
-    if (ok && midway_hook())
-        midway_hook()();
-    ok = ok && write_all(file, bytes.data() + half, bytes.size() - half);
-    ok = ok && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    ok = ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-        DeleteFileA(temp.c_str());
-    return ok;
-}
 
 } // namespace
 
 namespace testing {
 
-void set_save_midway_hook(std::function<void()> hook) { midway_hook() = std::move(hook); }
+void set_save_midway_hook(std::function<void()> hook)
+{
+    if (!hook) {
+        kite::testing::set_write_midway_hook(nullptr);
+        return;
+    }
+    kite::testing::set_write_midway_hook([hook = std::move(hook)](const std::string& path) {
+        if (path.ends_with(".game"))
+            hook();
+    });
+}
 
 } // namespace testing
 
@@ -107,8 +80,17 @@ bool SavedGames::load(const std::string& name)
         game_.reset();
         current_name_.clear();
         // Kept aside rather than deleted: a newer version's save or a transient fault must not cost the game.
-        if (exists(name) && !MoveFileExA(file.c_str(), (file + ".bad").c_str(), MOVEFILE_REPLACE_EXISTING))
-            warning_log << "The unreadable save " << file << " cannot be moved aside" << std::endl;
+        // The player asked to continue it, so the player is told before anything else happens.
+        if (kite::path_exists(file)) {
+            const std::string kept = kite::keep_damaged_file(file);
+            kite::tell_player("saved game unreadable " + file,
+                              "Your saved game could not be read, so it cannot be continued." +
+                                  (kept.empty() ? std::string(" The file could not be moved aside and is left as it "
+                                                              "is: ") +
+                                                      file
+                                                : " It was kept aside as " + kept + ".") +
+                                  "\n\nPlay starts a new game.");
+        }
     }
     return has_game();
 }
@@ -128,8 +110,11 @@ void SavedGames::save()
         write_game(stream, *game_);
         if (stream.failed())
             stream.throw_failure_();
-        if (!replace_file(file, buffer.str()))
-            throw io::Failure("Cannot write " + file);
+        std::error_code error;
+        if (!kite::write_whole_file(file, buffer.str(), true, &error)) {
+            kite::tell_save_failed(file, error);
+            return;
+        }
     } catch (const std::exception& e) {
         // The previous save stays as it was and the game stays held: the running day goes on with it.
         warning_log << "The game cannot be saved to " << file << ": " << e.what() << std::endl;

@@ -2,10 +2,10 @@
 // The saved games of one profile: the file name + ".game" in the profile's folder, and the one game of the profile
 // that is held in memory, with the layout of the file's body (write_game, read_game).
 //
-// A save is whole or nothing: the body goes to "<save>.tmp" beside the save, is flushed to the disk and renamed
-// over the save, so a failure or a killed process leaves the previous save as it was. A save that cannot be read
-// (damaged, or written by a newer version) is moved aside to "<name>.game.bad" rather than deleted, so the player's
-// file survives; the session then starts a new game as it would without a file.
+// A save is whole or nothing (kite_base/files/stored_files.h): a failure or a killed process leaves the previous
+// save as it was, and a failure is told to the player once a run. A save that cannot be read (damaged, or written
+// by a newer version) is moved aside to "<name>.game.bad" rather than deleted, so the player's file survives, and
+// the player is told at once; the next Play starts a new game as it would without a file.
 #include <memory>
 #include <string>
 
@@ -39,8 +39,8 @@ public:
     // Replaces the held game by the saved one; true when a game is held afterwards. A file that cannot be read
     // is moved aside and no game is held.
     bool load(const std::string& name);
-    // Writes the held game whole or not at all; a failure is logged, the previous save stays and the game stays
-    // held. Without a game nothing happens.
+    // Writes the held game whole or not at all; a failure is told to the player, the previous save stays and the
+    // game stays held. Without a game nothing happens.
     void save();
     // Deletes the save file of the current name and the held game.
     void delete_current();

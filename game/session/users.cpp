@@ -9,6 +9,7 @@
 #include "oxlin/files/file_system.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/app/app_paths.h"
+#include "kite_base/files/player_notices.h"
 #include "kite_base/files/stored_files.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
@@ -18,14 +19,20 @@ namespace oxlin::brackenfold {
 namespace {
 
 // The profile files are named with the program's own separators; the file layer below reads them as they are.
+// Every profile file has nothing after its body: left-over bytes are damage.
 bool read_file(const std::string& path, const std::function<void(io::IStream&)>& body)
 {
-    return kite::read_object_file(platform::native_path(path), body);
+    return kite::read_object_file(platform::native_path(path), body, true);
 }
 
+// A write that fails tells the player (once a run); the file before it stays whole.
 bool write_file(const std::string& path, const std::function<void(io::OStream&)>& body)
 {
-    return kite::write_object_file(platform::native_path(path), body);
+    std::error_code error;
+    if (kite::write_object_file(platform::native_path(path), body, &error))
+        return true;
+    kite::tell_save_failed(platform::native_path(path), error);
+    return false;
 }
 
 std::string profile_folder_path(const std::string& folder) { return kite::profiles_dir() + "/" + folder; }
@@ -55,6 +62,31 @@ std::uint64_t folder_number(const std::string& folder)
     for (const char c : folder)
         n = n * 10 + static_cast<std::uint64_t>(c - '0');
     return n;
+}
+
+// The profile folders on the disk, by number: what a damaged list is rebuilt from.
+std::vector<std::string> profile_folders_on_disk()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(platform::native_path(kite::profiles_dir()), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code status_error;
+        if (is_profile_folder(name) && fs::is_directory(it->symlink_status(status_error)))
+            folders.push_back(name);
+    }
+    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+        return folder_number(a) < folder_number(b);
+    });
+    return folders;
+}
+
+std::string kept_as(const std::string& kept)
+{
+    return kept.empty() ? std::string(" It could not be moved aside, so it stays as it is.")
+                        : " The damaged file was kept as " + kept + ".";
 }
 
 } // namespace
@@ -113,7 +145,8 @@ struct UserList::Impl {
     {
         std::uint32_t next = 0;
         std::vector<std::pair<std::string, std::string>> read_entries;
-        const bool ok = read_file(kite::users_id_path(), [&](io::IStream& stream) {
+        const std::string path = kite::users_id_path();
+        const bool ok = read_file(path, [&](io::IStream& stream) {
             stream.read_pod(next);
             std::uint32_t count = 0;
             if (!io::read_count(stream, count))
@@ -126,8 +159,12 @@ struct UserList::Impl {
                     read_entries.push_back(std::move(entry));
             }
         });
-        if (!ok)
+        if (!ok) {
+            // Missing is a first start; anything else there is a damaged list, which must not cost a profile.
+            if (kite::path_exists(path))
+                recover(path);
             return;
+        }
         entries.clear();
         names.clear();
         next_folder = next;
@@ -139,13 +176,50 @@ struct UserList::Impl {
                             << "\" is dropped" << std::endl;
                 continue;
             }
-            // A new profile must never be given a listed folder (and the saved games in it).
-            const std::uint64_t number = folder_number(entry.second);
-            if (number < std::numeric_limits<std::uint32_t>::max() && number >= next_folder)
-                next_folder = static_cast<std::uint32_t>(number + 1);
+            note_folder(entry.second);
             names.insert(entry.first);
             entries.push_back(std::move(entry));
         }
+    }
+
+    // A new profile must never be given a listed folder (and the saved games in it).
+    void note_folder(const std::string& folder)
+    {
+        const std::uint64_t number = folder_number(folder);
+        if (number < std::numeric_limits<std::uint32_t>::max() && number >= next_folder)
+            next_folder = static_cast<std::uint32_t>(number + 1);
+    }
+
+    // The damaged list is kept aside and made again from the profile folders, so that every saved game stays
+    // reachable. The names were only in the list: each found profile gets a name that says it was recovered.
+    void recover(const std::string& path)
+    {
+        const std::string kept = kite::keep_damaged_file(path);
+        entries.clear();
+        names.clear();
+        next_folder = 0;
+        std::string found;
+        int number = 0;
+        for (const std::string& folder : profile_folders_on_disk()) {
+            std::string name;
+            do
+                name = "Player " + std::to_string(++number) + " (recovered)";
+            while (names.count(name) != 0);
+            note_folder(folder);
+            names.insert(name);
+            entries.emplace_back(name, folder);
+            found += "\n" + name;
+        }
+        // Written at once only when the damaged file is out of the way; otherwise the next change writes it.
+        if (!kept.empty())
+            save();
+        std::string text = "The list of players could not be read." + kept_as(kept);
+        if (entries.empty())
+            text += "\n\nNo player's folder was found, so the game starts with no players.";
+        else
+            text += "\n\nThe players were found again from their folders, with their saved games, under these "
+                    "names:" + found;
+        kite::tell_player("users.id damaged", text);
     }
 
     void save() const
@@ -172,7 +246,12 @@ struct UserList::Impl {
     }
 };
 
-UserList::UserList() : impl_(std::make_unique<Impl>()) { impl_->read(); }
+UserList::UserList() : impl_(std::make_unique<Impl>())
+{
+    // The temporaries of writes that a killed run left behind are never read; they go before anything else.
+    kite::remove_stale_temporaries(platform::native_path(kite::profiles_dir()), 1);
+    impl_->read();
+}
 
 UserList::~UserList() = default;
 
@@ -209,8 +288,18 @@ boost::shared_ptr<User> UserList::load_user(const std::string& name)
             stream.add_state(io::state_failed);
     });
     if (!ok) {
-        // The profile keeps its folder and saved games; only its flags are lost.
+        // The profile keeps its folder and saved games; only its flags are lost. A damaged file is kept aside
+        // and the player told; a missing one (a profile never saved) is simply made.
         OutputDebugStringA(("\nRecreate User: " + name + "\n\n").c_str());
+        const std::string path = platform::native_path(user_dat_path(entry->second));
+        if (kite::path_exists(path)) {
+            const std::string kept = kite::keep_damaged_file(path);
+            kite::tell_player("user.dat damaged " + entry->second,
+                              "The settings of the player \"" + name + "\" could not be read." + kept_as(kept) +
+                                  "\n\nThe saved game is kept; the game's hints will be shown again.");
+            if (kept.empty())
+                return boost::shared_ptr<User>(new User(entry->first, entry->second));
+        }
         user.reset(new User(entry->first, entry->second));
         save_user(user);
     }

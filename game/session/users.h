@@ -7,7 +7,12 @@
 // A profile folder is always the decimal text of a number (1 to 10 digits): an entry of "/users.id" with any other
 // folder is dropped when the file is read, so a name read from a file never becomes a path outside the profiles
 // folder. A profile whose "/user.dat" cannot be read keeps its folder (and the saved games in it) and starts again
-// without flags.
+// without flags; the damaged file is kept as "/user.dat.bad" and the player told.
+//
+// A "/users.id" that is there but cannot be read (cut short, damaged counts, empty, a folder or anything but a
+// file) is kept as "/users.id.bad" and the list made again from the profile folders on the disk, so that no saved
+// game becomes unreachable. The names were only in the list: each profile found is listed as "Player N
+// (recovered)". The player is told once. A write that fails is told once per run.
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -50,7 +55,8 @@ private:
 
 class UserList {
 public:
-    // Reads "/users.id"; an unreadable file leaves the list empty.
+    // Removes the temporaries a killed run left in the profiles folder, then reads "/users.id" (a missing file is
+    // an empty list, a damaged one is recovered as above).
     UserList();
     ~UserList();
     UserList(const UserList&) = delete;

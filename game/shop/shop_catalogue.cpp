@@ -1,30 +1,32 @@
 #include "game/shop/shop_catalogue.h"
 
-#include "game/shop/product_storage_shop_item.h"
-#include "game/shop/ridges_shop_item.h"
-#include "game/shop/water_storage_shop_item.h"
-#include "game/shop/well_shop_item.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 
 namespace {
 
-template <class Item>
-ShopItemPtr prototype(Game* game)
+std::map<std::string, ShopCatalogue::Maker>& makers()
 {
-    const Item temporary(game);
-    return temporary.clone();
+    static std::map<std::string, ShopCatalogue::Maker> map;
+    return map;
 }
 
 } // namespace
 
+void ShopCatalogue::add_kind(const std::string& key, Maker maker) { makers()[key] = std::move(maker); }
+
+bool ShopCatalogue::has_kind(const std::string& key)
+{
+    const auto found = makers().find(key);
+    return found != makers().end() && found->second;
+}
+
 ShopCatalogue::ShopCatalogue(Game* game)
 {
-    prototypes_["well"] = prototype<WellShopItem>(game);
-    prototypes_["water_storage"] = prototype<WaterStorageShopItem>(game);
-    prototypes_["product_storage"] = prototype<ProductStorageShopItem>(game);
-    prototypes_["ridges"] = prototype<RidgesShopItem>(game);
+    for (const std::string& key : keys())
+        if (has_kind(key))
+            prototypes_[key] = makers()[key](game);
 }
 
 std::vector<std::string> ShopCatalogue::keys() { return {"well", "water_storage", "product_storage", "ridges"}; }

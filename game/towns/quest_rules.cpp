@@ -380,43 +380,46 @@ void set_ridges(const Rules& r)
         r.vira->set_ridges(installed, offered);
 }
 
+// An action on the farm has nothing to act on without a current location (on the global map): it is dropped, and
+// the log says so.
 struct ActionRow {
     const char* name;
     Action run;
+    bool on_farm;
 };
 const ActionRow action_table[] = {
-    {"enable_bug_item", enable_bug_item},
-    {"reset_bug_item", reset_bug_item},
-    {"add_items", add_items},
-    {"remove_items", remove_items},
-    {"set_money", set_money},
-    {"set_pests_key", set_pests_key},
-    {"enable_vira", enable_vira},
-    {"enable_town", enable_town},
-    {"disable_vira", disable_vira},
-    {"disable_town", disable_town},
-    {"store_state", store_state},
-    {"restore_state", restore_state},
-    {"set_mark", set_mark},
-    {"reset_mark", reset_mark},
-    {"enable_helper", enable_helper},
-    {"disable_helper", disable_helper},
-    {"clear_bouquets", clear_bouquets},
-    {"remove_all_vegetations", remove_all_vegetations},
-    {"remove_vegetation", remove_vegetation},
-    {"add_vegetation", add_vegetation},
-    {"enable_buy_vegetation", enable_buy_vegetation},
-    {"disable_buy_vegetation", disable_buy_vegetation},
-    {"remove_well", remove_well},
-    {"add_well", add_well},
-    {"enable_buy_well", enable_buy_well},
-    {"enable_buy_water", enable_buy_water},
-    {"enable_manual_work", enable_manual_work},
-    {"set_max_barrels", set_max_barrels},
-    {"set_barrels", set_barrels},
-    {"set_max_boxes", set_max_boxes},
-    {"set_boxes", set_boxes},
-    {"set_ridges", set_ridges},
+    {"enable_bug_item", enable_bug_item, false},
+    {"reset_bug_item", reset_bug_item, false},
+    {"add_items", add_items, false},
+    {"remove_items", remove_items, false},
+    {"set_money", set_money, false},
+    {"set_pests_key", set_pests_key, true},
+    {"enable_vira", enable_vira, false},
+    {"enable_town", enable_town, false},
+    {"disable_vira", disable_vira, false},
+    {"disable_town", disable_town, false},
+    {"store_state", store_state, true},
+    {"restore_state", restore_state, false},
+    {"set_mark", set_mark, false},
+    {"reset_mark", reset_mark, false},
+    {"enable_helper", enable_helper, false},
+    {"disable_helper", disable_helper, false},
+    {"clear_bouquets", clear_bouquets, true},
+    {"remove_all_vegetations", remove_all_vegetations, true},
+    {"remove_vegetation", remove_vegetation, true},
+    {"add_vegetation", add_vegetation, true},
+    {"enable_buy_vegetation", enable_buy_vegetation, true},
+    {"disable_buy_vegetation", disable_buy_vegetation, true},
+    {"remove_well", remove_well, true},
+    {"add_well", add_well, true},
+    {"enable_buy_well", enable_buy_well, true},
+    {"enable_buy_water", enable_buy_water, true},
+    {"enable_manual_work", enable_manual_work, true},
+    {"set_max_barrels", set_max_barrels, true},
+    {"set_barrels", set_barrels, true},
+    {"set_max_boxes", set_max_boxes, true},
+    {"set_boxes", set_boxes, true},
+    {"set_ridges", set_ridges, true},
 };
 
 } // namespace
@@ -435,7 +438,13 @@ void QuestManager::on_action(const QuestElement& action)
 {
     for (const ActionRow& row : action_table) {
         if (action.name == row.name) {
-            row.run(Rules{*this, game(), vira(), action});
+            Vira* farm = vira();
+            if (row.on_farm && farm == nullptr) {
+                warning_log << "quest action " << action.name << ": no current location, so no farm to act on; "
+                            << "dropped" << std::endl;
+                return;
+            }
+            row.run(Rules{*this, game(), farm, action});
             return;
         }
     }
@@ -473,41 +482,53 @@ void QuestManager::store_state()
 void QuestManager::restore_state()
 {
     Game* g = game();
-    Vira* farm = vira();
-    if (!g || !farm)
+    if (!g)
         return;
+    // The game's half needs no farm: without a current location it is still restored, and the farm's is dropped.
+    Vira* farm = vira();
+    if (!farm)
+        warning_log << "quest action restore_state: no current location, so the farm's storages, well, flags, "
+                    << "ridges and pests key are left as they are" << std::endl;
     if (!snapshot_.stored) {
-        farm->product_storage().set_max_boxes(3);
-        farm->water_storage().set_max_barrels(3);
+        if (farm) {
+            farm->product_storage().set_max_boxes(3);
+            farm->water_storage().set_max_barrels(3);
+        }
         for (const char* location : locations)
             g->enable_vira(location);
         for (const char* location : locations)
             g->enable_town(location);
         g->set_helper(boost::make_shared<Helper>());
-        farm->enable_buy_well(true);
-        farm->bug_arriver().set_pests_key(std::string());
+        if (farm) {
+            farm->enable_buy_well(true);
+            farm->bug_arriver().set_pests_key(std::string());
+        }
         return;
     }
     const QuestStateSnapshot& s = snapshot_;
     snapshot_.stored = false;
-    farm->water_storage().set_barrels(s.barrels);
-    farm->water_storage().set_max_barrels(s.max_barrels);
-    farm->product_storage().set_boxes(s.boxes);
-    farm->product_storage().set_max_boxes(s.max_boxes);
-    if (s.has_well)
-        farm->add_well();
-    else
-        farm->remove_well();
-    farm->enable_buy_well(s.buy_well_enabled);
-    farm->set_buy_water_enabled(s.buy_water_enabled);
-    farm->set_manual_work_enabled(s.manual_work_enabled);
+    if (farm) {
+        farm->water_storage().set_barrels(s.barrels);
+        farm->water_storage().set_max_barrels(s.max_barrels);
+        farm->product_storage().set_boxes(s.boxes);
+        farm->product_storage().set_max_boxes(s.max_boxes);
+        if (s.has_well)
+            farm->add_well();
+        else
+            farm->remove_well();
+        farm->enable_buy_well(s.buy_well_enabled);
+        farm->set_buy_water_enabled(s.buy_water_enabled);
+        farm->set_manual_work_enabled(s.manual_work_enabled);
+    }
     g->set_money(s.money);
-    // A snapshot read from a save may hold any numbers: the difference must not overflow.
-    const std::int64_t offered = static_cast<std::int64_t>(s.total_ridges) - s.installed_ridges;
-    farm->set_ridges(s.installed_ridges, static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                             offered, std::numeric_limits<std::int32_t>::min(),
-                                             std::numeric_limits<std::int32_t>::max())));
-    farm->bug_arriver().set_pests_key(s.pests_key);
+    if (farm) {
+        // A snapshot read from a save may hold any numbers: the difference must not overflow.
+        const std::int64_t offered = static_cast<std::int64_t>(s.total_ridges) - s.installed_ridges;
+        farm->set_ridges(s.installed_ridges, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                                 offered, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max())));
+        farm->bug_arriver().set_pests_key(s.pests_key);
+    }
     g->set_helper(s.has_helper ? boost::make_shared<Helper>() : boost::shared_ptr<Helper>());
     for (std::size_t i = 0; i < 4; ++i)
         if (s.vira_enabled[i])

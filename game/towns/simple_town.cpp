@@ -2,10 +2,15 @@
 
 #include <cstdint>
 
-#include "game/screens/farm/item_stat_control.h"
 #include "oxlin/io/stream.h"
 
 namespace oxlin::brackenfold {
+
+TownStatPanel::Maker& TownStatPanel::maker()
+{
+    static Maker maker;
+    return maker;
+}
 
 SimpleTown::SimpleTown(Game* game, const std::string& name) : Town(game, name) {}
 
@@ -47,17 +52,13 @@ void SimpleTown::update(float dt)
 
 void SimpleTown::create_stat_control(kite::Control* parent)
 {
-    if (!parent)
+    if (!parent || !TownStatPanel::maker())
         return;
-    ItemStatControl* old = stat_control_;
-    stat_control_ = new ItemStatControl(parent, game());
-    delete old;
+    std::unique_ptr<TownStatPanel> panel = TownStatPanel::maker()(parent, game());
+    // The old panel goes here, after the new one was made.
+    stat_control_.swap(panel);
 }
 
-void SimpleTown::release_stat_control()
-{
-    delete stat_control_;
-    stat_control_ = nullptr;
-}
+void SimpleTown::release_stat_control() { stat_control_.reset(); }
 
 } // namespace oxlin::brackenfold

@@ -1,14 +1,31 @@
 #pragma once
 // The kind of town the game makes: a Town with the statistics panel the town screen shows at its top. The panel
 // exists only between create_stat_control and release_stat_control; its game-menu button reaches the town's menu
-// flag at the next update.
+// flag at the next update. The panel is a control of the game's screens, which register its maker before main: the
+// town sees only what TownStatPanel offers.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "game/towns/town.h"
 
 namespace oxlin::brackenfold {
 
-class ItemStatControl;
+// The statistics panel as the town drives it.
+class TownStatPanel {
+public:
+    // A new panel under the parent control, for the game.
+    using Maker = std::function<std::unique_ptr<TownStatPanel>(kite::Control* parent, Game* game)>;
+    // Filled by the screens before main; while it is empty a town shows no panel.
+    static Maker& maker();
+
+    virtual ~TownStatPanel() = default;
+    // Its game-menu button was pressed since the request was last cleared.
+    virtual bool is_menu_requested() const = 0;
+    virtual void clear_menu_request() = 0;
+    // One frame.
+    virtual void tick(float step) = 0;
+};
 
 class SimpleTown : public Town {
 public:
@@ -29,10 +46,10 @@ public:
     void create_stat_control(kite::Control* parent) override;
     void release_stat_control() override;
 
-    ItemStatControl* stat_control() const { return stat_control_; }
+    TownStatPanel* stat_control() const { return stat_control_.get(); }
 
 private:
-    ItemStatControl* stat_control_ = nullptr;
+    std::unique_ptr<TownStatPanel> stat_control_;
 };
 
 } // namespace oxlin::brackenfold

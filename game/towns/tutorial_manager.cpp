@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/screens/common/tutorial_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "oxlin/io/stream.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_stack.h"
 #include "oxlin/utils/plain_names.h"
 
@@ -23,6 +23,12 @@ void read_plain_name(io::IStream& stream, std::string& name)
 }
 
 } // namespace
+
+TutorialManager::ScreenMaker& TutorialManager::screen_maker()
+{
+    static ScreenMaker maker;
+    return maker;
+}
 
 TutorialManager::TutorialManager() = default;
 TutorialManager::~TutorialManager() = default;
@@ -55,14 +61,16 @@ bool TutorialManager::anchor(const std::string& location, const std::string& hin
 
 bool TutorialManager::show(const TutorialTarget& target, const std::string& location, const std::string& hint)
 {
-    if (!target.user || target.user->has_flag(hint) || current_)
+    const ScreenMaker& make = screen_maker();
+    if (!target.user || target.user->has_flag(hint) || current_ || !make)
         return false;
     target.user->add_flag(hint);
-    current_ = std::make_shared<TutorialScreen>(target.session, hint);
+    std::optional<math::Point2<int>> at;
     math::Point2<int> point;
     if (!location.empty() && anchor(location, hint, point))
-        current_->set_anchor(point);
-    if (target.screens)
+        at = point;
+    current_ = make(target.session, hint, at);
+    if (target.screens && current_)
         target.screens->push_overlay(current_);
     return true;
 }

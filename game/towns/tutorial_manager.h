@@ -4,8 +4,13 @@
 // the hints' balloons are anchored to. The screen of a location asks every frame for its next hint; a hint is shown
 // at most once per user profile (the user's flags remember it) and only one tutorial screen opened here is open at
 // a time. The queues and anchors are saved with the game; the open screen is not.
+//
+// The screen itself is the game's screens' to make: they register its maker before main, so that the queue stands
+// on no screen.
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +25,13 @@ namespace oxlin::screens {
 class ScreenSystem;
 }
 
+namespace oxlin::kite {
+class BasicScreen;
+}
+
 namespace oxlin::brackenfold {
 
 class GameSession;
-class TutorialScreen;
 class User;
 
 // What showing a hint reaches through the session: its current user, the application's screen stack, and the
@@ -36,6 +44,13 @@ struct TutorialTarget {
 
 class TutorialManager {
 public:
+    // The screen of a hint for the session (which may be null), its balloon standing relative to the anchor when
+    // the location has one for the hint.
+    using ScreenMaker = std::function<std::shared_ptr<kite::BasicScreen>(
+        GameSession* session, const std::string& hint, const std::optional<math::Point2<int>>& anchor)>;
+    // Filled by the screens before main; while it is empty no hint is shown.
+    static ScreenMaker& screen_maker();
+
     TutorialManager();
     ~TutorialManager();
     TutorialManager(const TutorialManager&) = delete;
@@ -61,7 +76,7 @@ public:
     // The location's queue in order; empty for an unknown key.
     const std::vector<std::string>& queue(const std::string& location) const;
     const std::map<std::string, std::vector<std::string>>& queues() const { return queue_; }
-    const std::shared_ptr<TutorialScreen>& current() const { return current_; }
+    const std::shared_ptr<kite::BasicScreen>& current() const { return current_; }
 
     // u32 0, the queues, the anchors. Loading clears both maps first and fails the stream on a location key or
     // hint name that is not plain (a hint name becomes a skin path).
@@ -69,7 +84,7 @@ public:
     void load(io::IStream& stream);
 
 private:
-    std::shared_ptr<TutorialScreen> current_;
+    std::shared_ptr<kite::BasicScreen> current_;
     std::map<std::string, std::vector<std::string>> queue_;
     std::map<std::string, std::map<std::string, math::Point2<int>>> anchors_;
 };

@@ -90,16 +90,19 @@ public:
     std::int32_t depth() const override;
     void draw(Kite::Graphics* graphics) override;
 
+    // What the shop shows and sells of either twin: the next unit, how many units there may be, the next unit's
+    // price and a unit's fill.
+    void add_unit();
+    std::int32_t unit_limit() const;
+    std::int32_t next_unit_price() const;
+    float unit_fill(std::int32_t index);
+
 protected:
     UnitStorage(Vira* vira, const Kind& kind);
 
-    void add_unit();
     void set_units(std::int32_t n);
     void set_max_units(std::int32_t n);
-    std::int32_t unit_limit() const;
-    std::int32_t next_unit_price() const;
     bool can_add_unit() const { return installed_count() < slot_count(); }
-    float unit_fill(std::int32_t index);
     math::Dimensions2<int> last_unit_size() const;
     std::int32_t slot_capacity_at(std::int32_t index) const { return slot(index).capacity; }
 

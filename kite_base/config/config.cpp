@@ -6,6 +6,7 @@
 
 #include "appframework/xml/xml_parser.h"
 #include "oxlin/core/exception.h"
+#include "kite_base/files/player_notices.h"
 #include "kite_base/xml/xml_file_output.h"
 #include "oxlin/core/log.h"
 #include "platform/core/encoding.h"
@@ -229,14 +230,24 @@ void Config::split_path(const std::string& path, std::string& section, std::stri
     section = at > 0 ? path.substr(0, at - 1) : std::string();
 }
 
-bool Config::load(const char* file)
+bool Config::load(const char* file, bool* damaged)
 {
     sections_.clear();
+    if (damaged != nullptr)
+        *damaged = false;
     Kite::XMLParser parser;
-    if (file == nullptr || !parser.OpenDocument(file))
+    // A folder or a pipe in the file's place is damage; a pipe would also block the read.
+    const bool plain = file != nullptr && (is_plain_file(file) || !path_exists(file));
+    if (!plain || !parser.OpenDocument(file)) {
+        if (damaged != nullptr && file != nullptr)
+            *damaged = path_exists(file);
         return false;
+    }
     Kite::XMLElement element;
+    bool rooted = false;
     while (parser.NextElement(&element)) {
+        if (element.type == Kite::XMLElement::TYPE_START)
+            rooted = true;
         if (element.type != Kite::XMLElement::TYPE_START || element.attributes.empty())
             continue;
         // The root element's own name is dropped: "root/options" is the section "options".
@@ -246,10 +257,14 @@ bool Config::load(const char* file)
         for (const auto& [name, value] : element.attributes)
             section.emplace_back(platform::wide_to_utf8(name), ConfigAttribute(platform::wide_to_utf8(value)));
     }
+    // The parser ends quietly at the end of the bytes even inside an element: a section still open there means
+    // the file was cut short.
+    if (damaged != nullptr)
+        *damaged = parser.IsFailed() || !element.section.empty() || !rooted;
     return true;
 }
 
-bool Config::save(const char* file) const
+bool Config::save(const char* file, std::error_code* error) const
 {
     if (file == nullptr)
         return false;
@@ -280,7 +295,7 @@ bool Config::save(const char* file) const
     for (const auto& [name, tree] : top.children)
         write_section(body, name, tree, 1);
     body += L"</root>\r\n";
-    if (!xml::write_file_whole(file, xml::encode_document(body, false))) {
+    if (!xml::write_file_whole(file, xml::encode_document(body, false), error)) {
         warning_log << "Cannot write configuration file " << file << std::endl;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -73,10 +74,12 @@ public:
     bool read_values();
 
     // Replaces every section by the file's attributes (a syntax error keeps what was read before it). False, with
-    // the store empty, when the file cannot be opened.
-    bool load(const char* file);
-    // Writes every section, in name order, to the file (put in place whole). False when it cannot be written.
-    bool save(const char* file) const;
+    // the store empty, when the file cannot be opened. damaged, when given, tells whether the file is there but
+    // not a whole document (unopenable, a syntax error, cut short, or without a root element).
+    bool load(const char* file, bool* damaged = nullptr);
+    // Writes every section, in name order, to the file (put in place whole). False, with the reason when asked
+    // for, when it cannot be written.
+    bool save(const char* file, std::error_code* error = nullptr) const;
 
     // The first entry of the path ("section/@key"), or null.
     ConfigAttribute* find_attribute(const std::string& path);

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "kite_base/files/player_notices.h"
+#include "kite_base/files/stored_files.h"
 #include "oxlin/files/file_system.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/module_names.h"
 #include "kite_base/files/application_paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite::settings {
 
@@ -59,9 +62,8 @@ ConfigFiles config_files(const std::string& base_name)
     std::string user_base = !base_name.empty() ? base_name : exe_base.length > 0 ? std::string(exe_base.view())
                                                                                   : std::string("config");
     if (get_module_file_name(module) > 0) {
-        const std::string path(module.view());
-        const std::size_t slash = path.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        // The shipped settings lie in the data folder: the executable's, unless the program runs installed.
+        const std::string folder = platform::data_folder() + "/";
         files.application = folder + "config\\" + base_name + ".cfg.xml";
         files.installed_user = folder + "config\\" + base_name + "_user.cfg.xml";
     } else {
@@ -70,6 +72,15 @@ ConfigFiles config_files(const std::string& base_name)
     }
     files.user = make_user_data_path("config/" + user_base + "_user.cfg.xml");
     return files;
+}
+
+bool save_user_options(const Config& store, const std::string& file)
+{
+    std::error_code error;
+    if (store.save(file.c_str(), &error))
+        return true;
+    tell_save_failed(file, error);
+    return false;
 }
 
 void load_configuration(const ConfigFiles& files)
@@ -83,11 +94,31 @@ void load_configuration(const ConfigFiles& files)
     }
 
     Config& user = user_config();
-    if (!user.load(files.user.c_str()) && !user.load(files.installed_user.c_str()))
-        warning_log << "Cannot load user configuration file" << std::endl;
-    user.read_values();
+    // The temporaries of writes a killed run left beside the options are never read.
+    const std::string::size_type slash = files.user.find_last_of("/\\");
+    if (slash != std::string::npos)
+        remove_stale_temporaries(files.user.substr(0, slash), 0);
+    bool damaged = false;
+    bool loaded = user.load(files.user.c_str(), &damaged);
+    if (damaged) {
+        // The player's options are kept aside before anything is written in their place; what was read before
+        // the damage stays. A file that could not be moved aside cannot be replaced either: that save fails and
+        // is told.
+        const std::string kept = keep_damaged_file(files.user);
+        if (!loaded)
+            loaded = user.load(files.installed_user.c_str());
+        user.read_values();
+        tell_player("options damaged",
+                    "Your options could not be read, so the usual options are used where they were lost." +
+                        (kept.empty() ? std::string(" The damaged file could not be moved aside: ") + files.user
+                                      : " The damaged file was kept as " + kept + "."));
+    } else {
+        if (!loaded && !user.load(files.installed_user.c_str()))
+            warning_log << "Cannot load user configuration file" << std::endl;
+        user.read_values();
+    }
     create_parent_directories(files.user.c_str());
-    user.save(files.user.c_str());
+    save_user_options(user, files.user);
 }
 
 } // namespace oxlin::kite

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "oxlin/files/file.h"
+#include "kite_base/files/stored_files.h"
 #include "platform/core/encoding.h"
 #include "platform/win32.h"
 
@@ -49,26 +49,9 @@ std::string encode_document(const std::wstring& body, bool utf8)
     return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>" + platform::wide_to_utf8(body);
 }
 
-bool write_file_whole(const std::string& path, const std::string& bytes)
+bool write_file_whole(const std::string& path, const std::string& bytes, std::error_code* error)
 {
-    if (path.empty())
-        return false;
-    const std::string temporary = path + ".writing";
-    File file;
-    if (!file.open(temporary.c_str(), open_out | open_truncate | open_binary))
-        return false;
-    const DWORD size = static_cast<DWORD>(bytes.size());
-    const bool written = file.write(bytes.data(), size) == size;
-    const bool closed = file.close();
-    if (!written || !closed) {
-        delete_file(temporary.c_str());
-        return false;
-    }
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        delete_file(temporary.c_str());
-        return false;
-    }
-    return true;
+    return write_whole_file(path, bytes, false, error);
 }
 
 bool is_writable_name(const std::string& text)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "oxlin/core/critical_section.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/win32.h"
 
 namespace Kite {
@@ -41,7 +42,7 @@ public:
 private:
     void write()
     {
-        std::FILE* file = std::fopen("mem_leaks.txt", "wt");
+        std::FILE* file = std::fopen(oxlin::report_file("mem_leaks.txt").c_str(), "wt");
         const std::time_t now = std::time(nullptr);
         const std::tm* local = std::localtime(&now);
         std::string line = std::string("Memory Leak Report for ") + (local ? std::asctime(local) : "\n") + "\n";

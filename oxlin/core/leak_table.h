@@ -1,5 +1,6 @@
 #pragma once
-// The memory-leak table: records of blocks not yet freed, reported at exit to "mem_leaks.txt" in the current folder.
+// The memory-leak table: records of blocks not yet freed, reported at exit to "mem_leaks.txt" in the
+// run's report folder (report_folder.h).
 //
 // The table is switched on at program load and reports from its exit-time destructor; a report empties and
 // switches it off, so that it is written once. Nothing in the program adds records today, so the report always

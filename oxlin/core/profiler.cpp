@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/module/program_folders.h"
 #include "platform/win32.h"
 
 namespace oxlin {
@@ -247,7 +248,8 @@ void write_profile(float threshold_percent)
 {
     Registry& r = registry();
     std::lock_guard<std::recursive_mutex> guard(r.lock);
-    std::ofstream out("profile.log", std::ios::out | std::ios::trunc);
+    // In the current folder, unless the program runs installed and writes nothing into its own folders.
+    std::ofstream out(platform::output_folder() + "profile.log", std::ios::out | std::ios::trunc);
     if (!out)
         return;
     write_profile(out, threshold_percent);

@@ -12,6 +12,7 @@
 
 #include "oxlin/core/log.h"
 #include "oxlin/core/module_names.h"
+#include "oxlin/core/report_folder.h"
 #include "oxlin/crash/crash_testing.h"
 #include "oxlin/crash/type_and_value.h"
 #include "oxlin/files/file.h"
@@ -189,7 +190,9 @@ bool write_minidump(EXCEPTION_POINTERS* pointers)
             std::lock_guard<std::mutex> lock(settings_mutex);
             suffix = dump_suffix;
         }
-        name = (get_module_base_name(base) > 0 ? std::string(base.c_str()) : std::string("minidump")) + suffix + ".dmp";
+        // A bare name would go beside the executable: the dump goes to the run's report folder instead.
+        name = report_file((get_module_base_name(base) > 0 ? std::string(base.c_str()) : std::string("minidump")) +
+                           suffix + ".dmp");
     }
 
     StackWalkContext context;

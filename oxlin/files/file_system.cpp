@@ -6,6 +6,7 @@
 
 #include "oxlin/core/log.h"
 #include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 #include "platform/win32.h"
 
 namespace oxlin {
@@ -204,15 +205,20 @@ bool open_fallback(File& file, CharRange name, int mode, std::string* opened)
             return false;
     }
 
+    // An installed program never writes into its own folder: start-up named a per-user folder for its files,
+    // which is also where a player puts the settings (a ".log.ini") that would lie beside the executable.
+    const std::string output = platform::output_folder();
     PathBuffer module;
     if (get_module_file_name(module) > 0) {
         CharRange exe_folder, exe_name, exe_extension;
         split_file_path(CharRange(module.view()), exe_folder, exe_name, exe_extension);
-        if (try_folder(file, exe_folder.view(), parts, mode, opened))
+        if ((reading || output.empty()) && try_folder(file, exe_folder.view(), parts, mode, opened))
             return true;
-        if (reading)
+        if (reading && output.empty())
             return false;
     }
+    if (!output.empty())
+        return try_folder(file, output, parts, mode, opened);
 
     const PathBuffer app_data = app_data_folder();
     if (app_data.length > 0) {

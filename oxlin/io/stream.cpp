@@ -282,10 +282,11 @@ bool IStream::read_header()
         if (read_partial(magic + 4, stream_magic_size - 4) == stream_magic_size - 4
             && std::memcmp(magic + 4, stream_magic + 4, stream_magic_size - 4) == 0) {
             std::uint32_t stored = 0;
-            if (!read_pod(stored).good())
-                return false;
-            set_flags((flags() & ~flag_lengths) | (stored & ~1u));
-            return true;
+            if (read_pod(stored).good()) {
+                set_flags((flags() & ~flag_lengths) | (stored & ~1u));
+                return true;
+            }
+            // The magic without its flags word is no header: such a stream is legacy like any other.
         }
     }
 

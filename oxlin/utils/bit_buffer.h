@@ -18,6 +18,11 @@ public:
     // Replaces the data by a copy of the bytes; the read and write positions stay where they are.
     void AssignData(const unsigned char* bytes, int length);
     void Rewind() { read_pos_ = 0; }
+    // Moves the read position to a bit position, kept within the data.
+    void SetReadPosition(int bit_position)
+    {
+        read_pos_ = bit_position < 0 ? 0 : bit_position > bit_size_ ? bit_size_ : bit_position;
+    }
 
     int GetByteLength() const { return (bit_size_ + 7) / 8; }
     bool IsAtEnd() const { return read_pos_ >= bit_size_; }

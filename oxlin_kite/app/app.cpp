@@ -16,6 +16,7 @@
 #include "oxlin_kite/app/app_bridges.h"
 #include "oxlin_kite/app/app_impl.h"
 #include "oxlin_kite/app/path_localizer.h"
+#include "kite_base/config/config_values.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin_kite/editor/value_selecters.h"
 #include "kite_base/files/application_paths.h"
@@ -24,6 +25,7 @@
 #include "oxlin_kite/resources/resource_a3d.h"
 #include "oxlin_kite/resources/resource_manager.h"
 #include "resources/grm/group_resource_manager.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
@@ -68,14 +70,10 @@ App::App()
     impl_->layout_editor = std::make_unique<KiteVisualHoldersManager>();
 
     // Every relative path of the program (the publisher document, "data/", "xml", the paks) is relative to the
-    // executable's folder.
-    PathBuffer module;
-    if (get_module_file_name(module) > 0) {
-        const std::string path(module.view());
-        const std::size_t slash = path.find_last_of("/\\");
-        if (slash != std::string::npos)
-            SetCurrentDirectoryA(path.substr(0, slash + 1).c_str());
-    }
+    // program's data folder: the executable's own, unless start-up found the data in the installed data folder.
+    const std::string data = platform::data_folder();
+    if (!data.empty())
+        SetCurrentDirectoryA((data + "/").c_str());
     mCompanyName = "Oxlinworks";
 
     impl_->resource_manager = std::make_unique<ResourceManager>(mResourceHost.get());
@@ -123,7 +121,7 @@ App::~App()
     // Only options that were read are saved: an application that never loaded them would write the bare
     // defaults over the player's file.
     if (impl_->config_loaded)
-        user_config().save(config_file_names().user.c_str());
+        save_user_options(user_config(), config_file_names().user);
 
     a3d::TextureCache::instance().clear();
     // The animations' shared hit-test target holds a device texture: it goes while the device is still there.

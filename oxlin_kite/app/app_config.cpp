@@ -1,4 +1,5 @@
-// The configuration files of the framework application and the publisher document "./publisher/app.xml".
+// The configuration files of the framework application and the publisher document "./publisher/app.xml", which
+// the program's folder holds as installed and which is only ever written under the per-user folder.
 #include "oxlin_kite/app/app.h"
 
 #include "oxlin/core/module_names.h"
@@ -7,7 +8,12 @@
 #include "kite_base/config/skin_settings.h"
 #include "kite_base/files/application_paths.h"
 #include "kite_base/xml/xml_node_reader.h"
+#include "kite_base/files/player_notices.h"
+#include "oxlin/files/file_system.h"
+#include "oxlin/utils/plain_names.h"
 #include "platform/core/encoding.h"
+#include "platform/files/paths.h"
+#include "platform/module/program_folders.h"
 
 namespace oxlin::kite {
 
@@ -59,7 +65,12 @@ ConfigFiles App::config_file_names() const
     if (!impl_->config_files) {
         PathBuffer module;
         get_module_file_name(module);
-        impl_->config_files = app_config_files(std::string(module.view()), impl_->config_base);
+        // The shipped settings lie in the data folder, which is the executable's unless the program runs
+        // installed; the user's file is named after the executable.
+        std::string executable(module.view());
+        if (const std::size_t slash = executable.find_last_of("/\\"); slash != std::string::npos)
+            executable = platform::data_folder() + executable.substr(slash);
+        impl_->config_files = app_config_files(executable, impl_->config_base);
     }
     return *impl_->config_files;
 }
@@ -68,16 +79,34 @@ void App::read_publisher_settings()
 {
     if (!skin_language().empty() && !impl_->publisher.empty())
         return;
-    if (!pak_file_exists(publisher_document))
-        xml::XmlNodeReader().save(publisher_document);
+    // The installed document is read where it lies; the defaults it lacks are written to the per-user copy, never
+    // into the program's folder (which an installed game cannot write).
+    const std::string written = platform::user_root() + "/" + mCompanyName + "/" + mProductName + "/publisher/app.xml";
     xml::XmlNodeReader document;
-    if (!document.load(publisher_document))
-        return;
+    const bool installed = pak_file_exists(publisher_document) && document.load(publisher_document);
+    if (!installed && (!path_exists(written) || !document.load(written)))
+        document = xml::XmlNodeReader();
+    bool completed = false;
+    const auto value = [&](const char* attribute, const char* fallback) {
+        xml::NodePtr node = document.find_node("app");
+        if (node)
+            if (const xml::Attribute* found = node->find_attribute(attribute))
+                return platform::wide_to_utf8(found->value());
+        completed = true;
+        return read_with_default(document, "app", attribute, fallback);
+    };
     if (skin_language().empty())
-        set_skin_language(read_with_default(document, "app", "language", "en"));
+        set_skin_language(value("language", "en"));
     if (impl_->publisher.empty())
-        impl_->publisher = read_with_default(document, "app", "publisher", "oxlinworks");
-    document.save(publisher_document);
+        impl_->publisher = value("publisher", "oxlinworks");
+    // A publisher that names no folder would put the player's files at the top of the per-user folder or
+    // outside it.
+    if (!is_plain_name(impl_->publisher))
+        impl_->publisher = "oxlinworks";
+    if (completed && !path_exists(written)) {
+        create_parent_directories(written.c_str());
+        document.save(written);
+    }
 }
 
 void App::load_config()

@@ -9,11 +9,15 @@
 #include "kite_base/config/skin_settings.h"
 #include "kite_base/xml/xml_value_map.h"
 #include "oxlin/utils/path_utils.h"
+#include "oxlin/utils/plain_names.h"
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 namespace oxlin::kite {
 
 namespace {
+
+constexpr const char* default_publisher_name = "oxlinworks";
 
 struct KeptNames {
     std::mutex lock;
@@ -87,8 +91,9 @@ std::string language_id() { return kept_value(&KeptNames::language, "/language_i
 
 void set_publisher_name(const std::string& name)
 {
+    // The name is a folder of the player's files: one that is empty or could lead elsewhere is replaced.
     std::lock_guard<std::mutex> guard(kept().lock);
-    kept().publisher_name = name;
+    kept().publisher_name = is_plain_name(name) ? name : std::string(default_publisher_name);
 }
 
 const std::string& publisher_name()
@@ -102,7 +107,13 @@ const std::string& profiles_dir()
     KeptNames& k = kept();
     std::lock_guard<std::mutex> guard(k.lock);
     if (!k.profiles_made) {
-        k.profiles = Kite::GetRoamingAppDataPath() + k.publisher_name + "/profiles";
+        // Never the root of the file system: without the application-data folder of the product the per-user
+        // root stands in, and without a publisher the default one.
+        std::string base = Kite::GetRoamingAppDataPath();
+        if (base.empty())
+            base = platform::user_root() + "/";
+        const std::string publisher = is_plain_name(k.publisher_name) ? k.publisher_name : default_publisher_name;
+        k.profiles = base + publisher + "/profiles";
         k.profiles_made = true;
     }
     return k.profiles;

@@ -2,6 +2,7 @@
 #include "oxlin_kite/app/patches_testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,17 +14,18 @@
 #include <pugixml.hpp>
 
 #include "appframework/app/kite_app_base.h"
-#include "oxlin/crypt/md5.h"
-#include "oxlin/core/log.h"
-#include "oxlin/files/file_system.h"
-#include "oxlin/io/stream.h"
-#include "oxlin_kite/app/app.h"
-#include "oxlin_kite/app/web_statistics.h"
-#include "oxlin_kite/app/web_transfer.h"
 #include "kite_base/files/application_paths.h"
 #include "kite_base/files/guid_text.h"
 #include "kite_base/files/stored_files.h"
+#include "oxlin/core/log.h"
+#include "oxlin/crypt/md5.h"
+#include "oxlin/files/file_system.h"
+#include "oxlin/io/stream.h"
 #include "oxlin/utils/string_list.h"
+#include "oxlin_kite/app/app.h"
+#include "oxlin_kite/app/web_statistics.h"
+#include "oxlin_kite/app/web_transfer.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 
@@ -32,6 +34,15 @@ namespace oxlin::kite::patches {
 namespace {
 
 LogChannel patches_log("oxlin.patches", log_info, 0);
+
+std::atomic<bool> plain_http_allowed{false};
+
+web::TransferLimits patch_limits()
+{
+    web::TransferLimits limits;
+    limits.https_only = !plain_http_allowed.load();
+    return limits;
+}
 
 struct Tables {
     std::mutex lock;
@@ -182,7 +193,10 @@ PatchesDownloader::PatchesDownloader(const std::string& url_list, const std::str
     : url_list_(url_list), language_(language), edition_(edition), publisher_(publisher),
       install_id_(read_or_make_install_id())
 {
-    thread_ = std::thread([this] { fetch_patch_list(); });
+    thread_ = std::thread([this] {
+        platform::debug::prepare_thread_for_crash();
+        fetch_patch_list();
+    });
 }
 
 PatchesDownloader::~PatchesDownloader()
@@ -211,8 +225,10 @@ void PatchesDownloader::fetch_patch_list()
     split_list(url_list_, urls);
     urls.erase(std::remove(urls.begin(), urls.end(), std::string()), urls.end());
     // Without an address there is nothing to ask: the list is invalid, and received all the same.
+    web::TransferLimits limits = patch_limits();
+    limits.max_body_bytes = max_patch_list_bytes;
     const std::string body =
-        urls.empty() ? std::string() : web::get_text(urls[std::rand() % urls.size()], user_agent(), &stopping_);
+        urls.empty() ? std::string() : web::get_text(urls[std::rand() % urls.size()], user_agent(), &stopping_, limits);
     on_patch_list(body);
 }
 
@@ -276,11 +292,20 @@ struct DownloadFile {
     std::string path;
     std::FILE* file = nullptr;
     bool failed = false;
+    std::uint64_t received = 0;
+    std::uint64_t limit = 0;
 };
 
 std::size_t write_download(char* data, std::size_t size, std::size_t count, void* target)
 {
     auto* out = static_cast<DownloadFile*>(target);
+    const std::size_t n = size * count;
+    // Counted as the bytes arrive, before they reach the disk: a server that sends more than the list declared is
+    // cut off at once.
+    if (n > out->limit - std::min(out->limit, out->received)) {
+        out->failed = true;
+        return 0;
+    }
     if (out->file == nullptr) {
         out->file = std::fopen(platform::native_path(out->path).c_str(), "wb");
         if (out->file == nullptr) {
@@ -288,7 +313,8 @@ std::size_t write_download(char* data, std::size_t size, std::size_t count, void
             return 0;
         }
     }
-    return std::fwrite(data, size, count, out->file) * size;
+    out->received += n;
+    return std::fwrite(data, 1, n, out->file);
 }
 
 } // namespace
@@ -296,30 +322,40 @@ std::size_t write_download(char* data, std::size_t size, std::size_t count, void
 bool PatchesDownloader::download_patch(std::size_t index, const boost::function<bool(float)>& progress)
 {
     const PatchRecord record = patch_at(index);
+    if (record.patch_size == 0 || record.patch_size > max_patch_bytes) {
+        patches_log << "Patch \"" << record.id << "\" refused: its size " << record.patch_size
+                    << " is missing or past the limit" << std::endl;
+        return false;
+    }
     const std::string folder = patch_folder();
-    DownloadFile tmp;
-    tmp.path = folder + record.id + ".tmp";
-    create_parent_directories(tmp.path.c_str());
+    // A file of its own: a failed download must not touch "<id>.tmp", which a replacement queued earlier may be.
+    DownloadFile download;
+    download.path = folder + record.id + ".download";
+    download.limit = record.patch_size;
+    create_parent_directories(download.path.c_str());
 
     bool ok = false;
     {
-        web::Transfer transfer(&stopping_);
+        web::Transfer transfer(&stopping_, patch_limits());
         if (transfer.handle() != nullptr) {
             curl_easy_setopt(transfer.handle(), CURLOPT_URL, record.url.c_str());
             curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+            curl_easy_setopt(transfer.handle(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(download.limit));
             curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &write_download);
-            curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &tmp);
+            curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &download);
             if (progress)
                 transfer.set_progress(progress);
             ok = transfer.perform();
         }
-        if (tmp.file != nullptr && std::fclose(tmp.file) != 0)
+        if (download.file != nullptr && std::fclose(download.file) != 0)
             ok = false;
     }
-    if (!ok || tmp.failed || file_md5(tmp.path) != record.md5) {
-        DeleteFileA(tmp.path.c_str());
+    const auto refuse = [&download] {
+        DeleteFileA(download.path.c_str());
         return false;
-    }
+    };
+    if (!ok || download.failed || file_md5(download.path) != record.md5)
+        return refuse();
 
     const std::vector<PatchRecord> installed = installed_patches();
     auto same = std::find_if(installed.begin(), installed.end(), [&record](const PatchRecord& r) {
@@ -327,18 +363,22 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
     });
     if (same != installed.end()) {
         // The installed archive may be open: the new one replaces it at the next start.
+        const std::string tmp = folder + record.id + ".tmp";
+        if (!MoveFileExA(download.path.c_str(), tmp.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return refuse();
         std::vector<DelayedAction> actions = read_delayed_actions();
         actions.push_back({same->file, std::string(), 0});
         actions.push_back({record.id + ".tmp", same->file, 1});
-        write_delayed_actions(actions);
+        if (!write_delayed_actions(actions)) {
+            DeleteFileA(tmp.c_str());
+            return false;
+        }
         WebStatistics::instance().post("patch_" + record.id + "&action=replaced");
         return true;
     }
     const std::string pak = folder + record.id + ".pak";
-    if (!MoveFileExA(tmp.path.c_str(), pak.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(tmp.path.c_str());
-        return false;
-    }
+    if (!MoveFileExA(download.path.c_str(), pak.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return refuse();
     if (!record.id.empty())
         WebStatistics::instance().post_once("patch_" + record.id);
     {
@@ -363,6 +403,8 @@ void reset_patch_tables()
     tables().installed.clear();
     tables().hashes.clear();
 }
+
+void allow_plain_http(bool allowed) { plain_http_allowed.store(allowed); }
 
 } // namespace testing
 

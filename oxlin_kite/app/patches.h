@@ -6,8 +6,15 @@
 // start-up and makes the XML documents a patch carries overlays of the base documents.
 //
 // Names from the server never become paths unchecked: a patch id must be a plain file name, and the delayed
-// actions touch nothing outside the patch folder. Transfers speak only http and https and give up on a stalled
-// server; the downloader's destructor stops a transfer still running.
+// actions touch nothing outside the patch folder. The list and the patches come only over https with the
+// server's certificate verified, and nothing is redirected; the list is at most max_patch_list_bytes, and a patch
+// at most the size its list declares and never more than max_patch_bytes, counted as the bytes arrive. A patch
+// arrives in a file of its own ("<id>.download") and replaces nothing until every check has passed; a patch that
+// fails one leaves nothing behind. Transfers give up on a stalled server; the downloader's destructor stops a
+// transfer still running.
+//
+// The MD5 text comes from the same server in the same list: it finds a patch cut short or damaged on the way, but
+// it proves nothing about who made the patch. That rests on https alone (and on the server not being taken over).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +25,10 @@
 #include <boost/function.hpp>
 
 namespace oxlin::kite::patches {
+
+// The largest patch list and the largest patch archive the downloader accepts.
+constexpr std::size_t max_patch_list_bytes = 1u << 20;
+constexpr std::uint32_t max_patch_bytes = 256u << 20;
 
 struct PatchRecord {
     std::string id;
@@ -80,7 +91,8 @@ public:
     // Beyond the list: std::out_of_range "invalid vector<T> subscript".
     const PatchRecord& patch_at(std::size_t index) const;
     // Downloads one offered patch (on the caller's thread); progress (may be empty) is told downloaded / total
-    // and stops the download by answering true. True when the patch was stored.
+    // and stops the download by answering true. True when the patch was stored. A patch whose list gives no size,
+    // or one past max_patch_bytes, is not asked for.
     bool download_patch(std::size_t index, const boost::function<bool(float)>& progress);
 
     const std::string& install_id() const { return install_id_; }

@@ -6,13 +6,14 @@
 
 #include <curl/curl.h>
 
-#include "oxlin/crypt/md5.h"
-#include "oxlin/core/log.h"
-#include "oxlin/core/profiler.h"
-#include "oxlin/io/stream.h"
-#include "oxlin_kite/app/web_transfer.h"
 #include "kite_base/files/guid_text.h"
 #include "kite_base/files/stored_files.h"
+#include "oxlin/core/log.h"
+#include "oxlin/core/profiler.h"
+#include "oxlin/crypt/md5.h"
+#include "oxlin/io/stream.h"
+#include "oxlin_kite/app/web_transfer.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/win32.h"
 #include "platform/win32/sysinfo.h"
 
@@ -252,7 +253,10 @@ void WebStatistics::start_poster()
     }
     wait_for_poster();
     poster_running_ = true;
-    poster_ = std::thread([this] { run_poster(); });
+    poster_ = std::thread([this] {
+        platform::debug::prepare_thread_for_crash();
+        run_poster();
+    });
 }
 
 void WebStatistics::run_poster()

@@ -1,5 +1,6 @@
 #include "oxlin_kite/app/web_transfer.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -20,10 +21,20 @@ void global_init()
 
 const bool initialised_at_load = (global_init(), true);
 
+struct Body {
+    std::string text;
+    std::size_t limit = 0;
+};
+
 std::size_t append_text(char* data, std::size_t size, std::size_t count, void* out)
 {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(out);
+    const std::size_t n = size * count;
+    // Counted as the bytes arrive: a server that sends no length, or lies about it, is stopped all the same.
+    if (body->limit != 0 && n > body->limit - std::min(body->limit, body->text.size()))
+        return 0;
+    body->text.append(data, n);
+    return n;
 }
 
 } // namespace
@@ -37,7 +48,9 @@ Transfer::Transfer(const std::atomic<bool>* stop, TransferLimits limits) : stop_
     if (handle_ == nullptr)
         return;
     // A server-given address must never read or send local files, nor lead elsewhere.
-    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, limits.https_only ? "https" : "http,https");
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
@@ -74,7 +87,10 @@ std::string get_text(const std::string& url, const std::string& user_agent, cons
     Transfer transfer(stop, limits);
     if (transfer.handle() == nullptr)
         return std::string();
-    std::string body;
+    Body body;
+    body.limit = limits.max_body_bytes;
+    if (body.limit != 0)
+        curl_easy_setopt(transfer.handle(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.limit));
     curl_easy_setopt(transfer.handle(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(transfer.handle(), CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
@@ -82,7 +98,7 @@ std::string get_text(const std::string& url, const std::string& user_agent, cons
     curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &body);
     if (!transfer.perform())
         return std::string();
-    return body;
+    return body.text;
 }
 
 } // namespace oxlin::kite::web

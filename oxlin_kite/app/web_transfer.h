@@ -1,9 +1,11 @@
 #pragma once
 // The one way the framework's web clients (the statistics reporter, the patch downloader) talk HTTP: a libcurl
-// easy handle that speaks only http and https, follows no redirect, gives up on a server that does not connect or
-// stalls, and stops at once when its owner's stop flag is set. libcurl's global set-up is done once, as the
+// easy handle that speaks only http and https (or https alone, for what the program installs), verifies the
+// server's certificate, follows no redirect, gives up on a server that does not connect or stalls, and stops at
+// once when its owner's stop flag is set. libcurl's global set-up is done once, as the
 // program loads.
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include <boost/function.hpp>
@@ -19,6 +21,10 @@ struct TransferLimits {
     long connect_seconds = 10;
     // Slower than one byte a second for this long counts as stalled.
     long stall_seconds = 20;
+    // Refuses plain http: the bytes will be installed and read as the game's own data.
+    bool https_only = false;
+    // get_text gives up on a body longer than this (0: no limit).
+    std::size_t max_body_bytes = 0;
 };
 
 class Transfer {

@@ -34,24 +34,6 @@ HRESULT DirectSound::QueryInterface(REFIID, LPVOID* object)
     return DSERR_NOINTERFACE;
 }
 
-ULONG DirectSound::AddRef()
-{
-    OutputCall call;
-    return ++refs_;
-}
-
-ULONG DirectSound::Release()
-{
-    ULONG left;
-    {
-        OutputCall call;
-        left = --refs_;
-    }
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT DirectSound::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, void* outer)
 {
     if (buffer == nullptr)

@@ -3,17 +3,16 @@
 // library "dsound.dll" exports. Every object it creates holds a reference to it, so the output stays open
 // until the last buffer is released.
 #include "platform/dsound/dsound.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::audio {
 
-class DirectSound final : public IDirectSound {
+class DirectSound final : public RefCounted<IDirectSound> {
 public:
     DirectSound() = default;
-    ~DirectSound();
+    ~DirectSound() override;
 
     HRESULT QueryInterface(REFIID iid, LPVOID* object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     // Refuses with DSERR_INVALIDPARAM, as DirectSound does, every format but PCM with 1 or 2 channels of 8 or 16
     // bits at 100 to 200000 Hz, and sizes outside 4 to 0x0FFFFFFF bytes: a damaged file header fails its reader
     // instead of asking for gigabytes.
@@ -28,7 +27,6 @@ public:
     DWORD cooperative_level() const { return level_; }
 
 private:
-    ULONG refs_ = 1;
     DWORD level_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/audio/audio_testing.h"
 #include "platform/audio/backend.h"
 #include "platform/audio/null/null_backend.h"
+#include "platform/debug/crash_stack.h"
 
 namespace platform::audio {
 
@@ -61,6 +62,7 @@ bool open_output()
         if (null == nullptr && !s.feeder_thread.joinable()) {
             s.stop_feeding = false;
             s.feeder_thread = std::thread([&s] {
+                debug::prepare_thread_for_crash();
                 std::unique_lock lock(s.mutex);
                 while (!s.stop_feeding) {
                     s.wake.wait_for(lock, std::chrono::milliseconds(20));

@@ -135,24 +135,6 @@ HRESULT SoundBuffer::QueryInterface(REFIID, LPVOID* object)
     return DSERR_NOINTERFACE;
 }
 
-ULONG SoundBuffer::AddRef()
-{
-    OutputCall call;
-    return ++refs_;
-}
-
-ULONG SoundBuffer::Release()
-{
-    ULONG left;
-    {
-        OutputCall call;
-        left = --refs_;
-    }
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 ALint SoundBuffer::state() const
 {
     if (source_ == 0)
@@ -475,24 +457,6 @@ HRESULT PrimaryBuffer::QueryInterface(REFIID, LPVOID* object)
     if (object != nullptr)
         *object = nullptr;
     return DSERR_NOINTERFACE;
-}
-
-ULONG PrimaryBuffer::AddRef()
-{
-    OutputCall call;
-    return ++refs_;
-}
-
-ULONG PrimaryBuffer::Release()
-{
-    ULONG left;
-    {
-        OutputCall call;
-        left = --refs_;
-    }
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 HRESULT PrimaryBuffer::GetCaps(LPDSBCAPS caps)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::audio {
 
@@ -39,16 +40,14 @@ struct SoundData {
 float gain_of_volume(LONG volume);
 float angle_of_pan(LONG pan, int channels);
 
-class SoundBuffer final : public IDirectSoundBuffer {
+class SoundBuffer final : public RefCounted<IDirectSoundBuffer> {
 public:
     SoundBuffer(DirectSound* owner, DWORD flags, std::shared_ptr<SoundData> data);
-    ~SoundBuffer();
+    ~SoundBuffer() override;
     // A second buffer on the same samples, with this one's volume, pan and frequency.
     SoundBuffer* duplicate() const;
 
     HRESULT QueryInterface(REFIID iid, LPVOID* object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetCaps(LPDSBCAPS caps) override;
     HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override;
     HRESULT GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override;
@@ -77,7 +76,6 @@ private:
     void apply_pan() const;
     void apply_pitch() const;
 
-    ULONG refs_ = 1;
     DirectSound* owner_;
     DWORD flags_;
     std::shared_ptr<SoundData> data_;
@@ -92,14 +90,12 @@ private:
 };
 
 // The primary buffer: it only holds the output format that the code sets; the mix itself is the backend's.
-class PrimaryBuffer final : public IDirectSoundBuffer {
+class PrimaryBuffer final : public RefCounted<IDirectSoundBuffer> {
 public:
     explicit PrimaryBuffer(DirectSound* owner);
-    ~PrimaryBuffer();
+    ~PrimaryBuffer() override;
 
     HRESULT QueryInterface(REFIID iid, LPVOID* object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetCaps(LPDSBCAPS caps) override;
     HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write) override;
     HRESULT GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override;
@@ -120,7 +116,6 @@ public:
     HRESULT Restore() override { return DS_OK; }
 
 private:
-    ULONG refs_ = 1;
     DirectSound* owner_;
     WAVEFORMATEX format_{};
     LONG volume_ = 0;

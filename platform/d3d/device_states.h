@@ -1,9 +1,10 @@
 #pragma once
 // The states of a Direct3D 9 device as the API keeps them: render, texture-stage and sampler states from the
-// documented defaults, transforms, the scissor rectangle, the vertex format and the palettes. Both backends keep
-// their states here, so that what a call stores and what it refuses is the same whichever device runs; each
-// backend adds only its own checks (the recording device's call log, a pure device's refused Get calls).
+// documented defaults, transforms, the scissor rectangle, the vertex format and the palettes. The device front end
+// (device_front.h) keeps its states here, so that what a call stores and what it refuses is the same whichever
+// backend runs; the checks of the resources' locks, which each backend's objects make, share the helpers below.
 #include <array>
+#include <cstddef>
 #include <map>
 
 #include "platform/d3d9/d3d9.h"
@@ -82,5 +83,12 @@ inline bool inside(const RECT& r, UINT width, UINT height)
 }
 
 inline bool known_primitive(D3DPRIMITIVETYPE type) { return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN; }
+
+// A vertex-buffer lock of size bytes from offset inside a buffer of length bytes; size 0 locks from the offset to
+// the end, as in Direct3D 9.
+inline bool inside_buffer(UINT offset, UINT size, std::size_t length)
+{
+    return offset <= length && (size == 0 || static_cast<std::size_t>(offset) + size <= length);
+}
 
 } // namespace platform::d3d

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/debug/crash_stack.h"
 #include "platform/debug/debug_testing.h"
 #include "platform/win32/debug.h"
 
@@ -28,13 +29,25 @@ std::atomic<long> filter_owner{0};
 
 long current_tid() { return static_cast<long>(syscall(SYS_gettid)); }
 
+// A worker thread's spare stack: switched off and freed when the thread ends.
+struct ThreadAltStack {
+    void* memory = nullptr;
+    ~ThreadAltStack()
+    {
+        if (memory == nullptr) return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(memory);
+    }
+};
+thread_local ThreadAltStack thread_alt_stack;
+
 void install_alt_stack()
 {
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kAltStackSize)
         return;
-    // Kept for the life of the process: the handler may run on it at any time. Only the kernel would know the
-    // block otherwise, and a leak check at exit would report it.
     void* memory = std::malloc(kAltStackSize);
     if (memory == nullptr) return;
     stack_t stack{};
@@ -44,6 +57,14 @@ void install_alt_stack()
         std::free(memory);
         return;
     }
+    if (current_tid() != static_cast<long>(getpid())) {
+        std::free(thread_alt_stack.memory);
+        thread_alt_stack.memory = memory;
+        return;
+    }
+    // The main thread's is kept for the life of the process: the handler may run on it at any time, up to the
+    // last static destructor. Only the kernel would know the block otherwise, and a leak check at exit would
+    // report it.
     static std::mutex kept_lock;
     static std::vector<void*>& kept = *new std::vector<void*>;
     const std::lock_guard<std::mutex> guard(kept_lock);
@@ -184,6 +205,10 @@ void handler(int sig, siginfo_t* info, void* raw_context)
 }
 
 } // namespace
+
+namespace platform::debug {
+void prepare_thread_for_crash() { install_alt_stack(); }
+} // namespace platform::debug
 
 namespace platform::debug::testing {
 void prepare_thread_for_crash() { install_alt_stack(); }

@@ -7,6 +7,9 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +89,31 @@ void move_aside(const std::string& path)
                  target.c_str());
 }
 
+// The temporaries of processes that were killed while writing ("registry.xml.tmp" + their id) would pile up:
+// those of processes no longer running go when the file is first read. Only plain files are removed.
+void remove_stale_temporaries(const std::string& path)
+{
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(digits));
+        std::error_code status_error;
+        if (owner == getpid() || !fs::is_regular_file(it->symlink_status(status_error)))
+            continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code gone;
+        fs::remove(it->path(), gone);
+    }
+}
+
 // Called with the lock held.
 void ensure_loaded(Registry& r)
 {
@@ -93,6 +121,7 @@ void ensure_loaded(Registry& r)
         return;
     r.loaded = true;
     r.path = registry_file_path();
+    remove_stale_temporaries(r.path);
     r.doc.reset();
     std::error_code ec;
     if (fs::exists(r.path, ec)) {
@@ -157,7 +186,20 @@ LSTATUS save(Registry& r)
         std::remove(temp.c_str());
         return error_from(err);
     }
+    // The rename is on the disk only once the folder is.
+    const int folder = ::open(fs::path(r.path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return ERROR_SUCCESS;
+}
+
+std::string text_of(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.str();
 }
 
 // Runs a change of the tree and saves it; when the change or the save fails the tree is left as it was.
@@ -167,7 +209,9 @@ LSTATUS change_tree(Registry& r, Change change)
     pugi::xml_document backup;
     backup.reset(r.doc);
     LSTATUS status = change();
-    if (status == ERROR_SUCCESS)
+    // Setting a value to what it holds already changes nothing on the disk: the file is written only when the
+    // tree differs, not on every start that writes its settings back.
+    if (status == ERROR_SUCCESS && text_of(r.doc) != text_of(backup))
         status = save(r);
     if (status != ERROR_SUCCESS)
         r.doc.reset(backup);

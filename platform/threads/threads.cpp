@@ -12,13 +12,13 @@
 #include <pthread.h>
 #include <sched.h>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/core/handle.h"
-#include "platform/files/paths.h"
 #include "platform/core/encoding.h"
+#include "platform/core/handle.h"
+#include "platform/debug/crash_stack.h"
+#include "platform/files/paths.h"
 #include "platform/win32/threads.h"
 
 namespace platform {
@@ -117,6 +117,7 @@ void* thread_main(void* raw)
 {
     std::shared_ptr<ThreadState> st = std::move(*static_cast<std::shared_ptr<ThreadState>*>(raw));
     delete static_cast<std::shared_ptr<ThreadState>*>(raw);
+    debug::prepare_thread_for_crash();
     bool run = true;
     {
         std::unique_lock<std::mutex> lock(g_wait_lock);
@@ -166,7 +167,20 @@ private:
     std::shared_ptr<EventState> state_;
 };
 
+// The path of a process's executable; empty when it cannot be read (the process is gone, or not ours to read).
+std::string executable_of(const std::string& proc_entry)
+{
+    char buffer[4096];
+    const ssize_t n = readlink(proc_entry.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // An advisory lock file that marks a mutex name as taken by this process for other processes of the user.
+//
+// A POSIX record lock, not flock: a record lock belongs to the process, so a child forked without exec (a message
+// box shown by a forked helper) never holds it, and the kernel drops it the moment the holder ends. A lock held by
+// some other program (not this executable) does not count as another instance: a start is never refused silently
+// for a process that merely touched the file.
 class NameLock {
 public:
     explicit NameLock(const std::string& name)
@@ -188,11 +202,24 @@ public:
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
             return; // best effort: without the file no other process is detected
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            held_elsewhere_ = errno == EWOULDBLOCK;
-            close(fd_);
-            fd_ = -1;
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd_, F_SETLK, &lock) == 0)
+            return;
+        const int error = errno;
+        struct flock holder{};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if ((error == EAGAIN || error == EACCES) && fcntl(fd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
+            const std::string theirs = executable_of("/proc/" + std::to_string(holder.l_pid) + "/exe");
+            held_elsewhere_ = !theirs.empty() && theirs == executable_of("/proc/self/exe");
+            if (!held_elsewhere_)
+                std::fprintf(stderr, "The lock %s is held by process %d, which is not this program; ignored.\n",
+                             path.c_str(), static_cast<int>(holder.l_pid));
         }
+        close(fd_);
+        fd_ = -1;
     }
     ~NameLock()
     {

@@ -87,8 +87,9 @@ BOOL ResetEvent(HANDLE event);
 
 // ---- Mutexes ----
 // Re-entrant and owned by a thread; taken by the waits, given back by ReleaseMutex. A named mutex is shared
-// within the process, and a name already held by another process of this user is reported with
-// ERROR_ALREADY_EXISTS (the single-instance check).
+// within the process, and a name already held by another running instance of this executable (for this user) is
+// reported with ERROR_ALREADY_EXISTS (the single-instance check). Children forked without exec never hold a name,
+// and a name held by a process of another program is not reported.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCSTR name);
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initial_owner, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);

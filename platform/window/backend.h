@@ -49,6 +49,7 @@ struct WindowView {
     std::wstring title;
     RECT client{};           // on the screen
     bool framed = true;      // has a caption or border
+    bool maximizable = false; // has a maximize box (WS_MAXIMIZEBOX): the frame offers one only then
     bool visible = false;
     bool minimized = false;
     bool maximized = false;

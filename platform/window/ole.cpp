@@ -8,6 +8,7 @@
 
 #include "platform/core/encoding.h"
 #include "platform/window/ole_testing.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/window/window_core.h"
 
 using namespace platform::windows;
@@ -60,7 +61,7 @@ HRESULT format_error(const FORMATETC* format)
 }
 
 // The data of a drop: the file list, made afresh for every GetData, since the receiver frees its medium.
-class FileDropData final : public IDataObject {
+class FileDropData final : public platform::RefCounted<IDataObject> {
 public:
     FileDropData(std::vector<std::string> files, POINT point) : files_(std::move(files)), point_(point) {}
 
@@ -75,14 +76,6 @@ public:
         }
         *object = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++count_; }
-    ULONG Release() override
-    {
-        ULONG left = --count_;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override
@@ -122,9 +115,8 @@ public:
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    ~FileDropData() = default;
+    ~FileDropData() override = default;
 
-    std::atomic<ULONG> count_{1};
     std::vector<std::string> files_;
     POINT point_;
 };

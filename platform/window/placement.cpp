@@ -124,6 +124,21 @@ BOOL set_fullscreen(HWND hwnd, bool fullscreen, int width, int height)
     return TRUE;
 }
 
+RECT fit_keeping_shape(int width, int height, int area_width, int area_height)
+{
+    if (width <= 0 || height <= 0 || area_width <= 0 || area_height <= 0)
+        return RECT{0, 0, std::max(0, area_width), std::max(0, area_height)};
+    long long w = area_width, h = area_height;
+    // Cross-multiplied, so that a picture of the area's own shape fills it exactly.
+    if (static_cast<long long>(area_width) * height > static_cast<long long>(area_height) * width)
+        w = static_cast<long long>(area_height) * width / height;
+    else
+        h = static_cast<long long>(area_width) * height / width;
+    const LONG left = static_cast<LONG>((area_width - w) / 2);
+    const LONG top = static_cast<LONG>((area_height - h) / 2);
+    return RECT{left, top, left + static_cast<LONG>(w), top + static_cast<LONG>(h)};
+}
+
 bool is_fullscreen(HWND hwnd)
 {
     core::LockedWindow w(hwnd, core::LockedWindow::quiet);

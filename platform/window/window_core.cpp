@@ -42,6 +42,7 @@ WindowView view_of(const Window& w)
     v.title = w.title;
     v.client = w.client;
     v.framed = (w.style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+    v.maximizable = (w.style & WS_MAXIMIZEBOX) != 0;
     v.visible = w.visible;
     v.minimized = w.minimized;
     v.maximized = w.maximized;

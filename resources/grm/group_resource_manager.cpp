@@ -9,6 +9,7 @@
 #include "oxlin/core/log.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/files/file.h"
+#include "platform/debug/crash_stack.h"
 #include "platform/win32/threads.h"
 #include "resources/grm/locks.h"
 
@@ -147,9 +148,15 @@ void GroupResourceManager::start(const std::string& state_path, const std::strin
     not_loaded_ = get_group(not_load_group);
     not_loaded_->clear();
 
-    threads_.push_back(std::make_unique<boost::thread>([this] { ruler_func(); }));
+    threads_.push_back(std::make_unique<boost::thread>([this] {
+        platform::debug::prepare_thread_for_crash();
+        ruler_func();
+    }));
     for (int i = 0; i < thread_count_; ++i)
-        threads_.push_back(std::make_unique<boost::thread>([this, i] { loader_func(i); }));
+        threads_.push_back(std::make_unique<boost::thread>([this, i] {
+            platform::debug::prepare_thread_for_crash();
+            loader_func(i);
+        }));
 
     // Resources loaded during start-up are recorded in the group "" until a screen pushes its own.
     push_group(std::string());

@@ -22,7 +22,8 @@
 //         <colour loop="1"><key time r g b a/>...</colour>
 //         <map texture="name" wrap_u="1" wrap_v="1">       (and <second_map>, the same)
 //           <frame name uv="l t r b" size="w h" offset="x y"/>...
-//           <switcher frames="n" loop="1"><key time frame/>...</switcher>
+//           <switcher frames="n" start end loop="1"><key time frame/>...</switcher>  (start and end: the
+//                     first and the last key's times)
 //           <sequence frames="n" frame_time="0.033" start="0" loop="1"/>
 //         </map>
 //       </material>
@@ -261,9 +262,17 @@ void read_map(const pugi::xml_node& node, a3d::Map& map)
                 first = false;
             }
             switcher->set_frame_count(static_cast<std::int32_t>(integer(s, "frames", static_cast<long>(frames.size()))));
+            // The loader takes the controller's window from the switcher's own range: it is written there.
+            const bool keyed = switcher->frame_keys().key_count() > 0;
+            const float start = number(s, "start", keyed ? switcher->frame_keys().start_time() : 0.0f);
+            const float end = number(s, "end", keyed ? switcher->frame_keys().end_time() : start);
+            if (end < start)
+                fail(s, "end comes before start");
+            switcher->set_start_time(start);
+            switcher->set_end_time(end);
             controller->set_animation(switcher);
-            controller->set_start_time(switcher->frame_keys().start_time());
-            controller->set_end_time(switcher->frame_keys().end_time());
+            controller->set_start_time(start);
+            controller->set_end_time(end);
         } else {
             only(s, {});
             auto sequence = boost::make_shared<a3d::TextureSequence>();

@@ -15,8 +15,8 @@
 //                                                       (for what a screen draws under its picture there)
 //   <bar name w h frames cols fill border frame="1"/>  a progress bar filling from empty (the first cell) to full
 //                                                       (the last) in a grid of cols columns, row by row
-//   <button name w h fill border/>                      four pictures name_normal, name_active, name_selected and
-//                                                       name_disabled
+//   <button name w h fill border mark=""/>              four pictures name_normal, name_active, name_selected and
+//                                                       name_disabled; mark="left" or "right" draws an arrow on them
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
 //                                                       one grid of frames per direction: name/<direction>.png
 //   <plant name w h stages stem leaf flower/>           growth stages side by side
@@ -32,6 +32,7 @@
 //        gravity="min max" radial="min max" tangential="min max" size="start end var" spin="start end var"
 //        color_start="r g b a" color_end="r g b a" color_var alpha_var/>   the 128-byte particle record name.psi
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -189,6 +190,8 @@ public:
             fail("name \"" + n + "\" is not a relative path");
         return n;
     }
+    // An optional attribute's text ("" when absent).
+    std::string word(const char* key) const { return node_.attribute(key).value(); }
     int size(const char* key, int fallback = -1) const
     {
         const pugi::xml_attribute a = node_.attribute(key);
@@ -307,9 +310,24 @@ void draw_button(const Recipe& r, Noise& noise, const Out& out)
                   {"active", fill.shade(30), border},
                   {"selected", fill.shade(-30), border},
                   {"disabled", fill.mix(grey, 0.7), border.mix(grey, 0.7)}};
+    // A button without a label carries its sign: an arrow to the left or right, in the paper's light colour.
+    const std::string mark = r.word("mark");
+    if (!mark.empty() && mark != "left" && mark != "right")
+        r.fail("\"mark\" is not \"left\" or \"right\": \"" + mark + "\"");
     for (const auto& look : looks) {
         Canvas c(w, h);
         draw_panel(c, 0, w, h, look.fill, look.border, 2);
+        if (!mark.empty()) {
+            const Rgba sign{255, 251, 245, 224};
+            const int half = std::max(2, std::min(w, h) / 4);
+            for (int dy = -half; dy <= half; ++dy) {
+                const int length = half - std::abs(dy);
+                for (int dx = 0; dx <= length; ++dx) {
+                    const int x = mark == "right" ? w / 2 - half / 2 + dx : w / 2 + half / 2 - dx;
+                    c.set(x, h / 2 + dy, sign);
+                }
+            }
+        }
         c.finish(noise, 2);
         c.write(out.parent_path() / (out.stem().string() + "_" + look.state + ".png"));
     }

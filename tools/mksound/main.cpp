@@ -30,6 +30,8 @@
 #include <pugixml.hpp>
 #include <vorbis/vorbisenc.h>
 
+#include "platform/audio/wav_file.h"
+
 namespace {
 
 constexpr int rate = 22050;
@@ -126,9 +128,6 @@ std::vector<float> synthesise(const pugi::xml_node& sound)
     return mix;
 }
 
-void put16(std::string& out, unsigned v) { out += char(v & 255), out += char((v >> 8) & 255); }
-void put32(std::string& out, std::uint32_t v) { put16(out, v & 0xFFFF), put16(out, v >> 16); }
-
 // Every file this run wrote, for the stamp: the build removes what no description makes any more.
 std::vector<std::filesystem::path>& written()
 {
@@ -153,22 +152,11 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
 
 void write_wav(const std::filesystem::path& path, const std::vector<float>& samples)
 {
-    std::string out = "RIFF";
-    const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
-    put32(out, 36 + data);
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1);        // PCM
-    put16(out, 1);        // mono
-    put32(out, rate);
-    put32(out, rate * 2); // bytes per second
-    put16(out, 2);        // block
-    put16(out, 16);       // bits
-    out += "data";
-    put32(out, data);
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(samples.size());
     for (float s : samples)
-        put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(s * 32767.0f))));
-    write_file(path, out);
+        pcm.push_back(static_cast<std::int16_t>(std::lround(s * 32767.0f)));
+    write_file(path, platform::audio::wav_file(pcm, 1, rate));
 }
 
 void write_ogg(const std::filesystem::path& path, const std::vector<float>& samples)

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/win32.h"
+#include "video/image/video_limits.h"
 #include "video/theora/theora_clip_state.h"
 #include "video/theora/theora_video_manager.h"
 
@@ -62,6 +64,13 @@ void TheoraVideoClip::load()
     // The converters take one chroma sample for each 2 x 2 block of luma samples.
     if (s.info.pixel_fmt != TH_PF_420)
         fail("unsupported pixel format", 628);
+    // The decoder allocates its frames for the declared size at once: a header declaring more than any video we
+    // play is refused before that.
+    if (!Kite::video_size_allowed(s.info.frame_width, s.info.frame_height)) {
+        theora_log(name_ + ": frame size " + std::to_string(s.info.frame_width) + " x " +
+                   std::to_string(s.info.frame_height) + " is past the player's limit");
+        fail("invalid theora stream", 583);
+    }
     s.new_decoder();
     if (!s.decoder)
         fail("invalid theora stream", 583);
@@ -114,6 +123,10 @@ void TheoraVideoClip::load()
     source_->SeekTo(0);
     theora_headers_ = 0;
     read_headers();
+    // Later decoders (a rewind, a seek) are made from these headers: they must declare the picture checked above.
+    if (s.info.pixel_fmt != TH_PF_420 || static_cast<int>(s.info.frame_width) != width_ ||
+        static_cast<int>(s.info.frame_height) != height_)
+        fail("invalid theora stream", 583);
 }
 
 void TheoraVideoClip::read_headers()

@@ -8,14 +8,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "video/image/video_limits.h"
 #include "video/vp8/vp8_colour.h"
 #include "video/vp8/vp8_video_image.h"
 
 namespace Kite {
 
 namespace {
-
-constexpr std::int32_t max_vp8_side = 16383;
 
 std::uint32_t le32(const unsigned char* p)
 {
@@ -117,9 +116,9 @@ void VP8Stream::read_header()
         std::cerr << "Error: Unrecognized IVF version! This file may not decode properly." << std::flush;
     width_ = le16(header + 12);
     height_ = le16(header + 14);
-    // VP8 codes at most 16383 pixels each way: a larger header is damage, and the video image would otherwise be
-    // made at that size (up to 65535 x 65535) before the first frame proves it wrong.
-    if (width_ > max_vp8_side || height_ > max_vp8_side)
+    // The video image is made at this size before the first frame proves it wrong. A size of 0 is left to the
+    // frames, which are then all refused.
+    if (width_ > max_video_side || height_ > max_video_side)
         throw VideoError(path_ + " has an invalid frame size.");
     frame_time_ = ivf_frame_time(static_cast<std::int32_t>(le32(header + 16)),
                                  static_cast<std::int32_t>(le32(header + 20)));
@@ -157,7 +156,23 @@ void VP8Stream::read_frame_data(std::uint32_t size)
     if (got <= 0 || !decoder_)
         return;
     // A refused frame is ignored: the next copy shows the decoder's last picture.
+    if (!frame_fits(data_.get(), static_cast<unsigned int>(got)))
+        return;
     vpx_codec_decode(&decoder_->context, data_.get(), static_cast<unsigned int>(got), nullptr, 1);
+}
+
+bool VP8Stream::frame_fits(const unsigned char* data, unsigned int size) const
+{
+    // Only a key frame sets the picture size; the decoder would allocate for it before reading a pixel, so a key
+    // frame larger than the header declared (or than any video we play) is refused here.
+    vpx_codec_stream_info_t info{};
+    info.sz = sizeof info;
+    if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), data, size, &info) != VPX_CODEC_OK)
+        return true; // not a key frame, or one the decoder refuses by itself
+    if (!info.is_kf)
+        return true;
+    return video_size_allowed(info.w, info.h) && static_cast<std::int32_t>(info.w) <= width_ &&
+           static_cast<std::int32_t>(info.h) <= height_;
 }
 
 bool VP8Stream::CopyFrame(MemoryImage* image)

@@ -3,7 +3,8 @@
 //
 // The IVF header gives the frame size and, from its rate and scale, the frame time; a frame count of 0 makes the
 // stream count the frames itself. Sizes read from the file are never trusted past its end: a frame that claims
-// more bytes than are left ends the stream.
+// more bytes than are left ends the stream. A key frame larger than the header's size (or than max_video_side) is
+// not decoded at all.
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ private:
     void read_frame_data(std::uint32_t size);
     // The size from the next frame header; false at the end of the file or when the frame runs past it.
     bool next_frame_size(std::uint32_t* size);
+    // False for a key frame whose picture is larger than the header declared or than the players' limit.
+    bool frame_fits(const unsigned char* data, unsigned int size) const;
 
     struct Decoder;
     bool alpha_mode_ = false;

@@ -1,5 +1,6 @@
 #include "game/screens/common/place_balloon.h"
 
+#include "game/app/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
@@ -79,7 +80,7 @@ std::shared_ptr<kite::StaticText> make_tutorial_text(const std::string& text_pat
     auto text = std::make_shared<kite::StaticText>();
     text->set_dimensions(text_dim);
     text->set_position(math::Point2<int>(0, 0));
-    if (auto font = kite::get_skin().find_font(text_font))
+    if (auto font = needed_font(text_font))
         text->set_font(font);
     text->set_color(text_color);
     text->set_text(kite::get_skin().get_text(text_path));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "game/app/resource_manager.h"
 #include "game/screens/common/blink_control.h"
@@ -12,6 +13,7 @@
 #include "game/screens/common/tutorial_screen_testing.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/towns/tutorial_manager.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"
@@ -35,6 +37,18 @@ kite::App* app_of(GameSession* session)
 }
 
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
+
+// The tutorial queue shows its hints with this screen from before main on.
+const bool g_shows_hints =
+    (TutorialManager::screen_maker() =
+         [](GameSession* session, const std::string& hint,
+            const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
+             auto screen = std::make_shared<TutorialScreen>(session, hint);
+             if (anchor)
+                 screen->set_anchor(*anchor);
+             return screen;
+         },
+     true);
 
 Game*& tutorial_game_hook()
 {
@@ -69,7 +83,7 @@ public:
         const Kite::Color text_color = properties.get_color("text_color", Kite::Color(255, 255, 255, 255));
         text_.set_dimensions(text_dim);
         text_.set_position(math::Point2<int>(0, 0));
-        text_.set_font(kite::get_skin().find_font(text_font));
+        text_.set_font(needed_font(text_font));
         text_.set_color(text_color);
         text_.set_text(text);
         text_.fit_dimensions_to_text();

@@ -1,5 +1,6 @@
 #include "game/screens/farm/item_stat_control.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "appframework/image/graphics.h"
@@ -33,6 +34,16 @@ namespace {
 const char* const panel_path = "root/game_screen/item_stat";
 const char* const show_capacity_key = "options/@show_capacity";
 const char* const delimiter_key = "root/delimiter/@text";
+
+// The towns show this panel from before main on.
+const bool g_town_panel = (TownStatPanel::maker() =
+                               [](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
+                                   // Between the farm days a town names the day to come.
+                                   auto panel = std::make_unique<ItemStatControl>(parent, game);
+                                   panel->set_shows_coming_day(true);
+                                   return panel;
+                               },
+                           true);
 
 struct TextRow {
     const char* suffix;
@@ -239,7 +250,9 @@ void ItemStatControl::update_money()
 
 void ItemStatControl::update_day()
 {
-    const std::int32_t day = game_->day() > 0 ? game_->day() : 1;
+    // The game counts the days started: between two days the coming one is the next.
+    const std::int32_t played = game_->day() > 0 ? game_->day() : 0;
+    const std::int32_t day = shows_coming_day_ ? played + 1 : std::max<std::int32_t>(played, 1);
     if (day == shown_day_)
         return;
     shown_day_ = day;

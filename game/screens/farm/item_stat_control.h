@@ -7,7 +7,7 @@
 // Money, day and level are polled at every draw; water and products change through inventory listeners and the C
 // key, which switches the capacity display. Texts are rebuilt only when their value changes, since a new text
 // discards its spot's line layout. Every owner polls the menu request; the panel opens nothing itself but the
-// viewing dialog.
+// viewing dialog. It is the town's panel too (TownStatPanel), whose maker it registers before main.
 //
 // Main thread only.
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include <boost/function.hpp>
 
+#include "game/towns/simple_town.h"
 #include "oxlin_kite/gui/controls/control.h"
 #include "oxlin_kite/gui/controls/image_spot.h"
 #include "kite_base/properties/kite_property_holder.h"
@@ -39,7 +40,7 @@ class InventoryManager;
 class LevelUpScreen;
 class ProgressSpot;
 
-class ItemStatControl : public kite::Control {
+class ItemStatControl : public kite::Control, public TownStatPanel {
 public:
     // The invisible hot area over the level; a press inside it calls its callback.
     class StatViewButton : public kite::Control {
@@ -76,9 +77,9 @@ public:
 
     Game* game() const { return game_; }
     // Nothing: the panel follows the game by polling and listening.
-    void tick(float step);
-    bool is_menu_requested() const { return menu_requested_; }
-    void clear_menu_request() { menu_requested_ = false; }
+    void tick(float step) override;
+    bool is_menu_requested() const override { return menu_requested_; }
+    void clear_menu_request() override { menu_requested_ = false; }
     void on_menu_pressed() { menu_requested_ = true; }
     // Opens the level-up dialog for viewing and keeps it until the next one replaces it.
     void on_view_pressed();
@@ -87,6 +88,12 @@ public:
     void update_products(const InventoryManager& inventory);
     void update_money();
     void update_day();
+    // Between days (the town and the farm shop) the day shown is the one to come; on the farm day, the day played.
+    void set_shows_coming_day(bool on)
+    {
+        shows_coming_day_ = on;
+        shown_day_ = -1;
+    }
     void draw_experience(Kite::Graphics* g);
     // The experience bar's share: (X - E(L)) / (E(L + 1) - E(L)), 1 when the table does not grow there.
     float experience_fraction() const;
@@ -124,6 +131,7 @@ private:
     std::int32_t shown_water_ = -1;
     std::int32_t shown_products_ = -1;
     std::int32_t shown_day_ = -1;
+    bool shows_coming_day_ = false;
     std::int32_t shown_level_ = -1;
     bool menu_requested_ = false;
     math::Point2<int> exp_position_{0, 0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/progress_spot.h"
@@ -207,7 +208,7 @@ LevelUpControl::LevelUpControl(GameSession* host, bool view_only)
     using properties::make_property_value_updater;
     description_holder_->get_string("font", "",
                                     make_property_value_updater<const std::string&>([this](const std::string& id) {
-                                        if (auto font = kite::get_skin().find_font(id))
+                                        if (auto font = needed_font(id))
                                             description_.set_font(font);
                                     }));
     description_holder_->get_color(

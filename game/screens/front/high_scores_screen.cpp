@@ -1,5 +1,6 @@
 #include "game/screens/front/high_scores_screen.h"
 
+#include "game/app/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/fonts/font.h"
 #include "appframework/image/image.h"
@@ -73,7 +74,7 @@ HighScoresScreen::HighScoresScreen(bool had_dimensions, kite::App* app, const st
     bind_root_dimensions(*this, *properties_, had_dimensions, size);
     properties_->get_string("font", path + "/font",
                             make_property_value_updater<const std::string&>(
-                                [this](const std::string& id) { font_ = kite::get_skin().find_font(id); }));
+                                [this](const std::string& id) { font_ = needed_font(id); }));
     properties_->get_color("font_color", Kite::Color(0, 0, 0),
                            make_property_value_updater<ColorRef>([this](ColorRef c) { font_color_ = c; }));
     properties_->get_color("selected_color", Kite::Color(0, 0, 0),

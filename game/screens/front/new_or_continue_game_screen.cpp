@@ -18,6 +18,13 @@ namespace {
 const char* const skin_path = "root/new_or_continue_game";
 const char* const button_style = "root/button_styles/normal";
 
+// The session asks with this screen from before main on.
+const bool g_asks = (NewOrContinueQuestion::asker() =
+                         [](kite::App* app, NewOrContinueQuestion::Callback callback) {
+                             return std::make_shared<NewOrContinueGameScreen>(app, std::move(callback));
+                         },
+                     true);
+
 } // namespace
 
 NewOrContinueGameScreen::NewOrContinueGameScreen(kite::App* app, Callback callback)

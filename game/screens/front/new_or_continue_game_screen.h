@@ -2,12 +2,14 @@
 // The question put over the main menu when a saved game of the chosen name exists: start a new game, continue the
 // saved one, or return. A new game replaces the saved one, so it is confirmed first with a yes/no message box. The
 // decision goes to the callback the screen was made with, always after the dialog has asked for its own pop, so
-// that the screens the receiver pushes while handling it land on top with the dialog gone.
+// that the screens the receiver pushes while handling it land on top with the dialog gone. It is the screen the
+// game session asks with (NewOrContinueQuestion), registered before main.
 #include <functional>
 #include <memory>
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/message_screen.h"
+#include "game/session/game_session.h"
 
 namespace oxlin::kite {
 class App;
@@ -19,12 +21,9 @@ namespace oxlin::brackenfold {
 
 class NewOrContinueGameScreen : public BFBasicScreen {
 public:
-    enum Result : int {
-        new_game = 0,      // start a new game (confirmed)
-        continue_game = 1, // continue the saved game
-        cancel = 2,        // return to the main menu
-    };
-    using Callback = std::function<void(Result)>;
+    using Result = NewOrContinueQuestion::Result;
+    using enum NewOrContinueQuestion::Result;
+    using Callback = NewOrContinueQuestion::Callback;
 
     NewOrContinueGameScreen(kite::App* app, Callback callback);
     ~NewOrContinueGameScreen() override;

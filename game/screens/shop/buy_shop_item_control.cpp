@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/app/needed_font.h"
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
@@ -37,8 +38,8 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Kite::Image>& image
     kite::Skin& skin = kite::get_skin();
     image_position_ = skin.get_position(layout_path + "image_rect");
     image_dimensions_ = skin.get_dimensions(layout_path + "image_rect");
-    name_font_ = skin.find_font("root/font/default");
-    price_font_ = skin.find_font("root/font/default");
+    name_font_ = needed_font("root/font/default");
+    price_font_ = needed_font("root/font/default");
     name_position_ = skin.get_position(layout_path + "item_name_text");
     price_position_ = skin.get_position(layout_path + "item_price_text");
     const math::Point2<int> desc_position = skin.get_position(layout_path + "item_desc_text");
@@ -51,7 +52,7 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Kite::Image>& image
 
     description_.set_position(desc_position);
     description_.set_dimensions(math::Dimensions2<int>(width, desc_size.height));
-    description_.set_font(skin.find_font("root/font/default_text"));
+    description_.set_font(needed_font("root/font/default_text"));
     description_.set_text(description);
     description_.set_color(Kite::Color(255, 255, 255));
     description_.fit_dimensions_to_text();

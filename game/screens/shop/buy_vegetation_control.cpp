@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/vegetation.h"
@@ -32,7 +33,7 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
 {
     Game* game = vira->game();
     kite::Skin& skin = kite::get_skin();
-    const std::shared_ptr<Kite::Font> font = skin.find_font("root/font/buy_vegetation");
+    const std::shared_ptr<Kite::Font> font = needed_font("root/font/buy_vegetation");
     int x = 0;
     int tallest_picture = 0;
     int tallest_text = 0;
@@ -53,7 +54,8 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
         if (font)
             column.text->set_font(font);
         column.text->set_text(skin.get_formatted_text("root/shop_screen_vira/buy_veg_buy/@text", map));
-        column.text->set_color(column.affordable ? Kite::Color(255, 255, 255) : Kite::Color(160, 160, 160));
+        // The names and prices stand on the chooser's cream frame: dark, and a lighter brown where it is too dear.
+        column.text->set_color(column.affordable ? Kite::Color(40, 30, 10) : Kite::Color(110, 90, 60));
         column.text->set_break_words(false);
         column.text->set_align(1);
         column.text->set_dimensions(math::Dimensions2<int>(column.width, 0));

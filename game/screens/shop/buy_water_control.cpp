@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/needed_font.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/water.h"
 #include "game/screens/common/number_format.h"
@@ -31,7 +32,7 @@ template <class Spot> void bind_style(Spot& spot, kite::PropertySpotHolder& hold
 {
     using properties::make_property_value_updater;
     const auto set_font = [&spot](const std::string& name) {
-        if (auto font = kite::get_skin().find_font(name))
+        if (auto font = needed_font(name))
             spot.set_font(font);
     };
     set_font(holder.get_string("font", "", make_property_value_updater<const std::string&>(set_font)));

@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/product.h"
@@ -48,14 +49,13 @@ SellProductsControl::Slot::Slot(int index, SellProductsControl* strip) : owner_(
     picture_holder_ = std::make_shared<SlotPropertyHolder>(this, strip_path + "/image");
     image_position_ = picture_holder_->get_position("position", math::Point2<int>(0, 0));
     image_size_ = picture_holder_->get_dimensions("dimensions", math::Dimensions2<int>(50, 50));
-    kite::Skin& skin = kite::get_skin();
     const auto bind_text = [&](kite::StringSpot& spot, const char* name) {
         auto holder =
             std::make_shared<kite::PropertySpotHolder>(&spot, this, strip_path + "/" + name, false,
                                                        kite::lang_property_manager_id);
         const std::string font = holder->get_string("font", "");
         if (!font.empty())
-            spot.set_font(skin.find_font(font));
+            spot.set_font(needed_font(font));
         spot.set_color(holder->get_color("color", Kite::Color(0, 0, 0, 255)));
         return holder;
     };

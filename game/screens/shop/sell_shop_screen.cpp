@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "game/app/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/number_format.h"
 #include "game/session/game.h"
@@ -30,7 +31,7 @@ const char* const skin_key = "root/shop_screens/sell_shop_screen";
 std::unique_ptr<kite::StringSpot> black_text()
 {
     auto spot = std::make_unique<kite::StringSpot>();
-    spot->set_font(kite::get_skin().find_font("root/button/shop/font"));
+    spot->set_font(needed_font("root/button/shop/font"));
     spot->set_color(Kite::Color(0, 0, 0, 255));
     return spot;
 }

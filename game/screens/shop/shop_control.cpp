@@ -20,7 +20,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
-#include "game/shop/ridges_shop_item.h"
+#include "game/screens/shop/ridges_shop_item.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/vira/come_up_controller.h"
 #include "game/vira/vira.h"
@@ -59,6 +59,7 @@ ShopControl::ShopControl(kite::Control* parent, Vira* vira)
     {
         ProfileScope scope("ItemStatControl");
         stat_panel_ = std::make_shared<ItemStatControl>(this, vira_->game());
+        stat_panel_->set_shows_coming_day(true);
     }
     weather_dial_.set_small(true);
     // The panel covers the window; without an application the parent stands for it.

@@ -1,5 +1,6 @@
 #include "game/screens/shop/shop_screen_vira.h"
 
+#include "game/app/needed_font.h"
 #include "appframework/image/image.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/user_options.h"
@@ -210,7 +211,7 @@ void ShopScreenVira::show_start_day_balloon()
     start_balloon_holder_ = std::make_unique<kite::PropertyControlHolder>(
         start_balloon_.get(), std::string(shop_skin_path) + "/show_start_tt", kite::lang_property_manager_id);
     auto text = std::make_shared<kite::StaticText>();
-    if (auto font = kite::get_skin().find_font(start_balloon_holder_->get_string("font", "")))
+    if (auto font = needed_font(start_balloon_holder_->get_string("font", "")))
         text->set_font(font);
     text->set_color(start_balloon_holder_->get_color("color", Kite::Color(0, 0, 0)));
     text->set_text(kite::get_skin().get_text("root/tutorial/@start_day_baloon"));

@@ -1,5 +1,6 @@
 #include "game/screens/town/quest_dialog_screen.h"
 
+#include "game/app/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/app/resource_manager.h"
@@ -25,6 +26,8 @@ namespace {
 
 const std::string skin_path = "root/quest_dialog";
 const std::string style_path = "root/button_styles/normal";
+// The answers stand on the dialog's paper without a picture of their own: their style is dark on light.
+const std::string answer_style_path = "root/button_styles/answer";
 
 template <class T, class F> properties::UpdaterPtr follow(F f)
 {
@@ -110,9 +113,12 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         if (answer == nullptr || !answer->is_active(screen_->events()))
             continue;
         auto button = std::make_shared<kite::StringPushButton>(screen_->control());
-        auto holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
+        // A layout without the answers' own style keeps giving them the dialog's button style.
+        auto holder = std::make_shared<kite::KitePropertyHolder>(answer_style_path, kite::lang_property_manager_id);
+        if (holder->get_string("normal_font", "").empty())
+            holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
         kite::StringPushButton* b = button.get();
-        const auto font_of = [](const std::string& id) { return kite::get_skin().find_font(id); };
+        const auto font_of = [](const std::string& id) { return needed_font(id); };
         holder->get_string("normal_font", "",
                            follow<const std::string&>([b, font_of](const std::string& id) { b->set_font(font_of(id)); }));
         holder->get_string("active_font", "", follow<const std::string&>([b, font_of](const std::string& id) {

@@ -191,7 +191,10 @@ TownScreen::LargeQuestHolderControl::~LargeQuestHolderControl()
 
 kite::EventFilterResult TownScreen::LargeQuestHolderControl::wants_event(const kite::events::Event& event)
 {
-    return image_ && alpha_ == 1.0f && wants_cursor(event);
+    // A character that fades in is plainly there long before its last step of alpha: a player who clicks it
+    // then must not find the press gone to the town behind it. One that fades out takes nothing.
+    const bool shown = alpha_ == 1.0f || (fade_speed_ > 0.0f && alpha_ > 0.5f);
+    return image_ && shown && wants_cursor(event);
 }
 
 kite::EventHandleResult TownScreen::LargeQuestHolderControl::on_event(const kite::events::Event& event)

@@ -1,4 +1,5 @@
 #include "oxlin_kite/gui/controls/cell_table.h"
+#include "oxlin_kite/gui/controls/cell_table_testing.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -383,5 +384,11 @@ math::Dimensions2<int> CellTable::cell_span(const std::string& name) const
     const Cell& owner = *it->second->owner;
     return math::Dimensions2<int>(owner.column_span, owner.row_span);
 }
+
+namespace testing {
+
+void forget_cell_table_documents() { document_cache().clear(); }
+
+} // namespace testing
 
 } // namespace oxlin::kite

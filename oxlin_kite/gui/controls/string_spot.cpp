@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "appframework/fonts/font.h"
+#include "appframework/fonts/image_font.h"
+#include "appframework/image/drawing_record_testing.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 
@@ -72,6 +74,11 @@ void StringSpot::on_draw(Kite::Graphics* g)
     const Kite::Rect source(0, 0, std::min(dimensions().width, image_width), image_height);
     const int x = centered_ ? rect().left - source.width / 2 : rect().left;
     const int y = rect().top;
+    const auto* image_font = dynamic_cast<const Kite::ImageFont*>(font_.get());
+    const int size = image_font != nullptr && image_font->mPointSize > 0 ? image_font->mPointSize : font_->GetHeight();
+    if (!Kite::testing::note_text_picture(g, Kite::Rect(x + margin, y, source.width - 2 * margin, image_height), size,
+                                          text_, color_))
+        return;
     if (angle_ != 0)
         g->DrawImageRotated(text_image_.get(), x, y, angle_, image_width / 2, image_height / 2, nullptr);
     else

@@ -146,6 +146,10 @@ void ScreenSystem::on_mouse_hover(int x, int y)
     Kite::WidgetManager* manager = impl_->widget_manager;
     if (!manager)
         return;
+    // A captured control (a chooser, a menu) is the popup until it lets go: a pointer that rests over it must
+    // neither close it nor put a tooltip in its place.
+    if (impl_->captured)
+        return;
     const math::Point2<int> point(x, y);
     std::shared_ptr<Tooltip> shown = impl_->shown_tooltip.lock();
     if (shown && !manager->mPopupWidget) {
@@ -230,6 +234,10 @@ void ScreenSystem::set_capture(const std::shared_ptr<Control>& control)
     if (!control || !manager)
         return;
     impl_->captured = control;
+    // The capture takes the popup's place: a tooltip shown there is gone with it.
+    if (std::shared_ptr<Tooltip> shown = impl_->shown_tooltip.lock())
+        shown->on_hidden();
+    impl_->shown_tooltip.reset();
     manager->RemovePopupWidget();
     manager->AddPopupWidget(control->widget());
 }

@@ -9,6 +9,7 @@
 
 #include "platform/d3d/gl/gl_api.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::d3d::gl {
 
@@ -29,28 +30,29 @@ bool testing_take_fake_reset(unsigned device_serial);
 void log_once(const std::string& text);
 
 template <class Interface>
-class Counted : public Interface {
+class Counted : public ::platform::RefCounted<Interface> {
 public:
+    // An interface made with arguments of its own (the device's front end) is made with them here.
+    Counted() = default;
+    template <class... A>
+    explicit Counted(A&&... interface_args)
+        : ::platform::RefCounted<Interface>(std::in_place, std::forward<A>(interface_args)...)
+    {
+    }
+
     HRESULT QueryInterface(REFIID, void** object) override
     {
         if (object)
             *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            Guard guard(lock());
-            delete this;
-        }
-        return left;
-    }
-    virtual ~Counted() = default;
 
 protected:
-    std::atomic<ULONG> refs_{1};
+    void last_release() override
+    {
+        Guard guard(lock());
+        delete this;
+    }
 };
 
 // ---- pixels -----------------------------------------------------------------------------------------------------
@@ -141,6 +143,7 @@ public:
     UINT width() const { return store_->levels[level_].width; }
     UINT height() const { return store_->levels[level_].height; }
     bool valid() const { return store_->valid(); }
+    bool in_texture() const { return container_ != nullptr; }
 
 private:
     GlTexture* container_ = nullptr;

@@ -1,14 +1,14 @@
 #pragma once
-// The device that draws: Direct3D 9 states kept as Direct3D keeps them, turned at each draw into one GL draw
-// state and a list of vertices in clip space; consecutive draws in one state are one GL draw. Every target
-// (the back buffer too) is a framebuffer whose row 0 is the top row, so only Present flips.
-#include <array>
+// The device that draws, behind the front end (device_front.h): at each draw the front end's states are turned
+// into one GL draw state and a list of vertices in clip space; consecutive draws in one state are one GL draw.
+// Every target (the back buffer too) is a framebuffer whose row 0 is the top row, so only Present flips. What it
+// refuses itself is GL's: a call from another thread than the context's, and the copies GL cannot make here.
 #include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
 
-#include "platform/d3d/device_states.h"
+#include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
 
@@ -55,73 +55,12 @@ struct DrawState {
     bool operator==(const DrawState&) const = default;
 };
 
-class GlDevice final : public Counted<IDirect3DDevice9> {
+class GlDevice final : public Counted<DeviceFront> {
 public:
     GlDevice(GlDirect3D* direct3d, HWND window, DWORD behavior, std::unique_ptr<Context> context);
     ~GlDevice() override;
     // Makes the back buffer and the GL objects for the parameters; false when the GL side cannot start.
     bool start(const D3DPRESENT_PARAMETERS& parameters);
-
-    HRESULT TestCooperativeLevel() override;
-    HRESULT GetDirect3D(IDirect3D9** direct3d) override;
-    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
-    HRESULT GetDisplayMode(UINT swap_chain, D3DDISPLAYMODE* mode) override;
-    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
-    HRESULT Present(const RECT* source, const RECT* dest, HWND dest_window, const void* dirty_region) override;
-    HRESULT GetBackBuffer(UINT swap_chain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) override;
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture9** texture, HANDLE* shared) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
-                               HANDLE* shared) override;
-    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
-                               DWORD quality, BOOL lockable, IDirect3DSurface9** surface, HANDLE* shared) override;
-    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multisample,
-                                      DWORD quality, BOOL discard, IDirect3DSurface9** surface,
-                                      HANDLE* shared) override;
-    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* source_rect, IDirect3DSurface9* dest,
-                          const POINT* dest_point) override;
-    HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
-    HRESULT GetRenderTargetData(IDirect3DSurface9* render_target, IDirect3DSurface9* dest) override;
-    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* source_rect, IDirect3DSurface9* dest,
-                        const RECT* dest_rect, D3DTEXTUREFILTERTYPE filter) override;
-    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                        IDirect3DSurface9** surface, HANDLE* shared) override;
-    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface) override;
-    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) override;
-    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
-    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
-    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
-    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
-    HRESULT SetPaletteEntries(UINT palette, const PALETTEENTRY* entries) override;
-    HRESULT GetPaletteEntries(UINT palette, PALETTEENTRY* entries) override;
-    HRESULT SetCurrentTexturePalette(UINT palette) override;
-    HRESULT GetCurrentTexturePalette(UINT* palette) override;
-    HRESULT SetScissorRect(const RECT* rect) override;
-    HRESULT GetScissorRect(RECT* rect) override;
-    HRESULT SetSoftwareVertexProcessing(BOOL software) override;
-    BOOL GetSoftwareVertexProcessing() override;
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
-                            UINT stride) override;
-    HRESULT SetFVF(DWORD fvf) override;
-    HRESULT GetFVF(DWORD* fvf) override;
-    HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
-    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) override;
-    HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
 
     // Resources register while they live: a Reset is refused while one made in the default pool lives, and the
     // device's end orphans the rest.
@@ -137,16 +76,7 @@ public:
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
 
-    static constexpr UINT stage_count = DeviceStates::stage_count;
-    static constexpr UINT sampler_count = DeviceStates::sampler_count;
-    static constexpr UINT stream_count = 16;
-
 private:
-    struct Stream {
-        IDirect3DVertexBuffer9* buffer = nullptr;
-        UINT offset = 0;
-        UINT stride = 0;
-    };
     struct PendingRelease {
         GLuint texture;
         std::vector<GLuint> framebuffers;
@@ -164,15 +94,43 @@ private:
         std::vector<GLuint> framebuffers;
     };
 
-    // gl_device.cpp
-    void release_bindings();
-    void whole_target_view();
+    // gl_device.cpp: the front end's hooks but the draws.
+    IDirect3D9* direct3d() override;
+    const D3DCAPS9& device_caps() const override;
+    const D3DDISPLAYMODE& desktop_mode() const override;
+    IDirect3DSurface9* back_buffer() override { return back_buffer_; }
+    HRESULT cooperative_level() override;
+    HRESULT present(const RECT* source, const RECT* dest, HWND window, const void* dirty_region) override;
+    bool may_reset() const override { return !context_ || context_->on_thread(); }
+    bool holds_default_pool() const override;
+    bool complete(D3DPRESENT_PARAMETERS& parameters) const override;
+    HRESULT restart(const D3DPRESENT_PARAMETERS& parameters) override;
+    bool supports(D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format, D3DPOOL pool) const override;
+    bool supports_multisample(D3DFORMAT, D3DMULTISAMPLE_TYPE) const override { return false; }
+    IDirect3DTexture9* make_texture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                    D3DPOOL pool) override;
+    IDirect3DSurface9* make_surface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                                    bool lockable) override;
+    IDirect3DVertexBuffer9* make_vertex_buffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool) override;
+    bool view(IDirect3DSurface9* surface, SurfaceView& out) override;
+    bool view(IDirect3DBaseTexture9* texture, TextureView& out) override;
+    bool view(IDirect3DVertexBuffer9* buffer, BufferView& out) override;
+    HRESULT update_surface(IDirect3DSurface9* source, const RECT& rect, IDirect3DSurface9* dest, POINT at) override;
+    HRESULT update_texture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) override;
+    HRESULT read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest) override;
+    HRESULT stretch(IDirect3DSurface9* source, const RECT& from, IDirect3DSurface9* dest, const RECT& to,
+                    D3DTEXTUREFILTERTYPE filter) override;
+    void target_changing() override;
+    void scene_begun() override;
+    HRESULT clear(const std::vector<RECT>& areas, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+
     bool gl_ready() const { return context_ && !lost_ && context_->on_thread(); }
     bool check_reset();
     void forget_names();
+    GlSurface& target() { return *static_cast<GlSurface*>(render_target_); }
 
     // gl_draw.cpp: vertices and states of one draw, the batch.
-    HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride);
+    HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
     DrawState draw_state(GLenum primitive);
     void flush();
 
@@ -193,24 +151,11 @@ private:
 
     GlDirect3D* direct3d_;
     HWND window_;
-    DWORD behavior_;
     std::unique_ptr<Context> context_;
     unsigned serial_;
     unsigned generation_ = 1;
-    D3DPRESENT_PARAMETERS parameters_{};
-    bool lost_ = false;
-    bool in_scene_ = false;
-    BOOL software_vp_ = FALSE;
 
     GlSurface* back_buffer_ = nullptr;
-    GlSurface* render_target_ = nullptr;
-
-    DeviceStates states_;
-    std::array<IDirect3DBaseTexture9*, sampler_count> textures_{};
-    std::array<Stream, stream_count> streams_{};
-    D3DVIEWPORT9 viewport_{};
-    IDirect3DVertexShader9* vertex_shader_ = nullptr;
-    IDirect3DPixelShader9* pixel_shader_ = nullptr;
 
     std::set<Store*> stores_;
     std::set<GlVertexBuffer*> buffers_;

@@ -182,40 +182,13 @@ bool linear(DWORD filter)
 
 } // namespace
 
-HRESULT GlDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count)
-{
-    Guard guard(lock());
-    const Stream& stream = streams_[0];
-    if (!in_scene_ || !known_primitive(type) || !stream.buffer || stream.stride == 0)
-        return D3DERR_INVALIDCALL;
-    const auto& bytes = static_cast<GlVertexBuffer*>(stream.buffer)->bytes();
-    const unsigned long long begin = stream.offset + static_cast<unsigned long long>(start_vertex) * stream.stride;
-    const unsigned long long size = static_cast<unsigned long long>(vertex_count(type, primitive_count)) * stream.stride;
-    if (begin + size > bytes.size())
-        return D3DERR_INVALIDCALL;
-    return draw(type, primitive_count, bytes.data() + begin, stream.stride);
-}
-
-HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride)
-{
-    Guard guard(lock());
-    if (!in_scene_ || !known_primitive(type) || !vertices || stride == 0)
-        return D3DERR_INVALIDCALL;
-    const HRESULT hr = draw(type, primitive_count, static_cast<const std::uint8_t*>(vertices), stride);
-    // A draw from a user pointer leaves stream 0 unbound, as Direct3D 9 documents.
-    if (streams_[0].buffer)
-        streams_[0].buffer->Release();
-    streams_[0] = Stream{};
-    return hr;
-}
-
 DrawState GlDevice::draw_state(GLenum primitive)
 {
     DrawState s;
     s.primitive = static_cast<int>(primitive);
-    Store& target = render_target_->store();
-    s.framebuffer = framebuffer(target, render_target_->level());
-    s.keep_alpha = opaque_format(target.format);
+    GlSurface& rt = target();
+    s.framebuffer = framebuffer(rt.store(), rt.level());
+    s.keep_alpha = opaque_format(rt.store().format);
     s.viewport[0] = static_cast<int>(viewport_.X);
     s.viewport[1] = static_cast<int>(viewport_.Y);
     s.viewport[2] = static_cast<int>(viewport_.Width);

@@ -139,8 +139,7 @@ HRESULT lock_level(Store& store, UINT index, D3DLOCKED_RECT* locked, const RECT*
         return D3DERR_INVALIDCALL;
     RECT r{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
     if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
-            rect->left >= rect->right || rect->top >= rect->bottom)
+        if (!inside(*rect, level.width, level.height))
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
@@ -318,9 +317,7 @@ HRESULT GlVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD)
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = nullptr;
-    const std::size_t length = bytes_.size();
-    // Size 0 locks from the offset to the end, as in Direct3D 9.
-    if (locked_ || offset > length || (size != 0 && static_cast<std::size_t>(offset) + size > length))
+    if (locked_ || !inside_buffer(offset, size, bytes_.size()))
         return D3DERR_INVALIDCALL;
     locked_ = true;
     *data = bytes_.data() + offset;

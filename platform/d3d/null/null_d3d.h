@@ -11,9 +11,11 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/null/null_testing.h"
+#include "platform/win32/ref_counted.h"
 
 namespace platform::d3d::null {
 
@@ -42,11 +44,18 @@ private:
     bool counted_;
 };
 
-// AddRef and Release over an atomic count; the last Release deletes.
+// The shared reference count; the last Release deletes under the backend's lock.
 template <class Interface>
-class Counted : public Interface, public Object {
+class Counted : public ::platform::RefCounted<Interface>, public Object {
 public:
     Counted(Kind kind, D3DPOOL pool, bool counted = true) : Object(kind, pool, counted) {}
+    // For an interface that is made with arguments of its own (the device's front end).
+    template <class... A>
+    Counted(Kind kind, D3DPOOL pool, bool counted, A&&... interface_args)
+        : ::platform::RefCounted<Interface>(std::in_place, std::forward<A>(interface_args)...),
+          Object(kind, pool, counted)
+    {
+    }
 
     HRESULT QueryInterface(REFIID, void** object) override
     {
@@ -54,22 +63,13 @@ public:
             *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (left == 0)
-            destroy();
-        return left;
-    }
 
 protected:
-    virtual void destroy()
+    void last_release() override
     {
         Guard guard(lock());
         delete this;
     }
-    std::atomic<ULONG> refs_{1};
 };
 
 // ---- the call log and injections --------------------------------------------------------------------------------
@@ -190,6 +190,7 @@ public:
     Level& level() { return *level_; }
     DWORD usage() const { return usage_; }
     bool valid() const { return level_->bytes.size() > 0; }
+    bool in_texture() const { return container_ != nullptr; }
 
 private:
     NullTexture* container_;

@@ -186,8 +186,7 @@ HRESULT lock_level(Level& level, bool lockable, D3DLOCKED_RECT* locked, const RE
         return D3DERR_INVALIDCALL;
     RECT r{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
     if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
-            rect->left >= rect->right || rect->top >= rect->bottom)
+        if (!inside(*rect, level.width, level.height))
             return D3DERR_INVALIDCALL;
         r = *rect;
     }
@@ -410,9 +409,7 @@ HRESULT NullVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags)
     if (!data)
         return D3DERR_INVALIDCALL;
     *data = nullptr;
-    const std::size_t length = bytes_.size();
-    // Size 0 locks from the offset to the end, as in Direct3D 9.
-    if (locked_ || offset > length || (size != 0 && static_cast<std::size_t>(offset) + size > length))
+    if (locked_ || !inside_buffer(offset, size, bytes_.size()))
         return D3DERR_INVALIDCALL;
     if (flags & D3DLOCK_DISCARD)
         std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0xCD});

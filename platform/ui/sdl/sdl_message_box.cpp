@@ -1,6 +1,17 @@
 // Message boxes as SDL dialogs, over the owner's window when it has one on the desktop.
+//
+// On X11, SDL shows the box in a child it forks and waits for. That child must never outlive the program: when the
+// program is killed while the box is up (a crash window over a stuck game), the child would stay on the desktop,
+// and it inherits SDL's handler that turns SIGTERM into a quit event nobody reads. A fork made while this thread
+// shows a box therefore gives the child the default SIGTERM, SIGINT and SIGHUP and a parent-death signal.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "platform/ui/backend.h"
@@ -26,6 +37,37 @@ const char* button_text(int id)
     default: return "Continue";
     }
 }
+
+// Set while this thread is inside SDL_ShowMessageBox; a forked child sees the forking thread's value.
+thread_local bool showing_box = false;
+std::atomic<pid_t> box_parent{0};
+
+void on_fork_child()
+{
+    if (!showing_box)
+        return;
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died between the fork and the line above.
+    if (getppid() != box_parent.load())
+        _exit(1);
+}
+
+class ShowingBox {
+public:
+    ShowingBox()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { pthread_atfork(nullptr, nullptr, &on_fork_child); });
+        box_parent.store(getpid());
+        showing_box = true;
+    }
+    ~ShowingBox() { showing_box = false; }
+    ShowingBox(const ShowingBox&) = delete;
+    ShowingBox& operator=(const ShowingBox&) = delete;
+};
 
 class SdlBackend final : public Backend {
 public:
@@ -62,6 +104,7 @@ public:
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
         int pressed = 0;
+        const ShowingBox showing;
         if (SDL_ShowMessageBox(&data, &pressed) != 0)
             return 0; // not shown: the caller falls back to the null backend
         if (pressed < 0) // closed without a button

@@ -10,6 +10,7 @@
 #include "platform/core/encoding.h"
 #include "platform/window/backend.h"
 #include "platform/window/sdl/event_translator.h"
+#include "platform/window/sdl/x11_frame.h"
 
 namespace platform::windows {
 
@@ -114,21 +115,18 @@ public:
             std::string title = platform::wide_to_utf8(view.title);
             SDL_SetWindowTitle(n.window, title.c_str());
         }
-        if (view.framed != was.framed)
+        if (view.framed != was.framed) {
             SDL_SetWindowBordered(n.window, view.framed ? SDL_TRUE : SDL_FALSE);
+            // SDL's own frame hints replace ours.
+            if (view.framed)
+                offer_frame_functions(n.window, view.maximizable);
+        }
         bool mode_changed = view.fullscreen != was.fullscreen || view.mode_width != was.mode_width ||
                             view.mode_height != was.mode_height;
         if (view.fullscreen && mode_changed) {
-            if (view.mode_width > 0 && view.mode_height > 0) {
-                SDL_DisplayMode want{0, view.mode_width, view.mode_height, 0, nullptr};
-                SDL_DisplayMode closest;
-                int display = std::max(0, SDL_GetWindowDisplayIndex(n.window));
-                if (SDL_GetClosestDisplayMode(display, &want, &closest))
-                    SDL_SetWindowDisplayMode(n.window, &closest);
-                SDL_SetWindowFullscreen(n.window, SDL_WINDOW_FULLSCREEN);
-            } else {
-                SDL_SetWindowFullscreen(n.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            // The display keeps its own mode whatever mode the program asked for: the renderer fits the picture
+            // into the screen at its own shape (display.h).
+            SDL_SetWindowFullscreen(n.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else if (!view.fullscreen && was.fullscreen) {
             SDL_SetWindowFullscreen(n.window, 0);
         }
@@ -307,6 +305,8 @@ private:
             return false;
         }
         translator_.bind(SDL_GetWindowID(n.window), view.hwnd, view.double_clicks);
+        if (view.framed)
+            offer_frame_functions(n.window, view.maximizable);
         apply_icon(n);
         n.view.visible = false;
         n.view.fullscreen = false;

@@ -47,6 +47,8 @@ void check_sample(const std::string& name, a3d::Animation& animation)
         ASSERT_EQ(object.material().map().controllers().size(), 1u);
         EXPECT_TRUE(dynamic_cast<a3d::TextureAnimationController*>(
             object.material().map().controllers().front().get()));
+        // Four frames of a quarter second, the last key at 1 s: the sheet plays for its length.
+        EXPECT_EQ(animation.play_time(), 1.0f);
     } else if (name == "attach_point") {
         ASSERT_EQ(animation.transformations.count("hand"), 1u);
         const oxlin::math::Matrix4 at = animation.object_transformation("hand", 1);
@@ -94,6 +96,41 @@ TEST_F(A3dPack, TheSamplesLoadBackFromDiskAndFromAPak)
     }
     publish_pak_interface(previous);
     EXPECT_EQ(sounds.loaded.size(), 4u);
+}
+
+// The loader takes a switcher's window from the range its record carries, so the tool writes that range.
+TEST_F(A3dPack, ASwitchersRangeIsWrittenForTheLoaderToPlay)
+{
+    const struct {
+        const char* attributes;
+        float start, end;
+    } cases[] = {
+        {"", 0.5f, 1.5f},                       // the keys' range
+        {"end=\"4\"", 0.5f, 4.0f},            // a last frame held longer
+        {"start=\"0\" end=\"2\"", 0.0f, 2.0f}, // a lead-in before the first key
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string input = write("switcher.xml", std::string("<animation><object><material><map>") +
+                                                            "<frame name=\"a\"/><frame name=\"b\"/><switcher " +
+                                                            c.attributes + ">" +
+                                                            "<key time=\"0.5\" frame=\"0\"/>"
+                                                            "<key time=\"1.5\" frame=\"1\"/>"
+                                                            "</switcher></map></material></object></animation>");
+        ASSERT_EQ(pack(input, "switcher.a3d"), 0) << printed;
+        const auto animation = a3d::create_animation_default("switcher.a3d", 2);
+        ASSERT_TRUE(animation);
+        const auto& controllers = animation->objects.at(0)->material().map().controllers();
+        ASSERT_EQ(controllers.size(), 1u);
+        EXPECT_EQ(controllers.front()->start_time(), c.start);
+        EXPECT_EQ(controllers.front()->end_time(), c.end);
+        EXPECT_EQ(animation->play_time(), c.end);
+    }
+    const std::string backwards = write("backwards.xml", "<animation><object><material><map>\n"
+                                                         "<switcher start=\"2\" end=\"1\"/>\n"
+                                                         "</map></material></object></animation>\n");
+    EXPECT_NE(pack(backwards, "backwards.a3d"), 0);
+    EXPECT_NE(printed.find(backwards + ":2:"), std::string::npos) << printed;
 }
 
 TEST_F(A3dPack, ABrokenDescriptionIsReportedWithItsFileAndLine)

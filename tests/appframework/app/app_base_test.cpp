@@ -119,6 +119,19 @@ TEST_F(AppTest, RendererFailingInEveryModeEndsTheRunWithOneBox)
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
 }
 
+// A second start that finds the game running says so before it ends, rather than ending without a word.
+TEST_F(AppTest, ASecondStartSaysTheGameIsAlreadyRunning)
+{
+    KiteAppBase app;
+    configure(app);
+    app.mTitle = L"Brackenfold";
+    EXPECT_THROW(app.OnAlreadyRunning(), platform::testing::ProcessExit);
+    const auto boxes = platform::testing::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Brackenfold is already running.");
+    EXPECT_EQ(exit_codes, std::vector<UINT>{0});
+}
+
 TEST_F(AppTest, RendererFailingOnlyInFullScreenRunsOnWindowed)
 {
     script.fail_full_screen = true;

@@ -14,7 +14,9 @@
 #include "appframework/app/crash_handler.h"
 #include "appframework/app/crash_handler_testing.h"
 #include "appframework/net/http_transfer.h"
+#include "oxlin/core/report_folder.h"
 #include "platform/module/loader_testing.h"
+#include "platform/win32.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -136,6 +138,7 @@ TEST(CrashReport, WithAnApplication)
 {
     ox_test::TempDir dir;
     InFolder in(dir.path());
+    oxlin::set_report_folder((dir.path() / "reports").string());
     FakeApp app;
     app.demo_path = (dir.path() / "kiteapp.dmo").string();
     Kite::SetCrashApp(&app);
@@ -160,7 +163,48 @@ TEST(CrashReport, WithAnApplication)
     EXPECT_NE(report.find("Windows Ver: NT "), std::string::npos);
     EXPECT_EQ(report.substr(report.size() - 17), "\r\nProduct: Test\r\n");
     EXPECT_EQ(app.clipboard, report);
-    EXPECT_EQ(read_file("crash.txt"), report + "\r\n");
+    EXPECT_EQ(read_file("reports/crash.txt"), report + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("crash.txt"));
+    oxlin::set_report_folder("");
+}
+
+// Every code the signal filter makes of a signal has a name in the report.
+TEST(CrashReport, EveryCodeTheFilterMakesIsNamed)
+{
+    const DWORD codes[] = {EXCEPTION_ACCESS_VIOLATION, EXCEPTION_STACK_OVERFLOW, EXCEPTION_DATATYPE_MISALIGNMENT,
+                           EXCEPTION_IN_PAGE_ERROR, EXCEPTION_PRIV_INSTRUCTION, EXCEPTION_ILLEGAL_INSTRUCTION,
+                           EXCEPTION_INT_DIVIDE_BY_ZERO, EXCEPTION_INT_OVERFLOW, EXCEPTION_FLT_DIVIDE_BY_ZERO,
+                           EXCEPTION_FLT_OVERFLOW, EXCEPTION_FLT_UNDERFLOW, EXCEPTION_FLT_INEXACT_RESULT,
+                           EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_FLT_INVALID_OPERATION, STATUS_FATAL_APP_EXIT};
+    for (DWORD code : codes) {
+        EXCEPTION_RECORD record{};
+        record.ExceptionCode = code;
+        EXPECT_EQ(CH::DescribeException(record, 1).rfind("Exception: ", 0), 0u) << std::hex << code;
+    }
+}
+
+// The report is far larger than a screen: the window shows its head, every line short enough to fit, and says
+// where the whole report is.
+TEST(CrashReport, TheWindowTextFitsTheScreen)
+{
+    std::string report;
+    for (int i = 0; i < 300; ++i)
+        report += std::string(200, static_cast<char>('a' + i % 26)) + "\r\n";
+    const std::string shown = CH::FitToScreen(report);
+    int lines = 0;
+    std::size_t start = 0;
+    while (start < shown.size()) {
+        std::size_t end = shown.find('\n', start);
+        if (end == std::string::npos)
+            end = shown.size();
+        EXPECT_LE(end - start, CH::kWindowColumns) << shown.substr(start, end - start);
+        EXPECT_EQ(shown.find('\r', start) < end, false);
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_LE(lines, CH::kWindowLines);
+    EXPECT_NE(shown.find("crash.txt"), std::string::npos);
+    EXPECT_EQ(CH::FitToScreen("short\r\nreport"), "short\nreport");
 }
 
 TEST(CrashReport, WindowsAndProgressText)
@@ -230,6 +274,7 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.path().c_str()) != 0) _exit(100);
+        oxlin::set_report_folder((dir.path() / "reports").string());
         CH::testing::set_switches(false, true, false);
         CH::Install();
         if (abort_instead) raise(SIGABRT);
@@ -240,7 +285,46 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     int status = 0;
     waitpid(pid, &status, 0);
     *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return read_file(dir.path() / "crash.txt");
+    // Into the report folder, never the current (the program's) folder.
+    if (std::filesystem::exists(dir.path() / "crash.txt")) return "crash.txt in the current folder";
+    return read_file(dir.path() / "reports" / "crash.txt");
+}
+
+// Read at every level, so that the compiler can neither prove the recursion endless nor flatten it.
+volatile bool keep_recursing = true;
+
+[[gnu::noinline]] int overflow(int depth)
+{
+    volatile char frame[512];
+    frame[depth % 512] = static_cast<char>(depth);
+    if (!keep_recursing) return frame[0];
+    return overflow(depth + 1) + frame[0];
+}
+
+DWORD WINAPI overflowing_worker(LPVOID)
+{
+    return static_cast<DWORD>(overflow(0));
+}
+
+// A worker thread overflows its stack: its own spare signal stack carries the report.
+TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
+{
+    ox_test::TempDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(100);
+        oxlin::set_report_folder(dir.path().string());
+        CH::testing::set_switches(false, true, false);
+        CH::Install();
+        HANDLE worker = CreateThread(nullptr, 0, overflowing_worker, nullptr, 0, nullptr);
+        WaitForSingleObject(worker, INFINITE);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    const std::string report = read_file(dir.path() / "crash.txt");
+    EXPECT_EQ(report.rfind("Exception: Stack Overflow (code 0xc00000fd) at address ", 0), 0u) << report;
 }
 
 TEST(CrashReport, AccessViolationInAChild)
@@ -255,7 +339,8 @@ TEST(CrashReport, AccessViolationInAChild)
     EXPECT_NE(report.find("\r\nParams: "), std::string::npos) << report;           // through "IMAGEHLP.DLL"
     const std::string abort_report = crash_txt_of_child(true, &signal);
     EXPECT_EQ(signal, SIGABRT);
-    EXPECT_EQ(abort_report.rfind("Unknown exception: (code 0x40000015) at address ", 0), 0u) << abort_report;
+    EXPECT_EQ(abort_report.rfind("Exception: Fatal Application Exit (code 0x40000015) at address ", 0), 0u)
+        << abort_report;
 }
 
 } // namespace

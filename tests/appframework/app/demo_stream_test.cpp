@@ -359,6 +359,13 @@ TEST_F(DemoStreamTest, TheFileRoundTripsAndRefusesWhatItCannotTrust)
     std::string text;
     EXPECT_FALSE(missing.ReadDemoFile(&text));
     EXPECT_EQ(text, "Demo file not found: " + dir.str() + "/none.dmo");
+
+    // The stream's magic alone is read as a legacy stream, whose first word is no demo's magic.
+    KiteAppBase magic_only;
+    magic_only.mDemoFilePath = dir.str() + "/magic.dmo";
+    std::ofstream(magic_only.mDemoFilePath, std::ios::binary) << "oxlin::io::Stream";
+    EXPECT_FALSE(magic_only.ReadDemoFile(&text));
+    EXPECT_EQ(text, "Invalid demo file.");
 }
 
 TEST_F(DemoStreamTest, AnUnreadableDemoEndsTheStartWithTheFatalMessage)

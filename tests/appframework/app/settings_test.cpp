@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "oxlin/core/report_folder.h"
 #include "tests/appframework/app/app_fixture.h"
 
 using namespace app_test;
@@ -134,7 +136,9 @@ TEST_F(AppTest, ScreensaverBoxesGoToTheErrorFile)
     EXPECT_EQ(app.ShowMessageBox(L"first", L"c", 0), 1);
     app.ShowFatalMessage("second");
     EXPECT_TRUE(platform::testing::shown_message_boxes().empty());
-    std::ifstream in("ScrError.txt");
+    // In the run's report folder, never the current (the program's) folder.
+    EXPECT_FALSE(std::filesystem::exists("ScrError.txt"));
+    std::ifstream in(oxlin::report_file("ScrError.txt"));
     std::string line1, line2, rest;
     std::getline(in, line1);
     std::getline(in, line2);
@@ -144,7 +148,7 @@ TEST_F(AppTest, ScreensaverBoxesGoToTheErrorFile)
     EXPECT_FALSE(std::getline(in, rest));
     Kite::testing::reset_screensaver_log(); // a new run replaces the file
     app.WriteScreenSaverError("third");
-    std::ifstream again("ScrError.txt");
+    std::ifstream again(oxlin::report_file("ScrError.txt"));
     std::getline(again, line1);
     EXPECT_EQ(line1.rfind("third ", 0), 0u);
     EXPECT_FALSE(std::getline(again, rest));

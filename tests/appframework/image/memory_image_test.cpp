@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -551,11 +552,52 @@ TEST(MemoryImage, MemorySizeCountsBitsCompressedBitsAndTexturesButNotThePalette)
     EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32 + image.mCompressedSize);
 
     image.mTextureData = host.textures;
+    image.TextureDataChanged();
     EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32 + image.mCompressedSize + 1000);
     image.mTextureData = nullptr;
+    image.TextureDataChanged();
+    EXPECT_EQ(image.GetMemorySize(), object + 4 * 64 * 32 + image.mCompressedSize);
 
     MemoryImage palettized(&host);
     palettized.SetBits(picture.data(), 64, 32, true);
     ASSERT_TRUE(palettized.Palletize());
     EXPECT_EQ(palettized.GetMemorySize(), object);
+}
+
+// The resource manager's ruler sums sizes on its own thread while the main thread purges, restores and uploads:
+// every figure it reads must be one the image really had, and (under ThreadSanitizer) it must touch nothing the
+// main thread changes.
+TEST(MemoryImage, MemorySizeIsReadWhileAnotherThreadChangesTheBuffers)
+{
+    const int object = static_cast<int>(sizeof(MemoryImage));
+    TextureHost host;
+    MemoryImage image(&host);
+    const auto picture = gradient(64, 32);
+    image.SetBits(picture.data(), 64, 32, true);
+    image.PurgeBits();
+    const int packed = image.mCompressedSize;
+    image.GetBits();
+    const int bits = 4 * 64 * 32;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> odd{0};
+    std::thread ruler([&] {
+        while (!done.load()) {
+            const int size = image.GetMemorySize() - object;
+            bool known = false;
+            for (int buffers : {bits, packed, bits + packed})
+                known = known || size == buffers || size == buffers + 1000;
+            if (!known)
+                odd.store(size);
+        }
+    });
+    for (int round = 0; round < 2000; ++round) {
+        image.PurgeBits();
+        image.mTextureData = round % 2 ? host.textures : nullptr;
+        image.TextureDataChanged();
+        image.GetBits();
+    }
+    done.store(true);
+    ruler.join();
+    EXPECT_EQ(odd.load(), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appframework/music/bass_music_interface.h"
+#include "platform/audio/wav_file.h"
 #include "platform/libs/bass/bass_library.h"
 #include "tests/appframework/music/music_test_support.h"
 
@@ -17,7 +18,7 @@ protected:
     {
         MusicFixture::SetUp();
         tone_ = ox_test::tone(441, 44100, 44100 * 2);
-        dir_.write("music/tone.wav", ox_test::wav_file_bytes(tone_, 1, 44100));
+        dir_.write("music/tone.wav", platform::audio::wav_file(tone_, 1, 44100));
         music_ = std::make_unique<Kite::BassMusicInterface>(ox_test::music_window());
     }
     void TearDown() override

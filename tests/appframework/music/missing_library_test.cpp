@@ -5,6 +5,7 @@
 #include "appframework/music/bass_music_interface.h"
 #include "appframework/music/fmod_music_interface.h"
 #include "appframework/sound/fmod_instance_testing.h"
+#include "platform/audio/wav_file.h"
 #include "platform/libs/fmod/fmod_library_testing.h"
 #include "platform/win32.h"
 #include "tests/appframework/music/music_test_support.h"
@@ -27,7 +28,7 @@ void use_silently(Kite::MusicInterface& music)
 
 TEST_F(MissingLibrary, BassShowsWhatIsMissingAndPlaysNothing)
 {
-    dir_.write("music/tone.wav", ox_test::wav_file_bytes(ox_test::tone(441, 44100, 4410), 1, 44100));
+    dir_.write("music/tone.wav", platform::audio::wav_file(ox_test::tone(441, 44100, 4410), 1, 44100));
     struct Case {
         const char* hidden;
         const char* text;

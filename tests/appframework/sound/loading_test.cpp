@@ -6,6 +6,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "appframework/sound/sound_loading.h"
 #include "platform/audio/audio_testing.h"
+#include "platform/audio/wav_file.h"
 #include "platform/win32.h"
 #include "tests/appframework/sound/sound_test_support.h"
 
@@ -30,7 +31,7 @@ protected:
 TEST_F(SoundLoadingTest, APlainWavLoadsAndIsNeverCached)
 {
     std::vector<std::int16_t> tone = ox_test::tone(441, 22050, 500);
-    dir_.write("sfx/plain.wav", ox_test::wav_bytes(tone, 1, 22050));
+    dir_.write("sfx/plain.wav", platform::audio::wav_file(tone, 1, 22050));
     ASSERT_TRUE(manager_->LoadSound(4, "sfx\\plain"));
     std::vector<std::uint8_t> loaded = samples_of(4);
     ASSERT_EQ(loaded.size(), 1000u);
@@ -38,7 +39,7 @@ TEST_F(SoundLoadingTest, APlainWavLoadsAndIsNeverCached)
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "cache/sfx/plain.wav"));
 
     // A "data" size beyond the end of the file fails cleanly.
-    std::string damaged = ox_test::wav_bytes(tone, 1, 22050);
+    std::string damaged = platform::audio::wav_file(tone, 1, 22050);
     damaged.replace(40, 4, u32(0x0FFFFFF0));
     dir_.write("sfx/damaged.wav", damaged);
     EXPECT_FALSE(manager_->LoadSound(5, "sfx\\damaged"));

@@ -4,6 +4,7 @@
 #include "appframework/sound/fmod_instance.h"
 #include "appframework/sound/fmod_instance_testing.h"
 #include "appframework/sound/sound_host.h"
+#include "platform/audio/wav_file.h"
 #include "platform/module/loader.h"
 #include "platform/module/loader_testing.h"
 #include "platform/ui/message_box_testing.h"
@@ -20,7 +21,7 @@ protected:
     // A looping 441 Hz tone of one second at 22050 Hz, loaded into the id.
     unsigned load_tone(unsigned id = 7)
     {
-        dir_.write("tone.wav", ox_test::wav_bytes(ox_test::tone(441, 22050, 22050), 1, 22050));
+        dir_.write("tone.wav", platform::audio::wav_file(ox_test::tone(441, 22050, 22050), 1, 22050));
         EXPECT_TRUE(manager_->LoadSound(id, "tone"));
         return id;
     }
@@ -210,8 +211,8 @@ TEST_F(SoundManagerTest, ThirtyTwoChannelsAreHandedOutAndReused)
 
 TEST_F(SoundManagerTest, LoadSoundByPathReusesAPathsIdFromTheTop)
 {
-    dir_.write("a.wav", ox_test::wav_bytes(ox_test::tone(441, 22050, 100), 1, 22050));
-    dir_.write("b.wav", ox_test::wav_bytes(ox_test::tone(441, 22050, 200), 1, 22050));
+    dir_.write("a.wav", platform::audio::wav_file(ox_test::tone(441, 22050, 100), 1, 22050));
+    dir_.write("b.wav", platform::audio::wav_file(ox_test::tone(441, 22050, 200), 1, 22050));
     EXPECT_EQ(manager_->LoadSoundByPath("a"), 511);
     EXPECT_EQ(manager_->LoadSoundByPath("b"), 510);
     EXPECT_EQ(manager_->LoadSoundByPath("a"), 511);
@@ -223,7 +224,7 @@ TEST_F(SoundManagerTest, LoadSoundByPathReusesAPathsIdFromTheTop)
     EXPECT_FLOAT_EQ(manager_->GetSoundLength(510), 200.0f / 22050);
     // A failed load keeps nothing: the next attempt loads the file that has appeared since.
     EXPECT_EQ(manager_->LoadSoundByPath("c"), -1);
-    dir_.write("c.wav", ox_test::wav_bytes(ox_test::tone(441, 22050, 100), 1, 22050));
+    dir_.write("c.wav", platform::audio::wav_file(ox_test::tone(441, 22050, 100), 1, 22050));
     EXPECT_EQ(manager_->LoadSoundByPath("c"), 509);
     manager_->ReleaseSound(511);
     EXPECT_EQ(manager_->GetSoundPath(511), "");

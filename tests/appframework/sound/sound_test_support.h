@@ -18,27 +18,6 @@ inline HWND fake_window()
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1));
 }
 
-inline std::string wav_bytes(const std::vector<std::int16_t>& samples, int channels, int rate)
-{
-    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
-    auto u32 = [&](std::string& s, unsigned v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
-    std::string out = "RIFF";
-    unsigned data = unsigned(samples.size() * 2);
-    u32(out, 36 + data);
-    out += "WAVEfmt ";
-    u32(out, 16);
-    u16(out, 1);
-    u16(out, unsigned(channels));
-    u32(out, unsigned(rate));
-    u32(out, unsigned(rate * channels * 2));
-    u16(out, unsigned(channels * 2));
-    u16(out, 16);
-    out += "data";
-    u32(out, data);
-    out.append(reinterpret_cast<const char*>(samples.data()), data);
-    return out;
-}
-
 class SoundFixture : public ::testing::Test {
 protected:
     void SetUp() override

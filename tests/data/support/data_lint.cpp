@@ -483,7 +483,7 @@ void lint_properties(DataSet& data)
         if (recipes < 1 || recipes != static_cast<int>(std::distance(set.children().begin(), set.children().end())))
             data.miss("xml/properties.xml " + element_path(set) + ": bouquet_count does not match its recipes");
         for (int i = 1; i <= recipes; ++i) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "bouquet.%05d", i);
             const std::string recipe = set.child(name).attribute("bouquet").value();
             const std::string where = "xml/properties.xml " + base + "/bouquet_set/" + name;

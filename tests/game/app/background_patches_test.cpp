@@ -49,19 +49,27 @@ public:
     }
 };
 
+// Patches of these tests are a few bytes: 64 is room enough under the declared size.
 std::string offer(const std::string& id, const std::string& url, const std::string& md5)
 {
-    return "<patches id=\"" + id + "\" languages=\"en\" game_version=\"1\" url=\"" + url + "\" md5=\"" + md5 + "\"/>";
+    return "<patches id=\"" + id + "\" languages=\"en\" game_version=\"1\" patch_size=\"64\" url=\"" + url +
+           "\" md5=\"" + md5 + "\"/>";
 }
 
 class BackgroundPatches : public testing::Test {
 protected:
+    // The test servers speak no TLS.
     void SetUp() override
     {
         patches::testing::reset_patch_tables();
+        patches::testing::allow_plain_http(true);
         BackgroundPatchesDownloader::take_finished_pass();
     }
-    void TearDown() override { patches::testing::reset_patch_tables(); }
+    void TearDown() override
+    {
+        patches::testing::allow_plain_http(false);
+        patches::testing::reset_patch_tables();
+    }
 
     // Waits (bounded) for the worker's end.
     static bool finished(const BackgroundPatchesDownloader& downloader)

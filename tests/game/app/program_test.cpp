@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/app/data_location.h"
 #include "game/app/program.h"
 #include "tests/game/app/program_support.h"
 #include "tests/support/temp_dir.h"
@@ -51,10 +52,13 @@ TEST(Program, WithoutItsDataTheProgramSaysSoAndFailsWritingNothingForThePlayer)
     const auto [status, output] = run_program(home, program.string());
     EXPECT_EQ(status, 1);
     const std::string folder = bin.path().string();
-    EXPECT_NE(output.find(oxlin::brackenfold::missing_data_message(folder)), std::string::npos) << output;
+    EXPECT_NE(output.find(oxlin::brackenfold::missing_data_message(oxlin::brackenfold::find_data(folder).candidates)),
+              std::string::npos)
+        << output;
     // No options, profiles or registry file: nothing was loaded, so nothing was saved over the player's files.
+    // The run's own reports (the leak report at exit) go to their folder there, and are no player's file.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
-        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        EXPECT_FALSE(entry.is_regular_file() && entry.path().parent_path().filename() != "reports") << entry.path();
 }
 
 TEST(Program, WithoutItsDataTheLogSaysSoAndThePlayersOptionsStayAsTheyWere)
@@ -77,7 +81,8 @@ TEST(Program, WithoutItsDataTheLogSaysSoAndThePlayersOptionsStayAsTheyWere)
 
     const auto [status, output] = run_program(home, program.string());
     EXPECT_EQ(status, 1) << output;
-    const std::string message = oxlin::brackenfold::missing_data_message(bin.path().string());
+    const std::string message =
+        oxlin::brackenfold::missing_data_message(oxlin::brackenfold::find_data(bin.path().string()).candidates);
     EXPECT_NE(program_test::read_file(bin.path() / "brackenfold.log").find(message), std::string::npos);
     EXPECT_EQ(program_test::read_file(options), earlier);
     EXPECT_EQ(std::filesystem::last_write_time(options), written);

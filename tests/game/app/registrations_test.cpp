@@ -1,6 +1,7 @@
 // What the game registers before main, in a program linked as brackenfold is (its layers whole): every factory key
-// its saved games and animation files name, the game starter the main menu asks for, the settings of both
-// configuration stores (no layer adds one of its own), and the program's log channel.
+// its saved games and animation files name, the game starter the main menu asks for, the screens the game's model
+// reaches through its own hooks, the settings of both configuration stores (no layer adds one of its own), and the
+// program's log channel.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,9 @@
 
 #include "game/app/program.h"
 #include "game/session/game_session.h"
+#include "game/shop/shop_catalogue.h"
+#include "game/towns/simple_town.h"
+#include "game/towns/tutorial_manager.h"
 #include "d3d/core/d3d_log.h"
 #include "oxlin/core/log_testing.h"
 #include "oxlin/io/factory.h"
@@ -39,6 +43,16 @@ TEST(Registrations, TheAdventureIsTheGameStarter)
 {
     EXPECT_TRUE(oxlin::brackenfold::GameStarterRegistry::has("adventure"));
     EXPECT_FALSE(oxlin::brackenfold::GameStarterRegistry::has("tutorial"));
+}
+
+TEST(Registrations, TheScreensTheModelOpensThroughItsHooks)
+{
+    using namespace oxlin::brackenfold;
+    EXPECT_TRUE(NewOrContinueQuestion::asker());
+    EXPECT_TRUE(TutorialManager::screen_maker());
+    EXPECT_TRUE(TownStatPanel::maker());
+    for (const std::string& key : ShopCatalogue::keys())
+        EXPECT_TRUE(ShopCatalogue::has_kind(key)) << key;
 }
 
 TEST(Registrations, TheTwentyFourSettingsAndNoOthersInTheirOrder)
@@ -73,7 +87,7 @@ TEST(Registrations, TheLogChannelsWithTheirLevelsAndFiles)
         {"assertion", oxlin::log_info, nullptr},          {"ScreenSystem", oxlin::log_info, nullptr},
         {"KiteWrapper.PathManager", oxlin::log_info, nullptr}, {"oxlin.ws", oxlin::log_info, nullptr},
         {"", oxlin::log_info, "d3d.log"},                 {"d3d_texture", oxlin::log_info, "d3d_texture.log"},
-        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"},
+        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"}, {"Platform", oxlin::log_info, nullptr},
     };
     ASSERT_NE(d3d_file, nullptr);
     const std::string main_log_file = oxlin::default_log_stream()->buffer()->file_name();

@@ -158,7 +158,7 @@ private:
 
 // Every step of a start on the shipped settings, in the contract order.
 const Lines logo_start_up = {
-    "executable folder", "log levels", "text property mode", "application", "delayed patch actions",
+    "executable folder", "data folder", "log levels", "text property mode", "application", "delayed patch actions",
     "configuration", "window size", "init", "patches", "icon", "app data folder", "path postfix", "property files",
     "skin files", "screen size", "main skin", "common skin", "user options", "title", "rasterisers",
     "start-up file list", "game tables", "close property files", "session", "first screen: logos", "playlist",
@@ -301,8 +301,13 @@ TEST_F(StartUp, AHeadlessRunLeavesNoLeakReport)
     const Run& run = finished("logos");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
-    const fs::path report = run.bin.path() / "mem_leaks.txt";
-    if (fs::exists(report)) {
+    // Never beside the program: the report lies under the per-user folder, if anywhere.
+    EXPECT_FALSE(fs::exists(run.bin.path() / "mem_leaks.txt"));
+    fs::path report;
+    for (const auto& entry : fs::recursive_directory_iterator(run.home.path()))
+        if (entry.path().filename() == "mem_leaks.txt")
+            report = entry.path();
+    if (!report.empty()) {
         EXPECT_NE(read_file(report).find("Total Unfreed: 0 bytes"), std::string::npos) << read_file(report);
     }
     EXPECT_EQ(run.log.find("Leak "), std::string::npos) << run.log;

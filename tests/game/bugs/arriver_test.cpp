@@ -175,6 +175,28 @@ TEST_F(Arrivals, WithBothPointsTakenTheGroupWaits)
     EXPECT_EQ(farm_->bugs().front()->position(), Point2<float>(600, 450));
 }
 
+TEST_F(Arrivals, TheNextWaveWaitsForAnEmptyFieldAndThenForItsPause)
+{
+    start(arriver_xml({{"", "1", {{"beetle", "0.5"}}}}));
+    ASSERT_EQ(started_waves(1, 0.25f), std::vector<int>{0}) << "the first wave starts on the empty field";
+    arriver().update(0.25f);
+    ASSERT_EQ(farm_->bugs().size(), 1u);
+    arriver().update(0.25f);
+    arriver().update(0.25f);
+    ASSERT_TRUE(arriver().pending().empty()) << "the group's pause is over";
+    ASSERT_EQ(arriver().current_group(), 1);
+
+    // While the bug lives, the wave's pause does not run and no wave starts, however long it stays.
+    EXPECT_EQ(started_waves(40, 0.25f), std::vector<int>{});
+    EXPECT_EQ(arriver().delay(), 1.0f);
+    ASSERT_EQ(farm_->bugs().size(), 1u);
+
+    // Once it is gone, the whole pause runs before the next wave.
+    farm_->bugs().clear();
+    EXPECT_EQ(started_waves(3, 0.25f), std::vector<int>{});
+    EXPECT_EQ(started_waves(1, 0.25f), std::vector<int>{0});
+}
+
 TEST_F(Arrivals, PausesTakeTheWeatherOfTheirMoment)
 {
     start(arriver_xml({{"", "1", {{"beetle", "1"}, {"", "0.5"}}}}),
@@ -268,6 +290,22 @@ TEST_F(Arrivals, TheRecordInVersionTwoAndOne)
     const std::string again = u32(2) + u32(1) + u32(1) + u32(0) + u32(1) + str("moth") + f32(0.5f) + f32(3.0f) +
                               str("key") + i32(4) + str("") + i32(0) + i32(0);
     EXPECT_EQ(bytes_of([&](oxlin::io::OStream& s) { BugArriver::save(s, arriver()); }), again);
+
+    // A version 2 record brings its pests key and both counters back, each to its own place.
+    const std::string full = u32(2) + u32(1) + u32(0) + f32(0.25f) + str("key") + i32(5) + str("beetles") + i32(3) +
+                             i32(2);
+    std::stringbuf full_buffer(full);
+    oxlin::io::IStream full_in;
+    full_in.init(&full_buffer);
+    BugArriver::load_state(full_in, arriver());
+    ASSERT_TRUE(full_in.good());
+    EXPECT_TRUE(arriver().pending().empty());
+    EXPECT_EQ(arriver().delay(), 0.25f);
+    EXPECT_EQ(arriver().next_wave(), 5);
+    EXPECT_EQ(arriver().pests_key(), "beetles");
+    EXPECT_EQ(arriver().current_group(), 3);
+    EXPECT_EQ(arriver().current_wave(), 2);
+    EXPECT_EQ(bytes_of([&](oxlin::io::OStream& s) { BugArriver::save(s, arriver()); }), full);
 }
 
 } // namespace

@@ -101,15 +101,22 @@ TEST_F(HelperTargets, ABugKilledByThePlayerFinishesTheAttackWithoutAnEventFromTh
 }
 
 // The game ends while its helper chases a bug that the farm has already let go: the bug, held only by the task,
-// gives its square back to a farm that still stands (the sanitizer build sees a freed grid otherwise).
+// gives its square back to a farm that still stands. The fault this guards against, the bug reaching into a freed
+// grid, is a use after free that only the AddressSanitizer build (the test build) reports; what is asserted here
+// is only that the bug and the farm are both gone with the game.
 TEST_F(HelperTargets, AGameEndingDuringAnAttackFreesTheBugBeforeItsFarm)
 {
     auto bug = add_bug(250.0f, 400.0f);
     Access::set_target(helper(), new HelperTargetAttackBug(farm.get(), helper_node(), bug));
     farm->bugs().clear();
+    const boost::weak_ptr<Bug> chased = bug;
+    const boost::weak_ptr<oxlin::brackenfold::Vira> field = farm;
     bug.reset();
     farm.reset();
+    ASSERT_FALSE(chased.expired()) << "the task holds the bug";
     game.reset();
+    EXPECT_TRUE(chased.expired());
+    EXPECT_TRUE(field.expired());
     // A fresh game for the fixture's own tear-down.
     rebuild_game();
     game->set_helper(boost::make_shared<oxlin::brackenfold::Helper>());

@@ -8,6 +8,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/items/vegetation.h"
 #include "game/vira/controllers.h"
+#include "game/vira/vira_testing.h"
 #include "game/towns/skills_testing.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/sound/sound_api_testing.h"
@@ -258,6 +259,21 @@ TEST_F(Plants, DamageKillsAndTheFarmTakesTheDeadPlantOff)
     other->end_day();
     EXPECT_FLOAT_EQ(other->life_left(), 15.0f);
     EXPECT_FALSE(other->is_dead());
+}
+
+// A plant that dies in its own step of the farm's day is off its ridge when that same update ends, not one later.
+TEST_F(Plants, APlantWitheringInTheFarmsUpdateLeavesItsRidgeInThatUpdate)
+{
+    auto bare = plant(0, "bare");
+    bare->update(0.0f); // its hunger period starts
+    hooks::set_time_left(*farm, 1000.0f);
+    farm->update(bare->hunger_time_left() - 0.5f);
+    ASSERT_FALSE(bare->is_dead());
+    ASSERT_EQ(ridge(0)->vegetation(), bare);
+    farm->update(1.0f);
+    ASSERT_TRUE(bare->is_dead());
+    EXPECT_FALSE(ridge(0)->vegetation());
+    EXPECT_EQ(bare->ridge(), nullptr);
 }
 
 TEST_F(Plants, WitheringIsSparedUntilTheUserHasSeenIt)

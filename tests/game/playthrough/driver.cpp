@@ -464,7 +464,11 @@ void Driver::remove()
     platform::set_clock(nullptr);
 }
 
-void Driver::finish() { take_log(); }
+void Driver::finish()
+{
+    take_log();
+    finish_readable();
+}
 
 bool Driver::on_frame(Kite::WidgetManager& manager)
 {
@@ -495,6 +499,8 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
         else
             take_due_shots(update);
     }
+    if (last_counted_ && !readable_dir_.empty())
+        look_readable(update, shots_.size() > shots_before);
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
     bool drawn = false;

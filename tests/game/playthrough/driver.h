@@ -135,6 +135,10 @@ public:
     void set_frame_observer(std::function<void(int update)> observer) { frame_observer_ = std::move(observer); }
     // The whole run's bound: past it the run fails and the program is closed.
     void limit_updates(int n) { update_limit_ = n; }
+    // The readable-screens check (tests/game/readable/) looks at each shot and at each state of the screens that
+    // stays settled for a moment; its failures and marked frames go into the folder ("report.txt", "<nn>-<look>.png").
+    // The run itself does not fail by them: the entries game.readable.<run> read the report.
+    void check_readable(std::filesystem::path dir) { readable_dir_ = std::move(dir); }
 
     // ---- the run ----
     // Installs the clock and the frame hook; remove undoes both.
@@ -183,6 +187,9 @@ private:
     void write_shot(const std::string& file);
     void compare_device_frame(const std::string& name);
     void add(std::string name, std::function<bool(Driver&)> run, int bound);
+    // The readable check at this frame: at a shot just taken, or when the screens have settled in a new state.
+    void look_readable(int update, bool shot_taken);
+    void finish_readable();
     // A click (left or right) at the target's point, found when the step starts.
     Driver& add_click(std::string name, Target target, int bound, bool right);
 
@@ -221,6 +228,13 @@ private:
     // The pixels of the last shot that a resampling draw wrote, left out of the device comparison.
     std::vector<bool> last_shot_resampled_;
     std::vector<std::string> device_differences_;
+
+    std::filesystem::path readable_dir_;
+    std::string readable_state_;
+    int readable_since_ = 0;
+    std::vector<std::string> readable_seen_;
+    std::vector<std::string> readable_lines_;
+    int readable_looks_ = 0;
 };
 
 // ---- files of a run ----

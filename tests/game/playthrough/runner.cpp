@@ -28,6 +28,7 @@
 #include "platform/core/command_line_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/playthrough/scripts.h"
+#include "tests/game/readable/support/known_findings.h"
 
 namespace fs = std::filesystem;
 using namespace oxlin::brackenfold::playthrough;
@@ -44,6 +45,11 @@ struct Options {
     // The update of the stall, or the name of the recorded shot at whose update it comes.
     std::string stall_at;
     std::uint32_t stall_ms = 0;
+    // The readable-screens check's folder of this run; or, alone, the folder whose report is to be read.
+    fs::path readable;
+    fs::path readable_report;
+    // The list of the findings still to mend that the report is held to.
+    fs::path known;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -65,6 +71,12 @@ bool parse(int argc, char** argv, Options& o)
             o.expect = value;
         else if (key == "--shots")
             o.shots = value;
+        else if (key == "--readable")
+            o.readable = value;
+        else if (key == "--readable-report")
+            o.readable_report = value;
+        else if (key == "--known")
+            o.known = value;
         else if (key == "--stall") {
             const std::size_t colon = value.find(':');
             if (colon == std::string::npos)
@@ -76,6 +88,8 @@ bool parse(int argc, char** argv, Options& o)
             return false;
         }
     }
+    if (!o.readable_report.empty())
+        return true;
     return !o.run.empty() && o.session >= 1 && o.session <= 3 && (o.mode == "record" || o.mode == "play") &&
            (o.mode == "record" || !o.expect.empty());
 }
@@ -263,6 +277,10 @@ int run(const Options& o)
     build_session(o.session, driver);
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
+    if (!o.readable.empty()) {
+        fs::remove_all(o.readable);
+        driver.check_readable(o.readable);
+    }
     driver.compare_with_device(!recording && on_gl());
     if (!o.stall_at.empty()) {
         // An update, a recorded shot's name, or a shot's name and the updates after it ("farm_day+600").
@@ -296,6 +314,16 @@ int run(const Options& o)
     write_shots(o.run / "shots.txt", driver.shots());
     std::ofstream(o.run / "shot_dir") << shots.string();
 
+    if (!o.readable.empty() && !missing.empty()) {
+        std::ofstream report(o.readable / "report.txt", std::ios::app);
+        std::ofstream findings(o.readable / "findings.txt", std::ios::app);
+        for (const auto& m : missing) {
+            const std::string line = "missing: " + m.kind + " " + m.name;
+            report << "end of run: " << line << ": looked up and not found\n";
+            findings << oxlin::brackenfold::readable::finding_line({line, "end of run: " + line}) << '\n';
+        }
+    }
+
     int failures = 0;
     if (status != 0) {
         std::cerr << "the program ended with status " << status << std::endl;
@@ -324,11 +352,44 @@ int run(const Options& o)
     return failures == 0 ? 0 : 1;
 }
 
+// The readable-screens check's findings of a recorded run held to the list of those still to mend: a finding the
+// list does not name fails, and so does a listed one the run no longer shows (its line is to go, so that the list
+// only shrinks).
+int read_report(const fs::path& dir, const fs::path& known_list)
+{
+    namespace readable = oxlin::brackenfold::readable;
+    if (!fs::exists(dir / "looks.txt")) {
+        std::cerr << "no readable-screens check ran in " << dir << ": its recording did not finish" << std::endl;
+        return 1;
+    }
+    if (!fs::exists(known_list)) {
+        std::cerr << "the list of known findings " << known_list << " is missing" << std::endl;
+        return 1;
+    }
+    std::cerr << read_file(dir / "looks.txt");
+    const std::string run = dir.filename().string();
+    const readable::Ratchet ratchet = readable::hold_to_known(readable::parse_findings(read_file(dir / "findings.txt")),
+                                                              readable::known_keys(read_file(known_list), run));
+    for (const readable::Finding& finding : ratchet.unknown)
+        std::cerr << "new finding, not in " << known_list.filename().string() << ": " << finding.description
+                  << "\n  (its key: \"" << run << ": " << finding.key << "\")" << std::endl;
+    for (const std::string& key : ratchet.gone)
+        std::cerr << "mended: \"" << run << ": " << key << "\" no longer appears; remove its line from " << known_list
+                  << std::endl;
+    std::cerr << ratchet.known_remaining << " known findings of " << run << " remain to mend" << std::endl;
+    if (ratchet.unknown.empty() && ratchet.gone.empty())
+        return 0;
+    std::cerr << "the marked frames are in " << dir << std::endl;
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
+    if (parse(argc, argv, options) && !options.readable_report.empty())
+        return read_report(options.readable_report, options.known);
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: playthrough_runner --run=<folder> --session=<1..3> --mode=record|play "
                      "[--from=<run>] [--expect=<run>] [--stall=<update>:<ms>] [--shots=<folder>]"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/screens/front/new_or_continue_game_screen.h"
+#include "game/screens/town/adventure_game_starter.h"
 #include "game/screens/town/global_map_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session_testing.h"
@@ -69,6 +70,12 @@ protected:
     // The stack a screen was pushed on (the basic screens' own accessor answers only for the framework's).
     static oxlin::screens::ScreenSystem* pushed_on(const oxlin::screens::Screen& screen) { return screen.screen_system(); }
 
+    // The screen of the pending question, or null.
+    std::shared_ptr<NewOrContinueGameScreen> asked() const
+    {
+        return std::dynamic_pointer_cast<NewOrContinueGameScreen>(hooks::question(*session));
+    }
+
     // The map the running starter opened, or null.
     GlobalMapScreen* map() const
     {
@@ -117,7 +124,7 @@ TEST_F(Session, WithASaveTheQuestionDecides)
         const std::string file = session->saved_games()->path("adventure");
         write_bytes(file, "saved");
         session->start_game("adventure");
-        auto question = hooks::question(*session);
+        auto question = asked();
         ASSERT_NE(question, nullptr);
         screens.calculate();
         EXPECT_TRUE(question->is_overlay());
@@ -149,7 +156,7 @@ TEST_F(Session, AnUnknownAnswerIsAnError)
     write_bytes(game_file(), "saved");
     session->start_game("adventure");
     try {
-        hooks::question(*session)->answer(static_cast<NewOrContinueGameScreen::Result>(7));
+        asked()->answer(static_cast<NewOrContinueGameScreen::Result>(7));
         FAIL() << "no error";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "Unknown new_or_continue_game_result");
@@ -162,7 +169,7 @@ TEST_F(Session, AQuestionAnsweredAfterTheSessionWentReachesNothing)
     select_anna();
     write_bytes(game_file(), "saved");
     session->start_game("adventure");
-    const auto question = hooks::question(*session);
+    const auto question = asked();
     ASSERT_NE(question, nullptr);
     session.reset();
     question->answer(NewOrContinueGameScreen::new_game);

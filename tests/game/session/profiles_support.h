@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/session/game_session.h"
+#include "game/session/game_session_testing.h"
 #include "game/session/high_scores_testing.h"
+#include "game/session/users.h"
 #include "oxlin_kite/app/app_paths.h"
 #include "oxlin_kite/app/app_paths_testing.h"
+#include "oxlin_kite/gui/screens/screen_stack.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin/utils/path_utils.h"
 #include "platform/files/paths.h"
@@ -78,6 +83,19 @@ protected:
 
     static std::string profiles() { return oxlin::kite::profiles_dir(); }
     static std::string legacy() { return oxlin::kite::legacy_profiles_dir(); }
+
+    // A session without an application, on the stack, with the saved profile "anna" selected and her game
+    // "adventure" started, as the program plays it.
+    static std::unique_ptr<oxlin::brackenfold::GameSession> start_anna_session(oxlin::screens::ScreenSystem& screens)
+    {
+        auto session = std::make_unique<oxlin::brackenfold::GameSession>(nullptr);
+        oxlin::brackenfold::testing::set_screen_system(*session, &screens);
+        auto anna = session->users().create_user("anna");
+        session->users().save_user(anna);
+        session->select_user(anna);
+        session->start_game("adventure");
+        return session;
+    }
 
     std::string debugger;
 

@@ -12,6 +12,7 @@
 #include "platform/win32/window.h"
 #include "platform/window/window_core_testing.h"
 #include "tests/game/towns/quest_town_support.h"
+#include "tests/oxlin/core/log_capture.h"
 
 namespace {
 
@@ -285,18 +286,45 @@ TEST_F(QuestRules, FillingBarrelsStopsWhenTheWaterStopsGrowing)
     EXPECT_EQ(farm_water(), 5);
 }
 
-TEST_F(QuestRules, WithoutACurrentLocationTheFarmIsLeftAlone)
+TEST_F(QuestRules, WithoutACurrentLocationTheFarmIsLeftAloneAndTheLogSaysSo)
 {
-    manager();
+    // A snapshot taken on the farm, then the farm changed.
+    act("store_state");
+    act("set_barrels", {{"count", "2"}});
+    act("set_money", {{"count", "1"}});
+    oxlin::brackenfold::Vira& first = farm();
     game().set_location("");
+    const ox_test::DefaultLogTail log;
     EXPECT_FALSE(check("have_empty_ridge"));
-    for (const char* action : {"store_state", "restore_state", "add_well", "remove_all_vegetations"})
+    for (const char* action : {"add_well", "remove_all_vegetations"})
         act(action);
     act("set_boxes", {{"count", "2"}});
     act("add_items", {{"name", "money"}, {"count", "5"}});
-    EXPECT_EQ(game().money(), 105) << "the game's own actions still run";
+    EXPECT_EQ(game().money(), 6) << "the game's own actions still run";
+
+    // The game's half of the snapshot comes back; the farm's is left as it is.
+    act("restore_state");
+    EXPECT_FALSE(manager().snapshot().stored);
+    EXPECT_EQ(game().money(), 100);
+    EXPECT_EQ(first.water_storage().installed_count(), 2);
+
+    // Nothing stored now, and a store needs a farm: the whole game opens all the same.
+    act("store_state");
+    EXPECT_FALSE(manager().snapshot().stored);
+    act("disable_helper");
+    act("restore_state");
+    for (const char* location : {"location_1", "location_2", "location_3", "location_4"}) {
+        EXPECT_TRUE(game().is_vira_enabled(location)) << location;
+        EXPECT_TRUE(game().is_town_enabled(location)) << location;
+    }
+    EXPECT_NE(game().helper(), nullptr);
     EXPECT_EQ(game().farms().count(""), 0u);
-    EXPECT_FALSE(game().is_town_enabled("location_4"));
+
+    const std::string text = log.text();
+    for (const char* action : {"add_well", "remove_all_vegetations", "set_boxes", "store_state"})
+        EXPECT_NE(text.find(std::string("quest action ") + action + ": no current location"), std::string::npos)
+            << action << "\n" << text;
+    EXPECT_NE(text.find("quest action restore_state: no current location"), std::string::npos) << text;
 }
 
 TEST_F(QuestRules, StoreAndRestoreTheFarm)

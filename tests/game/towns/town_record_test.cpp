@@ -234,7 +234,7 @@ TEST_F(TownRecords, ThePanelsMenuRequestReachesTheTownAtItsUpdate)
     add_hud_images();
     oxlin::kite::Control root;
     town().create_stat_control(&root);
-    auto* first = town().stat_control();
+    auto* first = dynamic_cast<oxlin::brackenfold::ItemStatControl*>(town().stat_control());
     ASSERT_NE(first, nullptr);
     first->on_menu_pressed();
     EXPECT_FALSE(town().menu_requested());
@@ -248,7 +248,7 @@ TEST_F(TownRecords, ThePanelsMenuRequestReachesTheTownAtItsUpdate)
     town().clear_menu_request();
 
     town().create_stat_control(&root);
-    auto* second = town().stat_control();
+    auto* second = dynamic_cast<oxlin::brackenfold::ItemStatControl*>(town().stat_control());
     ASSERT_NE(second, first);
     EXPECT_EQ(second->parent(), &root);
     second->on_menu_pressed();

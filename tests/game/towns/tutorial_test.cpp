@@ -34,6 +34,8 @@ protected:
         stack.calculate();
         return dynamic_cast<TutorialScreen*>(stack.top().get());
     }
+    // The screen the queue holds open.
+    TutorialScreen* current() const { return dynamic_cast<TutorialScreen*>(tutorial.current().get()); }
 
     User user{"anna", "1"};
     oxlin::screens::ScreenSystem stack;
@@ -108,7 +110,7 @@ TEST_F(TutorialQueue, AnAnchorIsUsedOnlyWithItsLocation)
     EXPECT_FALSE(tutorial.anchor("vira_location_2", "helper", at));
 
     ASSERT_TRUE(tutorial.show(target(), "", "helper"));
-    EXPECT_FALSE(tutorial.current()->anchor().has_value()) << "no location: the balloon keeps its own place";
+    EXPECT_FALSE(current()->anchor().has_value()) << "no location: the balloon keeps its own place";
     EXPECT_FALSE(tutorial.show(target(), "vira_location_1", "bug")) << "one screen at a time";
     top()->request_close();
     stack.calculate();
@@ -117,8 +119,8 @@ TEST_F(TutorialQueue, AnAnchorIsUsedOnlyWithItsLocation)
     tutorial.enqueue("vira_location_1", "bug");
     tutorial.set_anchor("vira_location_1", "bug", Point2<int>(1, 2));
     ASSERT_TRUE(tutorial.show_next(target(), "vira_location_1"));
-    ASSERT_TRUE(tutorial.current()->anchor().has_value());
-    EXPECT_EQ(*tutorial.current()->anchor(), Point2<int>(1, 2));
+    ASSERT_TRUE(current()->anchor().has_value());
+    EXPECT_EQ(*current()->anchor(), Point2<int>(1, 2));
 }
 
 TEST_F(TutorialQueue, RecordBytesRoundTripAndUnsafeNames)

@@ -22,7 +22,7 @@
 #include "oxlin_kite/gui/controls/control.h"
 #include "oxlin_kite/sound/sound_api_testing.h"
 #include "platform/win32/crt.h"
-#include "tests/game/support/game_data.h"
+#include "tests/game/session/profiles_support.h"
 
 namespace {
 
@@ -346,7 +346,40 @@ TEST_F(Farm, StartDayInItsOrder)
     EXPECT_TRUE(farm.day_start_sound_pending());
     EXPECT_TRUE(farm.effects().empty());
     EXPECT_TRUE(farm.controllers().empty());
-    EXPECT_EQ(game.session(), nullptr); // nothing to save through
+}
+
+// A game in a session, as the program plays it: the profile "anna" selected, a new game started.
+class FarmInASession : public profiles_test::Profiles {
+protected:
+    void SetUp() override
+    {
+        Profiles::SetUp();
+        write_properties("", "");
+        write_location_1();
+        add_hud_images();
+        session = start_anna_session(screens);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        screens.reset();
+        Profiles::TearDown();
+    }
+
+    oxlin::screens::ScreenSystem screens;
+    std::unique_ptr<oxlin::brackenfold::GameSession> session;
+};
+
+TEST_F(FarmInASession, StartDaySavesTheProfileAndTheGame)
+{
+    ASSERT_NE(session->game(), nullptr);
+    const std::string game_file = profiles() + "/0/adventure.game";
+    const std::string profile = profiles() + "/0/user.dat";
+    std::filesystem::remove(profiles_test::native(game_file));
+    session->user()->add_flag("day_start");
+    session->game()->vira("location_1")->start_day();
+    EXPECT_TRUE(profiles_test::exists(game_file));
+    EXPECT_NE(profiles_test::read_bytes(profile).find("day_start"), std::string::npos);
 }
 
 TEST_F(Farm, RunsHeadlessWithoutScreenControls)

@@ -210,6 +210,25 @@ TEST_F(FarmSaves, EveryOlderVersionLoadsWithItsDefaultsAndNoTraceOfTheLegacyPart
     }
 }
 
+TEST_F(FarmSaves, TheThreeFlagsEachKeepTheirOwnPlace)
+{
+    // One flag off at a time: a writer or a reader that put one flag in another's place moves it.
+    const BodyParts cases[] = {{6, false, true, true}, {6, true, false, true}, {6, true, true, false}};
+    for (const BodyParts& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buy_well) + std::to_string(c.buy_water) + std::to_string(c.manual_work));
+        Vira& source = farm();
+        source.enable_buy_well(c.buy_well);
+        source.set_buy_water_enabled(c.buy_water);
+        source.set_manual_work_enabled(c.manual_work);
+        const std::string bytes = farm_bytes(source);
+        EXPECT_SAME_BYTES(bytes, compose(source, c));
+        const auto loaded = load(bytes);
+        EXPECT_EQ(loaded->buy_well_enabled(), c.buy_well);
+        EXPECT_EQ(loaded->buy_water_enabled(), c.buy_water);
+        EXPECT_EQ(loaded->manual_work_enabled(), c.manual_work);
+    }
+}
+
 TEST_F(FarmSaves, ANewerVersionOrAnUnsafeNameFailsTheLoad)
 {
     std::string bytes = farm_bytes(farm());

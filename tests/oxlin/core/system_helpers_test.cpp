@@ -13,20 +13,23 @@
 #include "oxlin/core/leak_table.h"
 #include "oxlin/core/module_section.h"
 #include "oxlin/core/performance_timer.h"
+#include "oxlin/core/report_folder.h"
 #include "oxlin/core/vitality.h"
 #include "platform/core/clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// Runs as a process of its own that ends through exit() in the given folder: what static destructors write
-// there is what the program leaves behind. The child is bounded in time.
-bool exit_in_folder(const std::filesystem::path& folder)
+// Runs as a process of its own that ends through exit() with the given folder as its report folder and a folder
+// of its own as the current one: what static destructors write is what the program leaves behind, and none of it
+// may land in the current folder. The child is bounded in time.
+bool exit_in_folder(const std::filesystem::path& folder, const std::filesystem::path& current)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::chdir(folder.c_str()) != 0)
+        if (::chdir(current.c_str()) != 0)
             ::_exit(2);
+        oxlin::set_report_folder(folder.string());
         std::exit(0);
     }
     if (child < 0)
@@ -47,9 +50,11 @@ TEST(LeakTable, IsOnFromStartAndReportsAtExit)
 {
     EXPECT_TRUE(Kite::IsLeakTableEnabled());
     ox_test::TempDir dir;
-    ASSERT_TRUE(exit_in_folder(dir.path()));
-    ASSERT_TRUE(std::filesystem::exists(dir.path() / "mem_leaks.txt"));
-    const std::string text = dir.read("mem_leaks.txt");
+    ox_test::TempDir current;
+    ASSERT_TRUE(exit_in_folder(dir.path() / "reports", current.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(current.path()));
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "reports/mem_leaks.txt"));
+    const std::string text = dir.read("reports/mem_leaks.txt");
     EXPECT_EQ(text.rfind("Memory Leak Report for ", 0), 0u) << text;
     EXPECT_NE(text.find("Total Unfreed: 0 bytes (0KB)\n"), std::string::npos) << text;
 }
@@ -57,12 +62,11 @@ TEST(LeakTable, IsOnFromStartAndReportsAtExit)
 TEST(LeakTable, ReportOfAnEmptyTable)
 {
     ox_test::TempDir dir;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    oxlin::set_report_folder(dir.path().string());
     Kite::EnableLeakTable(true);
     Kite::WriteLeakReport();
     EXPECT_FALSE(Kite::IsLeakTableEnabled());
-    std::filesystem::current_path(previous);
+    oxlin::set_report_folder("");
     const std::string text = dir.read("mem_leaks.txt");
     EXPECT_EQ(text.rfind("Memory Leak Report for ", 0), 0u) << text;
     const std::string tail = std::string(59, '-') + "\nTotal Unfreed: 0 bytes (0KB)\n\n";
@@ -73,8 +77,7 @@ TEST(LeakTable, ReportOfAnEmptyTable)
 TEST(LeakTable, ReportListsRecords)
 {
     ox_test::TempDir dir;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    oxlin::set_report_folder(dir.path().string());
     int a = 0, b = 0, c = 0;
     Kite::EnableLeakTable(true);
     Kite::AddLeakRecord(&a, 1, "one.cpp", 10);
@@ -82,7 +85,7 @@ TEST(LeakTable, ReportListsRecords)
     Kite::AddLeakRecord(&c, 5, "freed.cpp", 30);
     Kite::RemoveLeakRecord(&c);
     Kite::WriteLeakReport();
-    std::filesystem::current_path(previous);
+    oxlin::set_report_folder("");
     const std::string text = dir.read("mem_leaks.txt");
     EXPECT_NE(text.find("one.cpp(10) : Leak 1 byte\n"), std::string::npos) << text;
     EXPECT_NE(text.find("two.cpp(20) : Leak 2048 bytes\n"), std::string::npos) << text;

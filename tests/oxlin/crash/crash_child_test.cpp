@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "oxlin/core/report_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,9 +52,13 @@ int run_child(const std::string& mode, const fs::path& folder)
 }
 
 fs::path child_log() { return fs::path(kChild).replace_extension(".log"); }
-// A bare dump name goes beside the executable, as the fallback opener places files.
-fs::path child_dump() { return fs::path(kChild).replace_extension(".dmp"); }
-fs::path child_prev_dump() { return fs::path(kChild).replace_extension(".prev.dmp"); }
+// A bare dump name goes to the report folder (the per-user root in a run that names none), never beside the
+// executable.
+fs::path child_dump() { return oxlin::report_file(fs::path(kChild).filename().replace_extension(".dmp").string()); }
+fs::path child_prev_dump()
+{
+    return oxlin::report_file(fs::path(kChild).filename().replace_extension(".prev.dmp").string());
+}
 
 template <typename T>
 T at(const std::string& bytes, std::size_t offset)

@@ -7,6 +7,8 @@
 #include "oxlin/core/log.h"
 #include "oxlin/core/log_testing.h"
 #include "oxlin/core/module_names.h"
+#include "platform/module/module_testing.h"
+#include "platform/module/program_folders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -112,6 +114,28 @@ TEST_F(FileSystem, FallbackLeavesAnUnwritableFolder)
     EXPECT_NE(opened.find("h3_fallback_probe.log"), std::string::npos);
     file.close();
     fs::remove(opened);
+}
+
+TEST_F(FileSystem, AnInstalledProgramsBareNamesGoToItsOutputFolderNeverBesideTheExecutable)
+{
+    // The executable lies in a folder of its own; start-up named the per-user output folder.
+    ox_test::TempDir program;
+    platform::testing::set_module_file_name((program.path() / "game").string());
+    platform::set_output_folder(dir_.str());
+    File file;
+    std::string opened;
+    const bool written = open_fallback(file, CharRange(std::string_view("game.log")), open_out | open_truncate, &opened);
+    file.close();
+    // The settings a player puts there are read from there too, after the executable's folder.
+    dir_.write("game.log.ini", "[!]\n");
+    const bool read = open_fallback(file, "game.log.ini", open_in | open_binary);
+    file.close();
+    platform::set_output_folder("");
+    platform::testing::set_module_file_name(std::nullopt);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(opened, path("game.log"));
+    EXPECT_TRUE(fs::is_empty(program.path()));
+    EXPECT_TRUE(read);
 }
 
 TEST(Base36, Digits)

@@ -372,7 +372,9 @@ TEST(ObjectStreamHeader, FlagsWordDecidesBodyLengthsAndItsLowBitIsIgnored)
 
 TEST(ObjectStreamHeader, SourceWithoutMagicIsLegacyAndTheProbeLeavesNoState)
 {
-    for (const std::string bytes : {"", "ox", "oxli", "oxlin::io::Str", "oxlin::io::StreaX\2\0\0\0", "abcdefghij"}) {
+    // The magic alone, or with its flags word cut short, is no header either.
+    for (const std::string bytes : {"", "ox", "oxli", "oxlin::io::Str", "oxlin::io::StreaX\2\0\0\0", "abcdefghij",
+                                    "oxlin::io::Stream", "oxlin::io::Stream\2\1"}) {
         Input in(bytes);
         EXPECT_TRUE(in.stream.read_header()) << bytes;
         EXPECT_EQ(in.stream.state(), 0u) << bytes;

@@ -7,6 +7,7 @@
 
 #include "kite_base/config/config_values.h"
 #include "kite_base/files/application_paths.h"
+#include "platform/files/paths.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 
 namespace {
@@ -86,7 +87,10 @@ TEST_F(KiteAppTest, PublisherDocument)
         TestApp app;
         configure(app);
         app.load_config();
-        const std::string text = dir.read("publisher/app.xml");
+        // The completed document goes under the per-user folder; the program's folder is only read.
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "publisher/app.xml"));
+        const std::string text = ox_test::read_file(platform::user_root() + "/" + app.mCompanyName + "/" +
+                                                    app.mProductName + "/publisher/app.xml");
         EXPECT_NE(text.find("language=\"en\""), std::string::npos) << text;
         EXPECT_NE(text.find("publisher=\"oxlinworks\""), std::string::npos) << text;
         EXPECT_EQ(skin_language(), "en");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,9 +60,15 @@ public:
 
 class Patches : public testing::Test {
 protected:
-    void SetUp() override { patches::testing::reset_patch_tables(); }
+    // The test servers speak no TLS; the https rule has a test of its own.
+    void SetUp() override
+    {
+        patches::testing::reset_patch_tables();
+        patches::testing::allow_plain_http(true);
+    }
     void TearDown() override
     {
+        patches::testing::allow_plain_http(false);
         patches::testing::reset_patch_tables();
         oxlin::kite::xml::testing::clear_overlays();
     }
@@ -139,8 +146,8 @@ TEST_F(Patches, DownloadsAreCheckedAndInstalled)
     const std::string archive = "PAK-BYTES-1";
     HttpTestServer server({{ok_reply(archive)}, {ok_reply("tampered")}, {ok_reply(archive)}});
     ListedDownloader d;
-    const std::string good = R"(<root><patches id="p1" languages="en" game_version="1" url=")" + server.url("/p1.pak") +
-                             R"(" md5=")" + md5_text(archive) + R"("/></root>)";
+    const std::string good = R"(<root><patches id="p1" languages="en" game_version="1" patch_size="11" url=")" +
+                             server.url("/p1.pak") + R"(" md5=")" + md5_text(archive) + R"("/></root>)";
     ASSERT_TRUE(d.parse(good));
     ASSERT_TRUE(d.download_patch(0, {}));
     const std::string folder = patches::patch_folder();
@@ -158,6 +165,67 @@ TEST_F(Patches, DownloadsAreCheckedAndInstalled)
     EXPECT_EQ(patches::installed_patches().size(), 1u);
 }
 
+// Every file of the patch folder, by name.
+std::vector<std::string> patch_files()
+{
+    std::vector<std::string> names;
+    if (fs::exists(patches::patch_folder()))
+        for (const auto& entry : fs::directory_iterator(patches::patch_folder()))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string listed(const std::string& url, const std::string& md5, const std::string& size)
+{
+    return R"(<root><patches id="p1" languages="en" game_version="1" )" + size + R"( url=")" + url + R"(" md5=")" +
+           md5 + R"("/></root>)";
+}
+
+// A hostile or broken server: more bytes than the list declared (with and without a length), or a patch whose
+// list gives no size or one past the limit. Nothing is installed, and what was there (a replacement queued at an
+// earlier start) stays as it was.
+TEST_F(Patches, APatchPastItsSizeLeavesNothingBehind)
+{
+    const std::string big(200000, 'B');
+    const std::string unsized = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big;
+    HttpTestServer server({{ok_reply(big)}, {unsized}});
+    const std::string folder = patches::patch_folder();
+    fs::create_directories(folder);
+    { std::ofstream(folder + "p1.tmp", std::ios::binary) << "QUEUED"; }
+    ListedDownloader d;
+    ASSERT_TRUE(d.parse(listed(server.url(), md5_text(big), R"(patch_size="10")")));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(d.download_patch(0, {})) << round;
+        EXPECT_EQ(patch_files(), std::vector<std::string>{"p1.tmp"}) << round;
+    }
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_TRUE(patches::installed_patches().empty());
+    std::ifstream in(folder + "p1.tmp", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "QUEUED");
+
+    for (const char* size : {"", R"(patch_size="0")", R"(patch_size="268435457")"}) {
+        ListedDownloader unsized_list;
+        ASSERT_TRUE(unsized_list.parse(listed(server.url(), md5_text(big), size)));
+        EXPECT_FALSE(unsized_list.download_patch(0, {})) << size;
+    }
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// The list and the patches are the game's own data once installed: plain http is refused before any connection.
+TEST_F(Patches, PlainHttpIsRefused)
+{
+    patches::testing::allow_plain_http(false);
+    HttpTestServer server({{ok_reply(list_xml)}, {ok_reply("PAK-BYTES-1")}});
+    ListedDownloader d(server.url("/list.xml"));
+    EXPECT_FALSE(d.is_list_valid());
+    ASSERT_TRUE(d.parse(listed(server.url("/p1.pak"), md5_text("PAK-BYTES-1"), R"(patch_size="11")")));
+    EXPECT_FALSE(d.download_patch(0, {}));
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(patch_files().empty());
+    EXPECT_TRUE(patches::installed_patches().empty());
+}
+
 TEST_F(Patches, AReplacedPatchTakesEffectAtTheNextStart)
 {
     const std::string folder = patches::patch_folder();
@@ -172,8 +240,8 @@ TEST_F(Patches, AReplacedPatchTakesEffectAtTheNextStart)
     const std::string archive = "NEW-ARCHIVE";
     HttpTestServer server({{ok_reply(archive)}});
     ListedDownloader d;
-    ASSERT_TRUE(d.parse(R"(<root><patches id="p1" languages="en" game_version="1" url=")" + server.url() +
-                        R"(" md5=")" + md5_text(archive) + R"("/></root>)"));
+    ASSERT_TRUE(d.parse(R"(<root><patches id="p1" languages="en" game_version="1" patch_size="11" url=")" +
+                        server.url() + R"(" md5=")" + md5_text(archive) + R"("/></root>)"));
     ASSERT_TRUE(d.download_patch(0, {}));
     EXPECT_TRUE(queued("patch_p1&action=replaced"));
     const auto actions = patches::read_delayed_actions();

@@ -11,6 +11,7 @@
 #include "appframework/sound/sound_host.h"
 #include "oxlin_kite/sound/sound_api_testing.h"
 #include "oxlin_kite/sound/sound_resource.h"
+#include "platform/audio/wav_file.h"
 #include "platform/libs/bass/bass_library_testing.h"
 #include "platform/win32.h"
 #include "resources/registry/resource_manager.h"
@@ -69,7 +70,7 @@ protected:
     // A tone of `ms` milliseconds as a WAV file.
     void write_tone(const std::string& path, int ms, double hz = 441)
     {
-        dir_.write(path, wav_file_bytes(tone(hz, 22050, std::size_t(22050 * ms / 1000)), 1, 22050));
+        dir_.write(path, platform::audio::wav_file(tone(hz, 22050, std::size_t(22050 * ms / 1000)), 1, 22050));
     }
 
     HeardSound heard_;

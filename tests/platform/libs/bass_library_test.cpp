@@ -2,6 +2,7 @@
 // the global volumes, heard through the null output.
 #include <gtest/gtest.h>
 
+#include "platform/audio/wav_file.h"
 #include "platform/libs/bass/bass_library.h"
 #include "platform/libs/bass/bass_library_testing.h"
 #include "platform/win32.h"
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(BassTable, StreamsPlayPauseAndStopWithTheirActivityValues)
 {
-    std::string wav = ox_test::wav_file_bytes(ox_test::tone(441, 44100, 44100 * 2), 1, 44100);
+    std::string wav = platform::audio::wav_file(ox_test::tone(441, 44100, 44100 * 2), 1, 44100);
     DWORD a = stream_of(wav);
     DWORD b = stream_of(wav);
     EXPECT_NE(a, 0u);
@@ -72,7 +73,7 @@ TEST_F(BassTable, StreamsPlayPauseAndStopWithTheirActivityValues)
 
 TEST_F(BassTable, ALongStreamIsDecodedAsItPlaysAndEndsUnlessItLoops)
 {
-    std::string wav = ox_test::wav_file_bytes(ox_test::tone(441, 44100, 44100 * 3), 1, 44100);
+    std::string wav = platform::audio::wav_file(ox_test::tone(441, 44100, 44100 * 3), 1, 44100);
     DWORD once = stream_of(wav);
     get<BASS_ChannelPlay_t>("BASS_ChannelPlay")(once, TRUE);
     for (int step = 0; step < 14; ++step) // 2.8 seconds heard in steps, never a gap
@@ -93,7 +94,7 @@ TEST_F(BassTable, ALongStreamIsDecodedAsItPlaysAndEndsUnlessItLoops)
 
 TEST_F(BassTable, AttributesAndGlobalVolumesSetTheHeardGain)
 {
-    std::string wav = ox_test::wav_file_bytes(ox_test::tone(441, 44100, 44100 * 4), 1, 44100);
+    std::string wav = platform::audio::wav_file(ox_test::tone(441, 44100, 44100 * 4), 1, 44100);
     DWORD h = stream_of(wav, BASS_SAMPLE_LOOP);
     get<BASS_ChannelPlay_t>("BASS_ChannelPlay")(h, TRUE);
     double full = level_of(heard_.listen(300), 5000).both();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/audio/wav_file.h"
 #include "platform/libs/fmod/fmod_library.h"
 #include "platform/libs/fmod/fmod_library_testing.h"
 #include "platform/win32.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(FmodTable, SamplesLoadFromTheDiskWithTheirModeLengthAndBytes)
 {
     std::vector<std::int16_t> tone = ox_test::tone(441, 22050, 2205);
-    dir_.write("a.wav", ox_test::wav_file_bytes(tone, 1, 22050));
+    dir_.write("a.wav", platform::audio::wav_file(tone, 1, 22050));
     dir_.write("b.ogg", ox_test::ogg_file_bytes(ox_test::tone(441, 22050, 22050, 2), 2, 22050));
     FSOUND_SAMPLE* a = load(dir_.str() + "/a.wav");
     FSOUND_SAMPLE* b = load(dir_.str() + "/b.ogg");
@@ -85,7 +86,7 @@ TEST_F(FmodTable, SamplesLoadFromTheDiskWithTheirModeLengthAndBytes)
 
 TEST_F(FmodTable, ChannelsAreNumberedAndLoopByTheirMode)
 {
-    dir_.write("a.wav", ox_test::wav_file_bytes(ox_test::tone(441, 44100, 4410), 1, 44100));
+    dir_.write("a.wav", platform::audio::wav_file(ox_test::tone(441, 44100, 4410), 1, 44100));
     FSOUND_SAMPLE* a = load(dir_.str() + "/a.wav");
     auto play = get<int (*)(int, FSOUND_SAMPLE*)>("_FSOUND_PlaySound@8");
     auto loop_mode = get<signed char (*)(int, unsigned)>("_FSOUND_SetLoopMode@8");

@@ -1,6 +1,6 @@
 #pragma once
-// Music files that tests write themselves: a four-channel MOD (one looping sample, one pattern), WAV bytes, an
-// Ogg Vorbis file, and an MP3 made by the lame encoder.
+// Music files that tests write themselves: a four-channel MOD (one looping sample, one pattern), an Ogg Vorbis
+// file, and an MP3 made by the lame encoder. WAV files come from the platform's writer (wav_file.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,27 +47,6 @@ inline std::string mod_bytes()
     out += pattern;
     for (unsigned i = 0; i < words * 2; ++i)
         out += char((i / 16) % 2 == 0 ? 100 : -100);
-    return out;
-}
-
-inline std::string wav_file_bytes(const std::vector<std::int16_t>& samples, int channels, int rate)
-{
-    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
-    auto u32 = [&](std::string& s, unsigned v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
-    std::string out = "RIFF";
-    unsigned data = unsigned(samples.size() * 2);
-    u32(out, 36 + data);
-    out += "WAVEfmt ";
-    u32(out, 16);
-    u16(out, 1);
-    u16(out, unsigned(channels));
-    u32(out, unsigned(rate));
-    u32(out, unsigned(rate * channels * 2));
-    u16(out, unsigned(channels * 2));
-    u16(out, 16);
-    out += "data";
-    u32(out, data);
-    out.append(reinterpret_cast<const char*>(samples.data()), data);
     return out;
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/registry/registry_file.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
@@ -282,6 +286,41 @@ TEST_F(Registry, AFailedWriteReportsAnErrorAndChangesNothing)
     RegCloseKey(key);
     platform::testing::reload_registry();
     EXPECT_NE(file().find(">1</value>"), std::string::npos);
+}
+
+TEST_F(Registry, OnlyAChangeWritesTheFileAndDeadWritersTemporariesGo)
+{
+    HKEY key = create("Software\\Oxlinworks");
+    set_dword(key, "InProgress", 1);
+    set_string(key, "Name", "Ann");
+    const fs::path path = dir_.path() / "Oxlinworks" / "registry.xml";
+    // A write of the value it holds leaves the file as it is: a rewrite would give it a new inode.
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    set_dword(key, "InProgress", 1);
+    set_string(key, "Name", "Ann");
+    HKEY again = create("Software\\Oxlinworks");
+    RegCloseKey(again);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    set_dword(key, "InProgress", 0);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    RegCloseKey(key);
+
+    // A killed writer's temporary goes at the next first read; a live process's stays.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    dir_.write("Oxlinworks/registry.xml.tmp" + std::to_string(dead), "<regis");
+    dir_.write("Oxlinworks/registry.xml.tmp1", "pid 1 is alive");
+    platform::testing::reload_registry();
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_FALSE(fs::exists(dir_.path() / "Oxlinworks" / ("registry.xml.tmp" + std::to_string(dead))));
+    EXPECT_TRUE(fs::exists(dir_.path() / "Oxlinworks" / "registry.xml.tmp1"));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +226,79 @@ TEST(Mutexes, ANamedMutexHeldByAnotherProcessIsReported)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(again);
     CloseHandle(mine);
+}
+
+// The single-instance name must never lock the player out: a child the holder forked without exec (a message
+// box's helper) keeps nothing once the holder is gone, and a process of another program holding the file is not
+// another instance.
+TEST(Mutexes, OnlyARunningInstanceOfThisProgramHoldsAName)
+{
+    const char* name = "Local\\Brackenfold stale lock test";
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        HANDLE theirs = CreateMutexA(nullptr, TRUE, name);
+        if (!theirs || GetLastError() != ERROR_SUCCESS)
+            _exit(2);
+        if (fork() == 0) { // the helper: lives on until the test closes its pipe
+            char byte;
+            close(hold[1]);
+            (void)!read(hold[0], &byte, 1);
+            _exit(0);
+        }
+        _exit(write(ready[1], "y", 1) == 1 ? 0 : 3);
+    }
+    close(hold[0]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    HANDLE mine = CreateMutexA(nullptr, TRUE, name);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "the forked helper kept the name";
+    CloseHandle(mine);
+    close(hold[1]);
+
+    // Another program holds the lock file: a child takes the name, keeps the file open across exec and becomes cat.
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        CreateMutexA(nullptr, TRUE, name);
+        for (int fd = 3; fd < 1024; ++fd) {
+            char link[256] = {};
+            const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+            if (readlink(entry.c_str(), link, sizeof link - 1) > 0 && std::strstr(link, "oxlin-mutex-"))
+                fcntl(fd, F_SETFD, 0);
+        }
+        dup2(input[0], 0);
+        close(input[1]);
+        if (write(ready[1], "y", 1) != 1)
+            _exit(2);
+        execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+        _exit(3);
+    }
+    close(input[0]);
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    // cat runs once its first read blocks; the lock is checked until it is seen held by cat, within a bound.
+    bool held_by_cat = false;
+    for (int i = 0; i < 500 && !held_by_cat; ++i) {
+        char link[256] = {};
+        const std::string entry = "/proc/" + std::to_string(other) + "/exe";
+        held_by_cat = readlink(entry.c_str(), link, sizeof link - 1) > 0 && std::strstr(link, "cat");
+        if (!held_by_cat)
+            usleep(10000);
+    }
+    ASSERT_TRUE(held_by_cat);
+    mine = CreateMutexA(nullptr, TRUE, name);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "another program's lock stopped the start";
+    CloseHandle(mine);
+    close(input[1]);
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    for (int fd : {ready[0], ready[1]})
+        close(fd);
 }
 
 TEST(CriticalSections, AreReentrantAndExcludeOtherThreads)

@@ -15,6 +15,7 @@
 #include "platform/win32.h"
 #include "platform/window/display.h"
 #include "platform/window/window_core_testing.h"
+#include "tests/platform/window/x11_frame_hints.h"
 
 namespace {
 
@@ -128,6 +129,14 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
     ShowWindow(hwnd, SW_SHOW);
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
+    // A window without a maximize box or a sizing border: its frame offers neither maximize nor resize.
+    const ox_test::FrameHints hints = ox_test::frame_hints(window);
+    ASSERT_TRUE(hints.read);
+    EXPECT_EQ(hints.functions & (2u | 16u), 0u); // resize, maximize
+    EXPECT_NE(hints.functions & 8u, 0u);          // minimize stays
+    EXPECT_EQ(hints.decorations & 64u, 0u);       // the maximize button
+    EXPECT_NE(hints.decorations & 32u, 0u);       // the minimize button stays
+    EXPECT_TRUE(hints.fixed_size);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     EXPECT_EQ(w, 800);
@@ -179,6 +188,16 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
     EXPECT_TRUE(platform::windows::is_fullscreen(hwnd));
     EXPECT_TRUE(saw(WM_SIZE) || saw(WM_MOVE));
+    // The display keeps its own mode, whatever mode was asked for: the window covers the screen as it was.
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    {
+        SDL_DisplayMode desktop;
+        ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+        RECT full;
+        GetClientRect(hwnd, &full);
+        EXPECT_EQ(full.right, desktop.w);
+        EXPECT_EQ(full.bottom, desktop.h);
+    }
 
     ASSERT_TRUE(platform::windows::set_fullscreen(hwnd, false));
     pump_until([&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0; });

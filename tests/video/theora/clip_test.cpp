@@ -201,6 +201,61 @@ TEST_F(ClipTest, CutHeadersEndPrematurely)
     EXPECT_TRUE(manager_->clips().empty());
 }
 
+namespace {
+
+// Ogg's page checksum (polynomial 0x04C11DB7, no reflection), over the page with its checksum field zeroed.
+void reseal_page(std::string& bytes, std::size_t page)
+{
+    const std::size_t segments = static_cast<unsigned char>(bytes[page + 26]);
+    std::size_t length = 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i)
+        length += static_cast<unsigned char>(bytes[page + 27 + i]);
+    for (int i = 22; i < 26; ++i)
+        bytes[page + i] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[page + i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[page + 22 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+} // namespace
+
+// The decoder allocates its frames for the header's size at once: a size past the players' limit is refused
+// before any decoder is made.
+TEST_F(ClipTest, AFrameSizePastTheLimitIsRefused)
+{
+    ox_test::TheoraOptions options;
+    std::string bytes = ox_test::encode_ogg_theora(options, ox_test::flat_frames(3));
+    const std::size_t info = bytes.find("\x80theora");
+    ASSERT_NE(info, std::string::npos);
+    ASSERT_EQ(bytes.compare(0, 4, "OggS"), 0);
+    // Frame width and height in 16-pixel blocks after the version (257 blocks: 4112 pixels), then the picture's
+    // width and height in 24 bits, all big-endian; the picture must nearly fill the frame.
+    for (std::size_t at : {info + 10, info + 12}) {
+        bytes[at] = 1;
+        bytes[at + 1] = 1;
+    }
+    for (std::size_t at : {info + 14, info + 17}) {
+        bytes[at] = 0;
+        bytes[at + 1] = 0x10;
+        bytes[at + 2] = 0x10;
+    }
+    reseal_page(bytes, 0);
+    const std::string path = dir_.write("vast.ogv", bytes);
+    try {
+        manager_->create_clip(new Kite::PakTheoraFileDataSource(path), 5, 4, false);
+        FAIL();
+    } catch (const _TheoraGenericException& e) {
+        EXPECT_EQ(e.error_text(), "invalid theora stream");
+    }
+    EXPECT_TRUE(manager_->clips().empty());
+    EXPECT_EQ(LogCapture::count(path + ": frame size 4112 x 4112 is past the player's limit"), 1);
+}
+
 TEST_F(ClipTest, FilesWithoutATheoraStreamAreRefused)
 {
     const std::string missing = (dir_.path() / "missing.ogv").string();

@@ -142,6 +142,40 @@ TEST_F(Vp8Test, FilesThatAreNotIvfAreRefused)
     }
 }
 
+// The decoder allocates for a key frame's own size before reading a pixel: a key frame larger than the header
+// declared, or past the players' limit, is not decoded and the image keeps its white.
+TEST_F(Vp8Test, AKeyFrameLargerThanTheHeaderIsNotDecoded)
+{
+    IvfOptions options;
+    options.width = options.height = 32;
+    const std::string black = ox_test::encode_ivf(options, ox_test::flat_frames(2, YuvColour{16, 128, 128}));
+    auto set16 = [](std::string& bytes, std::size_t at, int value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    std::string larger = black; // a 16 x 16 header over 32 x 32 frames
+    set16(larger, 12, 16);
+    set16(larger, 14, 16);
+    std::string huge = black; // a 24 x 249 header over a key frame claiming 16152 x 16383
+    set16(huge, 12, 24);
+    set16(huge, 14, 249);
+    const std::size_t frame = 32 + 12;
+    ASSERT_EQ(huge.substr(frame + 3, 3), std::string("\x9D\x01\x2A"));
+    set16(huge, frame + 6, 16152);
+    set16(huge, frame + 8, 16383);
+    for (const auto& [name, bytes] : {std::pair{"larger.ivf", larger}, std::pair{"huge.ivf", huge}}) {
+        VP8VideoImage image;
+        image.OpenVideo(dir_.write(name, bytes));
+        image.set_time(0.0f);
+        EXPECT_EQ(pixel(image, 0, 0) & 0xFFFFFF, 0xFFFFFFu) << name;
+    }
+    // The same frames under their own size decode.
+    VP8VideoImage image;
+    image.OpenVideo(dir_.write("black.ivf", black));
+    image.set_time(0.0f);
+    EXPECT_LE(pixel(image, 0, 0) & 0xFF, 4u);
+}
+
 TEST_F(Vp8Test, OpenMakesAnOpaqueWhiteImageOfTheFrameSize)
 {
     VP8VideoImage image;

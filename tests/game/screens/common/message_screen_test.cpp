@@ -152,10 +152,24 @@ TEST_F(MessageBox, TakesTheRollsSizeAndCentresItsText)
     EXPECT_NEAR((top + bottom) / 2.0, 270, 4);
 }
 
+// The yes/no box as the game shows it; the picture is kept for the eye, and it shows the two labels with
+// nothing in the OK button's place between them.
 TEST_F(MessageBox, Screenshots)
 {
     open(1, L"Replace the saved game?");
-    screenshot("message_box_yes_no");
+    const auto image = screenshot("message_box_yes_no");
+    const std::uint32_t roll = image->GetBits()[260 + 800 * 210];
+    // Pixels other than the roll's in the button row (y 340 to 380) between the two x bounds.
+    const auto drawn = [&](int from, int to) {
+        int n = 0;
+        for (int y = 340; y < 380; ++y)
+            for (int x = from; x < to; ++x)
+                n += image->GetBits()[x + 800 * y] != roll;
+        return n;
+    };
+    EXPECT_GT(drawn(270, 370), 0) << "Yes";
+    EXPECT_GT(drawn(430, 530), 0) << "No";
+    EXPECT_EQ(drawn(372, 428), 0) << "no OK between them";
 }
 
 } // namespace

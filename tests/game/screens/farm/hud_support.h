@@ -84,12 +84,7 @@ protected:
     void start_session(const std::string& lang_root_body = "")
     {
         write_properties("", lang_root_body);
-        session = std::make_unique<oxlin::brackenfold::GameSession>(nullptr);
-        oxlin::brackenfold::testing::set_screen_system(*session, &screens);
-        auto anna = session->users().create_user("anna");
-        session->users().save_user(anna);
-        session->select_user(anna);
-        session->start_game("adventure");
+        session = start_anna_session(screens);
         game = session->game();
         ASSERT_NE(game, nullptr);
         stand_on_the_farm();

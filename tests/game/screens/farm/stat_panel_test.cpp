@@ -63,6 +63,12 @@ TEST_F(StatPanel, DayAndMoneyFollowTheGameAtEveryDraw)
         draw_panel(panel);
         EXPECT_EQ(panel.shown_text(ItemStatControl::day_count), c.shown) << c.day;
     }
+    // Between days (the town, the farm shop) the panel names the day to come: the second morning is day 2.
+    ItemStatControl between(root.get(), game);
+    between.set_shows_coming_day(true);
+    const int played = game->day();
+    draw_panel(between);
+    EXPECT_EQ(between.shown_text(ItemStatControl::day_count), std::to_wstring(played + 1));
     const struct {
         int money;
         const wchar_t* shown;
@@ -186,13 +192,14 @@ TEST_F(StatPanel, MenuButtonOnlySetsTheRequest)
     EXPECT_FALSE(panel.is_menu_requested());
 }
 
+// Nothing is asserted: a listener the panel left behind would run on the destroyed panel below, a use after free
+// that only the AddressSanitizer build (the test build) reports.
 TEST_F(StatPanel, ListenersGoWithThePanel)
 {
     start();
     {
         ItemStatControl panel(root.get(), game);
     }
-    // A listener left behind would run on the destroyed panel here.
     add_water(1);
     farm->inventory_manager().notify_changed();
     SUCCEED();

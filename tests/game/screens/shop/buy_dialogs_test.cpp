@@ -182,10 +182,10 @@ TEST_F(BuyDialogs, SeedlingsCostTheSkilledPriceAndStandOnOneLine)
     EXPECT_EQ(rose.price, 10) << "(int)(12 x 0.8 + 0.5)";
     EXPECT_TRUE(rose.affordable) << "exactly the money";
     EXPECT_EQ(rose.text->text(), L"Rose 10");
-    EXPECT_EQ(rose.text->color(), Kite::Color(255, 255, 255));
+    EXPECT_EQ(rose.text->color(), Kite::Color(40, 30, 10)) << "dark on the chooser's cream frame";
     EXPECT_EQ(mint.price, 16);
     EXPECT_FALSE(mint.affordable);
-    EXPECT_EQ(mint.text->color(), Kite::Color(160, 160, 160));
+    EXPECT_EQ(mint.text->color(), Kite::Color(110, 90, 60));
 
     // Pictures on one bottom line (the tallest is 60). Texts wrap at the picture's width but keep their words
     // whole ("Rose" / "10", "Mint" / "16": 32 wide, 2 lines), centred under the picture, or the picture centred
@@ -233,7 +233,7 @@ TEST_F(BuyDialogs, AnAffordableSeedlingIsBoughtAnotherBlinksRedOnceAPress)
     font_->drawn.clear();
     draw_all();
     ASSERT_FALSE(font_->drawn.empty());
-    EXPECT_EQ(font_->drawn.back().color, Kite::Color(160, 160, 160)) << "each text gets its colour back";
+    EXPECT_EQ(font_->drawn.back().color, Kite::Color(110, 90, 60)) << "each text gets its colour back";
     EXPECT_FALSE(list.is_blinking());
     EXPECT_FALSE(list.update(0.025f));
 

@@ -10,7 +10,7 @@
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_water_control.h"
 #include "game/screens/shop/shop_control.h"
-#include "game/shop/ridges_shop_item.h"
+#include "game/screens/shop/ridges_shop_item.h"
 #include "game/shop/shop_testing.h"
 #include "game/vira/come_up_controller.h"
 #include "game/vira/obstacle.h"

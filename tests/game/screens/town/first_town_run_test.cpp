@@ -21,6 +21,7 @@
 #include "game/screens/front/comics_screen.h"
 #include "game/screens/front/new_or_continue_game_screen.h"
 #include "game/screens/shop/shop_screen_vira.h"
+#include "game/screens/town/adventure_game_starter.h"
 #include "game/screens/town/global_map_screen.h"
 #include "game/screens/town/quest_dialog_screen.h"
 #include "game/screens/town/town_screen.h"

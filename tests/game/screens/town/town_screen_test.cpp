@@ -502,10 +502,20 @@ TEST_F(TownScreenTest, HoldersFadeWithinBoundsAndFilterInputByAlpha)
     }
     auto* large = town_screen->large_holder();
     ASSERT_NE(large, nullptr);
-    large->set_alpha(0.99f);
-    EXPECT_FALSE(large->wants_event(move).get());
-    large->set_alpha(1.0f);
-    EXPECT_TRUE(large->wants_event(move).get());
+    // The large one takes the pointer once it is more than half faded in (a press a moment after it appears
+    // reaches it), and only when full while it fades out.
+    struct LargeCase {
+        float alpha, speed;
+        bool wants;
+    };
+    for (const LargeCase c : {LargeCase{0.5f, 1.0f, false}, LargeCase{0.8f, 1.0f, true}, LargeCase{1.0f, 1.0f, true},
+                              LargeCase{0.99f, -1.0f, false}, LargeCase{1.0f, -1.0f, true}}) {
+        large->set_alpha(c.alpha);
+        large->set_fade_speed(c.speed);
+        EXPECT_EQ(large->wants_event(move).get(), c.wants) << c.alpha << " at " << c.speed;
+        const oxlin::kite::SelectPressEvent press(&input);
+        EXPECT_EQ(large->wants_event(press).get(), c.wants) << c.alpha << " at " << c.speed;
+    }
 }
 
 TEST_F(TownScreenTest, AHolderImageOutsideItsFolderLoadsNothing)

@@ -80,4 +80,33 @@ TEST_F(DesktopHover, TheTooltipOfTheControlUnderTheRestingPointerIsShownAndPlace
     system.reset();
 }
 
+// A chooser captured over the screen, with the pointer still on it and no input for a second of frames: the
+// desktop reports the rest, and the chooser is still the popup afterwards.
+TEST_F(DesktopHover, AChooserStaysOpenWhileThePointerRestsOnIt)
+{
+    Kite::KiteAppBase app;
+    configure(app);
+    app.Init();
+    oxlin::kite::ScreenSystem system(app.mWidgetManager);
+    screens_test::Log log;
+    auto screen = std::make_shared<screens_test::TestScreen>(log, "S");
+    system.push(screen);
+    system.calculate();
+    screen->control().set_dimensions(Dimensions2<int>(800, 600));
+
+    move_to(app.mMainWindow, 300, 200);
+    pump(app);
+    auto chooser = std::make_shared<Control>();
+    chooser->set_dimensions(Dimensions2<int>(800, 600));
+    system.set_capture(chooser);
+    for (int frame = 0; frame < 100; ++frame) { // a second at 10 ms a frame
+        clock.advance(10);
+        pump(app);
+        system.calculate();
+    }
+    EXPECT_EQ(app.mWidgetManager->mPopupWidget, chooser->widget());
+    system.release_capture();
+    system.reset();
+}
+
 } // namespace

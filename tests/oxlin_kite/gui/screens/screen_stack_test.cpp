@@ -119,6 +119,31 @@ TEST_F(ScreenStack, OverlayAndItsPop)
     EXPECT_TRUE(o->is_overlay()); // never cleared
 }
 
+// The hide walk of a push goes on past every overlay down to the first full screen, and the pop's show walk
+// comes back up the same way.
+TEST_F(ScreenStack, APushHidesTheOverlayAndTheFullScreenUnderIt)
+{
+    auto a = make("A");
+    auto o = make("O");
+    auto s = make("S");
+    settle(a);
+    settle(o, true);
+    system.push(s);
+    system.calculate();
+    EXPECT_EQ(screen_calls(), (Log{"O.deactivated", "O.hidden", "A.hidden", "S.added", "S.init", "S.shown",
+                                   "S.activated", "S.calculate"}));
+    EXPECT_FALSE(a->is_visible());
+    EXPECT_FALSE(o->is_visible());
+
+    log.clear();
+    s->close();
+    system.calculate();
+    EXPECT_EQ(screen_calls(), (Log{"S.deactivated", "S.hidden", "S.removed", "O.shown", "A.shown", "O.activated",
+                                   "A.calculate", "O.calculate"}));
+    EXPECT_TRUE(o->is_active());
+    EXPECT_FALSE(a->is_active());
+}
+
 TEST_F(ScreenStack, PopShowsTheFullScreenBelow)
 {
     auto b = make("B");

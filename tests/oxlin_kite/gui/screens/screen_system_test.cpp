@@ -333,6 +333,27 @@ TEST_F(Tooltips, NonClientMovesAreRemapped)
     EXPECT_EQ(log, (Log{"t1.hidden"}));
 }
 
+// A chooser opened over the screen is the captured control and the popup: a pointer resting over it, on a control
+// with a tooltip or on none, leaves it open; once it lets go, hovering shows tooltips again.
+TEST_F(Tooltips, ARestingPointerLeavesTheCapturedControlOpen)
+{
+    input().MouseHover(120, 120);
+    ASSERT_EQ(popup(), t1->widget());
+    auto chooser = std::make_shared<Control>();
+    chooser->set_dimensions(Dimensions2<int>(800, 600));
+    system.set_capture(chooser);
+    EXPECT_EQ(log, (Log{"t1.hidden"})); // the capture took the tooltip's place
+    for (const auto& [x, y] : {std::pair{520, 120}, std::pair{120, 120}, std::pair{700, 500}}) {
+        input().MouseHover(x, y);
+        EXPECT_EQ(popup(), chooser->widget()) << "a hover at " << x << ", " << y;
+    }
+    system.hide_tooltip(); // no tooltip is shown: the capture stays
+    EXPECT_EQ(popup(), chooser->widget());
+    system.release_capture();
+    input().MouseHover(320, 120);
+    EXPECT_EQ(popup(), t2->widget());
+}
+
 TEST_F(ScreenSystemTest, CursorScreenModeAndCapture)
 {
     struct App : Kite::KiteAppBase {

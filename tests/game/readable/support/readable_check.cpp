@@ -1,0 +1,618 @@
+#include "tests/game/readable/support/readable_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "appframework/codecs/image_files.h"
+#include "appframework/image/graphics.h"
+#include "appframework/image/memory_image.h"
+#include "appframework/widgets/widget.h"
+#include "appframework/widgets/widget_manager.h"
+#include "game/screens/common/tutorial_screen.h"
+#include "oxlin/utils/string_utils.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/controls/control.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
+#include "oxlin_kite/gui/screens/basic_screen.h"
+#include "oxlin_kite/gui/screens/screen_system.h"
+
+namespace oxlin::brackenfold::readable {
+
+namespace {
+
+using Kite::Rect;
+
+constexpr int large_line = 21;
+
+bool inside(const Rect& inner, const Rect& outer, int slack)
+{
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.x + inner.width <= outer.x + outer.width + slack &&
+           inner.y + inner.height <= outer.y + outer.height + slack;
+}
+
+long long area(const Rect& r) { return static_cast<long long>(std::max(0, r.width)) * std::max(0, r.height); }
+
+std::string rect_text(const Rect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out = Kite::WideToString(text);
+    if (out.size() > 60)
+        out = out.substr(0, 57) + "...";
+    return "\"" + out + "\"";
+}
+
+// The pixel as it shows over the window's black.
+std::uint32_t shown_rgb(std::uint32_t argb)
+{
+    const std::uint32_t a = argb >> 24;
+    const auto channel = [&](int shift) { return (((argb >> shift) & 0xFF) * a / 255) << shift; };
+    return channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t blend(std::uint32_t over, int alpha, std::uint32_t under)
+{
+    const auto channel = [&](int shift) {
+        const std::uint32_t o = (over >> shift) & 0xFF;
+        const std::uint32_t u = (under >> shift) & 0xFF;
+        return ((o * static_cast<std::uint32_t>(alpha) + u * static_cast<std::uint32_t>(255 - alpha)) / 255) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+bool shown(const kite::Control& control)
+{
+    for (const kite::Control* c = &control; c != nullptr; c = c->parent())
+        if (!c->is_visible())
+            return false;
+    return control.widget() == nullptr || control.widget()->mVisible;
+}
+
+std::string type_name(const kite::Control& control)
+{
+    if (dynamic_cast<const kite::Tooltip*>(&control))
+        return "tooltip";
+    if (dynamic_cast<const kite::BasicButton*>(&control))
+        return "button";
+    return "control";
+}
+
+bool button_picture(const kite::Control& control)
+{
+    if (const auto* b = dynamic_cast<const kite::ImagePushButton*>(&control))
+        return b->current_image() != nullptr || b->normal_image() != nullptr;
+    if (const auto* b = dynamic_cast<const kite::ImageCheckButton*>(&control))
+        return b->current_image() != nullptr;
+    if (const auto* b = dynamic_cast<const kite::StringButton*>(&control))
+        return b->back_image() != nullptr;
+    if (dynamic_cast<const kite::StringPushButton*>(&control))
+        return false;
+    // A button of the game's own that draws itself: its pixels tell.
+    return true;
+}
+
+struct Walker {
+    Look& look;
+    std::map<const void*, int> by_widget;
+
+    void walk(Kite::WidgetContainer& container, int parent)
+    {
+        for (Kite::Widget* widget : container.mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            int index = parent;
+            if (kite::Control* control = kite::Control::from_widget(widget); control != nullptr && shown(*control)) {
+                ControlInfo info;
+                info.parent = parent;
+                const std::string base = parent >= 0 ? look.controls[static_cast<std::size_t>(parent)].path : "";
+                info.path = !control->name().empty() ? control->name() : base + "/(" + type_name(*control) + ")";
+                const auto at = control->absolute_position();
+                const auto size = control->dimensions();
+                info.box = Rect(at.x, at.y, size.width, size.height);
+                info.enabled = control->is_enabled();
+                info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
+                info.has_picture = info.button && button_picture(*control);
+                info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
+                info.widget = static_cast<Kite::WidgetContainer*>(widget);
+                if (parent >= 0) {
+                    info.screen = look.controls[static_cast<std::size_t>(parent)].screen;
+                    info.screen_index = look.controls[static_cast<std::size_t>(parent)].screen_index;
+                }
+                index = static_cast<int>(look.controls.size());
+                by_widget[info.widget] = index;
+                look.controls.push_back(info);
+            }
+            walk(*widget, index);
+        }
+    }
+};
+
+// The screen each root control stands for, and the balloons' points.
+void place_screens(Look& look, kite::ScreenSystem* system, Walker& walker, Kite::WidgetManager& manager)
+{
+    if (system != nullptr) {
+        const auto& stack = system->screens();
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            const auto* basic = dynamic_cast<const kite::BasicScreen*>(stack[i].get());
+            if (basic == nullptr || !stack[i]->is_visible())
+                continue;
+            ScreenInfo screen;
+            screen.path = basic->screen_skin_path().empty() ? "(screen " + std::to_string(i) + ")"
+                                                            : basic->screen_skin_path();
+            screen.overlay = stack[i]->is_overlay();
+            const auto found = walker.by_widget.find(static_cast<Kite::WidgetContainer*>(basic->control().widget()));
+            if (found != walker.by_widget.end())
+                screen.root = found->second;
+            const int number = static_cast<int>(look.screens.size());
+            look.screens.push_back(screen);
+            if (screen.root < 0)
+                continue;
+            // Every control under the root is of this screen; the controls come parents first.
+            for (std::size_t c = static_cast<std::size_t>(screen.root); c < look.controls.size(); ++c) {
+                ControlInfo& info = look.controls[c];
+                if (static_cast<int>(c) == screen.root ||
+                    (info.parent >= 0 && look.controls[static_cast<std::size_t>(info.parent)].screen_index == number)) {
+                    info.screen_index = number;
+                    info.screen = screen.path;
+                }
+            }
+            if (const auto* tutorial = dynamic_cast<const TutorialScreen*>(basic); tutorial && tutorial->balloon()) {
+                const auto balloon = walker.by_widget.find(
+                    static_cast<Kite::WidgetContainer*>(tutorial->balloon()->widget()));
+                if (balloon != walker.by_widget.end()) {
+                    ControlInfo& info = look.controls[static_cast<std::size_t>(balloon->second)];
+                    const auto point = tutorial->balloon_point();
+                    info.has_point = true;
+                    info.point_x = point.x;
+                    info.point_y = point.y;
+                }
+            }
+        }
+    }
+    // A tooltip points at what lies under the pointer.
+    for (ControlInfo& info : look.controls)
+        if (info.balloon && !info.has_point) {
+            info.has_point = true;
+            info.point_x = manager.mLastMouseX;
+            info.point_y = manager.mLastMouseY;
+        }
+    for (ControlInfo& info : look.controls)
+        if (info.screen.empty())
+            info.screen = "(no screen)";
+}
+
+std::vector<std::uint32_t> draw(Kite::WidgetManager& manager, Kite::testing::DrawingRecord& record, int w, int h,
+                                Kite::MemoryImage& image)
+{
+    image.Clear();
+    Kite::testing::set_drawing_record(&record);
+    {
+        Kite::Graphics g(&image);
+        manager.DrawWidgetsTo(&g);
+    }
+    Kite::testing::set_drawing_record(nullptr);
+    const std::uint32_t* bits = image.GetBits();
+    return std::vector<std::uint32_t>(bits, bits + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+}
+
+} // namespace
+
+double luminance(std::uint32_t rgb)
+{
+    const auto linear = [](std::uint32_t c) {
+        const double s = static_cast<double>(c & 0xFF) / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+}
+
+double contrast_ratio(double a, double b)
+{
+    const double hi = std::max(a, b);
+    const double lo = std::min(a, b);
+    return (hi + 0.05) / (lo + 0.05);
+}
+
+Look take_look(Kite::WidgetManager& manager, kite::ScreenSystem* screens, const std::string& name)
+{
+    Look look;
+    look.name = name;
+    look.width = 800;
+    look.height = 600;
+    Kite::MemoryImage image;
+    image.Create(look.width, look.height);
+    Kite::testing::DrawingRecord whole(&image);
+    look.frame = draw(manager, whole, look.width, look.height, image);
+    Kite::testing::DrawingRecord bare(&image, true);
+    look.backdrop = draw(manager, bare, look.width, look.height, image);
+
+    Walker walker{look, {}};
+    walker.walk(manager, -1);
+    place_screens(look, screens, walker, manager);
+    for (const Kite::testing::DrawnWidget& drawn : whole.widgets) {
+        const auto found = walker.by_widget.find(drawn.widget);
+        if (found != walker.by_widget.end() && look.controls[static_cast<std::size_t>(found->second)].order < 0)
+            look.controls[static_cast<std::size_t>(found->second)].order = drawn.order;
+    }
+    for (const Kite::testing::DrawnText& drawn : whole.texts) {
+        TextInfo text;
+        text.drawn = drawn;
+        const auto found = walker.by_widget.find(drawn.widget);
+        text.control = found != walker.by_widget.end() ? found->second : -1;
+        look.texts.push_back(text);
+    }
+    // What each control holds was drawn from its own place to its last child's.
+    for (std::size_t i = look.controls.size(); i-- > 0;) {
+        ControlInfo& c = look.controls[i];
+        c.last_order = std::max(c.last_order, c.order);
+        if (c.parent >= 0) {
+            ControlInfo& p = look.controls[static_cast<std::size_t>(c.parent)];
+            p.last_order = std::max(p.last_order, c.last_order);
+        }
+    }
+    return look;
+}
+
+namespace {
+
+class Checker {
+public:
+    explicit Checker(const Look& look) : look_(look) {}
+
+    std::vector<Failure> run()
+    {
+        // Under the topmost overlay the screens are dimmed and closed to the player on purpose: what they show is
+        // held only to the rules of what covers it.
+        for (std::size_t s = 0; s < look_.screens.size(); ++s)
+            if (look_.screens[s].overlay)
+                top_ = static_cast<int>(s);
+        glyph_boxes();
+        for (std::size_t i = 0; i < look_.texts.size(); ++i) {
+            keys(i);
+            if (!open(look_.texts[i]))
+                continue;
+            contrast(i);
+            text_fit(i);
+        }
+        overlaps();
+        control_fit();
+        buttons();
+        covers();
+        veils();
+        return std::move(failures_);
+    }
+
+private:
+    // Drawn, and on a screen the player works with now (a popup is on none).
+    bool open(const ControlInfo& c) const { return c.order >= 0 && (c.screen_index < 0 || c.screen_index >= top_); }
+    bool open(const TextInfo& t) const
+    {
+        const ControlInfo* c = control_of(t);
+        return c == nullptr || open(*c);
+    }
+    const ControlInfo* control_of(const TextInfo& t) const
+    {
+        return t.control >= 0 ? &look_.controls[static_cast<std::size_t>(t.control)] : nullptr;
+    }
+    std::string screen_of(const TextInfo& t) const
+    {
+        const ControlInfo* c = control_of(t);
+        return c != nullptr ? c->screen : "(no screen)";
+    }
+    std::string path_of(const TextInfo& t) const
+    {
+        const ControlInfo* c = control_of(t);
+        return (c != nullptr ? c->path : "(no control)") + " " + narrow(t.drawn.text);
+    }
+    void fail(const std::string& rule, const std::string& screen, const std::string& path, const std::string& figures,
+              const Rect& box, const Rect& other = Rect())
+    {
+        failures_.push_back(Failure{rule, screen, path, figures, box, other});
+    }
+    Rect on_frame(const Rect& r) const { return r.Intersection(Rect(0, 0, look_.width, look_.height)); }
+
+    // Where the glyphs of each text lie: the pixels of its box that the text changed.
+    void glyph_boxes()
+    {
+        glyphs_.resize(look_.texts.size());
+        for (std::size_t i = 0; i < look_.texts.size(); ++i) {
+            const auto& d = look_.texts[i].drawn;
+            const Rect r = on_frame(d.box.Intersection(d.clip));
+            int x0 = r.x + r.width, y0 = r.y + r.height, x1 = r.x, y1 = r.y;
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
+                                           static_cast<std::size_t>(x);
+                    if (look_.frame[at] == look_.backdrop[at])
+                        continue;
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x + 1);
+                    y1 = std::max(y1, y + 1);
+                }
+            glyphs_[i] = x1 > x0 ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
+        }
+    }
+
+    void keys(std::size_t i)
+    {
+        const TextInfo& t = look_.texts[i];
+        if (t.drawn.text.find(L"root/") != std::wstring::npos)
+            fail("key", screen_of(t), path_of(t), "a text key is shown as text", t.drawn.box);
+    }
+
+    void contrast(std::size_t i)
+    {
+        const TextInfo& t = look_.texts[i];
+        const auto& d = t.drawn;
+        if (d.color.alpha == 0)
+            return; // faded out: nothing is meant to be read
+        // The label of a button that cannot be pressed now is greyed on purpose (WCAG leaves it out too).
+        for (int c = t.control; c >= 0; c = look_.controls[static_cast<std::size_t>(c)].parent)
+            if (look_.controls[static_cast<std::size_t>(c)].button && !look_.controls[static_cast<std::size_t>(c)].enabled)
+                return;
+        const Rect r = on_frame(d.box.Intersection(d.clip));
+        const std::uint32_t color =
+            static_cast<std::uint32_t>(d.color.red) << 16 | static_cast<std::uint32_t>(d.color.green) << 8 |
+            static_cast<std::uint32_t>(d.color.blue);
+        std::vector<double> ratios;
+        double sum_background = 0;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
+                                       static_cast<std::size_t>(x);
+                if (look_.frame[at] == look_.backdrop[at])
+                    continue;
+                const std::uint32_t behind = shown_rgb(look_.backdrop[at]);
+                const double lb = luminance(behind);
+                ratios.push_back(contrast_ratio(luminance(blend(color, d.color.alpha, behind)), lb));
+                sum_background += lb;
+            }
+        if (r.width <= 0 || r.height <= 0)
+            return; // off the window or clipped away: the fit rules speak of it
+        // Large text is 18 px to the em and more: a line of 21 px for the faces we ship (about 1.16 em each).
+        const double needed = d.size >= large_line ? 3.0 : 4.5;
+        char figures[160];
+        if (ratios.empty()) {
+            std::snprintf(figures, sizeof figures, "no glyph pixel shows (colour #%06X, line %d px)", color, d.size);
+            fail("contrast", screen_of(t), path_of(t), figures, d.box);
+            return;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double reached = ratios[ratios.size() / 10];
+        if (reached + 1e-9 < needed) {
+            std::snprintf(figures, sizeof figures, "%.2f:1 < %.1f:1 (text #%06X, line %d px, background luminance %.3f)",
+                          reached, needed, color, d.size, sum_background / static_cast<double>(ratios.size()));
+            fail("contrast", screen_of(t), path_of(t), figures, d.box);
+        }
+    }
+
+    void text_fit(std::size_t i)
+    {
+        const TextInfo& t = look_.texts[i];
+        const ControlInfo* c = control_of(t);
+        const Rect& glyphs = glyphs_[i];
+        if (c == nullptr || area(glyphs) == 0)
+            return;
+        if (!inside(t.drawn.box, t.drawn.clip, 1))
+            fail("fit", c->screen, path_of(t), "cut off: text " + rect_text(t.drawn.box) + ", clip " +
+                                                   rect_text(t.drawn.clip), t.drawn.box, t.drawn.clip);
+        else if (!inside(glyphs, c->box, 0))
+            fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " outside the control " +
+                                                   rect_text(c->box), glyphs, c->box);
+        else if (c->button && c->has_picture) {
+            // On a button's picture the text keeps off its edges.
+            const Rect in(c->box.x + 2, c->box.y + 1, c->box.width - 4, c->box.height - 2);
+            if (!inside(glyphs, in, 0))
+                fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " touch the edges of the button " +
+                                                       rect_text(c->box), glyphs, c->box);
+        }
+    }
+
+    void overlaps()
+    {
+        for (std::size_t i = 0; i < look_.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < look_.texts.size(); ++j) {
+                const TextInfo& a = look_.texts[i];
+                const TextInfo& b = look_.texts[j];
+                if (a.control == b.control || a.control < 0 || b.control < 0 || screen_of(a) != screen_of(b) ||
+                    !open(a) || !open(b))
+                    continue;
+                const Rect common = glyphs_[i].Intersection(glyphs_[j]);
+                if (area(common) == 0)
+                    continue;
+                fail("overlap", screen_of(a), path_of(a), "meets " + path_of(b) + " at " + rect_text(common),
+                     glyphs_[i], glyphs_[j]);
+            }
+    }
+
+    bool draws_text(int control) const
+    {
+        for (std::size_t i = 0; i < look_.texts.size(); ++i)
+            for (int c = look_.texts[i].control; c >= 0; c = look_.controls[static_cast<std::size_t>(c)].parent)
+                if (c == control && area(glyphs_[i]) > 0)
+                    return true;
+        return false;
+    }
+
+    void control_fit()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+            const ControlInfo& c = look_.controls[i];
+            if (c.parent < 0 || c.balloon || !open(c) || area(c.box) == 0 ||
+                !(c.button || draws_text(static_cast<int>(i))))
+                continue;
+            const ControlInfo& p = look_.controls[static_cast<std::size_t>(c.parent)];
+            // A holder of no size only groups its children.
+            if (area(p.box) == 0)
+                continue;
+            if (!inside(c.box, p.box, 0))
+                fail("fit", c.screen, c.path, "the control " + rect_text(c.box) + " leaves its parent " + p.path + " " +
+                                                  rect_text(p.box), c.box, p.box);
+        }
+    }
+
+    // The contrast inside a picture: what its darkest and lightest pixels (one in twenty left out) differ by.
+    double picture_contrast(const Rect& box) const
+    {
+        const Rect r = on_frame(box);
+        std::vector<double> values;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                values.push_back(luminance(shown_rgb(
+                    look_.backdrop[static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
+                                   static_cast<std::size_t>(x)])));
+        if (values.empty())
+            return 1.0;
+        std::sort(values.begin(), values.end());
+        return contrast_ratio(values[values.size() / 20], values[values.size() - 1 - values.size() / 20]);
+    }
+
+    void buttons()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+            const ControlInfo& c = look_.controls[i];
+            if (!c.button || !c.enabled || !open(c) || area(c.box) == 0 || draws_text(static_cast<int>(i)))
+                continue;
+            const double inner = c.has_picture ? picture_contrast(c.box) : 1.0;
+            if (inner < 3.0) {
+                char figures[120];
+                std::snprintf(figures, sizeof figures, "no label, and %s (contrast inside %.2f:1 < 3:1)",
+                              c.has_picture ? "a picture with no sign on it" : "no picture", inner);
+                fail("button", c.screen, c.path, figures, c.box);
+            }
+        }
+    }
+
+    bool contains(const ControlInfo& c, int x, int y) const
+    {
+        return x >= c.box.x && y >= c.box.y && x < c.box.x + c.box.width && y < c.box.y + c.box.height;
+    }
+    // Whether the control is what the balloon points at: its point lies in it or in one of its own controls.
+    bool pointed_at(int control, const ControlInfo& balloon) const
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+            bool under = false;
+            for (int c = static_cast<int>(i); c >= 0 && !under; c = look_.controls[static_cast<std::size_t>(c)].parent)
+                under = c == control;
+            if (under && contains(look_.controls[i], balloon.point_x, balloon.point_y))
+                return true;
+        }
+        return false;
+    }
+
+    void covers()
+    {
+        for (const ControlInfo& balloon : look_.controls) {
+            // A popup layer the size of the window is no balloon: the balloons in it are.
+            if (!balloon.balloon || balloon.order < 0 || area(balloon.box) == 0 ||
+                area(balloon.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9)
+                continue;
+            const auto below = [&](const ControlInfo& c) {
+                return c.screen_index >= 0 && (balloon.screen_index < 0 || c.screen_index < balloon.screen_index ||
+                                               (c.screen_index == balloon.screen_index && c.order < balloon.order));
+            };
+            for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+                const ControlInfo& c = look_.controls[i];
+                if (!c.button || !c.enabled || c.order < 0 || !below(c) || c.balloon)
+                    continue;
+                const Rect common = c.box.Intersection(balloon.box);
+                if (area(common) > 0 && !pointed_at(static_cast<int>(i), balloon))
+                    fail("cover", balloon.screen, balloon.path, "covers the button " + c.path + " of " + c.screen +
+                                                                    " at " + rect_text(common), balloon.box, c.box);
+            }
+            for (std::size_t i = 0; i < look_.texts.size(); ++i) {
+                const TextInfo& t = look_.texts[i];
+                const ControlInfo* c = control_of(t);
+                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button)
+                    continue;
+                const Rect common = glyphs_[i].Intersection(balloon.box);
+                if (area(common) > 0 && !pointed_at(t.control, balloon))
+                    fail("cover", balloon.screen, balloon.path, "covers the text " + path_of(t) + " of " + c->screen +
+                                                                    " at " + rect_text(common), balloon.box,
+                         glyphs_[i]);
+            }
+        }
+    }
+
+    // An overlay lies over the screens under it: none of them draws after the overlay's root began.
+    void veils()
+    {
+        for (std::size_t s = 0; s < look_.screens.size(); ++s) {
+            const ScreenInfo& screen = look_.screens[s];
+            if (!screen.overlay || screen.root < 0)
+                continue;
+            const ControlInfo& root = look_.controls[static_cast<std::size_t>(screen.root)];
+            if (root.order < 0)
+                continue;
+            for (const ControlInfo& c : look_.controls) {
+                if (c.screen_index < 0 || c.screen_index >= static_cast<int>(s) || c.order <= root.order)
+                    continue;
+                // Only the topmost control of a run of them: its children follow it.
+                if (c.parent >= 0) {
+                    const ControlInfo& p = look_.controls[static_cast<std::size_t>(c.parent)];
+                    if (p.order > root.order && p.screen_index == c.screen_index)
+                        continue;
+                }
+                fail("veil", c.screen, c.path, "drawn above the overlay " + screen.path, c.box, root.box);
+            }
+        }
+    }
+
+    const Look& look_;
+    int top_ = 0;
+    std::vector<Rect> glyphs_;
+    std::vector<Failure> failures_;
+};
+
+} // namespace
+
+std::vector<Failure> check(const Look& look) { return Checker(look).run(); }
+
+std::string describe(const std::string& look, const Failure& failure)
+{
+    return look + ": " + failure.rule + ": " + failure.screen + " " + failure.path + ": " + failure.figures;
+}
+
+bool write_marked(const std::filesystem::path& file, const Look& look, const std::vector<Failure>& failures)
+{
+    ImageLib::Image png;
+    png.width = look.width;
+    png.height = look.height;
+    const std::size_t count = look.frame.size();
+    png.pixels = new std::uint32_t[count];
+    for (std::size_t i = 0; i < count; ++i)
+        png.pixels[i] = 0xFF000000u | shown_rgb(look.frame[i]);
+    const auto outline = [&](const Rect& r, std::uint32_t colour) {
+        const Rect c = r.Intersection(Rect(0, 0, look.width, look.height));
+        if (area(c) == 0)
+            return;
+        for (int x = c.x; x < c.x + c.width; ++x) {
+            png.pixels[static_cast<std::size_t>(c.y) * static_cast<std::size_t>(look.width) + x] = colour;
+            png.pixels[static_cast<std::size_t>(c.y + c.height - 1) * static_cast<std::size_t>(look.width) + x] = colour;
+        }
+        for (int y = c.y; y < c.y + c.height; ++y) {
+            png.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(look.width) + c.x] = colour;
+            png.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(look.width) + c.x + c.width - 1] = colour;
+        }
+    };
+    for (const Failure& f : failures) {
+        outline(f.other, 0xFFFFD800u);
+        outline(f.box, 0xFFFF0000u);
+    }
+    std::filesystem::create_directories(file.parent_path());
+    return ImageLib::WritePNGImage(file.string(), png);
+}
+
+} // namespace oxlin::brackenfold::readable
