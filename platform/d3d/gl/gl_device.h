@@ -75,6 +75,7 @@ public:
     std::size_t queued_releases() const { return releases_.size(); }
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
+    bool window_target() const { return window_target_; }
 
 private:
     struct PendingRelease {
@@ -136,7 +137,7 @@ private:
 
     // gl_renderer.cpp: the GL objects.
     bool start_renderer();
-    void probe_fill_rule();
+    void probe_fill_rule(bool window);
     GLuint texture_name(Store& store);
     GLuint framebuffer(Store& store, UINT level);
     void upload(Store& store, UINT level, const RECT* rect);
@@ -148,6 +149,15 @@ private:
     GLuint link_program(std::uint64_t key, std::string* error);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
+
+    // gl_window_target.cpp: the back buffer as the window's own framebuffer.
+    bool may_draw_to_window() const;
+    void enter_window_target();
+    void leave_window_target();
+    bool is_window(const Store& store) const { return window_target_ && back_buffer_ && &store == &back_buffer_->store(); }
+    // A rectangle's bottom row in the window's framebuffer, whose row 0 is the bottom one.
+    int window_row(int top, int height) const;
+    void set_origin(bool lower_left);
 
     GlDirect3D* direct3d_;
     HWND window_;
@@ -182,9 +192,18 @@ private:
     static constexpr std::size_t max_spare_targets = 4;
     std::unordered_map<GLuint, TargetShape> target_shapes_; // every live render target's texture
     std::vector<SpareTarget> spare_targets_;
-    // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver.
+    // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver: into a target's
+    // framebuffer, and into the window's, whose rows run the other way and whose edges may take the other rule.
     float nudge_x_ = 0;
     float nudge_y_ = 0;
+    float window_nudge_x_ = 0;
+    float window_nudge_y_ = 0;
+    // The back buffer is drawn straight into the window's framebuffer, so that Present only swaps; its offscreen
+    // store is made only when something needs it (a Present that scales, a window that no longer fits).
+    bool window_target_ = false;
+    bool window_probed_ = false;
+    // The clip origin GL has now: the window's framebuffer is drawn with the lower-left one.
+    bool lower_left_ = false;
 };
 
 } // namespace platform::d3d::gl

@@ -316,6 +316,9 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
     const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
     const bool clip = context_->clip_control();
+    const bool window = state.framebuffer == 0 && window_target_;
+    const float nudge_x = window ? window_nudge_x_ : nudge_x_;
+    const float nudge_y = window ? window_nudge_y_ : nudge_y_;
     // Direct3D's pixel centres lie on integers, GL's half a pixel further on. A vertex on a line of pixel
     // centres moves by the driver's nudge, so that edges along it take the pixels Direct3D's rule gives them.
     auto on_centre = [](float screen, float nudge) {
@@ -356,8 +359,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             // Target pixels.
             const float rhw = read_float(p + 12);
             const float w = rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
-            const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x_) - vx) / vw - 1.0f;
-            const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y_) - vy) / vh - 1.0f;
+            const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x) - vx) / vw - 1.0f;
+            const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y) - vy) / vh - 1.0f;
             const float ny = clip ? -ny_down : ny_down;
             const float zc = std::fmin(std::fmax(z, 0.0f), 1.0f);
             const float nz = clip ? zc : 2.0f * zc - 1.0f;
@@ -374,8 +377,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             // The half-pixel move after the viewport mapping, in clip space.
             float shift_x = 0.5f, shift_y = 0.5f;
             if (c[3] > 0.0f) {
-                shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x_);
-                shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y_);
+                shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x);
+                shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y);
             }
             out.position[0] = c[0] + c[3] * 2.0f * shift_x / vw;
             out.position[1] = clip ? c[1] - c[3] * 2.0f * shift_y / vh : -c[1] + c[3] * 2.0f * shift_y / vh;

@@ -99,26 +99,30 @@ bool GlDevice::start_renderer()
     gl.VertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(GlVertex, fog)));
     gl.GenSamplers(2, samplers_);
     gl.FrontFace(GL_CCW);
-    probe_fill_rule();
+    probe_fill_rule(false);
     return true;
 }
 
-void GlDevice::probe_fill_rule()
+void GlDevice::probe_fill_rule(bool window)
 {
     // Direct3D takes a pixel whose centre lies on a top or left edge and leaves one on a bottom or right edge.
     // Drivers differ in which GL edges take it, with clip control or without: a square whose edges run through
     // pixel centres shows it, and vertices on a line of centres move by 1/256 pixel where the driver's rule is
     // the other one.
     const Api& gl = context_->use();
+    // Into a 4 x 4 target of its own, or into the top-left corner of the window (cleared afterwards).
     GLuint texture = 0, fb = 0;
-    gl.GenTextures(1, &texture);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.GenFramebuffers(1, &fb);
+    if (!window) {
+        gl.GenTextures(1, &texture);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.GenFramebuffers(1, &fb);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (!window)
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ClearColor(0, 0, 0, 0);
@@ -130,29 +134,62 @@ void GlDevice::probe_fill_rule()
     st.stage[0].colour_op = st.stage[1].colour_op = D3DTOP_DISABLE;
     st.fill = GL_FILL;
     const bool clip = context_->clip_control();
-    // Framebuffer coordinates 0.5 to 2.5 both ways: pixel centres on all four edges.
-    auto corner = [&](float x, float y) {
+    // Framebuffer coordinates 0.5 to 2.5 both ways, moved by a candidate nudge: pixel centres on all four edges.
+    auto corner = [&](float x, float y, float nudge) {
         GlVertex v{};
-        v.position[0] = x / 2.0f - 1.0f;
-        v.position[1] = clip ? 1.0f - y / 2.0f : y / 2.0f - 1.0f;
+        v.position[0] = (x + nudge) / 2.0f - 1.0f;
+        v.position[1] = clip ? 1.0f - (y + nudge) / 2.0f : (y + nudge) / 2.0f - 1.0f;
         v.position[3] = 1.0f;
         v.diffuse = 0xFFFFFFFFu;
         return v;
     };
-    const GlVertex square[6] = {corner(0.5f, 0.5f), corner(2.5f, 0.5f), corner(0.5f, 2.5f),
-                                corner(2.5f, 0.5f), corner(2.5f, 2.5f), corner(0.5f, 2.5f)};
-    apply(st);
-    use_program(st);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
-    gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    DWORD pixels[16] = {};
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(0, 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    // Row 0 and column 0 lie on the top and left edges.
-    nudge_x_ = pixels[1 * 4 + 0] != 0 ? 0.0f : -1.0f / 256.0f;
-    nudge_y_ = pixels[0 * 4 + 1] != 0 ? 0.0f : -1.0f / 256.0f;
+    // The smallest move that gives Direct3D's rule: rows 0 and 1 and columns 0 and 1 taken, none beyond. Each
+    // framebuffer is tried on its own, since a driver may snap positions differently into the window's.
+    const float candidates[] = {0.0f, -1.0f / 256.0f, 1.0f / 256.0f, -1.0f / 64.0f, 1.0f / 64.0f};
+    bool found_x = false, found_y = false;
+    float& out_x = window ? window_nudge_x_ : nudge_x_;
+    float& out_y = window ? window_nudge_y_ : nudge_y_;
+    out_x = out_y = 0.0f;
+    for (float c : candidates) {
+        if (found_x && found_y)
+            break;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.ClearColor(0, 0, 0, 0);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        const GlVertex square[6] = {corner(0.5f, 0.5f, c), corner(2.5f, 0.5f, c), corner(0.5f, 2.5f, c),
+                                    corner(2.5f, 0.5f, c), corner(2.5f, 2.5f, c), corner(0.5f, 2.5f, c)};
+        apply(st);
+        use_program(st);
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        DWORD pixels[16] = {};
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.ReadPixels(0, window ? window_row(0, 4) : 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        if (window)
+            for (int x = 0; x < 8; ++x)
+                std::swap(pixels[x], pixels[(3 - x / 4) * 4 + x % 4]); // rows from the top
+        const auto lit = [&](int x, int y) { return (pixels[y * 4 + x] & 0xFFFFFFu) != 0; };
+        // Column 1 of rows 0 to 2 shows the rows taken; row 1 of columns 0 to 2 the columns.
+        if (!found_y && lit(1, 0) && lit(1, 1) && !lit(1, 2)) {
+            out_y = c;
+            found_y = true;
+        }
+        if (!found_x && lit(0, 1) && lit(1, 1) && !lit(2, 1)) {
+            out_x = c;
+            found_x = true;
+        }
+    }
+    if (!found_x || !found_y)
+        log_once("no move of the vertices gives Direct3D's fill rule on this driver");
+    if (window) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     gl.DeleteFramebuffers(1, &fb);
     gl.DeleteTextures(1, &texture);
 }
@@ -211,6 +248,9 @@ GLuint GlDevice::texture_name(Store& s)
 
 GLuint GlDevice::framebuffer(Store& s, UINT level)
 {
+    // The back buffer drawn into the window is the window's framebuffer, 0 (gl_window_target.cpp).
+    if (is_window(s))
+        return 0;
     const GLuint texture = texture_name(s);
     if (!texture || level >= s.framebuffers.size())
         return 0;
@@ -259,18 +299,29 @@ void GlDevice::read_pixels(Store& s, UINT level, std::vector<DWORD>& argb)
     // Framebuffer row 0 is the target's top row: the rows come in Direct3D's order.
     gl.ReadPixels(0, 0, static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), GL_BGRA, GL_UNSIGNED_BYTE,
                   argb.data());
+    // The window's row 0 is its bottom one.
+    if (is_window(s))
+        for (UINT y = 0; y < l.height / 2; ++y)
+            std::swap_ranges(argb.begin() + static_cast<std::ptrdiff_t>(y) * l.width,
+                             argb.begin() + static_cast<std::ptrdiff_t>(y + 1) * l.width,
+                             argb.begin() + static_cast<std::ptrdiff_t>(l.height - 1 - y) * l.width);
 }
 
 void GlDevice::apply(const DrawState& st)
 {
     const Api& gl = context_->use();
+    // Into the window: its rows counted from the bottom, and the vertices mirrored by the clip origin.
+    const bool window = st.framebuffer == 0 && window_target_;
+    set_origin(window);
     gl.BindFramebuffer(GL_FRAMEBUFFER, st.framebuffer);
-    gl.Viewport(st.viewport[0], st.viewport[1], st.viewport[2], st.viewport[3]);
+    gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1],
+                st.viewport[2], st.viewport[3]);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha ? GL_FALSE : GL_TRUE);
     if (st.scissor) {
+        const int height = std::max(st.scissor_rect[3] - st.scissor_rect[1], 0);
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(st.scissor_rect[0], st.scissor_rect[1], std::max(st.scissor_rect[2] - st.scissor_rect[0], 0),
-                   std::max(st.scissor_rect[3] - st.scissor_rect[1], 0));
+        gl.Scissor(st.scissor_rect[0], window ? window_row(st.scissor_rect[1], height) : st.scissor_rect[1],
+                   std::max(st.scissor_rect[2] - st.scissor_rect[0], 0), height);
     } else {
         gl.Disable(GL_SCISSOR_TEST);
     }
