@@ -64,7 +64,7 @@ GlDevice::~GlDevice()
         buffer->device_ = nullptr;
     stores_.clear();
     buffers_.clear();
-    pending_.clear();
+    drop_batches();
     context_.reset();
     direct3d_->Release();
 }
@@ -136,7 +136,7 @@ bool GlDevice::check_reset()
     const bool reset = testing_take_fake_reset(serial_) || (context_ && context_->was_reset());
     if (reset) {
         lost_ = true;
-        pending_.clear();
+        drop_batches();
     }
     return reset;
 }
@@ -217,7 +217,7 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         SDL_Window* native = context_ && !context_->own_window() ? context_->window() : nullptr;
         if (context_)
             forget_names();
-        pending_.clear();
+        drop_batches();
         context_.reset();
         ++generation_;
         program_ = vertex_array_ = vertex_buffer_ = 0;

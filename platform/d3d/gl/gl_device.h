@@ -171,9 +171,22 @@ private:
     std::set<GlVertexBuffer*> buffers_;
     std::vector<PendingRelease> releases_;
 
-    // The batch: vertices in one state, not yet drawn.
-    std::vector<GlVertex> pending_;
-    DrawState pending_state_;
+    // The batches, in the order they are drawn: vertices in one state each, not yet drawn. A draw joins the last
+    // batch of its state when no batch after that one may touch a pixel it touches, so that draws in two states
+    // that alternate over pixels of their own (a screen's button pictures and their labels) are two GL draws and
+    // every pixel still sees its draws in their order. The pool's vectors are kept, so a draw allocates nothing.
+    struct Batch {
+        DrawState state;
+        std::vector<GlVertex> vertices;
+        // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
+        // place is not known before the vertex stage.
+        int box[4] = {};
+    };
+    static constexpr std::size_t max_batches = 16;
+    std::vector<Batch> batches_;
+    std::size_t batch_count_ = 0;
+    void drop_batches() { batch_count_ = 0; }
+    Batch& batch_for(const DrawState& state, const int (&box)[4]);
     // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
     std::vector<GlVertex> converted_;
 

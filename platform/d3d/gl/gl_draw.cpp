@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/d3d/gl/gl_device.h"
 
@@ -291,6 +292,35 @@ DrawState GlDevice::draw_state(GLenum primitive)
     return s;
 }
 
+GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4])
+{
+    const auto overlap = [&](const int (&b)[4]) {
+        return b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
+    };
+    for (std::size_t i = batch_count_; i-- > 0;) {
+        Batch& b = batches_[i];
+        if (b.state == state) {
+            b.box[0] = std::min(b.box[0], box[0]);
+            b.box[1] = std::min(b.box[1], box[1]);
+            b.box[2] = std::max(b.box[2], box[2]);
+            b.box[3] = std::max(b.box[3], box[3]);
+            return b;
+        }
+        // The draw may not pass a batch that touches its pixels.
+        if (overlap(b.box))
+            break;
+    }
+    if (batch_count_ == max_batches)
+        flush();
+    if (batches_.size() == batch_count_)
+        batches_.emplace_back();
+    Batch& b = batches_[batch_count_++];
+    b.state = state;
+    b.vertices.clear();
+    std::copy(std::begin(box), std::end(box), std::begin(b.box));
+    return b;
+}
+
 HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride)
 {
     if (lost_)
@@ -429,12 +459,30 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
         }
     }
-    if (!pending_.empty() && !(state == pending_state_))
-        flush();
-    pending_state_ = state;
+    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
+    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
+    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    if (layout.transformed) {
+        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            const float x = read_float(p), y = read_float(p + 4);
+            left = std::fmin(left, x), right = std::fmax(right, x);
+            top = std::fmin(top, y), bottom = std::fmax(bottom, y);
+        }
+        // A position that is not a number, or lies far off, keeps the whole target.
+        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
+            box[0] = static_cast<int>(std::floor(left)) - 2;
+            box[1] = static_cast<int>(std::floor(top)) - 2;
+            box[2] = static_cast<int>(std::ceil(right)) + 2;
+            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
+        }
+    }
+    std::vector<GlVertex>& out = batch_for(state, box).vertices;
 
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
-    auto add = [&](UINT i) { pending_.push_back(converted[i]); };
+    auto add = [&](UINT i) { out.push_back(converted[i]); };
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:

@@ -385,24 +385,27 @@ bool GlDevice::use_program(const DrawState& st)
 
 void GlDevice::flush()
 {
-    if (pending_.empty())
+    if (batch_count_ == 0)
         return;
-    if (!gl_ready()) {
-        pending_.clear();
+    // Counted out first: drawing may not start a batch again.
+    const std::size_t count = batch_count_;
+    batch_count_ = 0;
+    if (!gl_ready())
         return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Batch& b = batches_[i];
+        if (b.vertices.empty())
+            continue;
+        apply(b.state);
+        if (!use_program(b.state))
+            continue;
+        const Api& gl = context_->use();
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GlVertex)),
+                      b.vertices.data(), GL_STREAM_DRAW);
+        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), 0, static_cast<GLsizei>(b.vertices.size()));
+        testing_note_draw_call();
     }
-    apply(pending_state_);
-    if (!use_program(pending_state_)) {
-        pending_.clear();
-        return;
-    }
-    const Api& gl = context_->use();
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(GlVertex)), pending_.data(),
-                  GL_STREAM_DRAW);
-    gl.DrawArrays(static_cast<GLenum>(pending_state_.primitive), 0, static_cast<GLsizei>(pending_.size()));
-    testing_note_draw_call();
-    pending_.clear();
 }
 
 GlDevice::TargetShape GlDevice::shape_of(const Store& s)
