@@ -30,31 +30,13 @@ namespace fs = std::filesystem;
 
 #ifdef OX_BRACKENFOLD_PATH
 
-class FrontOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
+class FrontOnOurData : public oxlin::brackenfold::testing::OurDataSession {
 protected:
-    void SetUp() override
-    {
-        OurDataHarness::SetUp();
-        // As the program's start-up has it: static texts take their font and colour from the layout properties.
-        oxlin::kite::set_text_property_mode(true);
-        make_our_skins();
-        session = std::make_unique<GameSession>(&app);
-    }
-    void TearDown() override
-    {
-        system().reset();
-        session.reset();
-        OurDataHarness::TearDown();
-        oxlin::kite::set_text_property_mode(false);
-    }
-
     static bool same(Kite::MemoryImage& a, Kite::MemoryImage& b)
     {
         const std::size_t count = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight());
         return std::equal(a.GetBits(), a.GetBits() + count, b.GetBits());
     }
-
-    std::unique_ptr<GameSession> session;
 };
 
 // Every caption takes its font and rectangle from the options layout of the language file, and each one shows.
