@@ -47,7 +47,10 @@ struct Farm {
         }
     }
 
-    int random_column(int from) { return from + static_cast<int>(random() % static_cast<unsigned>(map.size_x() - from)); }
+    int random_column(int from)
+    {
+        return from + static_cast<int>(random() % static_cast<unsigned>(map.size_x() - from));
+    }
     int random_row() { return static_cast<int>(random() % static_cast<unsigned>(map.size_y())); }
 
     // One update of every bug; the number of paths found.

@@ -154,7 +154,10 @@ private:
     bool may_draw_to_window() const;
     void enter_window_target();
     void leave_window_target();
-    bool is_window(const Store& store) const { return window_target_ && back_buffer_ && &store == &back_buffer_->store(); }
+    bool is_window(const Store& store) const
+    {
+        return window_target_ && back_buffer_ && &store == &back_buffer_->store();
+    }
     // A rectangle's bottom row in the window's framebuffer, whose row 0 is the bottom one.
     int window_row(int top, int height) const;
     void set_origin(bool lower_left);
