@@ -6,7 +6,8 @@
 #   make install    makes the release build and installs it under PREFIX (/usr/local), staged under DESTDIR if set
 #   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt)
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
-#               our throughput against the best peer's, then the game's start-up and memory beside their goals
+#               our throughput against the best peer's, the GL frame against SDL's renderer, the farm's update
+#               per bug at 25 to 800 bugs, then the game's start-up and memory beside their goals
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
@@ -56,6 +57,7 @@ build: deps
 BENCH_JSON := build/bench/pixel_bench.json
 D3D_BENCH_JSON := build/bench/d3d_bench.json
 GAME_BENCH_JSON := build/bench/game_bench.json
+FARM_BENCH_JSON := build/bench/farm_bench.json
 bench:
 	@tools/install-deps --bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
@@ -69,6 +71,11 @@ bench:
 	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/d3d_bench --benchmark_min_time=0.5 \
 	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(D3D_BENCH_JSON)
+	# The farm's update at 25 to 800 bugs: the time per bug must stay flat.
+	cmake --build build/bench -j $(JOBS) --target farm_bench
+	build/bench/bench/farm_bench --benchmark_min_time=0.2 --benchmark_out=$(FARM_BENCH_JSON) \
+	      --benchmark_out_format=json $(BENCH_ARGS)
+	@tools/bench-table $(FARM_BENCH_JSON)
 	# The game's start-up against a bare SDL2 program, and its peak memory (builds the program and its data).
 	cmake --build build/bench -j $(JOBS) --target game_bench
 	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/game_bench \

@@ -235,13 +235,38 @@ inline void assign_indices(const BOp& op)
     });
 }
 
-// RGB destination D from a source with a palette: the converted entry of each index.
+// The store of a palette's converted entries. Four-byte destinations have a row form: four indices, then their
+// four entries, then the four stores, since a store through a byte pointer could change what a later load reads
+// and would otherwise hold every load back until the store before it is done.
+template <int DB>
+struct StorePaletteEntry {
+    const std::uint8_t* entries;
+    void operator()(std::uint8_t* d, std::uint32_t s) const { store_entry<DB>(d, entries, s); }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
+        requires(DB == 4)
+    {
+        int col = 0;
+        for (; col + 4 <= w; col += 4, s += 4, d += 16) {
+            std::uint32_t v[4];
+            const std::uint32_t i0 = s[0], i1 = s[1], i2 = s[2], i3 = s[3];
+            std::memcpy(&v[0], entries + std::size_t(i0) * 4, 4);
+            std::memcpy(&v[1], entries + std::size_t(i1) * 4, 4);
+            std::memcpy(&v[2], entries + std::size_t(i2) * 4, 4);
+            std::memcpy(&v[3], entries + std::size_t(i3) * 4, 4);
+            std::memcpy(d, v, 16);
+        }
+        for (; col < w; ++col, ++s, d += 4)
+            store_entry<4>(d, entries, *s);
+    }
+};
+
+// RGB destination D from a source with a palette: the converted entry of each index (a converted palette holds
+// 256 entries, so no index reads past it).
 template <class D>
 void assign_from_palette(const BOp& op)
 {
     const std::uint8_t* entries = op.src->format.palette->converted(D::code);
-    copy_rect<D::bytes, 1>(op, IndexKey{op.src->color_key},
-                           [entries](std::uint8_t* d, std::uint32_t s) { store_entry<D::bytes>(d, entries, s); });
+    copy_rect<D::bytes, 1>(op, IndexKey{op.src->color_key}, StorePaletteEntry<D::bytes>{entries});
 }
 
 // The converting store of Rgb565 from an 8888 layout, with the row form the plain loop runs.

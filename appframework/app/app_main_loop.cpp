@@ -16,6 +16,7 @@
 #include "appframework/widgets/widget_manager.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin/utils/random.h"
+#include "platform/core/clock.h"
 #include "platform/debug/crash_stack.h"
 
 namespace Kite {
@@ -41,6 +42,29 @@ public:
     SeededSection(const SeededSection&) = delete;
     SeededSection& operator=(const SeededSection&) = delete;
 };
+
+// The shortest time between two presents: no display this program meets refreshes faster than 60 Hz, and a frame
+// shown sooner is never seen, only paid for.
+constexpr std::uint64_t present_interval_ns = 1000000000u / 60;
+// When the process last presented, on the machine's clock (0: not yet).
+std::uint64_t g_last_present_ns = 0;
+
+// Holds a present back until a display's refresh has passed since the last one. The device is asked for
+// immediate presents, and a swap that waits for the display is not there on every driver, so the loop keeps the
+// pace itself. Only on the machine's clock: under a replaced clock a wait would move the time that the updates
+// read, and a replay must see the times it recorded.
+void wait_for_refresh()
+{
+    platform::Clock& clock = platform::clock();
+    if (dynamic_cast<platform::RealClock*>(&clock) == nullptr)
+        return;
+    const std::uint64_t now = clock.now_ns();
+    if (g_last_present_ns != 0 && now - g_last_present_ns < present_interval_ns) {
+        const std::uint64_t left = present_interval_ns - (now - g_last_present_ns);
+        clock.sleep(static_cast<std::uint32_t>((left + 999999) / 1000000));
+    }
+    g_last_present_ns = clock.now_ns();
+}
 
 } // namespace
 
@@ -375,6 +399,7 @@ bool KiteAppBase::DrawDirtyStuff()
             Graphics g(GetScreenImage());
             DrawDebugOverlay(&g);
         }
+        wait_for_refresh();
         const std::uint32_t t = timeGetTime();
         mLastDrawStart = t;
         Redraw(nullptr);

@@ -160,15 +160,35 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     if (!map.is_free(from) || !map.is_free(to))
         return false;
 
-    // Steps of the wave, column by column as the counters; 0 where it has not come.
-    std::vector<std::int32_t> steps(map.counters_.size(), 0);
-    const auto step_at = [&](int x, int y) -> std::int32_t& {
-        return steps[static_cast<std::size_t>(x) * map.size_y_ + y];
+    // Steps of the wave, column by column as the counters; a node the wave has not come to this search (its stamp
+    // is another search's) reads 0. The buffers stay with the map, so a search neither allocates nor clears a
+    // whole grid, however near its goal.
+    Search& search = map.search_;
+    if (search.nodes.size() != map.counters_.size()) {
+        search.nodes.assign(map.counters_.size(), Search::Node{});
+        search.stamp = 0;
+    }
+    if (++search.stamp == 0) {
+        // Stamps wrapped: old stamps could read as this search's.
+        std::fill(search.nodes.begin(), search.nodes.end(), Search::Node{});
+        search.stamp = 1;
+    }
+    const std::uint32_t stamp = search.stamp;
+    const auto step_at = [&](int x, int y) -> std::int32_t {
+        const Search::Node& n = search.nodes[static_cast<std::size_t>(x) * map.size_y_ + y];
+        return n.stamp == stamp ? n.step : 0;
     };
-    step_at(from.x, from.y) = 1;
-    std::vector<NodeIndex> frontier{from};
-    std::vector<NodeIndex> next;
-    while (!frontier.empty()) {
+    const auto set_step = [&](int x, int y, std::int32_t step) {
+        search.nodes[static_cast<std::size_t>(x) * map.size_y_ + y] = {stamp, step};
+    };
+    set_step(from.x, from.y, 1);
+    std::vector<NodeIndex>& frontier = search.frontier;
+    std::vector<NodeIndex>& next = search.next;
+    frontier.assign(1, from);
+    // Steps are distances from `from`, final once given: when the goal has one, every node the walk back reads
+    // (those nearer than the goal) has its own, so the wave stops there and the path is the one a full wave gives.
+    bool reached = from == to;
+    while (!frontier.empty() && !reached) {
         next.clear();
         for (const NodeIndex& node : frontier) {
             const std::int32_t step = step_at(node.x, node.y);
@@ -177,9 +197,12 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
                 const int y = node.y + neighbour_dy[k];
                 if (!map.is_free(x, y) || step_at(x, y) != 0)
                     continue;
-                step_at(x, y) = step + 1;
+                set_step(x, y, step + 1);
                 next.emplace_back(x, y);
+                reached = reached || (x == to.x && y == to.y);
             }
+            if (reached)
+                break;
         }
         frontier.swap(next);
     }

@@ -95,6 +95,19 @@ private:
     std::int32_t next_object_id_ = 0;
     // The nodes each registration raised, in the order it raised them.
     std::map<std::int32_t, std::vector<NodeIndex>> objects_;
+    // The path search's buffers, kept between searches (a search on one map at a time, as the farm's update makes
+    // them): each node's step, valid where its stamp is the current search's.
+    struct Search {
+        struct Node {
+            std::uint32_t stamp = 0;
+            std::int32_t step = 0;
+        };
+        std::vector<Node> nodes;
+        std::vector<NodeIndex> frontier;
+        std::vector<NodeIndex> next;
+        std::uint32_t stamp = 0;
+    };
+    mutable Search search_;
 };
 
 } // namespace oxlin::brackenfold

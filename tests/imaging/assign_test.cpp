@@ -134,6 +134,28 @@ TEST(Assign, PalettedSourcesAndIndexCopies)
             << "key " << key;
     }
 
+    // Into four-byte pixels, rows of four at a time and the rest one by one: every width up to two groups and a
+    // tail, each pixel its entry (an index past the palette's entries reads 0).
+    for (int width = 1; width <= 11; ++width) {
+        std::vector<std::uint32_t> row, want;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t index = x == 6 ? 255u : static_cast<std::uint32_t>(x * 3 % 8);
+            row.push_back(index);
+            want.push_back(index < 8 ? entries[index] : 0u);
+        }
+        ImageRow src;
+        make(src, width, 2, PelFmt(format_p8, &palette), [&] {
+            std::vector<std::uint32_t> both = row;
+            both.insert(both.end(), row.begin(), row.end());
+            return both;
+        }());
+        ImageRow dst(width, 2, PelFmt(format_rgba8888));
+        dst.assign(0, 0, src);
+        std::vector<std::uint32_t> both = want;
+        both.insert(both.end(), want.begin(), want.end());
+        EXPECT_EQ(pixels(dst), both) << "width " << width;
+    }
+
     // Index to index: the palettes are not consulted and the key's low byte is compared.
     for (const PelFmt& dst_format : {PelFmt(format_p8), PelFmt(format_p8, &palette)}) {
         ImageRow src;

@@ -13,6 +13,8 @@
 //   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
 //   <panel name w h fill border frame="3" top="0"/>      a framed panel, below a clear band "top" pixels high
 //                                                       (for what a screen draws under its picture there)
+//   <bar name w h frames cols fill border frame="1"/>  a progress bar filling from empty (the first cell) to full
+//                                                       (the last) in a grid of cols columns, row by row
 //   <button name w h fill border mark=""/>              four pictures name_normal, name_active, name_selected and
 //                                                       name_disabled; mark="left" or "right" draws an arrow on them
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
@@ -269,6 +271,27 @@ void draw_panel_recipe(const Recipe& r, Noise& noise, const Out& out)
     if (top >= c.h())
         r.fail("\"top\" leaves no room for the panel");
     draw_panel(c, 0, c.w(), c.h() - top, r.colour("fill"), r.colour("border"), r.size("frame", 3), top);
+    c.finish(noise, 2);
+    c.write(out);
+}
+
+// A progress bar as an animation: cell f holds the bar f / (frames - 1) full, so that a screen scrubbing the
+// animation by its progress shows that progress.
+void draw_bar(const Recipe& r, Noise& noise, const Out& out)
+{
+    const int w = r.size("w"), h = r.size("h"), frames = r.size("frames"), cols = r.size("cols", frames);
+    if (frames < 2)
+        r.fail("a bar needs at least two frames");
+    if (cols < 1)
+        r.fail("\"cols\" must be at least 1");
+    const int rows = (frames + cols - 1) / cols;
+    Canvas c(w * cols, h * rows);
+    const int t = r.size("frame", 1);
+    for (int f = 0; f < frames; ++f) {
+        const int filled = (w * f + (frames - 1) / 2) / (frames - 1);
+        if (filled > 0)
+            draw_panel(c, (f % cols) * w, filled, h, r.colour("fill"), r.colour("border"), t, (f / cols) * h);
+    }
     c.finish(noise, 2);
     c.write(out);
 }
@@ -632,6 +655,7 @@ int main(int argc, char** argv)
         };
         static const Kind kinds[] = {
             {"gradient", draw_gradient, ".png"}, {"panel", draw_panel_recipe, ".png"},
+            {"bar", draw_bar, ".png"},
             {"button", draw_button, ".png"},     {"cels", draw_cels, ".png"},
             {"plant", draw_plant, ".png"},       {"product", draw_product, ".png"},
             {"shadow", draw_shadow, ".png"},     {"storage", draw_storage, ".png"},

@@ -23,6 +23,7 @@ void testing_note_off_thread_call();
 void testing_note_draw_call();
 void testing_note_gl_textures(int delta);
 void testing_set_error(const std::string& text);
+bool testing_window_target_allowed();
 // A reset that a test asked for, reported once by the next check of each device.
 bool testing_take_fake_reset(unsigned device_serial);
 

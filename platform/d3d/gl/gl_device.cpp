@@ -64,7 +64,7 @@ GlDevice::~GlDevice()
         buffer->device_ = nullptr;
     stores_.clear();
     buffers_.clear();
-    pending_.clear();
+    drop_batches();
     context_.reset();
     direct3d_->Release();
 }
@@ -88,6 +88,7 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     context_->resize(static_cast<int>(parameters.BackBufferWidth), static_cast<int>(parameters.BackBufferHeight));
     if (!program_ && !start_renderer())
         return false;
+    enter_window_target();
     // A new back buffer starts black.
     const float black[4] = {0, 0, 0, 1};
     const Api& gl = context_->use();
@@ -125,6 +126,7 @@ void GlDevice::forget_names()
         if (r.texture && r.generation == generation_)
             testing_note_gl_textures(-1);
     releases_.clear();
+    forget_spare_targets();
 }
 
 bool GlDevice::check_reset()
@@ -134,7 +136,7 @@ bool GlDevice::check_reset()
     const bool reset = testing_take_fake_reset(serial_) || (context_ && context_->was_reset());
     if (reset) {
         lost_ = true;
-        pending_.clear();
+        drop_batches();
     }
     return reset;
 }
@@ -160,6 +162,14 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     const UINT w = back_buffer_->width(), h = back_buffer_->height();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(context_->window(), &dw, &dh);
+    if (window_target_) {
+        // Drawn where it is shown: only the swap is left.
+        if (!source && !dest && dw == static_cast<int>(w) && dh == static_cast<int>(h)) {
+            context_->swap();
+            return D3D_OK;
+        }
+        leave_window_target();
+    }
     const RECT s = source ? *source : whole(w, h);
     // The blit reads only the back buffer.
     if (!inside(s, w, h))
@@ -207,10 +217,11 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         SDL_Window* native = context_ && !context_->own_window() ? context_->window() : nullptr;
         if (context_)
             forget_names();
-        pending_.clear();
+        drop_batches();
         context_.reset();
         ++generation_;
         program_ = vertex_array_ = vertex_buffer_ = 0;
+        window_target_ = window_probed_ = lower_left_ = false;
         samplers_[0] = samplers_[1] = 0;
         std::string error;
         context_ = Context::create(native, static_cast<int>(parameters.BackBufferWidth),
@@ -386,21 +397,30 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
     flush();
+    // A blit from the window would read its rows mirrored, and a point-filtered one that scales takes the other
+    // row where a sample falls on a border: the back buffer goes offscreen first. Onto the window the mirrored
+    // rows sample the source as the offscreen ones do.
+    if (is_window(s.store()))
+        leave_window_target();
     texture_name(s.store()); // brings a CPU copy up first
     const GLuint from = framebuffer(s.store(), s.level());
     const GLuint to = framebuffer(d.store(), d.level());
+    // The window's rows run from the bottom: its rectangle is mirrored, which the blit turns back.
+    const LONG h = static_cast<LONG>(back_buffer_->height());
+    const bool to_window = is_window(d.store());
+    const LONG d_top = to_window ? h - dr.top : dr.top, d_bottom = to_window ? h - dr.bottom : dr.bottom;
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.BlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
-                       GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    gl.BlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, d_top, dr.right, d_bottom, GL_COLOR_BUFFER_BIT,
+                       filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     if (opaque_format(d.store().format)) {
         // A blit copies alpha too; a target without alpha keeps 255.
         gl.BindFramebuffer(GL_FRAMEBUFFER, to);
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(dr.left, dr.top, dr.right - dr.left, dr.bottom - dr.top);
+        gl.Scissor(dr.left, std::min(d_top, d_bottom), dr.right - dr.left, dr.bottom - dr.top);
         gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT);
@@ -420,8 +440,12 @@ void GlDevice::target_changing()
 
 void GlDevice::scene_begun()
 {
-    if (gl_ready())
-        process_releases();
+    if (!gl_ready())
+        return;
+    process_releases();
+    // A window resized under the device (made full screen without a Reset) no longer holds the back buffer.
+    if (window_target_ && !may_draw_to_window())
+        leave_window_target();
 }
 
 HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, float, DWORD)
@@ -444,7 +468,8 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
     for (const RECT& r : areas) {
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
-        gl.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const bool window = is_window(rt.store());
+        gl.Scissor(r.left, window ? window_row(r.top, r.bottom - r.top) : r.top, r.right - r.left, r.bottom - r.top);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
     return D3D_OK;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
@@ -74,12 +75,24 @@ public:
     std::size_t queued_releases() const { return releases_.size(); }
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
+    bool window_target() const { return window_target_; }
 
 private:
     struct PendingRelease {
         GLuint texture;
         std::vector<GLuint> framebuffers;
         unsigned generation;
+    };
+    // Render targets' GL names kept after their store went, for the next store of the same shape (gl_renderer.cpp).
+    struct TargetShape {
+        UINT width = 0, height = 0, levels = 0;
+        bool opaque = false;
+        bool operator==(const TargetShape&) const = default;
+    };
+    struct SpareTarget {
+        TargetShape shape;
+        GLuint texture = 0;
+        std::vector<GLuint> framebuffers;
     };
 
     // gl_device.cpp: the front end's hooks but the draws.
@@ -124,13 +137,30 @@ private:
 
     // gl_renderer.cpp: the GL objects.
     bool start_renderer();
-    void probe_fill_rule();
+    void probe_fill_rule(bool window);
     GLuint texture_name(Store& store);
     GLuint framebuffer(Store& store, UINT level);
     void upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
+    bool use_program(const DrawState& state);
+    static TargetShape shape_of(const Store& store);
+    bool take_spare_target(Store& store);
+    void forget_spare_targets();
+    GLuint link_program(std::uint64_t key, std::string* error);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
+
+    // gl_window_target.cpp: the back buffer as the window's own framebuffer.
+    bool may_draw_to_window() const;
+    void enter_window_target();
+    void leave_window_target();
+    bool is_window(const Store& store) const
+    {
+        return window_target_ && back_buffer_ && &store == &back_buffer_->store();
+    }
+    // A rectangle's bottom row in the window's framebuffer, whose row 0 is the bottom one.
+    int window_row(int top, int height) const;
+    void set_origin(bool lower_left);
 
     GlDirect3D* direct3d_;
     HWND window_;
@@ -144,23 +174,52 @@ private:
     std::set<GlVertexBuffer*> buffers_;
     std::vector<PendingRelease> releases_;
 
-    // The batch: vertices in one state, not yet drawn.
-    std::vector<GlVertex> pending_;
-    DrawState pending_state_;
+    // The batches, in the order they are drawn: vertices in one state each, not yet drawn. A draw joins the last
+    // batch of its state when no batch after that one may touch a pixel it touches, so that draws in two states
+    // that alternate over pixels of their own (a screen's button pictures and their labels) are two GL draws and
+    // every pixel still sees its draws in their order. The pool's vectors are kept, so a draw allocates nothing.
+    struct Batch {
+        DrawState state;
+        std::vector<GlVertex> vertices;
+        // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
+        // place is not known before the vertex stage.
+        int box[4] = {};
+    };
+    static constexpr std::size_t max_batches = 16;
+    std::vector<Batch> batches_;
+    std::size_t batch_count_ = 0;
+    void drop_batches() { batch_count_ = 0; }
+    Batch& batch_for(const DrawState& state, const int (&box)[4]);
+    // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
+    std::vector<GlVertex> converted_;
 
     // GL objects of the current context.
     GLuint program_ = 0;
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;
     GLuint samplers_[2] = {};
-    GLint uniform_stage_[2] = {};
-    GLint uniform_stage_alpha_[2] = {};
-    GLint uniform_alpha_test_ = -1;
-    GLint uniform_fog_ = -1;
-    GLint uniform_fog_on_ = -1;
-    // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver.
+    // The fragment programs by state (gl_shaders.h), and where their uniforms are.
+    struct Program {
+        GLuint name = 0;
+        GLint alpha_ref = -1;
+        GLint fog = -1;
+    };
+    std::unordered_map<std::uint64_t, Program> programs_;
+    static constexpr std::size_t max_spare_targets = 4;
+    std::unordered_map<GLuint, TargetShape> target_shapes_; // every live render target's texture
+    std::vector<SpareTarget> spare_targets_;
+    // Moves of every position, in pixels, that give Direct3D's top-left rule on this driver: into a target's
+    // framebuffer, and into the window's, whose rows run the other way and whose edges may take the other rule.
     float nudge_x_ = 0;
     float nudge_y_ = 0;
+    float window_nudge_x_ = 0;
+    float window_nudge_y_ = 0;
+    // The back buffer is drawn straight into the window's framebuffer, so that Present only swaps; its offscreen
+    // store is made only when something needs it (a Present that scales, a window that no longer fits).
+    bool window_target_ = false;
+    bool window_probed_ = false;
+    // The clip origin GL has now: the window's framebuffer is drawn with the lower-left one.
+    bool lower_left_ = false;
 };
 
 } // namespace platform::d3d::gl

@@ -1,9 +1,11 @@
 // Draws: the vertices of a draw decoded by its FVF and brought into clip space (pixel centres on integers, as
 // Direct3D has them), the device states turned into one GL draw state, and the batch that joins consecutive
 // draws in one state into one GL draw, with strips and fans turned into lists.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/d3d/gl/gl_device.h"
 
@@ -290,6 +292,35 @@ DrawState GlDevice::draw_state(GLenum primitive)
     return s;
 }
 
+GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4])
+{
+    const auto overlap = [&](const int (&b)[4]) {
+        return b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
+    };
+    for (std::size_t i = batch_count_; i-- > 0;) {
+        Batch& b = batches_[i];
+        if (b.state == state) {
+            b.box[0] = std::min(b.box[0], box[0]);
+            b.box[1] = std::min(b.box[1], box[1]);
+            b.box[2] = std::max(b.box[2], box[2]);
+            b.box[3] = std::max(b.box[3], box[3]);
+            return b;
+        }
+        // The draw may not pass a batch that touches its pixels.
+        if (overlap(b.box))
+            break;
+    }
+    if (batch_count_ == max_batches)
+        flush();
+    if (batches_.size() == batch_count_)
+        batches_.emplace_back();
+    Batch& b = batches_[batch_count_++];
+    b.state = state;
+    b.vertices.clear();
+    std::copy(std::begin(box), std::end(box), std::begin(b.box));
+    return b;
+}
+
 HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride)
 {
     if (lost_)
@@ -308,16 +339,16 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         primitive = GL_POINTS;
     else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
         primitive = GL_LINES;
-    const DrawState state = draw_state(primitive);
-    if (!pending_.empty() && !(state == pending_state_))
-        flush();
-    pending_state_ = state;
+    DrawState state = draw_state(primitive);
 
     // Viewport and transforms of this draw.
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
     const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
     const bool clip = context_->clip_control();
+    const bool window = state.framebuffer == 0 && window_target_;
+    const float nudge_x = window ? window_nudge_x_ : nudge_x_;
+    const float nudge_y = window ? window_nudge_y_ : nudge_y_;
     // Direct3D's pixel centres lie on integers, GL's half a pixel further on. A vertex on a line of pixel
     // centres moves by the driver's nudge, so that edges along it take the pixels Direct3D's rule gives them.
     auto on_centre = [](float screen, float nudge) {
@@ -327,8 +358,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         auto it = states_.transforms.find(which);
         return it == states_.transforms.end() ? identity() : it->second;
     };
-    const D3DMATRIX world_view = multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
-    const D3DMATRIX world_view_projection = multiply(world_view, matrix(D3DTS_PROJECTION));
+    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them.
+    const D3DMATRIX world_view = layout.transformed ? identity() : multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
+    const D3DMATRIX world_view_projection =
+        layout.transformed ? identity() : multiply(world_view, matrix(D3DTS_PROJECTION));
     struct StageCoords {
         UINT index;
         bool transformed;
@@ -341,10 +374,13 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         const DWORD flags = states_.stages[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT3)
             log_once(hex("texture transform flags", flags));
-        stage[i] = {index & 0xFFFF, flags != D3DTTFF_DISABLE, matrix(D3DTS_TEXTURE0 + i)};
+        const bool transformed = flags != D3DTTFF_DISABLE;
+        stage[i] = {index & 0xFFFF, transformed, transformed ? matrix(D3DTS_TEXTURE0 + i) : identity()};
     }
 
-    std::vector<GlVertex> converted(n);
+    // Kept between draws, so that a draw allocates nothing once the batch has grown.
+    std::vector<GlVertex>& converted = converted_;
+    converted.resize(n);
     for (UINT v = 0; v < n; ++v) {
         const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
         GlVertex& out = converted[v];
@@ -353,8 +389,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             // Target pixels.
             const float rhw = read_float(p + 12);
             const float w = rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
-            const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x_) - vx) / vw - 1.0f;
-            const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y_) - vy) / vh - 1.0f;
+            const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x) - vx) / vw - 1.0f;
+            const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y) - vy) / vh - 1.0f;
             const float ny = clip ? -ny_down : ny_down;
             const float zc = std::fmin(std::fmax(z, 0.0f), 1.0f);
             const float nz = clip ? zc : 2.0f * zc - 1.0f;
@@ -371,8 +407,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             // The half-pixel move after the viewport mapping, in clip space.
             float shift_x = 0.5f, shift_y = 0.5f;
             if (c[3] > 0.0f) {
-                shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x_);
-                shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y_);
+                shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x);
+                shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y);
             }
             out.position[0] = c[0] + c[3] * 2.0f * shift_x / vw;
             out.position[1] = clip ? c[1] - c[3] * 2.0f * shift_y / vh : -c[1] + c[3] * 2.0f * shift_y / vh;
@@ -404,8 +440,49 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         }
     }
 
+    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
+    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
+    // controls of a screen (each under its own) do.
+    if (state.scissor && layout.transformed && primitive == GL_TRIANGLES) {
+        const auto inside = [&](const std::uint8_t* p) {
+            const float x = read_float(p), y = read_float(p + 4);
+            return x >= static_cast<float>(state.scissor_rect[0]) - 0.5f &&
+                   x <= static_cast<float>(state.scissor_rect[2]) - 0.5f &&
+                   y >= static_cast<float>(state.scissor_rect[1]) - 0.5f &&
+                   y <= static_cast<float>(state.scissor_rect[3]) - 0.5f;
+        };
+        bool all = true;
+        for (UINT v = 0; v < n && all; ++v)
+            all = inside(vertices + static_cast<std::size_t>(v) * stride);
+        if (all) {
+            state.scissor = false;
+            std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
+        }
+    }
+    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
+    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
+    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    if (layout.transformed) {
+        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            const float x = read_float(p), y = read_float(p + 4);
+            left = std::fmin(left, x), right = std::fmax(right, x);
+            top = std::fmin(top, y), bottom = std::fmax(bottom, y);
+        }
+        // A position that is not a number, or lies far off, keeps the whole target.
+        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
+            box[0] = static_cast<int>(std::floor(left)) - 2;
+            box[1] = static_cast<int>(std::floor(top)) - 2;
+            box[2] = static_cast<int>(std::ceil(right)) + 2;
+            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
+        }
+    }
+    std::vector<GlVertex>& out = batch_for(state, box).vertices;
+
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
-    auto add = [&](UINT i) { pending_.push_back(converted[i]); };
+    auto add = [&](UINT i) { out.push_back(converted[i]); };
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:

@@ -1,114 +1,15 @@
-// The GL side of the device: the one shader program that reproduces the texture stages, alpha test and fog,
-// the GL textures and framebuffers of the stores, the batch's GL draw, and the release queue.
+// The GL side of the device: the shader programs that reproduce the texture stages, alpha test and fog (one per
+// state that draws, made at its first use), the GL textures and framebuffers of the stores, the batch's GL draw,
+// and the release queue.
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/d3d/gl/gl_device.h"
+#include "platform/d3d/gl/gl_shaders.h"
 
 namespace platform::d3d::gl {
 
 namespace {
-
-const char* const vertex_source = R"(#version 330 core
-layout(location = 0) in vec4 a_position;
-layout(location = 1) in vec4 a_diffuse;
-layout(location = 2) in vec2 a_tex0;
-layout(location = 3) in vec2 a_tex1;
-layout(location = 4) in float a_fog;
-out vec4 v_diffuse;
-out vec2 v_tex0;
-out vec2 v_tex1;
-out float v_fog;
-void main()
-{
-    gl_Position = a_position;
-    v_diffuse = a_diffuse;
-    v_tex0 = a_tex0;
-    v_tex1 = a_tex1;
-    v_fog = a_fog;
-}
-)";
-
-// Stages: (operation, argument 1, argument 2, texture bound) for colour, (operation, argument 1, argument 2, 0)
-// for alpha. Operations 1 DISABLE, 2 SELECTARG1, 3 SELECTARG2, 4 MODULATE; arguments 0 DIFFUSE, 1 CURRENT,
-// 2 TEXTURE. The alpha test compares the 8-bit alpha with the reference by the Direct3D function (0: no test).
-const char* const fragment_source = R"(#version 330 core
-in vec4 v_diffuse;
-in vec2 v_tex0;
-in vec2 v_tex1;
-in float v_fog;
-uniform sampler2D u_texture0;
-uniform sampler2D u_texture1;
-uniform ivec4 u_stage[2];
-uniform ivec4 u_stage_alpha[2];
-uniform ivec2 u_alpha_test;
-uniform vec4 u_fog;
-uniform int u_fog_on;
-out vec4 o_colour;
-
-vec4 argument(int which, vec4 texel, vec4 current)
-{
-    if (which == 2)
-        return texel;
-    if (which == 1)
-        return current;
-    return v_diffuse;
-}
-
-vec4 combine(int op, vec4 a, vec4 b)
-{
-    if (op == 2)
-        return a;
-    if (op == 3)
-        return b;
-    return a * b;
-}
-
-vec4 stage(ivec4 c, ivec4 a, vec4 texel, vec4 current)
-{
-    vec4 result = current;
-    result.rgb = combine(c.x, argument(c.y, texel, current), argument(c.z, texel, current)).rgb;
-    if (a.x != 1)
-        result.a = combine(a.x, argument(a.y, texel, current), argument(a.z, texel, current)).a;
-    return result;
-}
-
-bool passes(int func, int value, int reference)
-{
-    if (func == 1) return false;
-    if (func == 2) return value < reference;
-    if (func == 3) return value == reference;
-    if (func == 4) return value <= reference;
-    if (func == 5) return value > reference;
-    if (func == 6) return value != reference;
-    if (func == 7) return value >= reference;
-    return true;
-}
-
-void main()
-{
-    // Sampled before any branch; a stage without a texture reads opaque white.
-    vec4 t0 = texture(u_texture0, v_tex0);
-    vec4 t1 = texture(u_texture1, v_tex1);
-    if (u_stage[0].w == 0)
-        t0 = vec4(1.0);
-    if (u_stage[1].w == 0)
-        t1 = vec4(1.0);
-    vec4 current = v_diffuse;
-    if (u_stage[0].x != 1) {
-        current = stage(u_stage[0], u_stage_alpha[0], t0, current);
-        if (u_stage[1].x != 1)
-            current = stage(u_stage[1], u_stage_alpha[1], t1, current);
-    }
-    if (u_alpha_test.x != 0 && !passes(u_alpha_test.x, int(floor(current.a * 255.0 + 0.5)), u_alpha_test.y))
-        discard;
-    if (u_fog_on != 0) {
-        float f = clamp(exp(-u_fog.w * v_fog), 0.0, 1.0);
-        current.rgb = mix(u_fog.rgb, current.rgb, f);
-    }
-    o_colour = current;
-}
-)";
 
 GLuint compile(const Api& gl, GLenum kind, const char* source, std::string* error)
 {
@@ -131,43 +32,56 @@ float channel(DWORD colour, int shift) { return static_cast<float>((colour >> sh
 
 } // namespace
 
-bool GlDevice::start_renderer()
+GLuint GlDevice::link_program(std::uint64_t key, std::string* error)
 {
     const Api& gl = context_->use();
-    std::string error;
-    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_source, &error);
-    const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment_source, &error) : 0;
+    const std::string fragment = fragment_shader_source(key);
+    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(), error);
+    const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
     if (!vs || !fs) {
-        testing_set_error(error);
-        return false;
+        if (vs)
+            gl.DeleteShader(vs);
+        return 0;
     }
-    program_ = gl.CreateProgram();
-    gl.AttachShader(program_, vs);
-    gl.AttachShader(program_, fs);
-    gl.BindFragDataLocation(program_, 0, "o_colour");
-    gl.LinkProgram(program_);
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.BindFragDataLocation(program, 0, "o_colour");
+    gl.LinkProgram(program);
     gl.DeleteShader(vs);
     gl.DeleteShader(fs);
     GLint ok = 0;
-    gl.GetProgramiv(program_, GL_LINK_STATUS, &ok);
+    gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
         char text[1024] = {};
-        gl.GetProgramInfoLog(program_, sizeof text, nullptr, text);
-        testing_set_error(std::string("OpenGL program: ") + text);
-        gl.DeleteProgram(program_);
-        program_ = 0;
+        gl.GetProgramInfoLog(program, sizeof text, nullptr, text);
+        *error = std::string("OpenGL program: ") + text;
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "u_texture0"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "u_texture1"), 1);
+    programs_[key] = {program, gl.GetUniformLocation(program, "u_alpha_ref"), gl.GetUniformLocation(program, "u_fog")};
+    return program;
+}
+
+bool GlDevice::start_renderer()
+{
+    const Api& gl = context_->use();
+    // A new context: the programs of the last one went with it.
+    programs_.clear();
+    std::string error;
+    // The program of the plainest draw (the diffuse colour alone) is made now: a driver that cannot compile the
+    // shaders fails here, at the device's start, rather than at its first draw.
+    DrawState plain;
+    plain.stage[0].colour_op = D3DTOP_DISABLE;
+    plain.stage[1].colour_op = D3DTOP_DISABLE;
+    program_ = link_program(shader_key(plain), &error);
+    if (!program_) {
+        testing_set_error(error);
         return false;
     }
-    gl.UseProgram(program_);
-    gl.Uniform1i(gl.GetUniformLocation(program_, "u_texture0"), 0);
-    gl.Uniform1i(gl.GetUniformLocation(program_, "u_texture1"), 1);
-    uniform_stage_[0] = gl.GetUniformLocation(program_, "u_stage[0]");
-    uniform_stage_[1] = gl.GetUniformLocation(program_, "u_stage[1]");
-    uniform_stage_alpha_[0] = gl.GetUniformLocation(program_, "u_stage_alpha[0]");
-    uniform_stage_alpha_[1] = gl.GetUniformLocation(program_, "u_stage_alpha[1]");
-    uniform_alpha_test_ = gl.GetUniformLocation(program_, "u_alpha_test");
-    uniform_fog_ = gl.GetUniformLocation(program_, "u_fog");
-    uniform_fog_on_ = gl.GetUniformLocation(program_, "u_fog_on");
 
     gl.GenVertexArrays(1, &vertex_array_);
     gl.GenBuffers(1, &vertex_buffer_);
@@ -185,26 +99,30 @@ bool GlDevice::start_renderer()
     gl.VertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(GlVertex, fog)));
     gl.GenSamplers(2, samplers_);
     gl.FrontFace(GL_CCW);
-    probe_fill_rule();
+    probe_fill_rule(false);
     return true;
 }
 
-void GlDevice::probe_fill_rule()
+void GlDevice::probe_fill_rule(bool window)
 {
     // Direct3D takes a pixel whose centre lies on a top or left edge and leaves one on a bottom or right edge.
     // Drivers differ in which GL edges take it, with clip control or without: a square whose edges run through
     // pixel centres shows it, and vertices on a line of centres move by 1/256 pixel where the driver's rule is
     // the other one.
     const Api& gl = context_->use();
+    // Into a 4 x 4 target of its own, or into the top-left corner of the window (cleared afterwards).
     GLuint texture = 0, fb = 0;
-    gl.GenTextures(1, &texture);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl.GenFramebuffers(1, &fb);
+    if (!window) {
+        gl.GenTextures(1, &texture);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.GenFramebuffers(1, &fb);
+    }
     gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (!window)
+        gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ClearColor(0, 0, 0, 0);
@@ -216,28 +134,62 @@ void GlDevice::probe_fill_rule()
     st.stage[0].colour_op = st.stage[1].colour_op = D3DTOP_DISABLE;
     st.fill = GL_FILL;
     const bool clip = context_->clip_control();
-    // Framebuffer coordinates 0.5 to 2.5 both ways: pixel centres on all four edges.
-    auto corner = [&](float x, float y) {
+    // Framebuffer coordinates 0.5 to 2.5 both ways, moved by a candidate nudge: pixel centres on all four edges.
+    auto corner = [&](float x, float y, float nudge) {
         GlVertex v{};
-        v.position[0] = x / 2.0f - 1.0f;
-        v.position[1] = clip ? 1.0f - y / 2.0f : y / 2.0f - 1.0f;
+        v.position[0] = (x + nudge) / 2.0f - 1.0f;
+        v.position[1] = clip ? 1.0f - (y + nudge) / 2.0f : (y + nudge) / 2.0f - 1.0f;
         v.position[3] = 1.0f;
         v.diffuse = 0xFFFFFFFFu;
         return v;
     };
-    const GlVertex square[6] = {corner(0.5f, 0.5f), corner(2.5f, 0.5f), corner(0.5f, 2.5f),
-                                corner(2.5f, 0.5f), corner(2.5f, 2.5f), corner(0.5f, 2.5f)};
-    apply(st);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
-    gl.DrawArrays(GL_TRIANGLES, 0, 6);
-    DWORD pixels[16] = {};
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.ReadPixels(0, 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    // Row 0 and column 0 lie on the top and left edges.
-    nudge_x_ = pixels[1 * 4 + 0] != 0 ? 0.0f : -1.0f / 256.0f;
-    nudge_y_ = pixels[0 * 4 + 1] != 0 ? 0.0f : -1.0f / 256.0f;
+    // The smallest move that gives Direct3D's rule: rows 0 and 1 and columns 0 and 1 taken, none beyond. Each
+    // framebuffer is tried on its own, since a driver may snap positions differently into the window's.
+    const float candidates[] = {0.0f, -1.0f / 256.0f, 1.0f / 256.0f, -1.0f / 64.0f, 1.0f / 64.0f};
+    bool found_x = false, found_y = false;
+    float& out_x = window ? window_nudge_x_ : nudge_x_;
+    float& out_y = window ? window_nudge_y_ : nudge_y_;
+    out_x = out_y = 0.0f;
+    for (float c : candidates) {
+        if (found_x && found_y)
+            break;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.ClearColor(0, 0, 0, 0);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        const GlVertex square[6] = {corner(0.5f, 0.5f, c), corner(2.5f, 0.5f, c), corner(0.5f, 2.5f, c),
+                                    corner(2.5f, 0.5f, c), corner(2.5f, 2.5f, c), corner(0.5f, 2.5f, c)};
+        apply(st);
+        use_program(st);
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
+        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        DWORD pixels[16] = {};
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+        gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.ReadPixels(0, window ? window_row(0, 4) : 0, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        if (window)
+            for (int x = 0; x < 8; ++x)
+                std::swap(pixels[x], pixels[(3 - x / 4) * 4 + x % 4]); // rows from the top
+        const auto lit = [&](int x, int y) { return (pixels[y * 4 + x] & 0xFFFFFFu) != 0; };
+        // Column 1 of rows 0 to 2 shows the rows taken; row 1 of columns 0 to 2 the columns.
+        if (!found_y && lit(1, 0) && lit(1, 1) && !lit(1, 2)) {
+            out_y = c;
+            found_y = true;
+        }
+        if (!found_x && lit(0, 1) && lit(1, 1) && !lit(2, 1)) {
+            out_x = c;
+            found_x = true;
+        }
+    }
+    if (!found_x || !found_y)
+        log_once("no move of the vertices gives Direct3D's fill rule on this driver");
+    if (window) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     gl.DeleteFramebuffers(1, &fb);
     gl.DeleteTextures(1, &texture);
 }
@@ -255,18 +207,23 @@ GLuint GlDevice::texture_name(Store& s)
     }
     if (!s.texture) {
         const Api& gl = context_->use();
-        gl.GenTextures(1, &s.texture);
-        testing_note_gl_textures(1);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, s.texture);
-        for (std::size_t i = 0; i < s.levels.size(); ++i)
-            gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, static_cast<GLsizei>(s.levels[i].width),
-                          static_cast<GLsizei>(s.levels[i].height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(s.levels.size() - 1));
-        // A format without alpha reads as opaque, whatever a blit left in the channel.
-        if (opaque_format(s.format))
-            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        if (s.cpu() || !take_spare_target(s)) {
+            gl.GenTextures(1, &s.texture);
+            testing_note_gl_textures(1);
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, s.texture);
+            for (std::size_t i = 0; i < s.levels.size(); ++i)
+                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
+                              static_cast<GLsizei>(s.levels[i].width), static_cast<GLsizei>(s.levels[i].height), 0,
+                              GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(s.levels.size() - 1));
+            // A format without alpha reads as opaque, whatever a blit left in the channel.
+            if (opaque_format(s.format))
+                gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+            if (!s.cpu())
+                target_shapes_[s.texture] = shape_of(s);
+        }
         if (!s.cpu()) {
             // A new render target starts black (transparent where it has alpha).
             const GLuint fb = framebuffer(s, 0);
@@ -291,6 +248,9 @@ GLuint GlDevice::texture_name(Store& s)
 
 GLuint GlDevice::framebuffer(Store& s, UINT level)
 {
+    // The back buffer drawn into the window is the window's framebuffer, 0 (gl_window_target.cpp).
+    if (is_window(s))
+        return 0;
     const GLuint texture = texture_name(s);
     if (!texture || level >= s.framebuffers.size())
         return 0;
@@ -339,18 +299,29 @@ void GlDevice::read_pixels(Store& s, UINT level, std::vector<DWORD>& argb)
     // Framebuffer row 0 is the target's top row: the rows come in Direct3D's order.
     gl.ReadPixels(0, 0, static_cast<GLsizei>(l.width), static_cast<GLsizei>(l.height), GL_BGRA, GL_UNSIGNED_BYTE,
                   argb.data());
+    // The window's row 0 is its bottom one.
+    if (is_window(s))
+        for (UINT y = 0; y < l.height / 2; ++y)
+            std::swap_ranges(argb.begin() + static_cast<std::ptrdiff_t>(y) * l.width,
+                             argb.begin() + static_cast<std::ptrdiff_t>(y + 1) * l.width,
+                             argb.begin() + static_cast<std::ptrdiff_t>(l.height - 1 - y) * l.width);
 }
 
 void GlDevice::apply(const DrawState& st)
 {
     const Api& gl = context_->use();
+    // Into the window: its rows counted from the bottom, and the vertices mirrored by the clip origin.
+    const bool window = st.framebuffer == 0 && window_target_;
+    set_origin(window);
     gl.BindFramebuffer(GL_FRAMEBUFFER, st.framebuffer);
-    gl.Viewport(st.viewport[0], st.viewport[1], st.viewport[2], st.viewport[3]);
+    gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1],
+                st.viewport[2], st.viewport[3]);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha ? GL_FALSE : GL_TRUE);
     if (st.scissor) {
+        const int height = std::max(st.scissor_rect[3] - st.scissor_rect[1], 0);
         gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(st.scissor_rect[0], st.scissor_rect[1], std::max(st.scissor_rect[2] - st.scissor_rect[0], 0),
-                   std::max(st.scissor_rect[3] - st.scissor_rect[1], 0));
+        gl.Scissor(st.scissor_rect[0], window ? window_row(st.scissor_rect[1], height) : st.scissor_rect[1],
+                   std::max(st.scissor_rect[2] - st.scissor_rect[0], 0), height);
     } else {
         gl.Disable(GL_SCISSOR_TEST);
     }
@@ -371,11 +342,8 @@ void GlDevice::apply(const DrawState& st)
         gl.Disable(GL_CULL_FACE);
     }
     gl.PolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(st.fill));
-    gl.UseProgram(program_);
     for (GLuint i = 0; i < 2; ++i) {
         const StageDraw& d = st.stage[i];
-        gl.Uniform4i(uniform_stage_[i], d.colour_op, d.colour_arg1, d.colour_arg2, d.texture ? 1 : 0);
-        gl.Uniform4i(uniform_stage_alpha_[i], d.alpha_op, d.alpha_arg1, d.alpha_arg2, 0);
         gl.ActiveTexture(GL_TEXTURE0 + i);
         gl.BindTexture(GL_TEXTURE_2D, d.texture);
         gl.BindSampler(i, samplers_[i]);
@@ -386,29 +354,86 @@ void GlDevice::apply(const DrawState& st)
             gl.SamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, d.mag_filter);
         }
     }
-    gl.Uniform2i(uniform_alpha_test_, st.alpha_func, st.alpha_ref);
-    gl.Uniform1i(uniform_fog_on_, st.fog ? 1 : 0);
-    gl.Uniform4f(uniform_fog_, channel(st.fog_colour, 16), channel(st.fog_colour, 8), channel(st.fog_colour, 0),
-                 st.fog_density);
     gl.BindVertexArray(vertex_array_);
+}
+
+bool GlDevice::use_program(const DrawState& st)
+{
+    const std::uint64_t key = shader_key(st);
+    auto it = programs_.find(key);
+    if (it == programs_.end()) {
+        std::string error;
+        if (!link_program(key, &error)) {
+            // Kept as a program of name 0, so that the failure is neither retried nor drawn at each batch.
+            log_once(error);
+            programs_[key] = {};
+        }
+        it = programs_.find(key);
+    }
+    const Program& p = it->second;
+    if (!p.name)
+        return false;
+    const Api& gl = context_->use();
+    gl.UseProgram(p.name);
+    if (p.alpha_ref >= 0)
+        gl.Uniform1i(p.alpha_ref, st.alpha_ref);
+    if (p.fog >= 0)
+        gl.Uniform4f(p.fog, channel(st.fog_colour, 16), channel(st.fog_colour, 8), channel(st.fog_colour, 0),
+                     st.fog_density);
+    return true;
 }
 
 void GlDevice::flush()
 {
-    if (pending_.empty())
+    if (batch_count_ == 0)
         return;
-    if (!gl_ready()) {
-        pending_.clear();
+    // Counted out first: drawing may not start a batch again.
+    const std::size_t count = batch_count_;
+    batch_count_ = 0;
+    if (!gl_ready())
         return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Batch& b = batches_[i];
+        if (b.vertices.empty())
+            continue;
+        apply(b.state);
+        if (!use_program(b.state))
+            continue;
+        const Api& gl = context_->use();
+        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GlVertex)),
+                      b.vertices.data(), GL_STREAM_DRAW);
+        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), 0, static_cast<GLsizei>(b.vertices.size()));
+        testing_note_draw_call();
     }
-    apply(pending_state_);
-    const Api& gl = context_->use();
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(GlVertex)), pending_.data(),
-                  GL_STREAM_DRAW);
-    gl.DrawArrays(static_cast<GLenum>(pending_state_.primitive), 0, static_cast<GLsizei>(pending_.size()));
-    testing_note_draw_call();
-    pending_.clear();
+}
+
+GlDevice::TargetShape GlDevice::shape_of(const Store& s)
+{
+    return {s.levels.empty() ? 0 : s.levels[0].width, s.levels.empty() ? 0 : s.levels[0].height,
+            static_cast<UINT>(s.levels.size()), opaque_format(s.format)};
+}
+
+bool GlDevice::take_spare_target(Store& s)
+{
+    const TargetShape shape = shape_of(s);
+    const auto it = std::find_if(spare_targets_.begin(), spare_targets_.end(),
+                                 [&](const SpareTarget& t) { return t.shape == shape; });
+    if (it == spare_targets_.end() || it->framebuffers.size() != s.framebuffers.size())
+        return false;
+    s.texture = it->texture;
+    s.framebuffers = it->framebuffers;
+    spare_targets_.erase(it);
+    return true;
+}
+
+void GlDevice::forget_spare_targets()
+{
+    for (const SpareTarget& t : spare_targets_)
+        if (t.texture)
+            testing_note_gl_textures(-1);
+    spare_targets_.clear();
+    target_shapes_.clear();
 }
 
 void GlDevice::process_releases()
@@ -420,6 +445,16 @@ void GlDevice::process_releases()
     for (const PendingRelease& r : releases_) {
         if (r.generation != generation_)
             continue;
+        // A render target made and dropped in every frame (a fade's picture) takes the names of the last one
+        // of its size: allocating and freeing a whole-screen texture each frame costs more than drawing it.
+        // It is cleared when it is taken, as a new target is.
+        const auto shape = r.texture ? target_shapes_.find(r.texture) : target_shapes_.end();
+        if (shape != target_shapes_.end() && spare_targets_.size() < max_spare_targets) {
+            spare_targets_.push_back({shape->second, r.texture, r.framebuffers});
+            continue;
+        }
+        if (shape != target_shapes_.end())
+            target_shapes_.erase(shape);
         for (GLuint f : r.framebuffers)
             if (f)
                 gl.DeleteFramebuffers(1, &f);

@@ -15,6 +15,7 @@ struct State {
     int off_thread_calls = 0;
     int gl_textures = 0;
     bool fake_reset = false;
+    bool window_target = true;
     std::string error;
     std::set<std::string> logged;
 };
@@ -47,6 +48,12 @@ void testing_note_off_thread_call()
 {
     Guard guard(lock());
     ++state().off_thread_calls;
+}
+
+bool testing_window_target_allowed()
+{
+    Guard guard(lock());
+    return state().window_target;
 }
 
 void testing_note_draw_call()
@@ -147,6 +154,19 @@ bool own_window(IDirect3DDevice9* device)
     Guard guard(lock());
     auto* d = dynamic_cast<GlDevice*>(device);
     return d && d->own_window();
+}
+
+void allow_window_target(bool allowed)
+{
+    Guard guard(lock());
+    state().window_target = allowed;
+}
+
+bool window_target(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d && d->window_target();
 }
 
 std::string last_error()

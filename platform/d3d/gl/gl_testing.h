@@ -25,6 +25,12 @@ bool clip_control(IDirect3DDevice9* device);
 // True when the device draws on a hidden window of its own (no screen) rather than on its focus window's.
 bool own_window(IDirect3DDevice9* device);
 
+// Whether devices started from now on may draw their back buffer straight into the window's framebuffer (true
+// by default); false keeps every back buffer offscreen, blitted at Present.
+void allow_window_target(bool allowed);
+// True while the device draws its back buffer straight into the window's framebuffer.
+bool window_target(IDirect3DDevice9* device);
+
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();
 

@@ -314,6 +314,61 @@ TEST(WayMapPath, RandomGridsGiveShortestChainsOfFreeNeighbours)
     EXPECT_GT(found_paths, 60); // the grids are open enough for the check to mean something
 }
 
+// The path a wave over the whole grid gives: from the goal back, always to the first neighbour one step nearer, in
+// the order west, north-west, north, north-east, east, south-east, south, south-west.
+Path walked_back(const WayMap& map, const Node& from, const Node& to)
+{
+    const std::vector<std::vector<int>> d = distances(map, from);
+    if (!map.is_free(from) || !map.is_free(to) || d[to.x][to.y] < 0)
+        return {};
+    static constexpr int dx[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    static constexpr int dy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+    Path path{to};
+    Node current = to;
+    while (!(current == from)) {
+        for (int k = 0; k < 8; ++k) {
+            const int x = current.x + dx[k], y = current.y + dy[k];
+            if (x >= 0 && y >= 0 && x < map.size_x() && y < map.size_y() && d[x][y] == d[current.x][current.y] - 1) {
+                current = Node(x, y);
+                break;
+            }
+        }
+        path.push_front(current);
+    }
+    return path;
+}
+
+TEST(WayMapPath, SearchesOnOneMapWalkTheWholeWavesPathWhileTheMapChanges)
+{
+    // One map for every search, as a farm has: the buffers of the searches before (and goals near and far, where a
+    // search may stop early) must not change which path is taken, nor may marks made between searches.
+    std::mt19937 random(7);
+    WayMap map;
+    map.init(23, 17, 1, 1);
+    for (int x = 0; x < map.size_x(); ++x)
+        for (int y = 0; y < map.size_y(); ++y)
+            if (random() % 100 < 25)
+                map.occupy(Point2<int>(x, y), Dimensions2<int>(0, 0));
+    int found_paths = 0;
+    for (int search = 0; search < 300; ++search) {
+        const Point2<int> block(static_cast<int>(random() % map.size_x()), static_cast<int>(random() % map.size_y()));
+        if (search % 2)
+            map.occupy(block, Dimensions2<int>(0, 0));
+        else if (map.counter(block.x, block.y) > 0)
+            map.release(block, Dimensions2<int>(0, 0));
+        const Node from(random() % map.size_x(), random() % map.size_y());
+        const Node to = search % 3 ? Node(random() % map.size_x(), random() % map.size_y())
+                                   : Node(std::min(from.x + 1, map.size_x() - 1), from.y);
+        Path path;
+        const bool found = WayMap::find_path(path, map, from, to);
+        const Path expected = walked_back(map, from, to);
+        ASSERT_EQ(found, !expected.empty()) << search;
+        ASSERT_EQ(text(path), text(expected)) << search;
+        found_paths += found ? 1 : 0;
+    }
+    EXPECT_GT(found_paths, 100);
+}
+
 TEST(WayMapNearest, RayOrder)
 {
     WayMap map;

@@ -1,10 +1,13 @@
 // The front screens on our own data set: the built paks beside the program, the real skins, texts and layouts,
 // the game application headless under the screen harness. Each case checks that what the data names for a screen
 // is drawn: a text counts as drawn when the frame with it differs from the frame without it.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "appframework/image/graphics.h"
+#include "appframework/image/memory_image.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
 #include "game/screens/front/bug_loading_screen.h"
@@ -12,6 +15,7 @@
 #include "game/screens/front/options_screen.h"
 #include "game/session/game_session.h"
 #include "kite_base/config/skin_settings.h"
+#include "oxlin_kite/gui/controls/animation_spot.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -26,31 +30,13 @@ namespace fs = std::filesystem;
 
 #ifdef OX_BRACKENFOLD_PATH
 
-class FrontOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
+class FrontOnOurData : public oxlin::brackenfold::testing::OurDataSession {
 protected:
-    void SetUp() override
-    {
-        OurDataHarness::SetUp();
-        // As the program's start-up has it: static texts take their font and colour from the layout properties.
-        oxlin::kite::set_text_property_mode(true);
-        make_our_skins();
-        session = std::make_unique<GameSession>(&app);
-    }
-    void TearDown() override
-    {
-        system().reset();
-        session.reset();
-        OurDataHarness::TearDown();
-        oxlin::kite::set_text_property_mode(false);
-    }
-
     static bool same(Kite::MemoryImage& a, Kite::MemoryImage& b)
     {
         const std::size_t count = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight());
         return std::equal(a.GetBits(), a.GetBits() + count, b.GetBits());
     }
-
-    std::unique_ptr<GameSession> session;
 };
 
 // Every caption takes its font and rectangle from the options layout of the language file, and each one shows.
@@ -128,6 +114,37 @@ TEST_F(FrontOnOurData, TheBugLoadingScreenAfterTheStartUpOneFindsItsPictures)
     // The screen is the program's one, kept between days: it goes before the harness's application.
     system().reset();
     release_bug_loading_screen();
+}
+
+TEST_F(FrontOnOurData, TheLoadingBarShowsTheProgressItIsScrubbedTo)
+{
+    // The loading screens scrub the bar's animation by their progress (1 s of play for all of it), as their text
+    // counts it: the bar is as full as the text says.
+    push_test_screen();
+    oxlin::kite::Skin& skin = oxlin::kite::get_skin();
+    skin.load_resources("loading");
+    oxlin::kite::AnimationSpot bar;
+    bar.set_animation(skin.image("root/loading/progress"));
+    bar.set_play_time(1.0f);
+    bar.play();
+    bar.set_position(oxlin::math::Point2<int>(0, 0));
+    const int w = bar.canvas_size().width, h = bar.canvas_size().height;
+    ASSERT_GT(w, 100);
+    for (float progress : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        SCOPED_TRACE(progress);
+        Kite::MemoryImage picture;
+        picture.Create(w, h);
+        picture.Clear();
+        bar.set_time(progress);
+        {
+            Kite::Graphics g(&picture);
+            bar.draw(&g);
+        }
+        const std::uint32_t* row = picture.GetBits() + static_cast<std::size_t>(h / 2) * w;
+        const int lit = static_cast<int>(std::count_if(row, row + w, [](std::uint32_t p) { return (p >> 24) != 0; }));
+        EXPECT_NEAR(lit, progress * static_cast<float>(w), w / 20.0f);
+    }
+    skin.unload_resources("loading");
 }
 
 #endif

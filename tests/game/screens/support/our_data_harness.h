@@ -17,6 +17,7 @@
 #include "oxlin_kite/app/app_paths_testing.h"
 #include "oxlin/utils/path_utils.h"
 #include "kite_base/config/skin_settings.h"
+#include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
@@ -141,6 +142,28 @@ private:
     PakInterface paks_;
     PakInterface* previous_paks_ = nullptr;
     SkinSettings settings_;
+};
+
+// Our skins as the start-up makes them, static texts taking their font and colour from the layout properties as
+// the program has it, and a session on the harness's application; the screens go before the session.
+class OurDataSession : public OurDataHarness {
+protected:
+    void SetUp() override
+    {
+        OurDataHarness::SetUp();
+        kite::set_text_property_mode(true);
+        make_our_skins();
+        session = std::make_unique<GameSession>(&app);
+    }
+    void TearDown() override
+    {
+        system().reset();
+        session.reset();
+        OurDataHarness::TearDown();
+        kite::set_text_property_mode(false);
+    }
+
+    std::unique_ptr<GameSession> session;
 };
 
 } // namespace oxlin::brackenfold::testing

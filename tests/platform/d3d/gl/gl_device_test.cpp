@@ -93,6 +93,35 @@ TEST_F(GlDeviceLife, RenderTargetsKeepRowZeroAtTheTopAndDrawPointExact)
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
 }
 
+TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
+{
+    // A fade makes a whole-screen target and drops it in every frame; the next one of that size must not show
+    // what the last one was drawn with, in either format.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const std::pair<D3DFORMAT, DWORD> cases[] = {{D3DFMT_A8R8G8B8, 0}, {D3DFMT_X8R8G8B8, argb(255, 0, 0, 0)}};
+    for (const auto& [format, fresh] : cases) {
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            IDirect3DTexture9* t = nullptr;
+            ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
+                                             format, D3DPOOL_DEFAULT, &t, nullptr),
+                      D3D_OK);
+            IDirect3DSurface9* s = nullptr;
+            ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+            ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+            const Pixels p = read(s);
+            EXPECT_EQ(p.at(0, 0), fresh);
+            EXPECT_EQ(p.at(size - 1, size - 1), fresh);
+            ASSERT_EQ(quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, argb(255, 255, 0, 0)), D3D_OK);
+            ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+            s->Release();
+            t->Release();
+        }
+    }
+}
+
 TEST_F(GlDeviceLife, StretchRectFiltersBilinearly)
 {
     IDirect3DSurface9* small = target(D3DFMT_A8R8G8B8, 32, 32);
@@ -259,6 +288,128 @@ TEST_F(GlDeviceLife, ResetIsRefusedWhileADefaultPoolResourceLives)
     held_.clear();
     EXPECT_EQ(device_->Reset(&p), D3D_OK);
     EXPECT_EQ(device_->BeginScene(), D3D_OK);
+}
+
+// The back buffer drawn straight into the window's framebuffer, whose rows run from the bottom, gives the frame
+// the offscreen back buffer gives, pixel for pixel: clears of rectangles, edges through pixel centres, a
+// viewport and a scissor rectangle away from the origin, and copies from and onto the back buffer.
+class GlWindowTarget : public GlDevice {
+protected:
+    void TearDown() override
+    {
+        gt::allow_window_target(true);
+        GlDevice::TearDown();
+    }
+
+    // The device started again (by a Reset) with the window target allowed or not.
+    void restart(bool window, D3DSWAPEFFECT swap = D3DSWAPEFFECT_DISCARD)
+    {
+        for (IUnknown* o : held_)
+            o->Release();
+        held_.clear();
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        gt::allow_window_target(window);
+        D3DPRESENT_PARAMETERS p = windowed();
+        p.SwapEffect = swap;
+        ASSERT_EQ(device_->Reset(&p), D3D_OK) << gt::last_error();
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
+        stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        stage(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+
+    IDirect3DSurface9* back_buffer()
+    {
+        IDirect3DSurface9* back = nullptr;
+        EXPECT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        return hold(back);
+    }
+
+    Pixels frame()
+    {
+        IDirect3DSurface9* back = back_buffer();
+        EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        clear(argb(255, 10, 20, 30));
+        const RECT band{0, 40, 64, 48};
+        EXPECT_EQ(device_->Clear(1, reinterpret_cast<const D3DRECT*>(&band), D3DCLEAR_TARGET, argb(255, 200, 0, 0),
+                                 1.0f, 0),
+                  D3D_OK);
+        // Edges on pixel centres: Direct3D's top-left rule decides which pixels they take.
+        EXPECT_EQ(quad(3.0f, 5.0f, 20.0f, 12.0f, argb(255, 0, 255, 0)), D3D_OK);
+        EXPECT_EQ(quad(20.0f, 12.0f, 33.5f, 29.0f, argb(255, 0, 0, 255)), D3D_OK);
+        // A viewport and a scissor rectangle off the origin.
+        const D3DVIEWPORT9 view{8, 30, 40, 20, 0.0f, 1.0f};
+        EXPECT_EQ(device_->SetViewport(&view), D3D_OK);
+        state(D3DRS_SCISSORTESTENABLE, TRUE);
+        const RECT cut{12, 33, 30, 44};
+        EXPECT_EQ(device_->SetScissorRect(&cut), D3D_OK);
+        EXPECT_EQ(quad(0.0f, 0.0f, 63.0f, 63.0f, argb(255, 255, 255, 0)), D3D_OK);
+        state(D3DRS_SCISSORTESTENABLE, FALSE);
+        const D3DVIEWPORT9 whole{0, 0, size, size, 0.0f, 1.0f};
+        EXPECT_EQ(device_->SetViewport(&whole), D3D_OK);
+        // A target drawn into, scaled onto the back buffer: the window's framebuffer still holds it.
+        IDirect3DSurface9* corner = target(D3DFMT_X8R8G8B8, 16, 16);
+        clear(argb(255, 90, 0, 90));
+        EXPECT_EQ(quad(2.0f, 3.0f, 9.0f, 11.0f, argb(255, 0, 255, 0)), D3D_OK);
+        EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        const RECT all{0, 0, 16, 16}, wide{40, 4, 64, 36};
+        EXPECT_EQ(device_->StretchRect(corner, &all, back, &wide, D3DTEXF_POINT), D3D_OK);
+        window_after_copy_onto = gt::window_target(device_);
+        // A corner of the back buffer into the target, halved, and back onto the back buffer: a copy from it.
+        const RECT from{0, 0, 32, 32}, back_to{4, 48, 20, 64};
+        EXPECT_EQ(device_->StretchRect(back, &from, corner, &all, D3DTEXF_POINT), D3D_OK);
+        EXPECT_EQ(device_->StretchRect(corner, &all, back, &back_to, D3DTEXF_POINT), D3D_OK);
+        return read(back);
+    }
+
+    bool window_after_copy_onto = false;
+};
+
+TEST_F(GlWindowTarget, TheWindowsFramebufferGivesTheOffscreenBackBuffersFrame)
+{
+    restart(false);
+    ASSERT_FALSE(gt::window_target(device_));
+    const Pixels offscreen = frame();
+    restart(true);
+    if (!gt::clip_control(device_))
+        GTEST_SKIP() << "without clip control the back buffer stays offscreen";
+    ASSERT_TRUE(gt::window_target(device_));
+    const Pixels window = frame();
+    EXPECT_TRUE(window_after_copy_onto);
+    // A copy from the back buffer took it offscreen, with the frame so far.
+    EXPECT_FALSE(gt::window_target(device_));
+    ASSERT_EQ(window.argb.size(), offscreen.argb.size());
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(window.at(x, y), offscreen.at(x, y)) << x << ", " << y;
+    EXPECT_EQ(offscreen.at(4, 6), argb(255, 0, 255, 0));
+    EXPECT_EQ(offscreen.at(48, 16), argb(255, 0, 255, 0)); // the target, scaled onto it
+}
+
+// Where the window's framebuffer cannot stand for the back buffer, it stays offscreen: a swap that keeps the back
+// buffer, and a Present that scales (from then on, with the frame drawn so far kept).
+TEST_F(GlWindowTarget, StaysOffscreenWhereTheWindowCannotHoldTheBackBuffer)
+{
+    restart(true, D3DSWAPEFFECT_COPY);
+    EXPECT_FALSE(gt::window_target(device_));
+    restart(true);
+    if (!gt::clip_control(device_))
+        GTEST_SKIP() << "without clip control the back buffer stays offscreen";
+    ASSERT_TRUE(gt::window_target(device_));
+    IDirect3DSurface9* back = back_buffer();
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    clear(argb(255, 0, 0, 0));
+    ASSERT_EQ(quad(-0.5f, -0.5f, 9.5f, 4.5f, argb(255, 255, 0, 0)), D3D_OK);
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+    const RECT half{0, 0, 32, 32};
+    EXPECT_EQ(device_->Present(&half, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_FALSE(gt::window_target(device_));
+    // The offscreen back buffer took the frame, the right way up.
+    const Pixels p = read(back);
+    EXPECT_TRUE(covers(p, 0, 0, 10, 5, argb(255, 255, 0, 0), argb(255, 0, 0, 0)));
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
 }
 
 } // namespace

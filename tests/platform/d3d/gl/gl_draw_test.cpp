@@ -186,6 +186,38 @@ TEST_F(GlDraw, ScissorLimitsDrawsAndClears)
     EXPECT_TRUE(covers(read(rt), 2, 3, 6, 7, white, black));
 }
 
+TEST_F(GlDraw, DrawsInsideTheirScissorShareADrawAndOnesCrossingItAreStillCut)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0), white = 0xFFFFFFFF;
+    clear(black);
+    read(rt); // nothing pending from here on
+    state(D3DRS_SCISSORTESTENABLE, TRUE);
+    gt::reset_counters();
+    // Controls each under a rectangle of its own, wholly inside it (edges on its border): one GL draw.
+    for (LONG i = 0; i < 4; ++i) {
+        const RECT r{i * 10, 0, i * 10 + 8, 8};
+        ASSERT_EQ(device_->SetScissorRect(&r), D3D_OK);
+        const float x = static_cast<float>(i * 10);
+        ASSERT_EQ(quad(x - 0.5f, -0.5f, x + 7.5f, 7.5f, white), D3D_OK);
+    }
+    // One that reaches out of its rectangle is cut by it, in a draw of its own.
+    const RECT cut{0, 20, 4, 24};
+    ASSERT_EQ(device_->SetScissorRect(&cut), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, 19.5f, 9.5f, 25.5f, white), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.at(i * 10, 0), white) << i;
+        EXPECT_EQ(p.at(i * 10 + 7, 7), white) << i;
+        EXPECT_EQ(p.at(i * 10 + 8, 7), black) << i;
+        EXPECT_EQ(p.at(i * 10 + 7, 8), black) << i;
+    }
+    EXPECT_EQ(p.at(3, 23), white);
+    EXPECT_EQ(p.at(4, 20), black);
+    EXPECT_EQ(p.at(3, 24), black);
+}
+
 TEST_F(GlDraw, UntransformedQuadFillsTheViewport)
 {
     IDirect3DSurface9* rt = target();
@@ -292,6 +324,52 @@ TEST_F(GlDraw, Count3TransformsTheCoordinatesAsARowVector)
     EXPECT_EQ(p.at(1, 0), a);
     EXPECT_EQ(p.at(2, 0), a);
     EXPECT_EQ(p.at(3, 0), b);
+}
+
+// Buttons a few pixels apart: a picture, then a label over it, button after button. The pictures share one GL draw
+// and the labels another, since no label touches another button's picture; a picture drawn over an earlier label
+// keeps its place after it, and every pixel ends as the draws made in their order leave it.
+TEST_F(GlDraw, DrawsInTwoStatesOverPixelsOfTheirOwnShareTwoDraws)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0);
+    clear(black);
+    IDirect3DTexture9* picture = texture(1, 1, D3DFMT_A8R8G8B8, {argb(255, 0, 128, 0)});
+    IDirect3DTexture9* label = texture(1, 1, D3DFMT_A8R8G8B8, {argb(255, 255, 255, 255)});
+    // Each texture's first use uploads it, which draws what waits first: both are used once before counting.
+    for (IDirect3DTexture9* t : {picture, label}) {
+        ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+        ASSERT_EQ(quad(60.5f, 60.5f, 61.5f, 61.5f, 0xFFFFFFFF), D3D_OK);
+    }
+    read(rt); // nothing pending from here on
+    gt::reset_counters();
+    for (int i = 0; i < 4; ++i) {
+        const float y = static_cast<float>(i * 14);
+        ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+        ASSERT_EQ(quad(-0.5f, y - 0.5f, 19.5f, y + 9.5f, 0xFFFFFFFF), D3D_OK);
+        ASSERT_EQ(device_->SetTexture(0, label), D3D_OK);
+        ASSERT_EQ(quad(3.5f, y + 1.5f, 9.5f, y + 7.5f, 0xFFFFFFFF), D3D_OK);
+    }
+    const Pixels buttons = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(buttons.at(1, i * 14 + 1), argb(255, 0, 128, 0)) << i;
+        EXPECT_EQ(buttons.at(5, i * 14 + 3), argb(255, 255, 255, 255)) << i;
+    }
+
+    // A picture over the last label: it may not pass that label's draw.
+    gt::reset_counters();
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, 50.5f, 7.5f, 55.5f, 0xFFFFFFFF), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, label), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, 52.5f, 7.5f, 57.5f, 0xFFFFFFFF), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, 54.5f, 7.5f, 59.5f, 0xFFFFFFFF), D3D_OK);
+    const Pixels stacked = read(rt);
+    EXPECT_EQ(gt::draw_calls(), 3);
+    EXPECT_EQ(stacked.at(2, 54), argb(255, 255, 255, 255));
+    EXPECT_EQ(stacked.at(2, 55), argb(255, 0, 128, 0));
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
 }
 
 TEST_F(GlDraw, AnotherContextCurrentOnTheThreadIsSetAside)

@@ -1,0 +1,164 @@
+// The fragment program of a draw state, written out as text: per stage its operation and arguments with the
+// texel sampled only when an argument reads it, the alpha test by its function, fog only when it is on. The
+// arithmetic is the one Direct3D's fixed function describes for these operations, in the same order for every
+// variant, so that a draw gives the same pixels whichever variant draws it.
+#include "platform/d3d/gl/gl_shaders.h"
+
+#include "platform/d3d/gl/gl_device.h"
+
+namespace platform::d3d::gl {
+
+namespace {
+
+const char* const vertex_source = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_diffuse;
+layout(location = 2) in vec2 a_tex0;
+layout(location = 3) in vec2 a_tex1;
+layout(location = 4) in float a_fog;
+out vec4 v_diffuse;
+out vec2 v_tex0;
+out vec2 v_tex1;
+out float v_fog;
+void main()
+{
+    gl_Position = a_position;
+    v_diffuse = a_diffuse;
+    v_tex0 = a_tex0;
+    v_tex1 = a_tex1;
+    v_fog = a_fog;
+}
+)";
+
+// One stage in 15 bits: colour operation (3), arguments (2 + 2), alpha operation (3), arguments (2 + 2), texture
+// bound (1). Operations are D3DTOP_DISABLE to D3DTOP_MODULATE, arguments D3DTA_DIFFUSE, CURRENT or TEXTURE.
+constexpr int stage_bits = 15;
+constexpr int arg_current = static_cast<int>(D3DTA_CURRENT);
+constexpr int arg_texture = static_cast<int>(D3DTA_TEXTURE);
+
+std::uint64_t stage_key(const StageDraw& d)
+{
+    const auto bits = [](int v, int width) { return static_cast<std::uint64_t>(v) & ((1u << width) - 1); };
+    return bits(d.colour_op, 3) | bits(d.colour_arg1, 2) << 3 | bits(d.colour_arg2, 2) << 5 |
+           bits(d.alpha_op, 3) << 7 | bits(d.alpha_arg1, 2) << 10 | bits(d.alpha_arg2, 2) << 12 |
+           static_cast<std::uint64_t>(d.texture ? 1 : 0) << 14;
+}
+
+struct Stage {
+    int colour_op, colour_arg1, colour_arg2, alpha_op, alpha_arg1, alpha_arg2;
+    bool texture;
+};
+
+Stage stage_of(std::uint64_t key)
+{
+    const auto field = [&](int shift, int width) { return static_cast<int>((key >> shift) & ((1u << width) - 1)); };
+    return {field(0, 3), field(3, 2), field(5, 2), field(7, 3), field(10, 2), field(12, 2), field(14, 1) != 0};
+}
+
+bool reads_texture(const Stage& s)
+{
+    return s.colour_arg1 == arg_texture || s.colour_arg2 == arg_texture ||
+           (s.alpha_op != D3DTOP_DISABLE && (s.alpha_arg1 == arg_texture || s.alpha_arg2 == arg_texture));
+}
+
+std::string argument(int which, const std::string& texel)
+{
+    if (which == arg_texture)
+        return texel;
+    if (which == arg_current)
+        return "current";
+    return "v_diffuse";
+}
+
+std::string combine(int op, const std::string& a, const std::string& b, const char* swizzle)
+{
+    if (op == D3DTOP_SELECTARG1)
+        return a + swizzle;
+    if (op == D3DTOP_SELECTARG2)
+        return b + swizzle;
+    return "(" + a + swizzle + " * " + b + swizzle + ")";
+}
+
+// The statements of one enabled stage; `current` holds the result of the stages before it.
+std::string stage_code(const Stage& s, int index)
+{
+    const std::string texel = reads_texture(s) && s.texture ? "t" + std::to_string(index) : "vec4(1.0)";
+    std::string code;
+    if (reads_texture(s) && s.texture)
+        code += "    vec4 t" + std::to_string(index) + " = texture(u_texture" + std::to_string(index) + ", v_tex" +
+                std::to_string(index) + ");\n";
+    // Both results come from the stage's inputs, so the alpha is worked out before the colour is written.
+    const std::string rgb =
+        combine(s.colour_op, argument(s.colour_arg1, texel), argument(s.colour_arg2, texel), ".rgb");
+    if (s.alpha_op != D3DTOP_DISABLE) {
+        const std::string a = combine(s.alpha_op, argument(s.alpha_arg1, texel), argument(s.alpha_arg2, texel), ".a");
+        code += "    {\n        vec3 rgb = " + rgb + ";\n        float a = " + a +
+                ";\n        current = vec4(rgb, a);\n    }\n";
+    } else {
+        code += "    current.rgb = " + rgb + ";\n";
+    }
+    return code;
+}
+
+const char* comparison(int func)
+{
+    switch (func) {
+    case D3DCMP_LESS: return "<";
+    case D3DCMP_EQUAL: return "==";
+    case D3DCMP_LESSEQUAL: return "<=";
+    case D3DCMP_GREATER: return ">";
+    case D3DCMP_NOTEQUAL: return "!=";
+    case D3DCMP_GREATEREQUAL: return ">=";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::uint64_t shader_key(const DrawState& st)
+{
+    std::uint64_t key = stage_key(st.stage[0]);
+    if (st.stage[0].colour_op != D3DTOP_DISABLE)
+        key |= stage_key(st.stage[1]) << stage_bits;
+    else
+        key |= static_cast<std::uint64_t>(D3DTOP_DISABLE) << stage_bits;
+    // ALWAYS passes every fragment: the same program as no test.
+    const int func = st.alpha_func == D3DCMP_ALWAYS ? 0 : st.alpha_func;
+    key |= static_cast<std::uint64_t>(func & 0xF) << (2 * stage_bits);
+    key |= static_cast<std::uint64_t>(st.fog ? 1 : 0) << (2 * stage_bits + 4);
+    return key;
+}
+
+const char* vertex_shader_source() { return vertex_source; }
+
+std::string fragment_shader_source(std::uint64_t key)
+{
+    const Stage stages[2] = {stage_of(key), stage_of(key >> stage_bits)};
+    const int func = static_cast<int>((key >> (2 * stage_bits)) & 0xF);
+    const bool fog = ((key >> (2 * stage_bits + 4)) & 1) != 0;
+
+    std::string s = "#version 330 core\n"
+                    "in vec4 v_diffuse;\nin vec2 v_tex0;\nin vec2 v_tex1;\nin float v_fog;\n"
+                    "uniform sampler2D u_texture0;\nuniform sampler2D u_texture1;\n"
+                    "uniform int u_alpha_ref;\nuniform vec4 u_fog;\n"
+                    "out vec4 o_colour;\n"
+                    "void main()\n{\n"
+                    "    vec4 current = v_diffuse;\n";
+    // A disabled stage ends the cascade: its followers are not run.
+    for (int i = 0; i < 2 && stages[i].colour_op != D3DTOP_DISABLE; ++i)
+        s += stage_code(stages[i], i);
+    if (func == D3DCMP_NEVER) {
+        s += "    discard;\n";
+    } else if (const char* op = comparison(func)) {
+        s += "    if (!(int(floor(current.a * 255.0 + 0.5)) ";
+        s += op;
+        s += " u_alpha_ref))\n        discard;\n";
+    }
+    if (fog)
+        s += "    float f = clamp(exp(-u_fog.w * v_fog), 0.0, 1.0);\n"
+             "    current.rgb = mix(u_fog.rgb, current.rgb, f);\n";
+    s += "    o_colour = current;\n}\n";
+    return s;
+}
+
+} // namespace platform::d3d::gl
