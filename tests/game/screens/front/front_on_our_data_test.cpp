@@ -9,11 +9,15 @@
 #include "appframework/pak/pak_reader.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/screens/front/comics_screen.h"
+#include "game/screens/front/loading_screen.h"
+#include "game/screens/front/main_menu_screen.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game_session.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "animation/render/animation_render.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
@@ -128,6 +132,31 @@ TEST_F(FrontOnOurData, TheBugLoadingScreenAfterTheStartUpOneFindsItsPictures)
     // The screen is the program's one, kept between days: it goes before the harness's application.
     system().reset();
     release_bug_loading_screen();
+}
+
+// The main menu's moving background, the a3d sky of the common skin, loads and is what the menu's free corners
+// show: sky blue, not the still green picture the menu falls back on.
+TEST_F(FrontOnOurData, TheMainMenuDrawsItsAnimatedSky)
+{
+    push_test_screen();
+    show_main_menu(session.get());
+    steps(4);
+    MainMenuScreen* menu = main_menu();
+    ASSERT_NE(menu, nullptr);
+    const auto& animation = menu->control().background_animation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->has_animation()) << "the menu's a3d background did not load";
+    const auto shown = screenshot("main_menu_on_our_data");
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 300}, std::pair{797, 300}}) {
+        const std::uint32_t pixel = shown->GetBits()[y * 800 + x];
+        const int red = static_cast<int>((pixel >> 16) & 0xFF);
+        const int green = static_cast<int>((pixel >> 8) & 0xFF);
+        const int blue = static_cast<int>(pixel & 0xFF);
+        EXPECT_TRUE(blue > green && blue > red && (pixel >> 24) == 0xFF)
+            << "at " << x << "," << y << ": " << std::hex << pixel << " is not the sky";
+    }
+    system().reset();
+    release_main_menu();
 }
 
 #endif
