@@ -175,7 +175,9 @@ void plant(Person& p, int n)
     const Frame read = p.look();
     if (changed(read, before, around) < 0.05)
         throw StepFailed("the seedling chooser closed by itself while it was read");
-    const auto at = find_picture(read, daisy, around, 0.8);
+    // Not a daisy already growing on a ridge nearby: the one the chooser shows. The chooser draws its pictures
+    // a little soft, which blurs the drawn outlines: seven in ten of the picture's pixels are enough.
+    const auto at = find_picture(read, daisy, around, 0.7, &before);
     if (!at)
         throw StepFailed("the chooser shows no daisy to pick");
     p.click({at->first + daisy.width / 2, at->second + daisy.height / 2});
@@ -193,7 +195,7 @@ void first_day(Person& p, const Restart& restart)
 {
     const Skin& skin = p.skin();
     const Picture new_user = skin.picture("select_user/new_user");
-    // The main menu's sky draws nothing: its logo is what shows it.
+    // The main menu is known by its logo over the moving sky.
     const Picture logo = skin.picture("main_menu/logo");
     const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
     const Picture comics = skin.picture("main_menu/first_comics");
