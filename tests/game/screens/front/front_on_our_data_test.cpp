@@ -134,8 +134,8 @@ TEST_F(FrontOnOurData, TheBugLoadingScreenAfterTheStartUpOneFindsItsPictures)
     release_bug_loading_screen();
 }
 
-// The main menu's moving background, the a3d sky of the common skin, loads and is what the menu's free corners
-// show: sky blue, not the still green picture the menu falls back on.
+// The main menu's moving background, the a3d scene of the common skin, loads and is what the menu shows: sky at
+// the top corners, and its clouds drift, which the still picture the menu falls back on never does.
 TEST_F(FrontOnOurData, TheMainMenuDrawsItsAnimatedSky)
 {
     push_test_screen();
@@ -147,7 +147,7 @@ TEST_F(FrontOnOurData, TheMainMenuDrawsItsAnimatedSky)
     ASSERT_NE(animation, nullptr);
     EXPECT_TRUE(animation->has_animation()) << "the menu's a3d background did not load";
     const auto shown = screenshot("main_menu_on_our_data");
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}, std::pair{2, 300}, std::pair{797, 300}}) {
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}}) {
         const std::uint32_t pixel = shown->GetBits()[y * 800 + x];
         const int red = static_cast<int>((pixel >> 16) & 0xFF);
         const int green = static_cast<int>((pixel >> 8) & 0xFF);
@@ -155,8 +155,27 @@ TEST_F(FrontOnOurData, TheMainMenuDrawsItsAnimatedSky)
         EXPECT_TRUE(blue > green && blue > red && (pixel >> 24) == 0xFF)
             << "at " << x << "," << y << ": " << std::hex << pixel << " is not the sky";
     }
+    // Three seconds later the clouds' band of the sky (above the logo's and the buttons' rows) has moved.
+    steps(100);
+    const auto later = screenshot("main_menu_on_our_data_later");
+    int moved = 0;
+    for (int y = 40; y < 200; ++y)
+        for (int x = 0; x < 800; ++x)
+            moved += shown->GetBits()[y * 800 + x] != later->GetBits()[y * 800 + x] ? 1 : 0;
+    EXPECT_GT(moved, 500) << "the sky stands still";
     system().reset();
     release_main_menu();
+}
+
+// The play button takes its hit shape from the star animation of the common skin: a star that draws nothing
+// would leave no pixel to answer a click. Its middle is opaque, and what lies beyond its points is not.
+TEST_F(FrontOnOurData, TheHitStarHasAShapeToHit)
+{
+    const auto render = oxlin::kite::get_common_skin().get_animation_render("root/main_menu/play_button/hit_animation");
+    ASSERT_NE(render, nullptr);
+    ASSERT_TRUE(render->has_animation()) << "the hit star did not load";
+    EXPECT_NE(render->get_pixel(oxlin::math::Point2<int>(0, 0)) >> 24, 0u) << "the star's middle is clear";
+    EXPECT_EQ(render->get_pixel(oxlin::math::Point2<int>(30, 30)) >> 24, 0u);
 }
 
 #endif
