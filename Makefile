@@ -5,6 +5,8 @@
 #   make fuzz   builds the readers' libFuzzer harnesses with clang in build/fuzz and runs each for FUZZ_SECONDS
 #   make install    makes the release build and installs it under PREFIX (/usr/local), staged under DESTDIR if set
 #   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt)
+#   make gallery  builds the data set in build/test and writes build/gallery/index.html: every picture at its
+#                 size and every screenshot the tests took (run `make test` first for the screenshots)
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's, the GL frame against SDL's renderer, the farm's update
 #               per bug at 25 to 800 bugs, then the game's start-up and memory beside their goals
@@ -12,7 +14,7 @@ JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build bench run tsan fuzz install uninstall
+.PHONY: deps test build bench run tsan fuzz install uninstall gallery
 
 deps:
 	@tools/install-deps
@@ -48,6 +50,12 @@ fuzz:
 	      -DOX_FUZZ=ON -DOX_BENCHMARKS=OFF
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	tools/fuzz-run build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) '$(FUZZ_ONLY)'
+
+gallery: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
+	cmake --build build/test -j $(JOBS) --target gamedata
+	cmake -DBUILD=build/test -DOUT=build/gallery -P tools/gallery.cmake
 
 build: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)

@@ -1,7 +1,7 @@
 #pragma once
 // How the GDI fonts of platform/win32/gdi.h find their faces: "Arial" and "Tahoma" are Liberation Sans, "Times New
-// Roman" Liberation Serif, "Courier New" Liberation Mono (names compared without regard to case), and every other
-// face DejaVu Sans. fontconfig picks the installed file of that family nearest to the asked weight and slant; a
+// Roman" Liberation Serif, "Courier New" Liberation Mono, "Comfortaa" itself (names compared without regard to
+// case), and every other face DejaVu Sans. fontconfig picks the installed file of that family nearest to the asked weight and slant; a
 // style the file lacks is made by slanting or emboldening the outlines.
 #include <string>
 #include <string_view>

@@ -36,6 +36,9 @@ std::string gdi_family_for_face(std::wstring_view face)
         return "Liberation Serif";
     if (same_name(face, L"Courier New"))
         return "Liberation Mono";
+    // The rounded face of the data set's titles and buttons, under its own name.
+    if (same_name(face, L"Comfortaa"))
+        return "Comfortaa";
     return "DejaVu Sans";
 }
 

@@ -2,14 +2,17 @@
 //
 //     mkart RECIPES.xml OUTPUT_FOLDER [STAMP]
 //
-// Every picture is drawn by this program's own code into a Kite::MemoryImage, with a noise generator seeded from
-// the recipe file's seed and the picture's name, and written through ImageLib::WritePNGImage (which stores no
-// time), so one recipe gives the same bytes on every machine. A recipe that cannot be used is reported as
+// A picture is either drawn: a hand-written SVG source (src="area/file.svg", beside the recipe file) rendered by
+// librsvg at the recipe's size, or made by this program's own code from a few primitives (the fill pictures,
+// masks, shadows and plain panels). Both go into a Kite::MemoryImage, with a noise generator seeded from the
+// recipe file's seed and the picture's name, and out through ImageLib::WritePNGImage (which stores no time), so
+// one recipe and its sources give the same bytes on every run. A recipe that cannot be used is reported as
 // "RECIPES.xml:LINE: what" and the run stops there; the stamp file (optional) is written last, when all went
 // well, so the build can tell a finished run, and lists the files written (relative to OUTPUT_FOLDER).
 //
-// Recipes (children of <art seed="N">; "name" is the output path without extension, lower case; colours are
+// Recipes (children of <art seed="N">; those marked [src] take their picture from an SVG source when given one; "name" is the output path without extension, lower case; colours are
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
+//   <picture name w h src/>                              a drawn picture as it is
 //   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
 //   <panel name w h fill border frame="3" top="0"/>      a framed panel, below a clear band "top" pixels high
 //                                                       (for what a screen draws under its picture there)
@@ -17,13 +20,16 @@
 //                                                       (the last) in a grid of cols columns, row by row
 //   <button name w h fill border mark=""/>              four pictures name_normal, name_active, name_selected and
 //                                                       name_disabled; mark="left" or "right" draws an arrow on them
+//                                                       [src: the normal look; the others are lit, darkened, greyed]
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
 //                                                       one grid of frames per direction: name/<direction>.png
-//   <plant name w h stages stem leaf flower/>           growth stages side by side
+//                                                       [src: the whole grid; "{direction}" in it names one each]
+//   <plant name w h stages stem leaf flower/>           growth stages side by side [src: the whole strip]
 //   <product name size color/>                          a round fruit with a highlight
 //   <shadow name w h/>                                  a soft dark ellipse
 //   <storage name w h body content/>                    name.png (the back), name_content.png, name_mask.png
-//   <icon name size shape="circle|square|diamond|star|heart" color/>
+//                                                       [src: the back; content_src: the content; the mask is made]
+//   <icon name size shape="circle|square|diamond|star|heart" color/>   [src]
 //   <comics name w h panels color grain="0"/>           a page of framed panels
 //   <logo name w h color accent/>                       a banner of stripes with a disc
 //   <atlas name cols="4"> <icon .../>... </atlas>        the icons in one texture name.png, each with its link
@@ -48,6 +54,7 @@
 
 #include "appframework/codecs/image_files.h"
 #include "appframework/image/memory_image.h"
+#include "tools/mkart/svg_picture.h"
 
 namespace {
 
@@ -139,6 +146,29 @@ public:
                     set(x, y, c);
             }
     }
+    // Pixels of w x h at (x0, y0), over what is there (straight alpha).
+    void paste(const std::vector<std::uint32_t>& pixels, int x0, int y0, int pw, int ph)
+    {
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * pw + x];
+                if ((p >> 24) != 0)
+                    set(x0 + x, y0 + y, unpack(p));
+            }
+    }
+    // Every colour moved by f (alpha kept): a lit, darkened or greyed look of a drawn picture.
+    template <class F>
+    void recolour(F f)
+    {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(w_) * h_; ++i)
+            if ((bits_[i] >> 24) != 0)
+                bits_[i] = f(unpack(bits_[i])).pack();
+    }
+    static Rgba unpack(std::uint32_t p)
+    {
+        return Rgba{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255),
+                    static_cast<int>(p & 255)};
+    }
     void finish(Noise& noise, int grain)
     {
         if (grain <= 0)
@@ -175,7 +205,8 @@ private:
 
 class Recipe {
 public:
-    explicit Recipe(const pugi::xml_node& node) : node_(node) {}
+    // source_key names the attribute that holds the drawing ("src", or another of a recipe with two drawings).
+    explicit Recipe(const pugi::xml_node& node, const char* source_key = "src") : node_(node), key_(source_key) {}
     [[noreturn]] void fail(const std::string& what) const { throw Fault(node_.offset_debug(), what); }
     std::string name() const
     {
@@ -235,12 +266,52 @@ public:
         return values;
     }
     const pugi::xml_node& node() const { return node_; }
+    bool drawn() const { return node_.attribute(key_); }
+    // The recipe's SVG source at w x h ("{direction}" in its name replaced by the given word).
+    std::vector<std::uint32_t> drawing(int w, int h, const std::string& direction = "") const
+    {
+        std::string src = source();
+        if (const auto at = src.find("{direction}"); at != std::string::npos)
+            src.replace(at, 11, direction);
+        try {
+            return mkart::render_svg(art_root() / src, w, h);
+        } catch (const mkart::SvgError& error) {
+            fail(error.what());
+        }
+    }
+    // The checked "src": a relative .svg path that stays in the recipe's folder; "" when there is none.
+    std::string source() const
+    {
+        const std::string src = word(key_);
+        if (drawn() && (src.empty() || src.front() == '/' || src.find("..") != std::string::npos ||
+                        !src.ends_with(".svg")))
+            fail("\"" + std::string(key_) + "\" is not an .svg file under the recipe's folder: \"" + src + "\"");
+        if (drawn() && src.find("{direction}") == std::string::npos && !std::filesystem::exists(art_root() / src))
+            fail("the drawing \"" + src + "\" does not exist");
+        return src;
+    }
+    // The folder of the recipe file, where the sources of the drawn pictures lie.
+    static std::filesystem::path& art_root()
+    {
+        static std::filesystem::path root;
+        return root;
+    }
 
 private:
     pugi::xml_node node_;
+    const char* key_;
 };
 
 using Out = std::filesystem::path;
+
+void draw_picture(const Recipe& r, Noise&, const Out& out)
+{
+    if (!r.drawn())
+        r.fail("a <picture> needs its \"src\"");
+    Canvas c(r.size("w"), r.size("h"));
+    c.paste(r.drawing(c.w(), c.h()), 0, 0, c.w(), c.h());
+    c.write(out);
+}
 
 void draw_gradient(const Recipe& r, Noise& noise, const Out& out)
 {
@@ -301,7 +372,9 @@ void draw_bar(const Recipe& r, Noise& noise, const Out& out)
 void draw_button(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h");
-    const Rgba fill = r.colour("fill"), border = r.colour("border");
+    // A drawn button takes its colours from its drawing.
+    const char* drawn = r.drawn() ? "#808080" : nullptr;
+    const Rgba fill = r.colour("fill", drawn), border = r.colour("border", drawn);
     const Rgba grey{255, 128, 128, 128};
     const struct {
         const char* state;
@@ -314,9 +387,20 @@ void draw_button(const Recipe& r, Noise& noise, const Out& out)
     const std::string mark = r.word("mark");
     if (!mark.empty() && mark != "left" && mark != "right")
         r.fail("\"mark\" is not \"left\" or \"right\": \"" + mark + "\"");
+    const std::vector<std::uint32_t> drawing = r.drawn() ? r.drawing(w, h) : std::vector<std::uint32_t>{};
     for (const auto& look : looks) {
         Canvas c(w, h);
-        draw_panel(c, 0, w, h, look.fill, look.border, 2);
+        if (r.drawn()) {
+            // The drawn normal look; hovered is lit, pressed darkened, disabled greyed, as the made ones are.
+            c.paste(drawing, 0, 0, w, h);
+            const std::string state = look.state;
+            c.recolour([&](const Rgba& p) {
+                return state == "active" ? p.shade(24) : state == "selected" ? p.shade(-28)
+                     : state == "disabled" ? p.mix(Rgba{p.a, 150, 150, 150}, 0.65) : p;
+            });
+        } else {
+            draw_panel(c, 0, w, h, look.fill, look.border, 2);
+        }
         if (!mark.empty()) {
             const Rgba sign{255, 251, 245, 224};
             const int half = std::max(2, std::min(w, h) / 4);
@@ -328,7 +412,8 @@ void draw_button(const Recipe& r, Noise& noise, const Out& out)
                 }
             }
         }
-        c.finish(noise, 2);
+        if (!r.drawn())
+            c.finish(noise, 2);
         c.write(out.parent_path() / (out.stem().string() + "_" + look.state + ".png"));
     }
 }
@@ -349,13 +434,18 @@ void draw_creature(Canvas& c, int x0, int w, int h, const Rgba& body, int frame,
 void draw_cels(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h"), frames = r.size("frames"), rows = r.size("rows", 1);
-    const Rgba body = r.colour("body");
+    const Rgba body = r.colour("body", r.drawn() ? "#808080" : nullptr);
     std::istringstream words(r.node().attribute("directions").as_string("right up down right_up right_down"));
     int d = 0;
     for (std::string direction; words >> direction; ++d) {
         // Frames fill a grid of rows x columns of equal cells, row by row.
         const int cols = (frames + rows - 1) / rows;
         Canvas c(w * cols, h * rows);
+        if (r.drawn()) {
+            c.paste(r.drawing(c.w(), c.h(), direction), 0, 0, c.w(), c.h());
+            c.write(out.parent_path() / out.stem() / (direction + ".png"));
+            continue;
+        }
         for (int f = 0; f < frames; ++f) {
             Canvas cell(w, h);
             draw_creature(cell, 0, w, h, body, f, d);
@@ -377,8 +467,13 @@ void draw_cels(const Recipe& r, Noise& noise, const Out& out)
 void draw_plant(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h"), stages = r.size("stages");
-    const Rgba stem = r.colour("stem", "#2f7d32"), leaf = r.colour("leaf", "#4caf50"), flower = r.colour("flower");
+    const Rgba stem = r.colour("stem", "#2f7d32"), leaf = r.colour("leaf", "#4caf50"), flower = r.colour("flower", r.drawn() ? "#808080" : nullptr);
     Canvas c(w * stages, h);
+    if (r.drawn()) {
+        c.paste(r.drawing(c.w(), c.h()), 0, 0, c.w(), c.h());
+        c.write(out);
+        return;
+    }
     for (int s = 0; s < stages; ++s) {
         const double grown = double(s + 1) / stages;
         const int x0 = s * w, top = static_cast<int>(h - h * 0.85 * grown);
@@ -416,15 +511,27 @@ void draw_shadow(const Recipe& r, Noise&, const Out& out)
 void draw_storage(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h");
-    const Rgba body = r.colour("body"), content = r.colour("content");
+    const Rgba body = r.colour("body", r.drawn() ? "#808080" : nullptr);
+    const Rgba content = r.colour("content", r.node().attribute("content_src") ? "#808080" : nullptr);
     Canvas back(w, h), fill(w, h), mask(w, h);
-    draw_panel(back, 0, w, h, body, body.shade(-60), 2);
-    for (int y = 4; y < h; y += 6)
-        back.rect(2, y, w - 4, 1, body.shade(-25));
-    fill.rect(3, 3, w - 6, h - 6, content);
+    if (r.drawn()) {
+        back.paste(r.drawing(w, h), 0, 0, w, h);
+    } else {
+        draw_panel(back, 0, w, h, body, body.shade(-60), 2);
+        for (int y = 4; y < h; y += 6)
+            back.rect(2, y, w - 4, 1, body.shade(-25));
+        back.finish(noise, 3);
+    }
+    if (r.node().attribute("content_src")) {
+        // A drawn content (water with its glints, a heap of flowers) inside the same inset the mask lets through.
+        const Recipe drawn_content(r.node(), "content_src");
+        fill.paste(drawn_content.drawing(w, h), 0, 0, w, h);
+    } else {
+        fill.rect(3, 3, w - 6, h - 6, content);
+    }
     mask.rect(3, 3, w - 6, h - 6, Rgba{255, 255, 255, 255});
-    back.finish(noise, 3);
-    fill.finish(noise, 5);
+    if (!r.node().attribute("content_src"))
+        fill.finish(noise, 5);
     back.write(out);
     Out path = out;
     fill.write(path.replace_filename(out.stem().string() + "_content.png"));
@@ -435,6 +542,10 @@ void draw_storage(const Recipe& r, Noise& noise, const Out& out)
 void paint_icon(const Recipe& r, Canvas& c, int x0, int y0)
 {
     const int s = r.size("size");
+    if (r.drawn()) {
+        c.paste(r.drawing(s, s), x0, y0, s, s);
+        return;
+    }
     const Rgba colour = r.colour("color");
     const std::string shape = r.node().attribute("shape").as_string("circle");
     const double m = s / 2.0;
@@ -477,7 +588,8 @@ void draw_icon(const Recipe& r, Noise& noise, const Out& out)
     const int s = r.size("size");
     Canvas c(s, s);
     paint_icon(r, c, 0, 0);
-    c.finish(noise, 2);
+    if (!r.drawn())
+        c.finish(noise, 2);
     c.write(out);
 }
 
@@ -638,6 +750,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Recipe::art_root() = std::filesystem::absolute(input).parent_path();
     try {
         pugi::xml_document doc;
         const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
@@ -661,7 +774,7 @@ int main(int argc, char** argv)
             {"shadow", draw_shadow, ".png"},     {"storage", draw_storage, ".png"},
             {"icon", draw_icon, ".png"},         {"comics", draw_comics, ".png"},
             {"logo", draw_logo, ".png"},         {"psi", write_psi, ".psi"},
-            {"atlas", draw_atlas, ".png"},
+            {"atlas", draw_atlas, ".png"},       {"picture", draw_picture, ".png"},
         };
         // Every recipe is checked before anything is drawn, so a fault leaves no half-made set behind.
         std::vector<std::pair<const Kind*, pugi::xml_node>> work;
@@ -675,6 +788,11 @@ int main(int argc, char** argv)
             if (kind == nullptr)
                 throw Fault(node.offset_debug(), "unknown recipe <" + std::string(node.name()) + ">");
             Recipe(node).name();
+            Recipe(node).source();
+            Recipe(node, "content_src").source();
+            for (pugi::xml_node child : node.children())
+                if (child.type() == pugi::node_element)
+                    Recipe(child).source();
             work.emplace_back(kind, node);
         }
         for (auto& [kind, node] : work) {

@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     }
     const std::string family = platform::gdi_family_for_face(platform::utf8_to_wide(face));
     if (family == "DejaVu Sans" && !same_face(face, "DejaVu Sans")) {
-        std::fprintf(stderr, "mkfont: no face \"%s\": the faces are DejaVu Sans and the Windows faces Arial, Tahoma, "
-                             "Times New Roman and Courier New\n", face.c_str());
+        std::fprintf(stderr, "mkfont: no face \"%s\": the faces are DejaVu Sans, Comfortaa and the Windows faces Arial, "
+                             "Tahoma, Times New Roman and Courier New\n", face.c_str());
         return 1;
     }
     Kite::SysFont font(face, point_size, bold, false, false);

@@ -114,14 +114,17 @@ double share_of_colour(const Frame& frame, const Rect& area, std::uint32_t rgb, 
 }
 
 std::optional<std::pair<int, int>> find_picture(const Frame& frame, const Picture& picture, const Rect& area,
-                                                double share)
+                                                double share, const Frame* unlike)
 {
     double best = 0.0;
     std::pair<int, int> at{0, 0};
+    // Every place is tried: a drawn picture's thin outlines and soft edges match only where they lie exactly.
     const int step = std::max(3, std::min(picture.width, picture.height) / 6);
-    for (int y = area.y; y + picture.height <= area.y + area.height; y += 2)
-        for (int x = area.x; x + picture.width <= area.x + area.width; x += 2) {
+    for (int y = area.y; y + picture.height <= area.y + area.height; ++y)
+        for (int x = area.x; x + picture.width <= area.x + area.width; ++x) {
             const double m = match(frame, picture, x, y, 24, step);
+            if (m > best && unlike && match(*unlike, picture, x, y, 24, step) >= share)
+                continue;
             if (m > best) {
                 best = m;
                 at = {x, y};

@@ -28,9 +28,10 @@ double match(const Frame& frame, const Picture& picture, int x, int y, int toler
 // The share of the frame's pixels in the area, on a sparse grid, within the tolerance of the colour.
 double share_of_colour(const Frame& frame, const Rect& area, std::uint32_t rgb, int tolerance = 24);
 // Where the picture lies in the area of the frame (its top-left corner), found on a coarse walk and then
-// refined; none when no place matches at least the share asked.
+// refined; none when no place matches at least the share asked. With "unlike", a place where that frame already
+// showed the picture does not count (a new picture among old ones of the same look).
 std::optional<std::pair<int, int>> find_picture(const Frame& frame, const Picture& picture, const Rect& area,
-                                                double share = 0.9);
+                                                double share = 0.9, const Frame* unlike = nullptr);
 
 // The skin documents of the built data set: controls' places by their paths ("root/main_menu/adventure").
 class Skin {

@@ -16,7 +16,7 @@ void first_day(Person& p, const Restart& restart)
 {
     const Skin& skin = p.skin();
     const Picture new_user = skin.picture("select_user/new_user");
-    // The main menu's sky draws nothing: its logo is what shows it.
+    // The main menu is known by its logo over the moving sky.
     const Picture logo = skin.picture("main_menu/logo");
     const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
     const Picture comics = skin.picture("main_menu/first_comics");

@@ -171,7 +171,9 @@ void plant(Person& p, int n)
     const Frame read = p.look();
     if (changed(read, before, around) < 0.05)
         throw StepFailed("the seedling chooser closed by itself while it was read");
-    const auto at = find_picture(read, daisy, around, 0.8);
+    // Not a daisy already growing on a ridge nearby: the one the chooser shows. The chooser draws its pictures
+    // a little soft, which blurs the drawn outlines: seven in ten of the picture's pixels are enough.
+    const auto at = find_picture(read, daisy, around, 0.7, &before);
     if (!at)
         throw StepFailed("the chooser shows no daisy to pick");
     p.click({at->first + daisy.width / 2, at->second + daisy.height / 2});

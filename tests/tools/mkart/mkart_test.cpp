@@ -183,6 +183,60 @@ TEST_F(Mkart, APanelLeavesItsTopBandClear)
     EXPECT_GT((dialog->pixels[20 * 20 + 10] >> 16) & 0xFF, 0x80u);
 }
 
+// The drawn pictures: SVG sources beside the recipe file, rendered at the recipe's size. A red square with a
+// clear right half shows the renderer's pixels arrive where they belong, in every kind that takes a source.
+TEST_F(Mkart, ADrawnPictureComesFromItsSvgSourceAtTheRecipesSize)
+{
+    const std::string half = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">
+  <rect x="0" y="0" width="5" height="10" fill="#ff0000"/></svg>)";
+    dir.write("shapes/half.svg", half);
+    dir.write("bugs/walk_up.svg", half);
+    dir.write("bugs/walk_down.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">
+  <rect width="10" height="10" fill="#0000ff"/></svg>)");
+    const std::string recipes = R"(<art seed="5">
+  <picture name="p/half" w="40" h="20" src="shapes/half.svg"/>
+  <button name="p/knob" w="20" h="20" src="shapes/half.svg"/>
+  <cels name="p/bug" w="10" h="10" frames="2" directions="up down" src="bugs/walk_{direction}.svg"/>
+  <storage name="p/box" w="20" h="30" src="shapes/half.svg" content="#00ff00"/>
+  <atlas name="p/atlas" cols="2">
+    <icon name="p/one" size="16" src="shapes/half.svg"/>
+    <icon name="p/two" size="16" shape="square" color="#00ff00"/>
+  </atlas>
+</art>)";
+    ASSERT_EQ(draw(recipes, "a").status, 0) << file_bytes(dir.path() / "tool_errors.txt");
+    ASSERT_EQ(draw(recipes, "b").status, 0);
+    for (const char* name : {"p/half.png", "p/knob_normal.png", "p/knob_disabled.png", "p/bug/up.png",
+                             "p/bug/down.png", "p/box.png", "p/atlas.png"})
+        EXPECT_EQ(file_bytes(dir.path() / "a" / name), file_bytes(dir.path() / "b" / name)) << name;
+
+    auto picture = png(dir.path() / "a/p/half.png");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 40);
+    ASSERT_EQ(picture->height, 20);
+    EXPECT_EQ(picture->pixels[10 * 40 + 5], 0xFFFF0000u);
+    EXPECT_EQ(picture->pixels[10 * 40 + 35] >> 24, 0u);
+    // The button's other looks are the drawn one lit, darkened and greyed.
+    const std::uint32_t normal = png(dir.path() / "a/p/knob_normal.png")->pixels[10 * 20 + 2];
+    const std::uint32_t grey = png(dir.path() / "a/p/knob_disabled.png")->pixels[10 * 20 + 2];
+    EXPECT_EQ(normal, 0xFFFF0000u);
+    EXPECT_NE(grey, normal);
+    EXPECT_GT(grey & 0xFF, 0x40u);
+    // Each direction of the strip has its own source, and the strip is as wide as its frames.
+    auto up = png(dir.path() / "a/p/bug/up.png");
+    auto down = png(dir.path() / "a/p/bug/down.png");
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->width, 20);
+    EXPECT_EQ(up->pixels[5 * 20 + 2], 0xFFFF0000u);
+    EXPECT_EQ(down->pixels[5 * 20 + 15], 0xFF0000FFu);
+    // The storage's content and mask stay made beside its drawn back.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "a/p/box_mask.png"));
+    // In an atlas the drawn icon keeps to its own cell.
+    auto atlas = png(dir.path() / "a/p/atlas.png");
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ((atlas->pixels[8 * 32 + 3] >> 16) & 0xFF, 0xFFu);
+    EXPECT_EQ(atlas->pixels[8 * 32 + 12] >> 24, 0u);
+}
+
 TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
 {
     struct Case {
@@ -202,7 +256,15 @@ TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
         {"<art>\n <shadow name=\"a\"\n</art>", ":3:"},
         {"<art>\n <atlas name=\"x/atlas\">\n  <icon name=\"y/a\" size=\"8\" color=\"#000000\"/></atlas>\n</art>",
          ":3: the icon \"y/a\" is not in the atlas's folder"},
+        {"<art>\n <picture name=\"a\" w=\"8\" h=\"8\" src=\"../x.svg\"/>\n</art>", ":2: \"src\" is not an .svg file"},
+        {"<art>\n <picture name=\"a\" w=\"8\" h=\"8\" src=\"gone.svg\"/>\n</art>",
+         ":2: the drawing \"gone.svg\" does not exist"},
+        {"<art>\n <atlas name=\"x/atlas\">\n  <icon name=\"x/a\" size=\"8\" src=\"x.png\"/></atlas>\n</art>",
+         ":3: \"src\" is not an .svg file"},
+        {"<art>\n <picture name=\"a\" w=\"8\" h=\"8\"/>\n</art>", ":2: a <picture> needs its \"src\""},
+        {"<art>\n\n <picture name=\"a\" w=\"8\" h=\"8\" src=\"broken.svg\"/>\n</art>", ":3: rsvg-convert cannot render"},
     };
+    dir.write("broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect");
     for (const Case& c : cases) {
         const tools_test::ToolRun run = draw(c.body, "bad");
         EXPECT_EQ(run.status, 1) << c.body;

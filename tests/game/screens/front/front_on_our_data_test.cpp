@@ -12,12 +12,16 @@
 #include "appframework/pak/pak_reader.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/screens/front/comics_screen.h"
+#include "game/screens/front/loading_screen.h"
+#include "game/screens/front/main_menu_screen.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game_session.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_spot_prop.h"
+#include "animation/render/animation_render.h"
+#include "oxlin_kite/gui/screens/screen_control.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
@@ -145,6 +149,50 @@ TEST_F(FrontOnOurData, TheLoadingBarShowsTheProgressItIsScrubbedTo)
         EXPECT_NEAR(lit, progress * static_cast<float>(w), w / 20.0f);
     }
     skin.unload_resources("loading");
+}
+
+// The main menu's moving background, the a3d scene of the common skin, loads and is what the menu shows: sky at
+// the top corners, and its clouds drift, which the still picture the menu falls back on never does.
+TEST_F(FrontOnOurData, TheMainMenuDrawsItsAnimatedSky)
+{
+    push_test_screen();
+    show_main_menu(session.get());
+    steps(4);
+    MainMenuScreen* menu = main_menu();
+    ASSERT_NE(menu, nullptr);
+    const auto& animation = menu->control().background_animation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->has_animation()) << "the menu's a3d background did not load";
+    const auto shown = screenshot("main_menu_on_our_data");
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{797, 2}}) {
+        const std::uint32_t pixel = shown->GetBits()[y * 800 + x];
+        const int red = static_cast<int>((pixel >> 16) & 0xFF);
+        const int green = static_cast<int>((pixel >> 8) & 0xFF);
+        const int blue = static_cast<int>(pixel & 0xFF);
+        EXPECT_TRUE(blue > green && blue > red && (pixel >> 24) == 0xFF)
+            << "at " << x << "," << y << ": " << std::hex << pixel << " is not the sky";
+    }
+    // Three seconds later the clouds' band of the sky (above the logo's and the buttons' rows) has moved.
+    steps(100);
+    const auto later = screenshot("main_menu_on_our_data_later");
+    int moved = 0;
+    for (int y = 40; y < 200; ++y)
+        for (int x = 0; x < 800; ++x)
+            moved += shown->GetBits()[y * 800 + x] != later->GetBits()[y * 800 + x] ? 1 : 0;
+    EXPECT_GT(moved, 500) << "the sky stands still";
+    system().reset();
+    release_main_menu();
+}
+
+// The play button takes its hit shape from the star animation of the common skin: a star that draws nothing
+// would leave no pixel to answer a click. Its middle is opaque, and what lies beyond its points is not.
+TEST_F(FrontOnOurData, TheHitStarHasAShapeToHit)
+{
+    const auto render = oxlin::kite::get_common_skin().get_animation_render("root/main_menu/play_button/hit_animation");
+    ASSERT_NE(render, nullptr);
+    ASSERT_TRUE(render->has_animation()) << "the hit star did not load";
+    EXPECT_NE(render->get_pixel(oxlin::math::Point2<int>(0, 0)) >> 24, 0u) << "the star's middle is clear";
+    EXPECT_EQ(render->get_pixel(oxlin::math::Point2<int>(30, 30)) >> 24, 0u);
 }
 
 #endif
