@@ -58,6 +58,7 @@ struct ControlInfo {
 struct ScreenInfo {
     std::string path;
     bool overlay = false;
+    bool backed = false;      // its root draws a picture of its own behind everything on it
     int root = -1;            // index of its root control
 };
 
