@@ -21,6 +21,8 @@
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 
 namespace oxlin::brackenfold::readable {
 
@@ -154,6 +156,13 @@ void place_screens(Look& look, kite::ScreenSystem* system, Walker& walker, Kite:
                                                             : basic->screen_skin_path();
             screen.overlay = stack[i]->is_overlay();
             screen.backed = basic->control().background_image() != nullptr;
+            if (!basic->screen_skin_path().empty())
+                for (const std::string& name : kite::testing::text_names(kite::get_skin(), basic->screen_skin_path())) {
+                    // Only what the screen asked for: a document may hold texts for moments this look is not.
+                    const std::string path = basic->screen_skin_path() + "/@" + name;
+                    if (kite::testing::text_was_read(path))
+                        screen.given.emplace_back(name, kite::get_skin().get_text(path));
+                }
             const auto found = walker.by_widget.find(static_cast<Kite::WidgetContainer*>(basic->control().widget()));
             if (found != walker.by_widget.end())
                 screen.root = found->second;
@@ -300,6 +309,7 @@ public:
         buttons();
         covers();
         veils();
+        documents();
         return std::move(failures_);
     }
 
@@ -581,6 +591,55 @@ private:
                         continue;
                 }
                 fail("veil", c.screen, c.path, "drawn above the overlay " + screen.path, c.box, root.box);
+            }
+        }
+    }
+
+    // Runs of blanks as one space, so that words a control wrapped onto lines of their own still read as one text.
+    static std::wstring squeezed(const std::wstring& text)
+    {
+        std::wstring out;
+        for (wchar_t c : text) {
+            const bool blank = c == L' ' || c == L'\n' || c == L'\t' || c == L'\r';
+            if (blank && (out.empty() || out.back() == L' '))
+                continue;
+            out += blank ? L' ' : c;
+        }
+        while (!out.empty() && out.back() == L' ')
+            out.pop_back();
+        return out;
+    }
+
+    // Each dialog shows what its document gives it: every fixed part of each text (between its placeholders)
+    // among what the dialog's controls drew.
+    void documents()
+    {
+        for (std::size_t s = 0; s < look_.screens.size(); ++s) {
+            const ScreenInfo& screen = look_.screens[s];
+            if (!screen.overlay || screen.root < 0 || static_cast<int>(s) < top_ ||
+                look_.controls[static_cast<std::size_t>(screen.root)].order < 0)
+                continue;
+            std::wstring shown = L" ";
+            for (std::size_t i = 0; i < look_.texts.size(); ++i) {
+                const ControlInfo* c = control_of(look_.texts[i]);
+                if (c != nullptr && c->screen_index == static_cast<int>(s) && area(glyphs_[i]) > 0)
+                    shown += squeezed(look_.texts[i].drawn.text) + L" ";
+            }
+            for (const auto& [name, text] : screen.given) {
+                std::wstring missing;
+                std::wstring rest = text;
+                while (!rest.empty() && missing.empty()) {
+                    const std::size_t open = rest.find(L'%');
+                    const std::size_t close = open == std::wstring::npos ? open : rest.find(L'%', open + 1);
+                    const std::wstring part = squeezed(rest.substr(0, open));
+                    if (!part.empty() && shown.find(part) == std::wstring::npos)
+                        missing = part;
+                    rest = close == std::wstring::npos ? std::wstring() : rest.substr(close + 1);
+                }
+                if (!missing.empty())
+                    fail("document", screen.path, screen.path + "/@" + name,
+                         "its text " + narrow(text) + " is not shown (" + narrow(missing) + " is nowhere)",
+                         look_.controls[static_cast<std::size_t>(screen.root)].box);
             }
         }
     }
