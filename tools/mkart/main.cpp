@@ -29,7 +29,8 @@
 //   <shadow name w h/>                                  a soft dark ellipse
 //   <storage name w h body content/>                    name.png (the back), name_content.png, name_mask.png
 //                                                       [src: the back; content_src: the content; the mask is made]
-//   <icon name size shape="circle|square|diamond|star|heart" color/>   [src]
+//   <icon name size shape="circle|square|diamond|star|heart" color mark=""/>  [src]
+//                                                       mark="house" or "sprout": that sign in dark ink on it
 //   <comics name w h panels color grain="0"/>           a page of framed panels
 //   <logo name w h color accent/>                       a banner of stripes with a disc
 //   <atlas name cols="4"> <icon .../>... </atlas>        the icons in one texture name.png, each with its link
@@ -580,6 +581,22 @@ void paint_icon(const Recipe& r, Canvas& c, int x0, int y0)
             }
     } else {
         r.fail("unknown icon shape \"" + shape + "\"");
+    }
+    // A sign in dark ink, so that the icon reads as something to press even where its colour is close to what lies
+    // around it.
+    const std::string mark = r.node().attribute("mark").as_string("");
+    const Rgba ink = colour.shade(-150);
+    const int u = std::max(1, s / 16);
+    if (mark == "house") {
+        for (int y = 0; y < 4 * u; ++y)
+            c.rect(x0 + 8 * u - y - u, y0 + 4 * u + y, 2 * (y + u), 1, ink);
+        c.rect(x0 + 5 * u, y0 + 8 * u, 6 * u, 4 * u, ink);
+    } else if (mark == "sprout") {
+        c.rect(x0 + 7 * u + u / 2, y0 + 6 * u, u, 7 * u, ink);
+        c.ellipse(x0 + 6 * u, y0 + 6 * u, 2.5 * u, 1.5 * u, ink);
+        c.ellipse(x0 + 10 * u, y0 + 7 * u, 2.5 * u, 1.5 * u, ink);
+    } else if (!mark.empty()) {
+        r.fail("unknown icon mark \"" + mark + "\"");
     }
 }
 

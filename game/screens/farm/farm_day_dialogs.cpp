@@ -7,6 +7,12 @@
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/items/inventory_manager.h"
+#include "game/items/water.h"
+#include "game/vira/vira.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/events.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
@@ -43,7 +49,7 @@ void pop(kite::ScreenSystem* screens)
 
 } // namespace
 
-ContinueDayScreen::ContinueDayScreen(GameSession* session)
+ContinueDayScreen::ContinueDayScreen(GameSession* session, bool day_ended)
     : BFBasicScreen(screens_of(session), "root/continue_day_screen"), session_(session),
       cancel_(std::make_unique<kite::StringButton>(control(), "root/continue_day_screen/cancel",
                                                    "root/button/normal", nullptr)),
@@ -56,10 +62,47 @@ ContinueDayScreen::ContinueDayScreen(GameSession* session)
     map.apply(label);
     cancel_->set_text(label);
     cancel_->set_on_pressed([this] { done_ = true; });
+    if (day_ended && game != nullptr)
+        show_day_texts(*game);
+}
+
+void ContinueDayScreen::show_day_texts(Game& game)
+{
+    kite::Skin& skin = kite::get_skin();
+    kite::PlaceholderMap<wchar_t> map;
+    map.set_int(L"%day%", game.day());
+    map.set_int(L"%next_day%", game.day() + 1);
+    map.set_int(L"%money%", game.money());
+    if (const boost::shared_ptr<Vira> farm = game.current_vira()) {
+        // Counted as the statistics strip counts them, so that the two agree.
+        InventoryManager& inventory = farm->inventory_manager();
+        const InventoryManager::ItemGroup* products = inventory.find_group("product");
+        const Water water;
+        map.set_int(L"%flowers%", products != nullptr ? products->count_all() : 0);
+        map.set_int(L"%capacity%", farm->product_capacity());
+        map.set_int(L"%water%", inventory.count(&water));
+    }
+    const std::string path = "root/continue_day_screen";
+    for (const char* part : {"title", "message", "tally"}) {
+        // A part the documents leave out is not shown.
+        if (!skin.text_exists(path + "/@" + part))
+            continue;
+        // Laid out by the dialog's layout properties, whatever document the statics read their style from.
+        kite::KitePropertyHolder layout(path + "/" + part, kite::lang_property_manager_id);
+        auto text = std::make_unique<kite::StaticText>(control());
+        text->set_font(skin.font(layout.get_string("font", "FONT_MAIN_12")));
+        text->set_color(layout.get_color("color", Kite::Color(40, 30, 10)));
+        text->set_position(layout.get_position("position", math::Point2<int>(0, 0)));
+        text->set_dimensions(layout.get_dimensions("dimensions", math::Dimensions2<int>(0, 0)));
+        text->text_spot().set_align(1);
+        text->set_text(skin.get_formatted_text(path + "/@" + part, map));
+        day_texts_.push_back(std::move(text));
+    }
 }
 
 ContinueDayScreen::~ContinueDayScreen()
 {
+    day_texts_.clear();
     effect_.reset();
     cancel_.reset();
 }

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 #include <memory>
+#include <vector>
 
 #include "game/screens/common/bf_basic_screen.h"
 #include "oxlin_kite/gui/controls/control.h"
@@ -21,17 +22,21 @@ class KiteAppBase;
 } // namespace Kite
 
 namespace oxlin::kite {
+class StaticText;
 class StringButton;
 }
 
 namespace oxlin::brackenfold {
 
+class Game;
 class GameSession;
 class OptionsScreen;
 
 class ContinueDayScreen : public BFBasicScreen {
 public:
-    explicit ContinueDayScreen(GameSession* session);
+    // A dialog shown at the end of a day tells of the day that ended (its title, message and tally from the
+    // documents); one shown on coming to a farm whose day is over already has only its button.
+    explicit ContinueDayScreen(GameSession* session, bool day_ended = false);
     ~ContinueDayScreen() override;
 
     void on_calculate() override;
@@ -40,11 +45,16 @@ public:
     kite::PushScreenEffect* show_effect() override;
 
     kite::StringButton& cancel_button() { return *cancel_; }
+    // The title, the message and the tally, in that order; empty without a day that ended.
+    const std::vector<std::unique_ptr<kite::StaticText>>& day_texts() const { return day_texts_; }
     bool is_done() const { return done_; }
 
 private:
+    void show_day_texts(Game& game);
+
     GameSession* session_;
     std::unique_ptr<kite::StringButton> cancel_;
+    std::vector<std::unique_ptr<kite::StaticText>> day_texts_;
     bool done_ = false;
     bool left_ = false;
     std::unique_ptr<FaderPushScreenEffect> effect_;

@@ -245,7 +245,7 @@ void GameScreen::on_calculate()
     game_->purge_removed_items();
     day_ended_ = true;
     farm_->end_day();
-    continue_day_screen_ = std::make_shared<ContinueDayScreen>(session_);
+    continue_day_screen_ = std::make_shared<ContinueDayScreen>(session_, true);
     if (screen_system() != nullptr)
         screen_system()->push_overlay(continue_day_screen_);
 }

@@ -92,6 +92,8 @@ public:
     std::vector<std::wstring> lines_;
     kite::StringSpot back_text_;
     kite::StringSpot publisher_text_;
+    // The skin's picture behind the lines; without one the window stays black behind them.
+    std::shared_ptr<Kite::Image> background_;
     std::vector<std::shared_ptr<Chunk>> chunks_;
 };
 
@@ -200,6 +202,7 @@ CreditsScreen::CreditsScreen(GameSession* session)
         lines_.push_back(std::move(line));
     }
     skin.load_resources(credits_group);
+    background_ = skin.get_path_image("root/credits/background");
     // As if a line had started long ago: the first one starts at the first calculation.
     line_timer_.restart(100 * Stopwatch::frequency());
 
@@ -282,6 +285,8 @@ void CreditsScreen::on_draw(Kite::Graphics* g)
     g->SetColor(Kite::Color(0, 0, 0, 255));
     g->FillRect(0, 0, window.width, window.height);
     g->SetColor(saved);
+    if (background_)
+        g->DrawImage(background_.get(), 0, 0, window.width, window.height);
     for (const auto& chunk : chunks_) {
         chunk->text.draw(g);
         if (chunk->bug)

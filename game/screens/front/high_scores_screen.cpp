@@ -57,7 +57,6 @@ HighScoresScreen::HighScoresScreen(bool had_dimensions, kite::App* app, const st
     properties_ = std::make_unique<kite::KitePropertyHolder>(path, kite::lang_property_manager_id);
     const kite::Skin& skin = kite::get_skin();
     ok_->set_text(skin.get_text("root/button/ok/@label"));
-    out_line_ = skin.get_text(path + "/@out_line");
 
     const std::shared_ptr<Kite::Image> background =
         ResourceManager::instance().get_image("common", "data/highscores/highscores_background");
@@ -128,6 +127,9 @@ void HighScoresScreen::draw_table(Kite::Graphics* g, const math::Point2<int>& or
     }
     if (highlight != -1 || player.days == -1)
         return;
+    // Asked for only when it is shown: the player's own line below a table that does not hold them.
+    if (out_line_.empty())
+        out_line_ = kite::get_skin().get_text(std::string(skin_path) + "/@out_line");
     const int out_x = x_shift + out_line_pos_.x;
     const int baseline = out_line_pos_.y + ascent;
     font.DrawString(g, out_x, baseline, out_line_, selected_color_, Kite::Rect());

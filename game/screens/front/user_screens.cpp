@@ -260,7 +260,8 @@ NewUserScreen::NewUserScreen(kite::ScreenSystem* screen_system, GameSession* ses
     edit_->set_hilite_text_color(properties_->get_color("highlight_text_color", Kite::Color(255, 255, 255, 255)));
 
     header_->set_font(skin.font("root/font/default"));
-    header_->set_color(Kite::Color(255, 255, 255, 255));
+    // The header stands on the dialog's own paper, so its ink comes with the paper's layout.
+    header_->set_color(properties_->get_color("header_color", Kite::Color(255, 255, 255, 255)));
     header_->set_text(skin.get_text("root/headers/@enter_new_user_name"));
     header_->measure();
     const math::Dimensions2<int> header_size = header_->text_dimensions();
@@ -315,12 +316,18 @@ void NewUserScreen::on_activated()
     edit_->set_focus();
 }
 
-void NewUserScreen::on_background(Kite::Graphics* g)
+void NewUserScreen::on_background(Kite::Graphics*)
 {
     if (!control().background_image()) {
         background_ = kite::get_skin().image_by_path("data/select_user/new_user");
         control().set_background_image(background_);
     }
+}
+
+void NewUserScreen::on_draw(Kite::Graphics* g)
+{
+    BFBasicScreen::on_draw(g);
+    // Drawn over the paper, not under it: under it the header would stand on the dimmed list of players.
     header_->draw(g);
 }
 

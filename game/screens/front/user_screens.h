@@ -87,6 +87,8 @@ public:
     void on_enter() override;
     kite::PushScreenEffect* show_effect() override;
     void on_background(Kite::Graphics* g) override;
+    // The header, over the dialog's paper.
+    void on_draw(Kite::Graphics* g) override;
 
     void on_ok();
     void update_ok_button();

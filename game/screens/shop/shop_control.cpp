@@ -1,5 +1,6 @@
 #include "game/screens/shop/shop_control.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/profiler.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "oxlin_kite/gui/screens/events.h"
@@ -296,6 +299,7 @@ void ShopControl::open_buy_dialog(ShopItem* item, const math::Point2<int>& point
     add_child(*dialog_);
     dialog_needs_top_ = false;
     click_point_ = point;
+    close_items_under_dialog();
 
     const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_);
     dialog_->set_visible(false);
@@ -329,7 +333,58 @@ void ShopControl::close_dialog()
         this, true));
     // Detached, not destroyed: this may run inside the balloon's own button; the next dialog replaces it.
     dialog_->detach();
+    open_items_under_dialog();
     mark_dirty();
+}
+
+namespace {
+
+// Each control of the tree under the widget, children after their parent.
+template <class Visit>
+void each_control(Kite::WidgetContainer& container, const Visit& visit)
+{
+    for (Kite::Widget* widget : container.mWidgets) {
+        if (kite::Control* control = kite::Control::from_widget(widget))
+            visit(*control);
+        each_control(*widget, visit);
+    }
+}
+
+} // namespace
+
+void ShopControl::close_items_under_dialog()
+{
+    // A dialog that replaces an open one finds the items closed already.
+    if (!closed_by_dialog_.empty())
+        return;
+    for (Kite::Widget* widget : this->widget()->mWidgets) {
+        kite::Control* child = kite::Control::from_widget(widget);
+        if (child == nullptr || child == dialog_.get())
+            continue;
+        const auto close = [this](kite::Control& control) {
+            if (!control.is_enabled())
+                return;
+            control.set_enabled(false);
+            closed_by_dialog_.push_back(&control);
+        };
+        close(*child);
+        each_control(*widget, [&](kite::Control& c) {
+            if (dynamic_cast<kite::BasicButton*>(&c) != nullptr)
+                close(c);
+        });
+    }
+}
+
+void ShopControl::open_items_under_dialog()
+{
+    if (closed_by_dialog_.empty())
+        return;
+    std::vector<const kite::Control*> closed;
+    closed.swap(closed_by_dialog_);
+    each_control(*widget(), [&](kite::Control& control) {
+        if (std::find(closed.begin(), closed.end(), &control) != closed.end())
+            control.set_enabled(true);
+    });
 }
 
 std::unique_ptr<kite::Tooltip> ShopControl::make_hint_balloon(const std::string& text_path)

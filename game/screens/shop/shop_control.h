@@ -14,6 +14,7 @@
 // Main thread only.
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "game/screens/farm/whether_time_control.h"
 #include "game/shop/shop_item.h"
@@ -86,6 +87,10 @@ public:
 
 private:
     void on_dialog_buy(ShopItem* item);
+    // While a buy dialog stands, what lies under it is closed: the groups beside the dialog and the balloons, and
+    // every button in them, are disabled, and opened again with the dialog's closing (only those it closed).
+    void close_items_under_dialog();
+    void open_items_under_dialog();
     // Through the game's cursor manager when the game application runs.
     void set_cursor(int kind);
     // A hint balloon with the tutorial text at the path, not yet placed or added.
@@ -107,6 +112,9 @@ private:
     std::unique_ptr<kite::Tooltip> buy_water_balloon_;
     RidgesShopItem* ridges_item_ = nullptr;
     math::Point2<int> click_point_;
+    // The controls the open dialog closed; looked up again in the tree before they are opened, so that one that
+    // went meanwhile is never touched.
+    std::vector<const kite::Control*> closed_by_dialog_;
     float blink_left_ = 0;
     float blink_time_ = 0;
     int blink_count_ = 0;

@@ -5,6 +5,7 @@
 #include "game/screens/common/session_screens.h"
 #include "game/towns/quest_manager.h"
 #include "oxlin_kite/app/app.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -39,13 +40,18 @@ bool journal_has_lines(QuestManager& quest_manager) { return !noted_quests(quest
 
 QuestInfoScreen::QuestInfoScreen(kite::App* app, QuestManager* quest_manager)
     : BFBasicScreen(screens_of(app), "root/quest_info_screen"), quest_manager_(quest_manager),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
+      effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f)),
+      close_(std::make_unique<kite::StringButton>(control(), "root/quest_info_screen/close",
+                                                  "root/button_styles/normal", nullptr))
 {
+    close_->set_text(kite::get_skin().get_text("root/button/return/@label"));
+    close_->set_on_pressed([this] { on_escape(); });
     build_lines();
 }
 
 QuestInfoScreen::~QuestInfoScreen()
 {
+    close_.reset();
     lines_.clear();
     effect_.reset();
 }

@@ -2,7 +2,7 @@
 // The overlay of a town's quest journal: one line per enabled quest that carries a progress note, reading the
 // quest's header, an arrow and the note; finished quests are blue, the others black. The lines are built once,
 // when the overlay is made, one under the other from the skin's point "root/quest_info_screen/lines" (the page's
-// corner when the skin has none). Escape or Enter closes it.
+// corner when the skin has none). Escape, Enter or its close button closes it.
 //
 // Main thread only.
 #include <list>
@@ -13,6 +13,7 @@
 
 namespace oxlin::kite {
 class App;
+class StringButton;
 class StringSpot;
 } // namespace oxlin::kite
 
@@ -38,11 +39,14 @@ public:
 
     void build_lines();
     const std::list<std::shared_ptr<kite::StringSpot>>& lines() const { return lines_; }
+    // A player who does not know the keys closes the journal with it.
+    kite::StringButton& close_button() const { return *close_; }
 
 private:
     QuestManager* quest_manager_;
     std::unique_ptr<FaderPushScreenEffect> effect_;
     std::list<std::shared_ptr<kite::StringSpot>> lines_;
+    std::unique_ptr<kite::StringButton> close_;
 };
 
 } // namespace oxlin::brackenfold

@@ -529,7 +529,17 @@ struct SkinAccess {
     static std::map<std::string, std::shared_ptr<Kite::Font>>& fonts(Skin& skin) { return skin.fonts_; }
     static std::map<std::string, std::wstring>& values(Skin& skin) { return skin.values_; }
     static std::map<std::string, std::shared_ptr<AnimationData>>& frame_data(Skin& skin) { return skin.frame_data_; }
+    static const xml::PugiXmlNodeReader& texts(const Skin& skin) { return skin.texts_; }
 };
+
+std::vector<std::string> testing::text_names(const Skin& skin, const std::string& element_path)
+{
+    std::vector<std::string> names;
+    if (const pugi::xml_node element = SkinAccess::texts(skin).node(element_path))
+        for (const pugi::xml_attribute attribute : element.attributes())
+            names.emplace_back(attribute.name());
+    return names;
+}
 
 namespace {
 

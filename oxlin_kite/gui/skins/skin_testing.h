@@ -90,6 +90,14 @@ void reset_skins();
 // Removes the installed skins and the test loader.
 void clear_skins();
 
+// The names of the texts the skin's language document gives the element at the path (its attributes), in the
+// document's order; none for a missing element.
+std::vector<std::string> text_names(const Skin& skin, const std::string& element_path);
+// While on, the paths of the texts read from any skin are kept ("<element>/@<name>" or "<element>"), so that a
+// check can tell the texts a screen asked for from those its document merely holds.
+void keep_text_reads(bool on);
+bool text_was_read(const std::string& path);
+
 } // namespace testing
 
 // The tables of the main or the common skin.

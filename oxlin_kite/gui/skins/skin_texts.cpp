@@ -1,11 +1,14 @@
 // The texts of a skin: elements and attributes of the language text document, an optional fallback document
 // that fills what the language lacks, and the editor switch under which reading a missing text creates it.
 #include <cwctype>
+#include <memory>
+#include <set>
 
 #include "kite_base/config/config.h"
 #include "kite_base/config/config_values.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "oxlin/utils/string_utils.h"
 
 namespace oxlin::kite {
@@ -16,6 +19,12 @@ namespace {
 using settings::create_path_in_language_xml;
 
 bool is_attribute_path(const std::string& path) { return path.find("/@") != std::string::npos; }
+
+std::unique_ptr<std::set<std::string>>& text_reads()
+{
+    static std::unique_ptr<std::set<std::string>> reads;
+    return reads;
+}
 
 pugi::xml_node character_data(const pugi::xml_node& element)
 {
@@ -74,8 +83,20 @@ void Skin::import_fallback_text(const std::string& path) const
     texts_.write_attribute(element_path(path), attribute_name(path), value);
 }
 
+void testing::keep_text_reads(bool on)
+{
+    if (!on)
+        text_reads().reset();
+    else if (!text_reads())
+        text_reads() = std::make_unique<std::set<std::string>>();
+}
+
+bool testing::text_was_read(const std::string& path) { return text_reads() && text_reads()->count(path) > 0; }
+
 std::wstring Skin::read_text(const std::string& path, const PlaceholderMap<wchar_t>* map) const
 {
+    if (text_reads())
+        text_reads()->insert(path);
     import_fallback_text(path);
     if (!is_attribute_path(path)) {
         if (const pugi::xml_node element = texts_.node(path)) {

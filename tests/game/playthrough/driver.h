@@ -138,7 +138,7 @@ public:
     // The readable-screens check (tests/game/readable/) looks at each shot and at each state of the screens that
     // stays settled for a moment; its failures and marked frames go into the folder ("report.txt", "<nn>-<look>.png").
     // The run itself does not fail by them: the entries game.readable.<run> read the report.
-    void check_readable(std::filesystem::path dir) { readable_dir_ = std::move(dir); }
+    void check_readable(std::filesystem::path dir);
 
     // ---- the run ----
     // Installs the clock and the frame hook; remove undoes both.

@@ -10,6 +10,7 @@
 #include "game/screens/common/tutorial_screen.h"
 #include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/readable/support/known_findings.h"
 #include "tests/game/readable/support/readable_check.h"
@@ -56,6 +57,13 @@ std::string file_name(const std::string& text)
 constexpr int settle_updates = 12;
 
 } // namespace
+
+void Driver::check_readable(std::filesystem::path dir)
+{
+    readable_dir_ = std::move(dir);
+    // The documents rule holds a dialog to the texts the game asked for.
+    kite::testing::keep_text_reads(true);
+}
 
 void Driver::look_readable(int update, bool shot_taken)
 {

@@ -21,6 +21,8 @@
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "oxlin_kite/gui/screens/basic_screen.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 
 namespace oxlin::brackenfold::readable {
 
@@ -120,7 +122,9 @@ struct Walker {
                 const auto at = control->absolute_position();
                 const auto size = control->dimensions();
                 info.box = Rect(at.x, at.y, size.width, size.height);
-                info.enabled = control->is_enabled();
+                // What lies in a disabled control is closed with it.
+                info.enabled = control->is_enabled() &&
+                               (parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled);
                 info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
                 info.has_picture = info.button && button_picture(*control);
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
@@ -151,6 +155,14 @@ void place_screens(Look& look, kite::ScreenSystem* system, Walker& walker, Kite:
             screen.path = basic->screen_skin_path().empty() ? "(screen " + std::to_string(i) + ")"
                                                             : basic->screen_skin_path();
             screen.overlay = stack[i]->is_overlay();
+            screen.backed = basic->control().background_image() != nullptr;
+            if (!basic->screen_skin_path().empty())
+                for (const std::string& name : kite::testing::text_names(kite::get_skin(), basic->screen_skin_path())) {
+                    // Only what the screen asked for: a document may hold texts for moments this look is not.
+                    const std::string path = basic->screen_skin_path() + "/@" + name;
+                    if (kite::testing::text_was_read(path))
+                        screen.given.emplace_back(name, kite::get_skin().get_text(path));
+                }
             const auto found = walker.by_widget.find(static_cast<Kite::WidgetContainer*>(basic->control().widget()));
             if (found != walker.by_widget.end())
                 screen.root = found->second;
@@ -274,9 +286,16 @@ public:
     {
         // Under the topmost overlay the screens are dimmed and closed to the player on purpose: what they show is
         // held only to the rules of what covers it.
-        for (std::size_t s = 0; s < look_.screens.size(); ++s)
-            if (look_.screens[s].overlay)
+        // A full screen, or an overlay with a picture of its own over the whole window, hides the screens under
+        // it altogether.
+        for (std::size_t s = 0; s < look_.screens.size(); ++s) {
+            const ScreenInfo& screen = look_.screens[s];
+            const bool hides = covers_window(screen) && (!screen.overlay || screen.backed);
+            if (screen.overlay || hides)
                 top_ = static_cast<int>(s);
+            if (hides)
+                hidden_ = static_cast<int>(s);
+        }
         glyph_boxes();
         for (std::size_t i = 0; i < look_.texts.size(); ++i) {
             keys(i);
@@ -290,10 +309,16 @@ public:
         buttons();
         covers();
         veils();
+        documents();
         return std::move(failures_);
     }
 
 private:
+    bool covers_window(const ScreenInfo& screen) const
+    {
+        return screen.root >= 0 &&
+               inside(Rect(0, 0, look_.width, look_.height), look_.controls[static_cast<std::size_t>(screen.root)].box, 0);
+    }
     // Drawn, and on a screen the player works with now (a popup is on none).
     bool open(const ControlInfo& c) const { return c.order >= 0 && (c.screen_index < 0 || c.screen_index >= top_); }
     bool open(const TextInfo& t) const
@@ -358,10 +383,10 @@ private:
         const auto& d = t.drawn;
         if (d.color.alpha == 0)
             return; // faded out: nothing is meant to be read
-        // The label of a button that cannot be pressed now is greyed on purpose (WCAG leaves it out too).
-        for (int c = t.control; c >= 0; c = look_.controls[static_cast<std::size_t>(c)].parent)
-            if (look_.controls[static_cast<std::size_t>(c)].button && !look_.controls[static_cast<std::size_t>(c)].enabled)
-                return;
+        // What cannot be worked with now (a button that cannot be pressed, what a dialog closed under it) is
+        // greyed on purpose: WCAG leaves it out too.
+        if (t.control >= 0 && !look_.controls[static_cast<std::size_t>(t.control)].enabled)
+            return;
         const Rect r = on_frame(d.box.Intersection(d.clip));
         const std::uint32_t color =
             static_cast<std::uint32_t>(d.color.red) << 16 | static_cast<std::uint32_t>(d.color.green) << 8 |
@@ -427,7 +452,7 @@ private:
                 const TextInfo& a = look_.texts[i];
                 const TextInfo& b = look_.texts[j];
                 if (a.control == b.control || a.control < 0 || b.control < 0 || screen_of(a) != screen_of(b) ||
-                    !open(a) || !open(b))
+                    !open(a) || !open(b) || !control_of(a)->enabled || !control_of(b)->enabled)
                     continue;
                 const Rect common = glyphs_[i].Intersection(glyphs_[j]);
                 if (area(common) == 0)
@@ -520,7 +545,7 @@ private:
                 area(balloon.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9)
                 continue;
             const auto below = [&](const ControlInfo& c) {
-                return c.screen_index >= 0 && (balloon.screen_index < 0 || c.screen_index < balloon.screen_index ||
+                return c.screen_index >= hidden_ && (balloon.screen_index < 0 || c.screen_index < balloon.screen_index ||
                                                (c.screen_index == balloon.screen_index && c.order < balloon.order));
             };
             for (std::size_t i = 0; i < look_.controls.size(); ++i) {
@@ -535,7 +560,7 @@ private:
             for (std::size_t i = 0; i < look_.texts.size(); ++i) {
                 const TextInfo& t = look_.texts[i];
                 const ControlInfo* c = control_of(t);
-                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button)
+                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button || !c->enabled)
                     continue;
                 const Rect common = glyphs_[i].Intersection(balloon.box);
                 if (area(common) > 0 && !pointed_at(t.control, balloon))
@@ -570,8 +595,58 @@ private:
         }
     }
 
+    // Runs of blanks as one space, so that words a control wrapped onto lines of their own still read as one text.
+    static std::wstring squeezed(const std::wstring& text)
+    {
+        std::wstring out;
+        for (wchar_t c : text) {
+            const bool blank = c == L' ' || c == L'\n' || c == L'\t' || c == L'\r';
+            if (blank && (out.empty() || out.back() == L' '))
+                continue;
+            out += blank ? L' ' : c;
+        }
+        while (!out.empty() && out.back() == L' ')
+            out.pop_back();
+        return out;
+    }
+
+    // Each dialog shows what its document gives it: every fixed part of each text (between its placeholders)
+    // among what the dialog's controls drew.
+    void documents()
+    {
+        for (std::size_t s = 0; s < look_.screens.size(); ++s) {
+            const ScreenInfo& screen = look_.screens[s];
+            if (!screen.overlay || screen.root < 0 || static_cast<int>(s) < top_ ||
+                look_.controls[static_cast<std::size_t>(screen.root)].order < 0)
+                continue;
+            std::wstring shown = L" ";
+            for (std::size_t i = 0; i < look_.texts.size(); ++i) {
+                const ControlInfo* c = control_of(look_.texts[i]);
+                if (c != nullptr && c->screen_index == static_cast<int>(s) && area(glyphs_[i]) > 0)
+                    shown += squeezed(look_.texts[i].drawn.text) + L" ";
+            }
+            for (const auto& [name, text] : screen.given) {
+                std::wstring missing;
+                std::wstring rest = text;
+                while (!rest.empty() && missing.empty()) {
+                    const std::size_t open = rest.find(L'%');
+                    const std::size_t close = open == std::wstring::npos ? open : rest.find(L'%', open + 1);
+                    const std::wstring part = squeezed(rest.substr(0, open));
+                    if (!part.empty() && shown.find(part) == std::wstring::npos)
+                        missing = part;
+                    rest = close == std::wstring::npos ? std::wstring() : rest.substr(close + 1);
+                }
+                if (!missing.empty())
+                    fail("document", screen.path, screen.path + "/@" + name,
+                         "its text " + narrow(text) + " is not shown (" + narrow(missing) + " is nowhere)",
+                         look_.controls[static_cast<std::size_t>(screen.root)].box);
+            }
+        }
+    }
+
     const Look& look_;
     int top_ = 0;
+    int hidden_ = 0;  // the screens under it lie under a full screen: nothing of them shows
     std::vector<Rect> glyphs_;
     std::vector<Failure> failures_;
 };

@@ -13,7 +13,9 @@
 // - buttons: each shown, enabled button shows a picture or a label;
 // - covers: a balloon or tooltip covers no enabled button and no text of the screens under it other than what it
 //   points at; nothing of a screen under an overlay draws above the overlay's root;
-// - keys: no text key ("root/...") reaches the window as text.
+// - keys: no text key ("root/...") reaches the window as text;
+// - documents: a dialog (an overlay the player works with) shows every text its language document gives its
+//   element and that the game asked for, its placeholders standing for anything.
 // What lies under the topmost overlay is dimmed and closed on purpose: it is held only to the rules of what covers
 // it and to the keys rule.
 // The missing lookups (oxlin_kite/gui/skins/missing_lookups.h) are reported by the caller at the end of a run.
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appframework/base/rect.h"
@@ -58,7 +61,12 @@ struct ControlInfo {
 struct ScreenInfo {
     std::string path;
     bool overlay = false;
+    bool backed = false;      // its root draws a picture of its own behind everything on it
     int root = -1;            // index of its root control
+    // The texts the language document gives the screen's own element ("<path>/@<name>") and that were asked for
+    // while the texts' reads were kept (kite::testing::keep_text_reads), as the document has them, placeholders
+    // and all.
+    std::vector<std::pair<std::string, std::wstring>> given;
 };
 
 struct TextInfo {
@@ -78,7 +86,7 @@ struct Look {
 };
 
 struct Failure {
-    std::string rule;     // "contrast", "fit", "overlap", "button", "cover", "veil", "key", "missing"
+    std::string rule;     // "contrast", "fit", "overlap", "button", "cover", "veil", "key", "document", "missing"
     std::string screen;
     std::string path;
     std::string figures;

@@ -10,6 +10,8 @@
 #include <boost/make_shared.hpp>
 
 #include "game/bugs/bug.h"
+#include "oxlin/utils/string_utils.h"
+#include "oxlin_kite/gui/controls/statics.h"
 #include "game/helper/helper.h"
 #include "game/items/farm_items.h"
 #include "game/items/vegetation.h"
@@ -264,6 +266,18 @@ TEST_F(FarmDayOnOurData, TheContinueDayDialogShowsItsButtonOnItsPicture)
     cancel.set_visible(false);
     EXPECT_FALSE(same(*with, *frame())) << "the button is not drawn";
     cancel.set_visible(true);
+    // The day that ended: its title, message and tally from the documents, each drawn.
+    const auto& texts = dialog->day_texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0]->text_spot().text(), L"Day " + std::to_wstring(game->day()) + L" is over");
+    EXPECT_EQ(texts[2]->text_spot().text().find(L"%"), std::wstring::npos) << "every figure is filled in";
+    for (const auto& text : texts) {
+        EXPECT_NE(text->font(), nullptr);
+        const std::wstring shown = text->text_spot().text();
+        text->set_text(L"");
+        EXPECT_FALSE(same(*with, *frame())) << "not drawn: " << Kite::WideToString(shown);
+        text->set_text(shown);
+    }
     EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
 }
 

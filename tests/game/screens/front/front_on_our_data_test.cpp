@@ -63,7 +63,7 @@ TEST_F(FrontOnOurData, OptionsScreenDrawsEachCaptionInItsLayout)
                                  {"root/options/@sound", 50, 146, 300, 24},
                                  {"root/options/@fullscreen", 86, 214, 280, 24},
                                  {"root/options/@custom_cursor", 86, 254, 280, 24},
-                                 {"root/options/@game_warnings", 86, 294, 280, 24}};
+                                 {"root/options/@game_warnings", 86, 294, 306, 24}};
     const auto shown = screenshot("options_on_our_data");
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(captions[i].text_key);
@@ -96,7 +96,7 @@ TEST_F(FrontOnOurData, ComicsScreenDrawsItsDescription)
     EXPECT_FALSE(description.text_spot().text().empty());
     EXPECT_NE(description.font(), nullptr);
     EXPECT_EQ(description.absolute_position().x, 40);
-    EXPECT_EQ(description.absolute_position().y, 520);
+    EXPECT_EQ(description.absolute_position().y, 24);
     EXPECT_EQ(description.dimensions().width, 520);
     EXPECT_EQ(description.dimensions().height, 60);
 

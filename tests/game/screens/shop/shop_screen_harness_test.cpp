@@ -36,6 +36,9 @@
 #include "game/screens/shop/water_storage_shop_item.h"
 #include "game/screens/shop/well_shop_item.h"
 #include "game/vira/obstacle.h"
+#include "oxlin_kite/gui/controls/basic_button.h"
+#include "oxlin_kite/gui/controls/control_impl.h"
+#include "oxlin_kite/gui/controls/tooltip.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/app/app_paths.h"
@@ -63,6 +66,24 @@ using oxlin::math::Point2;
 
 class ShopOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
 protected:
+    // The enabled buttons of the shop panel outside its dialog, groups and all.
+    int enabled_buttons_beside_dialog()
+    {
+        int count = 0;
+        const std::function<void(Kite::WidgetContainer&, bool)> walk = [&](Kite::WidgetContainer& c, bool open) {
+            for (Kite::Widget* w : c.mWidgets) {
+                oxlin::kite::Control* control = oxlin::kite::Control::from_widget(w);
+                if (control != nullptr && control == panel().dialog())
+                    continue;
+                const bool enabled = open && (control == nullptr || control->is_enabled());
+                if (enabled && dynamic_cast<oxlin::kite::BasicButton*>(control) != nullptr)
+                    ++count;
+                walk(*w, enabled);
+            }
+        };
+        walk(*panel().widget(), true);
+        return count;
+    }
     void SetUp() override
     {
         OurDataHarness::SetUp();
@@ -311,14 +332,16 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
     game->set_money(1000);
     set_water(2);
     open_shop();
-    // The second barrel's slot of location_1 stands at (650, 336).
+    // The second barrel's slot of location_1 stands at (650, 336); its buy group covers its upper part.
     Point2<int> at;
     ASSERT_TRUE(find_point(
         [](ShopItem* item, Point2<int> p) { return dynamic_cast<WaterStorageShopItem*>(item) && p.x >= 650; }, at));
-    click(at.x + 10, at.y + 20);
+    const int enabled_before = enabled_buttons_beside_dialog();
+    EXPECT_GT(enabled_before, 0);
+    click(at.x + 10, at.y + 56);
     steps(2);
     ASSERT_NE(panel().dialog(), nullptr);
-    EXPECT_EQ(panel().click_point(), Point2<int>(at.x + 10, at.y + 20));
+    EXPECT_EQ(panel().click_point(), Point2<int>(at.x + 10, at.y + 56));
     EXPECT_TRUE(panel().is_input_blocked()) << "still growing";
     EXPECT_FALSE(panel().dialog()->is_visible()) << "its picture grows in its place";
     screenshot("shop_buy_dialog_growing");
@@ -327,6 +350,11 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
     ASSERT_TRUE(panel().is_dialog_open());
     EXPECT_TRUE(panel().dialog()->is_visible());
     screenshot("shop_buy_dialog_open");
+    // What lies beside the dialog is closed while it stands, and opened again with its closing.
+    EXPECT_EQ(enabled_buttons_beside_dialog(), 0);
+    panel().close_dialog();
+    steps(10);
+    EXPECT_EQ(enabled_buttons_beside_dialog(), enabled_before);
 }
 
 TEST_F(ShopOnOurData, TheSeedlingChooserBlinksRedForASeedlingBeyondTheMoney)
