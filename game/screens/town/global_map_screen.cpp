@@ -299,6 +299,9 @@ void GlobalMapScreen::show_first_town_hint()
 
 void GlobalMapScreen::show_town_hint()
 {
+    // After the win every town has said its last: a hint to visit one would send the player nowhere.
+    if (game_->has_mark("win"))
+        return;
     const kite::ImagePushButton* chosen = nullptr;
     for (auto it = towns_.rbegin(); it != towns_.rend() && chosen == nullptr; ++it)
         if ((*it)->button->is_enabled())

@@ -184,6 +184,19 @@ TEST_F(GlobalMapTest, NoTownEnabledMeansNoParticlesAndNoTownHint)
     EXPECT_EQ(map->town_hint(), nullptr);
 }
 
+// Once the story is won (and its table shown), the map no longer urges a visit: the game is over.
+TEST_F(GlobalMapTest, AfterTheWinTheTownHintStaysAway)
+{
+    open({1, 3});
+    session->user()->add_flag("first_town");
+    game->set_mark("win");
+    game->set_mark("highscored");
+    push_seen();
+    for (int i = 0; i < 400; ++i)
+        screens.calculate();
+    EXPECT_EQ(map->town_hint(), nullptr);
+}
+
 TEST_F(GlobalMapTest, ButtonImagesSizeTheButtonAndStayInsideTheFolder)
 {
     add_common_image("data/game/global_map/t1", picture(70, 20));
