@@ -168,6 +168,18 @@ function(ox_test_target target)
   endif()
 endfunction()
 
+# ox_test_support_library(<name> LAYER <layer> SOURCES <file>... [LIBS <lib>...])
+# Support code that several test programs share, compiled once. It sees the layer's headers (and the tests' own,
+# "tests/..."), but links nothing of the layer: each program links its layers whole, and a second whole link of a
+# layer would define all of it twice.
+function(ox_test_support_library name)
+  cmake_parse_arguments(A "" "LAYER" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${A_LAYER},INTERFACE_INCLUDE_DIRECTORIES>
+    PUBLIC $<TARGET_PROPERTY:ox_test_support,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
 # ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...])
 # The tests that draw with the OpenGL Direct3D device (Mesa's llvmpipe in CI): one executable <layer>_gl_tests of
 # the folder's sources, run twice, as "<layer>.<area>.gl" on the test run's X display and as
