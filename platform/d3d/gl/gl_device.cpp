@@ -437,6 +437,9 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
     const GLuint framebuffer_name = framebuffer(rt.store(), rt.level());
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_name);
+    const bool discard = unseen(framebuffer_name);
+    if (discard)
+        gl.Enable(GL_RASTERIZER_DISCARD);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                   static_cast<float>(color & 0xFF) / 255.0f, opaque ? 1.0f : static_cast<float>(color >> 24) / 255.0f);
@@ -447,6 +450,8 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         gl.Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
+    if (discard)
+        gl.Disable(GL_RASTERIZER_DISCARD);
     return D3D_OK;
 }
 

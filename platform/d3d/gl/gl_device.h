@@ -129,6 +129,9 @@ private:
     GLuint framebuffer(Store& store, UINT level);
     void upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
+    // A draw or clear into this framebuffer is to be discarded (gl_testing.h); the caller turns GL's rasterizer
+    // discard on around that one call only, so that no other drawing ever meets it.
+    bool unseen(GLuint framebuffer_name);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
 

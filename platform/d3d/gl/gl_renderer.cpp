@@ -393,6 +393,12 @@ void GlDevice::apply(const DrawState& st)
     gl.BindVertexArray(vertex_array_);
 }
 
+bool GlDevice::unseen(GLuint framebuffer_name)
+{
+    return testing_discarding_back_buffer() && back_buffer_ != nullptr &&
+           framebuffer_name == framebuffer(back_buffer_->store(), 0);
+}
+
 void GlDevice::flush()
 {
     if (pending_.empty())
@@ -406,7 +412,12 @@ void GlDevice::flush()
     gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
     gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(GlVertex)), pending_.data(),
                   GL_STREAM_DRAW);
+    const bool discard = unseen(pending_state_.framebuffer);
+    if (discard)
+        gl.Enable(GL_RASTERIZER_DISCARD);
     gl.DrawArrays(static_cast<GLenum>(pending_state_.primitive), 0, static_cast<GLsizei>(pending_.size()));
+    if (discard)
+        gl.Disable(GL_RASTERIZER_DISCARD);
     testing_note_draw_call();
     pending_.clear();
 }
