@@ -83,13 +83,15 @@ function(ox_link_layers target)
   endforeach()
 endfunction()
 
-# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...])
+# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...]
+#              [SHARDS <area>=<n>...])
 # One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
 # "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
-# so they never run at the same time.
+# so they never run at the same time. An area named in SHARDS is n entries "<layer>.<area>.<i>of<n>" with the same
+# labels, each running every n-th of the area's tests (GoogleTest's sharding), so that no entry runs for minutes.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED;PCH" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED;PCH;SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
   if(A_EXCLUDE)
@@ -145,11 +147,40 @@ function(ox_add_tests layer)
       if(area MATCHES "^([^.]+)\\.")
         list(APPEND labels "${layer}.${CMAKE_MATCH_1}")
       endif()
-      add_test(NAME ${layer}.${area} COMMAND ${exe} --ox-only-dir=${A_DIR}/${folder}/)
-      # A test that hangs fails after ten minutes instead of holding the run for the default 25.
-      set_tests_properties(${layer}.${area} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
+      set(shards 1)
+      foreach(split ${A_SHARDS})
+        if(split MATCHES "^${area}=([0-9]+)$")
+          set(shards ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      if(shards EQUAL 1)
+        ox_area_test(${layer}.${area} "${labels}" ${exe} --ox-only-dir=${A_DIR}/${folder}/)
+      else()
+        math(EXPR last "${shards} - 1")
+        foreach(i RANGE ${last})
+          math(EXPR n "${i} + 1")
+          ox_area_test(${layer}.${area}.${n}of${shards} "${labels}" ${exe} --ox-only-dir=${A_DIR}/${folder}/)
+          set_tests_properties(${layer}.${area}.${n}of${shards} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+        endforeach()
+      endif()
     endif()
   endforeach()
+  # A split of an area that is not there (renamed, moved) would silently leave the area whole.
+  foreach(split ${A_SHARDS})
+    string(REGEX REPLACE "=.*" "" area ${split})
+    string(REGEX REPLACE ".*=" "" n ${split})
+    if(NOT TEST ${layer}.${area}.1of${n})
+      message(FATAL_ERROR "ox_add_tests(${layer}): SHARDS names ${split}, but ${layer} has no such area to split")
+    endif()
+  endforeach()
+endfunction()
+
+# One area's entry of a layer's test executable.
+function(ox_area_test name labels exe)
+  add_test(NAME ${name} COMMAND ${exe} ${ARGN})
+  # A test that hangs fails after ten minutes instead of holding the run for the default 25.
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
 endfunction()
 
 # The headers nearly every test file includes, compiled once per test program.
