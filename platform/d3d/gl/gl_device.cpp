@@ -166,6 +166,9 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
         return D3DERR_INVALIDCALL;
     // Without a destination the picture keeps its shape on a window of another one (full screen on a wide
     // screen): scaled to fit, centred, between black bars.
+    // A frame whose drawing a test discarded is not shown either (gl_testing.h).
+    if (testing_discarding_back_buffer())
+        return D3D_OK;
     const RECT d = dest ? *dest
                         : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
     const GLuint from = framebuffer(back_buffer_->store(), 0);

@@ -25,9 +25,10 @@ bool clip_control(IDirect3DDevice9* device);
 // True when the device draws on a hidden window of its own (no screen) rather than on its focus window's.
 bool own_window(IDirect3DDevice9* device);
 
-// While on, draws and clears into a device's back buffer are discarded before rasterization; every call still
-// reaches GL with its states, and other targets are drawn as ever. A long replay that compares only some frames
-// turns it off for those and so does not pay the software rasterizer for the thousands it never reads.
+// While on, draws and clears into a device's back buffer are discarded before rasterization, and Present shows
+// nothing; every other call still reaches GL with its states, and other targets are drawn as ever. A long replay
+// that compares only some frames turns it off for those and so does not pay the software rasterizer for the
+// thousands it never reads.
 void discard_back_buffer_draws(bool on);
 
 // Why the last context could not be made (SDL's error text), or empty.

@@ -180,6 +180,9 @@ TEST_F(GlDeviceLife, WhileAskedTheBackBufferAloneGoesUndrawn)
     EXPECT_TRUE(covers(read(rt), 0, 0, 8, 8, green, argb(0, 0, 0, 0)));
     EXPECT_EQ(gt::draw_calls(), 2); // both draws reached GL
     EXPECT_TRUE(covers(read(back), 0, 0, 0, 0, white, blue));
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
 
     // Off again, the back buffer is drawn as ever.
     gt::discard_back_buffer_draws(false);
