@@ -84,14 +84,14 @@ function(ox_link_layers target)
 endfunction()
 
 # ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...]
-#              [SHARDS <area>=<n>...])
+#              [PCH_FROM <test program>] [SHARDS <area>=<n>...])
 # One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
 # "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
 # so they never run at the same time. An area named in SHARDS is n entries "<layer>.<area>.<i>of<n>" with the same
 # labels, each running every n-th of the area's tests (GoogleTest's sharding), so that no entry runs for minutes.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED;PCH;SHARDS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE;PCH_FROM" "LIBS;NESTED;PCH;SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
   if(A_EXCLUDE)
@@ -103,7 +103,7 @@ function(ox_add_tests layer)
   list(SORT sources)
   set(exe ${layer}_tests)
   add_executable(${exe} ${sources})
-  ox_test_target(${exe} PCH ${A_PCH})
+  ox_test_target(${exe} PCH ${A_PCH} PCH_FROM ${A_PCH_FROM})
   # Each test executable lives in a folder of its own: the logs the code writes beside the executable ("d3d.log",
   # the executable's own log) must not be shared by executables running at the same time.
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer})
@@ -187,14 +187,22 @@ endfunction()
 set(OX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map> <functional> <algorithm>
     <filesystem> <sstream> <cstdint> <cstring> <boost/shared_ptr.hpp> <boost/make_shared.hpp>)
 
-# ox_test_target(<target> [PCH <header>...]): a test program's own files. They are compiled without optimisation
-# (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly assertion macros, which cost
-# twice as much to optimise as to compile, and run once. The common headers are precompiled, with PCH the test
-# layer's own heavy headers besides.
+# ox_test_target(<target> [PCH <header>...] [PCH_FROM <target>]): a test program's own files. They are compiled
+# without optimisation (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly
+# assertion macros, which cost twice as much to optimise as to compile, and run once. The common headers are
+# precompiled, with PCH the test layer's own heavy headers besides. PCH_FROM takes the precompiled headers of
+# another test program of the same headers and definitions (the same libraries) instead of making its own: each
+# costs eight seconds and 125 MB. A program whose definitions differ where the headers look fails to build
+# (-Winvalid-pch under -Werror) rather than silently parsing them again.
 function(ox_test_target target)
-  cmake_parse_arguments(A "" "" "PCH" ${ARGN})
+  cmake_parse_arguments(A "" "PCH_FROM" "PCH" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  if(NOT OX_FUZZ)
+  if(OX_FUZZ)
+    return()
+  endif()
+  if(A_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${A_PCH_FROM})
+  else()
     target_precompile_headers(${target} PRIVATE ${OX_TEST_PCH} ${A_PCH})
   endif()
 endfunction()
@@ -211,17 +219,17 @@ function(ox_test_support_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...])
+# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...] [PCH_FROM <program>])
 # The tests that draw with the OpenGL Direct3D device (Mesa's llvmpipe in CI): one executable <layer>_gl_tests of
 # the folder's sources, run twice, as "<layer>.<area>.gl" on the test run's X display and as
 # "<layer>.<area>.gl.offscreen" on SDL's offscreen driver without one. Both carry the labels "<layer>",
 # "<layer>.<area>" and "gl", and share one resource lock, since they write beside the one executable.
 function(ox_add_gl_tests layer area folder)
-  cmake_parse_arguments(A "" "TIMEOUT" "PCH" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;PCH_FROM" "PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   set(exe ${layer}_gl_tests)
   add_executable(${exe} ${sources})
-  ox_test_target(${exe} PCH ${A_PCH})
+  ox_test_target(${exe} PCH ${A_PCH} PCH_FROM ${A_PCH_FROM})
   ox_link_layers(${exe} ${layer})
   target_link_libraries(${exe} PRIVATE ox_test_support SDL2::SDL2)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer}_gl)
