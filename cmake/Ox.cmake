@@ -15,8 +15,8 @@ set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 # Makes the layer's library from the folder of the same name; its rooms add their files to it afterwards. The layer
 # exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h. UNITY compiles the layer's files
 # eight to a unit: for a layer of many small files over the same heavy headers that is a third of the compiler's
-# time (measured on kite_base: 69 s of CPU cold as single files, 22 s as one unit). A layer whose files define the
-# same internal names cannot take it.
+# time or less (compiler CPU cold, single files against one unit: kite_base 69 s and 22 s, resources 49 s and 14 s,
+# d3d 41 s and 12 s, video 29 s and 7 s). A layer whose files define the same internal names cannot take it.
 function(ox_add_layer name)
   cmake_parse_arguments(A "UNITY" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
