@@ -245,8 +245,14 @@ function(ox_add_gl_tests layer area folder)
       set(name ${name}.offscreen)
     endif()
     add_test(NAME ${name} COMMAND ${exe})
+    # A window mapped on the test run's X display takes the focus from another entry's window there (no window
+    # manager: the focus follows the pointer), and a game that loses it pauses: those entries take turns.
+    set(locks ${exe})
+    if(driver STREQUAL "x11")
+      list(APPEND locks x_display)
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "${layer};${layer}.${area};gl"
-      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK ${exe})
+      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK "${locks}")
     if(A_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
     endif()
