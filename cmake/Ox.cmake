@@ -11,11 +11,14 @@
 
 set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...] [PCH <header>...])
+# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...] [PCH <header>...] [UNITY])
 # Makes the layer's library from the folder of the same name; its rooms add their files to it afterwards. The layer
-# exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h.
+# exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h. UNITY compiles the layer's files
+# eight to a unit: for a layer of many small files over the same heavy headers that is a third of the compiler's
+# time or less (compiler CPU cold, single files against one unit: kite_base 69 s and 22 s, resources 49 s and 14 s,
+# d3d 41 s and 12 s, video 29 s and 7 s). A layer whose files define the same internal names cannot take it.
 function(ox_add_layer name)
-  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(NOT folder STREQUAL name)
     message(FATAL_ERROR "the layer ${name} must live in a top-level folder of its own name, not in ${folder}/")
@@ -32,6 +35,9 @@ function(ox_add_layer name)
   # The heavy headers most of the layer's files include, parsed once (PCH).
   if(A_PCH AND NOT OX_FUZZ)
     target_precompile_headers(${name} PRIVATE ${A_PCH})
+  endif()
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
 
@@ -83,13 +89,15 @@ function(ox_link_layers target)
   endforeach()
 endfunction()
 
-# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...])
+# ox_add_tests(<layer> DIR <tests folder> [LIBS <other>...] [EXCLUDE <regex>] [PCH <header>...]
+#              [PCH_FROM <test program>] [SHARDS <area>=<n>...])
 # One test executable per layer. Each sub-folder of the tests folder (an area) is one CTest entry
 # "<layer>.<area>" with the labels "<layer>" and "<layer>.<area>"; files directly in the tests folder form the entry
 # "<layer>" with the label "<layer>". Entries of one executable share the files it writes beside itself (its log),
-# so they never run at the same time.
+# so they never run at the same time. An area named in SHARDS is n entries "<layer>.<area>.<i>of<n>" with the same
+# labels, each running every n-th of the area's tests (GoogleTest's sharding), so that no entry runs for minutes.
 function(ox_add_tests layer)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "LIBS;NESTED;PCH" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE;PCH_FROM" "LIBS;NESTED;PCH;SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   # Sources that a test executable of their own runs (EXCLUDE, a regular expression over their paths).
   if(A_EXCLUDE)
@@ -101,7 +109,7 @@ function(ox_add_tests layer)
   list(SORT sources)
   set(exe ${layer}_tests)
   add_executable(${exe} ${sources})
-  ox_test_target(${exe} PCH ${A_PCH})
+  ox_test_target(${exe} PCH ${A_PCH} PCH_FROM ${A_PCH_FROM})
   # Each test executable lives in a folder of its own: the logs the code writes beside the executable ("d3d.log",
   # the executable's own log) must not be shared by executables running at the same time.
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer})
@@ -145,40 +153,89 @@ function(ox_add_tests layer)
       if(area MATCHES "^([^.]+)\\.")
         list(APPEND labels "${layer}.${CMAKE_MATCH_1}")
       endif()
-      add_test(NAME ${layer}.${area} COMMAND ${exe} --ox-only-dir=${A_DIR}/${folder}/)
-      # A test that hangs fails after ten minutes instead of holding the run for the default 25.
-      set_tests_properties(${layer}.${area} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
+      set(shards 1)
+      foreach(split ${A_SHARDS})
+        if(split MATCHES "^${area}=([0-9]+)$")
+          set(shards ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      if(shards EQUAL 1)
+        ox_area_test(${layer}.${area} "${labels}" ${exe} --ox-only-dir=${A_DIR}/${folder}/)
+      else()
+        math(EXPR last "${shards} - 1")
+        foreach(i RANGE ${last})
+          math(EXPR n "${i} + 1")
+          ox_area_test(${layer}.${area}.${n}of${shards} "${labels}" ${exe} --ox-only-dir=${A_DIR}/${folder}/)
+          set_tests_properties(${layer}.${area}.${n}of${shards} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+        endforeach()
+      endif()
     endif()
   endforeach()
+  # A split of an area that is not there (renamed, moved) would silently leave the area whole.
+  foreach(split ${A_SHARDS})
+    string(REGEX REPLACE "=.*" "" area ${split})
+    string(REGEX REPLACE ".*=" "" n ${split})
+    if(NOT TEST ${layer}.${area}.1of${n})
+      message(FATAL_ERROR "ox_add_tests(${layer}): SHARDS names ${split}, but ${layer} has no such area to split")
+    endif()
+  endforeach()
+endfunction()
+
+# One area's entry of a layer's test executable.
+function(ox_area_test name labels exe)
+  add_test(NAME ${name} COMMAND ${exe} ${ARGN})
+  # A test that hangs fails after ten minutes instead of holding the run for the default 25.
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
 endfunction()
 
 # The headers nearly every test file includes, compiled once per test program.
 set(OX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map> <functional> <algorithm>
     <filesystem> <sstream> <cstdint> <cstring> <boost/shared_ptr.hpp> <boost/make_shared.hpp>)
 
-# ox_test_target(<target> [PCH <header>...]): a test program's own files. They are compiled without optimisation
-# (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly assertion macros, which cost
-# twice as much to optimise as to compile, and run once. The common headers are precompiled, with PCH the test
-# layer's own heavy headers besides.
+# ox_test_target(<target> [PCH <header>...] [PCH_FROM <target>]): a test program's own files. They are compiled
+# without optimisation (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly
+# assertion macros, which cost twice as much to optimise as to compile, and run once. The common headers are
+# precompiled, with PCH the test layer's own heavy headers besides. PCH_FROM takes the precompiled headers of
+# another test program of the same headers and definitions (the same libraries) instead of making its own: each
+# costs eight seconds and 125 MB. A program whose definitions differ where the headers look fails to build
+# (-Winvalid-pch under -Werror) rather than silently parsing them again.
 function(ox_test_target target)
-  cmake_parse_arguments(A "" "" "PCH" ${ARGN})
+  cmake_parse_arguments(A "" "PCH_FROM" "PCH" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  if(NOT OX_FUZZ)
+  if(OX_FUZZ)
+    return()
+  endif()
+  if(A_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${A_PCH_FROM})
+  else()
     target_precompile_headers(${target} PRIVATE ${OX_TEST_PCH} ${A_PCH})
   endif()
 endfunction()
 
-# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...])
+# ox_test_support_library(<name> LAYER <layer> SOURCES <file>... [LIBS <lib>...])
+# Support code that several test programs share, compiled once. It sees the layer's headers (and the tests' own,
+# "tests/..."), but links nothing of the layer: each program links its layers whole, and a second whole link of a
+# layer would define all of it twice.
+function(ox_test_support_library name)
+  cmake_parse_arguments(A "" "LAYER" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${A_LAYER},INTERFACE_INCLUDE_DIRECTORIES>
+    PUBLIC $<TARGET_PROPERTY:ox_test_support,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# ox_add_gl_tests(<layer> <area> <sources folder> [TIMEOUT <seconds>] [PCH <header>...] [PCH_FROM <program>])
 # The tests that draw with the OpenGL Direct3D device (Mesa's llvmpipe in CI): one executable <layer>_gl_tests of
 # the folder's sources, run twice, as "<layer>.<area>.gl" on the test run's X display and as
 # "<layer>.<area>.gl.offscreen" on SDL's offscreen driver without one. Both carry the labels "<layer>",
 # "<layer>.<area>" and "gl", and share one resource lock, since they write beside the one executable.
 function(ox_add_gl_tests layer area folder)
-  cmake_parse_arguments(A "" "TIMEOUT" "PCH" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;PCH_FROM" "PCH" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   set(exe ${layer}_gl_tests)
   add_executable(${exe} ${sources})
-  ox_test_target(${exe} PCH ${A_PCH})
+  ox_test_target(${exe} PCH ${A_PCH} PCH_FROM ${A_PCH_FROM})
   ox_link_layers(${exe} ${layer})
   target_link_libraries(${exe} PRIVATE ox_test_support SDL2::SDL2)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${layer}_gl)
@@ -188,8 +245,14 @@ function(ox_add_gl_tests layer area folder)
       set(name ${name}.offscreen)
     endif()
     add_test(NAME ${name} COMMAND ${exe})
+    # A window mapped on the test run's X display takes the focus from another entry's window there (no window
+    # manager: the focus follows the pointer), and a game that loses it pauses: those entries take turns.
+    set(locks ${exe})
+    if(driver STREQUAL "x11")
+      list(APPEND locks x_display)
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "${layer};${layer}.${area};gl"
-      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK ${exe})
+      ENVIRONMENT "BRACKENFOLD_D3D=gl;SDL_VIDEODRIVER=${driver}" RESOURCE_LOCK "${locks}")
     if(A_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
     endif()

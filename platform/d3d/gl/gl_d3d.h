@@ -27,6 +27,9 @@ bool testing_window_target_allowed();
 // A reset that a test asked for, reported once by the next check of each device.
 bool testing_take_fake_reset(unsigned device_serial);
 
+// The back buffer's draws are discarded (gl_testing.h).
+bool testing_discarding_back_buffer();
+
 // Writes a line to stderr the first time its text is seen: values the backend draws as a near case.
 void log_once(const std::string& text);
 

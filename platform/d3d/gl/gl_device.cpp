@@ -176,6 +176,9 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
         return D3DERR_INVALIDCALL;
     // Without a destination the picture keeps its shape on a window of another one (full screen on a wide
     // screen): scaled to fit, centred, between black bars.
+    // A frame whose drawing a test discarded is not shown either (gl_testing.h).
+    if (testing_discarding_back_buffer())
+        return D3D_OK;
     const RECT d = dest ? *dest
                         : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
     const GLuint from = framebuffer(back_buffer_->store(), 0);
@@ -461,6 +464,9 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
     const GLuint framebuffer_name = framebuffer(rt.store(), rt.level());
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_name);
+    const bool discard = unseen(framebuffer_name);
+    if (discard)
+        gl.Enable(GL_RASTERIZER_DISCARD);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
                   static_cast<float>(color & 0xFF) / 255.0f, opaque ? 1.0f : static_cast<float>(color >> 24) / 255.0f);
@@ -472,6 +478,8 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         gl.Scissor(r.left, window ? window_row(r.top, r.bottom - r.top) : r.top, r.right - r.left, r.bottom - r.top);
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
+    if (discard)
+        gl.Disable(GL_RASTERIZER_DISCARD);
     return D3D_OK;
 }
 

@@ -147,6 +147,9 @@ private:
     bool take_spare_target(Store& store);
     void forget_spare_targets();
     GLuint link_program(std::uint64_t key, std::string* error);
+    // A draw or clear into this framebuffer is to be discarded (gl_testing.h); the caller turns GL's rasterizer
+    // discard on around that one call only, so that no other drawing ever meets it.
+    bool unseen(GLuint framebuffer_name);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
 

@@ -383,6 +383,12 @@ bool GlDevice::use_program(const DrawState& st)
     return true;
 }
 
+bool GlDevice::unseen(GLuint framebuffer_name)
+{
+    return testing_discarding_back_buffer() && back_buffer_ != nullptr &&
+           framebuffer_name == framebuffer(back_buffer_->store(), 0);
+}
+
 void GlDevice::flush()
 {
     if (batch_count_ == 0)
@@ -403,7 +409,12 @@ void GlDevice::flush()
         gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
         gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GlVertex)),
                       b.vertices.data(), GL_STREAM_DRAW);
+        const bool discard = unseen(b.state.framebuffer);
+        if (discard)
+            gl.Enable(GL_RASTERIZER_DISCARD);
         gl.DrawArrays(static_cast<GLenum>(b.state.primitive), 0, static_cast<GLsizei>(b.vertices.size()));
+        if (discard)
+            gl.Disable(GL_RASTERIZER_DISCARD);
         testing_note_draw_call();
     }
 }

@@ -1,4 +1,5 @@
 // The OpenGL backend's shared state: its lock, the counters behind the test hooks, and the backend object.
+#include <atomic>
 #include <cstdio>
 #include <set>
 
@@ -19,6 +20,8 @@ struct State {
     std::string error;
     std::set<std::string> logged;
 };
+
+std::atomic<bool> discard_back_buffer{false};
 
 State& state()
 {
@@ -83,6 +86,8 @@ bool testing_take_fake_reset(unsigned)
     return pending;
 }
 
+bool testing_discarding_back_buffer() { return discard_back_buffer.load(std::memory_order_relaxed); }
+
 void log_once(const std::string& text)
 {
     Guard guard(lock());
@@ -128,6 +133,8 @@ void reset_counters()
     state().draw_calls = 0;
     state().off_thread_calls = 0;
 }
+
+void discard_back_buffer_draws(bool on) { discard_back_buffer.store(on, std::memory_order_relaxed); }
 
 void fake_reset()
 {

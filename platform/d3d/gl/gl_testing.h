@@ -30,6 +30,11 @@ bool own_window(IDirect3DDevice9* device);
 void allow_window_target(bool allowed);
 // True while the device draws its back buffer straight into the window's framebuffer.
 bool window_target(IDirect3DDevice9* device);
+// While on, draws and clears into a device's back buffer are discarded before rasterization, and Present shows
+// nothing; every other call still reaches GL with its states, and other targets are drawn as ever. A long replay
+// that compares only some frames turns it off for those and so does not pay the software rasterizer for the
+// thousands it never reads.
+void discard_back_buffer_draws(bool on);
 
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();

@@ -146,7 +146,7 @@ struct Level {
         return bytes.data() + static_cast<std::size_t>(y) * pitch;
     }
     std::uint8_t* at(UINT x, UINT y) { return row(y) + static_cast<std::size_t>(x) * pixel_bytes(format); }
-    // FNV-1a over the size, format and bytes, renewed only after a change.
+    // An FNV-style hash over the size, format and bytes (eight at a time), renewed only after a change.
     std::uint64_t content_hash();
 };
 

@@ -131,8 +131,16 @@ std::uint64_t Level::content_hash()
     mix(width);
     mix(height);
     mix(static_cast<std::uint64_t>(format));
-    for (const std::uint8_t b : bytes)
-        mix(b);
+    // Eight bytes a step: a replay hashes every texture it changes, text and pictures of whole screens among them.
+    const std::size_t words = bytes.size() / 8;
+    for (std::size_t i = 0; i < words; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i * 8, 8);
+        mix(word);
+        h ^= h >> 29;
+    }
+    for (std::size_t i = words * 8; i < bytes.size(); ++i)
+        mix(bytes[i]);
     hash = h;
     hash_stale = false;
     return hash;

@@ -18,6 +18,7 @@
 #include "oxlin_kite/gui/screens/basic_screen.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
+#include "platform/d3d/gl/gl_testing.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/win32.h"
 #include "platform/window/window_core_testing.h"
@@ -461,6 +462,7 @@ void Driver::remove()
         return;
     installed_ = false;
     Kite::testing::set_draw_screen_hook(nullptr);
+    platform::d3d::gl::testing::discard_back_buffer_draws(false);
     platform::set_clock(nullptr);
 }
 
@@ -504,6 +506,11 @@ bool Driver::on_frame(Kite::WidgetManager& manager)
     if (!closing_ && update > update_limit_)
         fail("the run passed its bound of " + std::to_string(update_limit_) + " updates");
     bool drawn = false;
+    // The OpenGL frames are only read at the shots: the others go through the device call for call, but the back
+    // buffer's pixels, which nobody reads, are not rasterized (the software rasterizer spent three quarters of
+    // a long replay on them). What the game draws, and so what it does and saves, is the same.
+    if (compare_device_)
+        platform::d3d::gl::testing::discard_back_buffer_draws(shots_.size() == shots_before);
     if (!compare_device_ || shots_.size() == shots_before) {
         drawn = manager.DrawScreen();
     } else {

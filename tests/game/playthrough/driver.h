@@ -128,7 +128,8 @@ public:
     void stall_at(int update, std::uint32_t ms);
     // While playing on the OpenGL device: at each shot the back buffer is read before it is presented and
     // compared with the software shot; a frame off by more than the tolerance is written beside it with a
-    // picture of the differences.
+    // picture of the differences. The other frames reach the device call for call, but their back buffer is not
+    // rasterized nor presented (platform/d3d/gl/gl_testing.h): nobody reads it.
     void compare_with_device(bool on) { compare_device_ = on; }
     const std::vector<std::string>& device_differences() const { return device_differences_; }
     // Called at each drawn frame, before the script looks, with the update count (for timing the frames).

@@ -190,6 +190,36 @@ TEST_F(GlDeviceLife, DrawsInOneStateAreOneGlDraw)
     EXPECT_EQ(gt::draw_calls(), 2);
 }
 
+TEST_F(GlDeviceLife, WhileAskedTheBackBufferAloneGoesUndrawn)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    const DWORD blue = argb(255, 0, 0, 255), green = argb(255, 0, 255, 0), white = 0xFFFFFFFF;
+    clear(blue);
+
+    gt::discard_back_buffer_draws(true);
+    gt::reset_counters();
+    clear(argb(255, 255, 0, 0));
+    ASSERT_EQ(quad(-0.5f, -0.5f, 63.5f, 63.5f, white), D3D_OK);
+    // A target made and drawn meanwhile starts black and takes its draws.
+    IDirect3DSurface9* rt = target();
+    ASSERT_EQ(quad(-0.5f, -0.5f, 7.5f, 7.5f, green), D3D_OK);
+    EXPECT_TRUE(covers(read(rt), 0, 0, 8, 8, green, argb(0, 0, 0, 0)));
+    EXPECT_EQ(gt::draw_calls(), 2); // both draws reached GL
+    EXPECT_TRUE(covers(read(back), 0, 0, 0, 0, white, blue));
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(device_->BeginScene(), D3D_OK);
+
+    // Off again, the back buffer is drawn as ever.
+    gt::discard_back_buffer_draws(false);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, white), D3D_OK);
+    EXPECT_TRUE(covers(read(back), 0, 0, 4, 4, white, blue));
+}
+
 TEST_F(GlDeviceLife, ATextureUpdatedBetweenDrawsShowsOldThenNewTexels)
 {
     IDirect3DSurface9* rt = target();

@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         gt::reset_counters();
+        gt::discard_back_buffer_draws(false);
         ASSERT_STREQ(platform::d3d::backend().name(), "gl") << "the tests run with BRACKENFOLD_D3D=gl";
         hwnd_ = make_window();
         d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
