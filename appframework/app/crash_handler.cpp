@@ -279,7 +279,8 @@ void register_reporter()
         switches = std::string(s.write_minidump ? "1" : "0") + (s.offer_upload ? "1" : "0") + (s.show_window ? "1" : "0");
     }
     platform::debug::set_crash_reporter(
-        {"", kReporterOption, std::string(kFolderOption) + oxlin::report_folder(), kSwitchesOption + switches});
+        {"", kReporterOption, std::string(kFolderOption) + oxlin::report_folder(), kSwitchesOption + switches},
+        oxlin::report_file("crash.txt"));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // into the exception record and x86-64 context that the crash code reads. With a crash reporter registered (see
 // crash_reporter.h) the handler itself only makes async-signal-safe calls on fixed buffers.
 #include <errno.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -201,6 +202,8 @@ struct Reporter {
     char text[kTextBytes] = {};
     char* argv[kMaxArguments + 2] = {};
     char fd_text[16] = {};
+    // Written with the exception's bare line when the reporter cannot report (empty: none).
+    char fallback[4096] = {};
     int count = 0;
 };
 Reporter reporter_storage;
@@ -225,7 +228,37 @@ void format_number(int value, char* out, std::size_t size)
 
 // Hands the crash to the reporter: the record into a pipe, the reporter started by exec with the pipe's read end,
 // then a wait for it. Only calls that are safe in a signal handler, on the fixed buffers above.
-void hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& context)
+// Writes "<label>0x<hex digits>" into the buffer at the position, without the formatting functions.
+std::size_t put_hex(char* out, std::size_t at, std::size_t size, const char* label, std::uint64_t value, int digits)
+{
+    for (const char* c = label; *c && at + 1 < size; ++c) out[at++] = *c;
+    for (int shift = (digits - 1) * 4; shift >= 0 && at + 1 < size; shift -= 4)
+        out[at++] = "0123456789abcdef"[(value >> shift) & 0xF];
+    out[at] = '\0';
+    return at;
+}
+
+// When no reporter could report: the exception's code, address and thread, so that the crash is never silent.
+void write_fallback_line(const EXCEPTION_RECORD& record)
+{
+    const char* path = reporter_storage.fallback;
+    if (path[0] == '\0') return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    char line[160];
+    std::size_t at = put_hex(line, 0, sizeof line, "Exception: (code 0x", record.ExceptionCode, 8);
+    at = put_hex(line, at, sizeof line, ") at address ",
+                 static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress)), 16);
+    at = put_hex(line, at, sizeof line, " in thread ", static_cast<std::uint64_t>(current_tid()), 8);
+    at = put_hex(line, at, sizeof line, "; the crash reporter did not run\r\n", 0, 0);
+    if (write(fd, line, at) < 0) {
+        // Nothing more can be done in a crashed process.
+    }
+    close(fd);
+}
+
+// True when the reporter ran to its end.
+bool hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& context)
 {
     platform::debug::CrashRecord& out = crash_record;
     out.magic = platform::debug::kCrashRecordMagic;
@@ -235,14 +268,14 @@ void hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& co
     out.exception = record;
     out.context = context;
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return false;
     // The record is smaller than a pipe's buffer: the write never waits for the reader.
     static_assert(sizeof(platform::debug::CrashRecord) < 4096, "the record fits a pipe's buffer");
     const bool written = write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
     close(fds[1]);
     if (!written) {
         close(fds[0]);
-        return;
+        return false;
     }
     // A crashed game must end when it is told to, while its reporter shows a window: the game's own handlers would
     // turn these signals into a quit event that this stopped program never reads.
@@ -262,12 +295,13 @@ void hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& co
         _exit(127);
     }
     close(fds[0]);
-    if (child < 0) return;
+    if (child < 0) return false;
     // Where ptrace is restricted to ancestors, the reporter may still read this process.
     prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void handler(int sig, siginfo_t* info, void* raw_context)
@@ -293,7 +327,7 @@ void handler(int sig, siginfo_t* info, void* raw_context)
         record.ExceptionInformation[1] = reinterpret_cast<ULONG_PTR>(info->si_addr);
     }
     if (reporter_ready.load()) {
-        hand_to_reporter(sig, record, context);
+        if (!hand_to_reporter(sig, record, context)) write_fallback_line(record);
         die_by(sig);
     }
     EXCEPTION_POINTERS pointers{&record, &context};
@@ -316,12 +350,13 @@ void handler(int sig, siginfo_t* info, void* raw_context)
 namespace platform::debug {
 void prepare_thread_for_crash() { install_alt_stack(); }
 
-bool set_crash_reporter(const std::vector<std::string>& arguments)
+bool set_crash_reporter(const std::vector<std::string>& arguments, const std::string& fallback_file)
 {
     const std::lock_guard<std::mutex> guard(reporter_lock);
     reporter_ready = false;
     if (arguments.empty()) return true;
-    if (arguments.size() > Reporter::kMaxArguments) return false;
+    if (arguments.size() > Reporter::kMaxArguments || fallback_file.size() >= sizeof reporter_storage.fallback)
+        return false;
     std::vector<std::string> all = arguments;
     if (all[0].empty()) {
         char path[4096];
@@ -338,6 +373,7 @@ bool set_crash_reporter(const std::vector<std::string>& arguments)
         at += all[i].size() + 1;
     }
     r.count = static_cast<int>(all.size());
+    std::memcpy(r.fallback, fallback_file.c_str(), fallback_file.size() + 1);
     reporter_ready = true;
     return true;
 }

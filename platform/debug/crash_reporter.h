@@ -26,10 +26,11 @@ struct CrashRecord {
 constexpr std::uint32_t kCrashRecordMagic = 0x4B435242u; // "BRCK"
 
 // The program started at a crash: arguments[0] is its path (empty: this program's own executable), the others
-// its arguments, to which the handler adds the number of the descriptor the record can be read from. Kept in fixed
-// buffers, so that the handler needs no allocation; false (and nothing registered) when they do not fit. An empty
-// list registers none.
-bool set_crash_reporter(const std::vector<std::string>& arguments);
+// its arguments, to which the handler adds the number of the descriptor the record can be read from. When the
+// reporter cannot be started or fails, the handler writes the exception's bare line into fallback_file (if named).
+// Kept in fixed buffers, so that the handler needs no allocation; false (and nothing registered) when they do not
+// fit. An empty list registers none.
+bool set_crash_reporter(const std::vector<std::string>& arguments, const std::string& fallback_file = "");
 
 // Reads a whole record from the descriptor; false on a short or foreign one.
 bool read_crash_record(int fd, CrashRecord& record);

@@ -186,22 +186,31 @@ std::string read_text(const std::string& path)
 } // namespace
 
 // The C library aborts inside free(), holding its arena's lock: the handler allocates nothing, the reporter (a
-// fresh process) gets the record and the crashed program ends by its signal instead of hanging.
+// fresh process) gets the record and the crashed program ends by its signal instead of hanging. Without a reporter
+// program the handler still leaves the exception's line.
 TEST(CrashReporter, ACrashInsideTheAllocatorIsReported)
 {
-    char folder[] = "/tmp/malloc_crash_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string out = std::string(folder) + "/report.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(OX_MALLOC_CRASH_CHILD_PATH, OX_MALLOC_CRASH_CHILD_PATH, out.c_str(), static_cast<char*>(nullptr));
-        _exit(100);
+    const struct {
+        const char* mode;
+        const char* report_head;
+    } table[] = {{nullptr, "code 0x40000015 signal 6 thread "},
+                 {"--lost-reporter", "Exception: (code 0x40000015) at address "}};
+    for (const auto& row : table) {
+        char folder[] = "/tmp/malloc_crash_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string out = std::string(folder) + "/report.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(OX_MALLOC_CRASH_CHILD_PATH, OX_MALLOC_CRASH_CHILD_PATH, out.c_str(), row.mode,
+                  static_cast<char*>(nullptr));
+            _exit(100);
+        }
+        const int status = wait_or_kill(pid);
+        ASSERT_NE(status, -1) << "the crash handler hung on the allocator's lock";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+        const std::string report = read_text(out);
+        EXPECT_EQ(report.rfind(row.report_head, 0), 0u) << report;
+        std::remove(out.c_str());
+        rmdir(folder);
     }
-    const int status = wait_or_kill(pid);
-    ASSERT_NE(status, -1) << "the crash handler hung on the allocator's lock";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
-    const std::string report = read_text(out);
-    EXPECT_EQ(report.rfind("code 0x40000015 signal 6 thread ", 0), 0u) << report;
-    std::remove(out.c_str());
-    rmdir(folder);
 }

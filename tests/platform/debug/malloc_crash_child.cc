@@ -2,6 +2,7 @@
 // library's own, whose arena lock a crash inside free() leaves held. It is its own crash reporter.
 //   malloc_crash_child <out file>                 frees a block twice: the library aborts inside free()
 //   malloc_crash_child <out file> --in-handler    the same, with the report made inside the signal handler
+//   malloc_crash_child <out file> --lost-reporter the same, with a reporter program that does not exist
 //   malloc_crash_child --report <out file> <fd>   the reporter: writes the record's code, signal and thread
 #include <pthread.h>
 #include <unistd.h>
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     out_path = argv[1];
     SetUnhandledExceptionFilter(allocating_filter);
     if (argc == 2) platform::debug::set_crash_reporter({"", "--report", out_path});
+    if (argc == 3 && std::strcmp(argv[2], "--lost-reporter") == 0)
+        platform::debug::set_crash_reporter({"/nonexistent/reporter", "--report", out_path}, out_path);
     // A second thread: a single-threaded process frees without taking the arena's lock.
     pthread_t thread;
     pthread_create(&thread, nullptr, idle, nullptr);
