@@ -278,8 +278,20 @@ bool hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& co
         return false;
     }
     // A crashed game must end when it is told to, while its reporter shows a window: the game's own handlers would
-    // turn these signals into a quit event that this stopped program never reads.
-    for (int stop : {SIGTERM, SIGINT, SIGHUP}) restore_default(stop);
+    // turn these signals into a quit event that this stopped program never reads. Straight to the kernel, past any
+    // library that wraps signal handling (a thread sanitizer would hold the signal back until the handler returns),
+    // and unblocked in this thread, which may be the only one left.
+    for (int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        struct {
+            void (*handler)(int);
+            unsigned long flags;
+            void (*restorer)();
+            unsigned long mask;
+        } kernel_action{SIG_DFL, 0, nullptr, 0};
+        syscall(SYS_rt_sigaction, stop, &kernel_action, nullptr, sizeof kernel_action.mask);
+    }
+    const unsigned long stops = (1ul << (SIGTERM - 1)) | (1ul << (SIGINT - 1)) | (1ul << (SIGHUP - 1));
+    syscall(SYS_rt_sigprocmask, SIG_UNBLOCK, &stops, nullptr, sizeof stops);
     Reporter& r = reporter_storage;
     format_number(fds[0], r.fd_text, sizeof r.fd_text);
     r.argv[r.count] = r.fd_text;
