@@ -226,8 +226,6 @@ void format_number(int value, char* out, std::size_t size)
     out[at] = '\0';
 }
 
-// Hands the crash to the reporter: the record into a pipe, the reporter started by exec with the pipe's read end,
-// then a wait for it. Only calls that are safe in a signal handler, on the fixed buffers above.
 // Writes "<label>0x<hex digits>" into the buffer at the position, without the formatting functions.
 std::size_t put_hex(char* out, std::size_t at, std::size_t size, const char* label, std::uint64_t value, int digits)
 {
@@ -257,7 +255,9 @@ void write_fallback_line(const EXCEPTION_RECORD& record)
     close(fd);
 }
 
-// True when the reporter ran to its end.
+// Hands the crash to the reporter: the record into a pipe, the reporter started by exec with the pipe's read end,
+// then a wait for it. Only calls that are safe in a signal handler, on the fixed buffers above. True when the
+// reporter ran to its end.
 bool hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& context)
 {
     platform::debug::CrashRecord& out = crash_record;
