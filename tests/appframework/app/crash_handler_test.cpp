@@ -6,6 +6,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +31,10 @@ namespace CH = Kite::CrashHandler;
 const bool reporter_entry = [] {
     ox_test::alternate_entry = [](int argc, char** argv) {
         int status = 0;
-        return CH::RunReporterIfAsked(argc, argv, status) ? status : -1;
+        if (!CH::RunReporterIfAsked(argc, argv, status)) return -1;
+        // At once, as the game's reporter ends: the crashed test waits for it.
+        std::fflush(nullptr);
+        _exit(status);
     };
     return true;
 }();
