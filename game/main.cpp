@@ -1,5 +1,20 @@
-// The executable "brackenfold": the Windows entry of the game, called as the program starts.
+// The executable "brackenfold": the Windows entry of the game, called as the program starts. The same executable
+// started with the crash-report option is the reporter of a crashed game (see appframework/app/crash_handler.h).
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "appframework/app/crash_handler.h"
 #include "game/app/program.h"
 
 // The module instance is the executable's, as Windows hands it to WinMain; its resources (the icon) are found by it.
-int main() { return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL); }
+int main(int argc, char** argv)
+{
+    int status = 0;
+    // The reporter ends at once: the crashed game waits for it, and nothing it holds needs tearing down.
+    if (Kite::CrashHandler::RunReporterIfAsked(argc, argv, status)) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWNORMAL);
+}

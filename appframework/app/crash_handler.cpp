@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <type_traits>
@@ -17,6 +19,7 @@
 #include "oxlin/crash/crash_dump.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_utils.h"
+#include "platform/debug/crash_reporter.h"
 #include "platform/debug/stack_walk.h"
 #include "platform/files/paths.h"
 #include "platform/win32/imagehlp.h"
@@ -257,9 +260,96 @@ std::string DescribeSystem()
            "\r\n";
 }
 
-void Install() { previous_filter = SetUnhandledExceptionFilter(OnUnhandledException); }
+const char* const kReporterOption = "--crash-report";
 
-void Uninstall() { SetUnhandledExceptionFilter(previous_filter); }
+namespace {
+const char* const kFolderOption = "--report-folder=";
+const char* const kSwitchesOption = "--switches=";
+} // namespace
+
+// What the reporter must know of this run: where reports go and the switches, as "1"/"0" for the dump, the upload
+// offer and the window.
+void register_reporter()
+{
+    State& s = state();
+    std::string switches;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.reporter_registered) return;
+        switches = std::string(s.write_minidump ? "1" : "0") + (s.offer_upload ? "1" : "0") + (s.show_window ? "1" : "0");
+    }
+    platform::debug::set_crash_reporter(
+        {"", kReporterOption, std::string(kFolderOption) + oxlin::report_folder(), kSwitchesOption + switches},
+        oxlin::report_file("crash.txt"));
+}
+
+namespace {
+
+bool starts_with(const std::string& text, const char* head, std::string& rest)
+{
+    const std::size_t n = std::strlen(head);
+    if (text.compare(0, n, head) != 0) return false;
+    rest = text.substr(n);
+    return true;
+}
+
+} // namespace
+
+void Install()
+{
+    previous_filter = SetUnhandledExceptionFilter(OnUnhandledException);
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().reporter_registered = true;
+    }
+    register_reporter();
+}
+
+void Uninstall()
+{
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().reporter_registered = false;
+    }
+    platform::debug::set_crash_reporter({});
+    SetUnhandledExceptionFilter(previous_filter);
+}
+
+bool RunReporterIfAsked(int argc, char** argv, int& status)
+{
+    if (argc < 3 || std::strcmp(argv[1], kReporterOption) != 0) return false;
+    status = 1;
+    State& s = state();
+    for (int i = 2; i + 1 < argc; ++i) {
+        std::string value;
+        if (starts_with(argv[i], kFolderOption, value)) {
+            oxlin::set_report_folder(value);
+        } else if (starts_with(argv[i], kSwitchesOption, value) && value.size() == 3) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.write_minidump = value[0] == '1';
+            s.offer_upload = value[1] == '1';
+            s.show_window = value[2] == '1';
+        }
+    }
+    platform::debug::CrashRecord crash;
+    const int fd = std::atoi(argv[argc - 1]);
+    if (fd < 0 || !platform::debug::read_crash_record(fd, crash)) return true;
+    close(fd);
+    // The report is as good as what can be read of the crashed process; without it the walks find nothing more
+    // than the registers.
+    platform::debug::attach_crashed_process(crash.pid);
+    crash.context.Rip = platform::debug::local_code_address(crash.context.Rip);
+    crash.exception.ExceptionAddress = reinterpret_cast<PVOID>(
+        platform::debug::local_code_address(reinterpret_cast<std::uintptr_t>(crash.exception.ExceptionAddress)));
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.crashed_thread_id = static_cast<DWORD>(crash.thread_id);
+    }
+    EXCEPTION_POINTERS pointers{&crash.exception, &crash.context};
+    WriteReport(&pointers);
+    status = 0;
+    return true;
+}
 
 LONG OnUnhandledException(EXCEPTION_POINTERS* pointers)
 {
@@ -277,7 +367,12 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
     const CONTEXT& context = pointers && pointers->ContextRecord ? *pointers->ContextRecord : empty;
     const EXCEPTION_RECORD& record = pointers && pointers->ExceptionRecord ? *pointers->ExceptionRecord : no_record;
 
-    std::string report = DescribeException(record, GetCurrentThreadId());
+    DWORD thread_id = GetCurrentThreadId();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.crashed_thread_id != 0) thread_id = s.crashed_thread_id;
+    }
+    std::string report = DescribeException(record, thread_id);
     int section = 0, offset = 0;
     const std::string module =
         module_and_offset(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress), section, offset);

@@ -8,6 +8,12 @@
 //
 // The files are written before the clipboard and the windows are touched, so that a report survives a second
 // fault in the windowing code. Without a display (or with the show-window switch off) no window is shown.
+//
+// A crashed process may hold the allocator's lock, so Install registers this program as its own crash reporter
+// (platform/debug/crash_reporter.h): at a crash the signal handler only hands the crash to a fresh start of the
+// executable with the reporter option, whose entry calls RunReporterIfAsked, and that process writes the report,
+// the dump and the window for the crashed one. The application's own parts of the report (its state text, the demo
+// recording, the clipboard) live in the crashed process and are left out then.
 #include <string>
 #include <vector>
 
@@ -17,6 +23,11 @@ namespace Kite::CrashHandler {
 
 void Install();
 void Uninstall();
+// The program's entry asks first: when this process was started as the crash reporter it writes the report of the
+// crashed process, puts the exit status into status and returns true.
+bool RunReporterIfAsked(int argc, char** argv, int& status);
+// The option that starts the reporter.
+extern const char* const kReporterOption;
 LONG OnUnhandledException(EXCEPTION_POINTERS* pointers);
 void WriteReport(EXCEPTION_POINTERS* pointers);
 

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/types.h"
+
 namespace Kite::CrashHandler {
 
 struct State {
@@ -18,8 +20,14 @@ struct State {
     std::string details_prompt = "Please help out by providing as much information as you can about this crash.";
     std::string connection_failure = "Failed to connect to server.";
     int progress_ticks = 0;
+    // In the reporter process: the crashed process's thread (0: the calling thread crashed).
+    DWORD crashed_thread_id = 0;
+    // Install has registered the reporter, which is given the switches above.
+    bool reporter_registered = false;
 };
 
 State& state();
+// Gives the registered reporter the switches as they are now (nothing when Install has not registered it).
+void register_reporter();
 
 } // namespace Kite::CrashHandler

@@ -103,10 +103,13 @@ namespace testing {
 void set_switches(bool write_minidump, bool offer_upload, bool show_window)
 {
     State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.write_minidump = write_minidump;
-    s.offer_upload = offer_upload;
-    s.show_window = show_window;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.write_minidump = write_minidump;
+        s.offer_upload = offer_upload;
+        s.show_window = show_window;
+    }
+    register_reporter();
 }
 void set_upload_host(const std::string& host)
 {

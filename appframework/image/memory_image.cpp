@@ -274,11 +274,11 @@ void MemoryImage::make_bits_locked()
 
 std::uint32_t* MemoryImage::GetBits()
 {
-    if (!mBits) {
-        // Checked again under the lock: another thread may be restoring or purging the same image.
-        CritSectLock lock(mLock);
+    // Always under the lock: another thread may be restoring or purging the same image, and an unlocked look at
+    // the pointer could see it half way.
+    CritSectLock lock(mLock);
+    if (!mBits)
         make_bits_locked();
-    }
     return mBits.get();
 }
 

@@ -76,9 +76,11 @@ void step(const char* name)
         step_observer()(name);
 }
 
-volatile std::sig_atomic_t stop_signalled = 0;
+// Set in the signal handler, read by the watcher thread: a lock-free atomic is safe in both.
+std::atomic<int> stop_signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_stop_signal(int) { stop_signalled = 1; }
+extern "C" void on_stop_signal(int) { stop_signalled.store(1); }
 
 // SIGINT and SIGTERM end the run through the orderly shutdown: the handler only sets a flag, and a watcher hands
 // it to the main window as WM_CLOSE, which the message pump delivers on the main thread.
@@ -110,8 +112,7 @@ private:
     void watch()
     {
         while (!done_) {
-            if (stop_signalled != 0) {
-                stop_signalled = 0;
+            if (stop_signalled.exchange(0) != 0) {
                 if (window_ != nullptr)
                     PostMessageW(window_, WM_CLOSE, 0, 0);
             }

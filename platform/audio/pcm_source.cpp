@@ -40,6 +40,9 @@ public:
     {
         std::size_t total = samples_.size() / static_cast<std::size_t>(channels_);
         std::size_t n = std::min(frames, total - std::min(position_, total));
+        // An empty data chunk leaves no samples at all, and no buffer to copy from.
+        if (n == 0)
+            return 0;
         std::memcpy(out, samples_.data() + position_ * static_cast<std::size_t>(channels_),
                     n * static_cast<std::size_t>(channels_) * sizeof(std::int16_t));
         position_ += n;

@@ -1,6 +1,8 @@
 // The stack walk over libdwfl (see stack_walk.h).
 #include "platform/debug/stack_walk.h"
 
+#include "platform/debug/crash_target.h"
+
 #include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
@@ -16,6 +18,7 @@ namespace platform::debug {
 bool read_memory(std::uint64_t address, void* out, std::size_t size)
 {
     if (size == 0) return true;
+    if (crashed_process_attached()) return read_crashed_memory(address, out, size);
     iovec local{out, size};
     iovec remote{reinterpret_cast<void*>(address), size};
     return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/entry.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -65,8 +66,17 @@ std::string build_filter(const std::string& dir, bool skip_subdirs)
 // likewise keeps what its driver set up for the first GL context, which the driver's unloading leaves behind.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n"; }
 
+namespace ox_test {
+int (*alternate_entry)(int argc, char** argv) = nullptr;
+} // namespace ox_test
+
 int main(int argc, char** argv)
 {
+    // A test executable started again as a helper process of its own tests (the crash reporter): the crashed test's
+    // folders come with its environment.
+    if (ox_test::alternate_entry)
+        if (const int status = ox_test::alternate_entry(argc, argv); status >= 0)
+            return status;
     ox_test::prepare_run_folders();
     // Direct3D is the recording device unless a test entry asks for another (the OpenGL device's tests do).
     setenv("BRACKENFOLD_D3D", "null", 0);

@@ -6,6 +6,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "oxlin/core/report_folder.h"
 #include "platform/module/loader_testing.h"
 #include "platform/win32.h"
+#include "tests/support/entry.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +26,18 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace CH = Kite::CrashHandler;
+
+// The crash tests' reporter is this executable started again.
+const bool reporter_entry = [] {
+    ox_test::alternate_entry = [](int argc, char** argv) {
+        int status = 0;
+        if (!CH::RunReporterIfAsked(argc, argv, status)) return -1;
+        // At once, as the game's reporter ends: the crashed test waits for it.
+        std::fflush(nullptr);
+        _exit(status);
+    };
+    return true;
+}();
 
 std::string read_file(const fs::path& path)
 {
@@ -175,7 +189,8 @@ TEST(CrashReport, EveryCodeTheFilterMakesIsNamed)
                            EXCEPTION_IN_PAGE_ERROR, EXCEPTION_PRIV_INSTRUCTION, EXCEPTION_ILLEGAL_INSTRUCTION,
                            EXCEPTION_INT_DIVIDE_BY_ZERO, EXCEPTION_INT_OVERFLOW, EXCEPTION_FLT_DIVIDE_BY_ZERO,
                            EXCEPTION_FLT_OVERFLOW, EXCEPTION_FLT_UNDERFLOW, EXCEPTION_FLT_INEXACT_RESULT,
-                           EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_FLT_INVALID_OPERATION, STATUS_FATAL_APP_EXIT};
+                           EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_FLT_INVALID_OPERATION, STATUS_FATAL_APP_EXIT,
+                           EXCEPTION_BREAKPOINT, EXCEPTION_SINGLE_STEP};
     for (DWORD code : codes) {
         EXCEPTION_RECORD record{};
         record.ExceptionCode = code;

@@ -133,10 +133,11 @@ Window wait_for_box(Display* display)
     return 0;
 }
 
-// Waits (bounded) for the child to end; its wait status, or -1.
+// Waits (bounded) for the child to end; its wait status, or -1. The crashed game ends once its reporter has, which
+// is a second process to start and end on a busy machine.
 int wait_for_end(pid_t pid)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return status;

@@ -78,7 +78,7 @@ public:
         std::vector<std::string> env = {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
                                         "TMPDIR=" + h, "HOME=" + h, "BRACKENFOLD_AUDIO=null"};
         env.insert(env.end(), devices.begin(), devices.end());
-        for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
             if (const char* value = std::getenv(name))
                 env.push_back(std::string(name) + "=" + value);
         std::vector<char*> envp;

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/debug/stack_walk.h"
@@ -43,7 +45,7 @@ LONG slow_recording_filter(EXCEPTION_POINTERS* pointers)
     return recording_filter(pointers);
 }
 
-enum class Crash { write_read_only, divide, abort, fault_in_filter, two_threads };
+enum class Crash { write_read_only, divide, abort, trap, fault_in_filter, two_threads };
 
 // Runs the crash in a child; returns its wait status and what the filter saw (each call of the filter).
 int crash_in_child(Crash crash, std::vector<Seen>& seen)
@@ -67,6 +69,7 @@ int crash_in_child(Crash crash, std::vector<Seen>& seen)
             break;
         }
         case Crash::abort: std::abort();
+        case Crash::trap: asm volatile("int3"); break;
         case Crash::two_threads: {
             std::thread other([] {
                 usleep(50000);
@@ -110,7 +113,8 @@ TEST(CrashFilter, CodesBySignal)
         Crash crash;
         int signal;
         DWORD code;
-    } table[] = {{Crash::divide, SIGFPE, EXCEPTION_INT_DIVIDE_BY_ZERO}, {Crash::abort, SIGABRT, STATUS_FATAL_APP_EXIT}};
+    } table[] = {{Crash::divide, SIGFPE, EXCEPTION_INT_DIVIDE_BY_ZERO}, {Crash::abort, SIGABRT, STATUS_FATAL_APP_EXIT},
+                 {Crash::trap, SIGTRAP, EXCEPTION_BREAKPOINT}};
     for (const auto& row : table) {
         std::vector<Seen> seen;
         int status = crash_in_child(row.crash, seen);
@@ -152,3 +156,61 @@ TEST(StackWalk, ReadsMemoryWithoutFaulting)
 }
 
 } // namespace
+
+namespace {
+
+// Waits (bounded) for the child; its wait status, or -1 after killing it when it hangs.
+int wait_or_kill(pid_t pid)
+{
+    for (int i = 0; i < 3000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, in)) text += buffer;
+        std::fclose(in);
+    }
+    return text;
+}
+
+} // namespace
+
+// The C library aborts inside free(), holding its arena's lock: the handler allocates nothing, the reporter (a
+// fresh process) gets the record and the crashed program ends by its signal instead of hanging. Without a reporter
+// program the handler still leaves the exception's line.
+TEST(CrashReporter, ACrashInsideTheAllocatorIsReported)
+{
+    const struct {
+        const char* mode;
+        const char* report_head;
+    } table[] = {{nullptr, "code 0x40000015 signal 6 thread "},
+                 {"--lost-reporter", "Exception: (code 0x40000015) at address "}};
+    for (const auto& row : table) {
+        char folder[] = "/tmp/malloc_crash_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string out = std::string(folder) + "/report.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(OX_MALLOC_CRASH_CHILD_PATH, OX_MALLOC_CRASH_CHILD_PATH, out.c_str(), row.mode,
+                  static_cast<char*>(nullptr));
+            _exit(100);
+        }
+        const int status = wait_or_kill(pid);
+        ASSERT_NE(status, -1) << "the crash handler hung on the allocator's lock";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+        const std::string report = read_text(out);
+        EXPECT_EQ(report.rfind(row.report_head, 0), 0u) << report;
+        std::remove(out.c_str());
+        rmdir(folder);
+    }
+}
