@@ -152,6 +152,10 @@ private:
             if (const auto at = find_picture(f, product_, around, 0.8)) {
                 p_.click({at->first + product_.width / 2, at->second + product_.height / 2});
                 ++tally_["flower gathered"];
+            } else if (const auto petals = colour_box(f, around, product_colour_, 20, 1, 4)) {
+                // A ripe flower drawn in its glow, or smaller than its picture, is still its petals' colour.
+                p_.click({petals->x + petals->width / 2, petals->y + petals->height / 2});
+                ++tally_["flower gathered"];
             }
             p_.click({ridge.x + ridge.width / 2, ridge.y + ridge.height / 2});
             ++tally_["plant tended"];
@@ -197,6 +201,7 @@ private:
     std::vector<std::uint32_t> bug_colours_;
     const Picture farm_ = skin_.picture("game/farms/location_1");
     const Picture product_ = skin_.picture("products/p_romashka_1");
+    const std::uint32_t product_colour_ = body_colour(product_);
     const Picture level_up_ = skin_.picture("game/level_up/level_up_back");
     const std::pair<int, int> level_up_at_ = centred(level_up_);
     const Picture roll_ = skin_.picture("main_menu/dialog_roll");

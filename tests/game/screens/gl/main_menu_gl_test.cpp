@@ -59,8 +59,9 @@ TEST_F(MainMenuOnGl, AFrameTakesAtMostEightDraws)
     ASSERT_NE(main_menu(), nullptr);
     ASSERT_EQ(system().top().get(), main_menu());
 
-    // The first frame also uploads what it draws for the first time, and each upload draws what waits first.
-    EXPECT_LE(draws_of_one_frame(), 8);
+    // The first frame also uploads what it draws for the first time (the sky's and clouds' pictures, each font),
+    // and each upload draws what waits first: it is held to the batches' own bound, 16, the frames after to 8.
+    EXPECT_LE(draws_of_one_frame(), 16);
     const int draws = draws_of_one_frame();
     EXPECT_GT(draws, 0);
     EXPECT_LE(draws, 8);
