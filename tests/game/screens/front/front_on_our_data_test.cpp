@@ -96,9 +96,9 @@ TEST_F(FrontOnOurData, ComicsScreenDrawsItsDescription)
     EXPECT_FALSE(description.text_spot().text().empty());
     EXPECT_NE(description.font(), nullptr);
     EXPECT_EQ(description.absolute_position().x, 40);
-    EXPECT_EQ(description.absolute_position().y, 24);
-    EXPECT_EQ(description.dimensions().width, 520);
-    EXPECT_EQ(description.dimensions().height, 60);
+    EXPECT_EQ(description.absolute_position().y, 522);
+    EXPECT_EQ(description.dimensions().width, 530);
+    EXPECT_EQ(description.dimensions().height, 56);
 
     const auto shown = screenshot("first_comics_on_our_data");
     description.set_text(L"");
