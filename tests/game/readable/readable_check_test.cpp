@@ -62,6 +62,41 @@ TEST(ReadableKnownFindings, OnlyShrinks)
     EXPECT_TRUE(readable::hold_to_known({}, {}).unknown.empty());
 }
 
+// A dialog drawn without texts its document gives it: each text left out is named, by its own key; a text that is
+// only a placeholder asks nothing of the dialog.
+TEST(ReadableDocuments, ADialogThatLeavesOutItsTextsIsNamed)
+{
+    readable::Look look;
+    look.name = "made";
+    look.width = 8;
+    look.height = 8;
+    look.frame.assign(64, 0xFF000000);
+    look.backdrop = look.frame;
+    readable::ScreenInfo dialog;
+    dialog.path = "root/continue_day_screen";
+    dialog.overlay = true;
+    dialog.root = 0;
+    dialog.given = {{"message", L"The sun has set on your farm."},
+                    {"tally", L"Money: %money% coins."},
+                    {"count", L"%money%"}};
+    look.screens = {dialog};
+    readable::ControlInfo root;
+    root.path = dialog.path;
+    root.screen = dialog.path;
+    root.screen_index = 0;
+    root.box = Kite::Rect(0, 0, 8, 8);
+    root.order = 0;
+    root.last_order = 0;
+    look.controls = {root};
+
+    std::vector<std::string> named;
+    for (const auto& f : readable::check(look))
+        if (f.rule == "document")
+            named.push_back(f.path);
+    EXPECT_EQ(named, (std::vector<std::string>{"root/continue_day_screen/@message",
+                                                "root/continue_day_screen/@tally"}));
+}
+
 #ifdef OX_BRACKENFOLD_PATH
 
 std::vector<std::string> rules_of(const std::vector<readable::Failure>& failures)
