@@ -71,6 +71,13 @@ void first_day(Person& p, const Restart& restart)
     p.pause(400, 900);
     plant(p, 3);
     p.pause(400, 900);
+    // A hint that came late (on a busy machine) stands over the shop's buttons: it is closed first.
+    for (int late = 0; late < 3; ++late) {
+        const Frame now = settled(p, "the farm shop before the day");
+        if (!hint_close_button(p, now))
+            break;
+        close_hint(p, "a late hint of the shop", 3000);
+    }
     const Frame shop = p.look();
     p.click_control("root/shop_screen_vira/start_day");
     // The loading screen of the day, then the farm under the day's first hint.
