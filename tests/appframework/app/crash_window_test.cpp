@@ -93,6 +93,14 @@ bool alive(pid_t pid)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// Other tests share the display, so a window found by the walk below may be gone by the time its title is read.
+// Xlib's own handler ends the process on that BadWindow (leaving the crashed game waiting for a box nobody
+// closes); here a vanished window is only one less to look at.
+int ignore_x_errors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Window find_named(Display* display, Window under, const char* name)
 {
     Window root = 0, parent = 0, *children = nullptr;
@@ -133,11 +141,11 @@ Window wait_for_box(Display* display)
     return 0;
 }
 
-// Waits (bounded) for the child to end; its wait status, or -1. The crashed game ends once its reporter has, which
+// Waits (bounded, in hundredths of a second) for the child to end; its wait status, or -1. The crashed game ends once its reporter has, which
 // is a second process to start and end on a busy machine.
-int wait_for_end(pid_t pid)
+int wait_for_end(pid_t pid, int hundredths_max = 3000)
 {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < hundredths_max; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return status;
@@ -155,6 +163,7 @@ protected:
         display_ = XOpenDisplay(nullptr);
         if (display_ == nullptr)
             GTEST_SKIP() << "the X display does not open";
+        XSetErrorHandler(ignore_x_errors);
     }
     void TearDown() override
     {
@@ -208,11 +217,20 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
     // A key goes where the pointer is on a desktop without a window manager: the pointer is put on the box.
     XWarpPointer(display_, None, box, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSync(display_, False);
+    // The box is viewable a moment before its loop reads keys, and a press in that moment is lost (seen about one
+    // run in three): a person who sees nothing happen presses again, and so does the test, a second apart.
     const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
-    XTestFakeKeyEvent(display_, enter, True, 0);
-    XTestFakeKeyEvent(display_, enter, False, 0);
-    XSync(display_, False);
-    const int status = wait_for_game();
+    int status = -1;
+    for (int press = 0; press < 5 && status == -1; ++press) {
+        XTestFakeKeyEvent(display_, enter, True, 0);
+        XTestFakeKeyEvent(display_, enter, False, 0);
+        XSync(display_, False);
+        status = wait_for_end(game_, 100);
+    }
+    if (status == -1)
+        status = wait_for_end(game_);
+    if (status != -1)
+        game_ = 0;
     ASSERT_NE(status, -1) << "Return did not close the box";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
 
