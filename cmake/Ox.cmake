@@ -189,9 +189,97 @@ function(ox_area_test name labels exe)
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK ${exe} TIMEOUT 600)
 endfunction()
 
-# The headers nearly every test file includes, compiled once per test program.
-set(OX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map> <functional> <algorithm>
-    <filesystem> <sstream> <cstdint> <cstring> <boost/shared_ptr.hpp> <boost/make_shared.hpp>)
+# Test programs find their tools and fixtures (the pak tool, the data folder, the screenshots' folder) by absolute
+# paths of this build. Given on the command line of each of a program's files, those paths made every object differ
+# from one clone of the tree to another, and the compiler cache reused none of them in CI's fresh clone, nor the
+# precompiled headers built with them. So each path is a constant instead (ox_test_paths): the macro the code uses
+# names an array that one generated file of the program defines, and a header of the declarations alone, the same
+# in every clone, is part of the test programs' precompiled headers. Only that one small file is compiled again in
+# another clone.
+set(OX_TEST_PATHS_DIR ${CMAKE_BINARY_DIR}/generated/test_paths)
+
+# ox_test_paths(<program> <NAME> <path> [<NAME> <path>...]): NAME is the path, as a const char array, in the
+# program's code (a macro, so "#ifdef NAME" still tells whether the program has it). A path may hold generator
+# expressions ($<TARGET_FILE:...>). A path the code joins to string literals ("..." NAME "...") cannot be an array:
+# that one file takes a definition of its own instead (the COMPILE_DEFINITIONS of the source).
+function(ox_test_paths target)
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "ox_test_paths: no program ${target}")
+  endif()
+  set(pairs ${ARGN})
+  list(LENGTH pairs n)
+  math(EXPR odd "${n} % 2")
+  if(n EQUAL 0 OR odd)
+    message(FATAL_ERROR "ox_test_paths(${target}): give each name its path (${ARGN})")
+  endif()
+  get_property(known TARGET ${target} PROPERTY OX_TEST_PATHS)
+  if(NOT known)
+    # Written once the program's paths are all known, at the end of the folder that made it (a deferred call reads
+    # its variables when it runs, so the name goes in now).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _ox_write_test_paths [[${target}]])")
+  endif()
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    if(NOT name MATCHES "^[A-Z][A-Z0-9_]*$")
+      message(FATAL_ERROR "ox_test_paths(${target}): '${name}' is not a macro name")
+    endif()
+    if(name IN_LIST known)
+      message(FATAL_ERROR "ox_test_paths(${target}): ${name} is given twice")
+    endif()
+    list(APPEND known ${name})
+    set_property(TARGET ${target} APPEND PROPERTY OX_TEST_PATHS ${name})
+    set_property(TARGET ${target} PROPERTY OX_TEST_PATH_${name} "${path}")
+    set_property(GLOBAL APPEND PROPERTY OX_TEST_PATH_NAMES ${name})
+    target_compile_definitions(${target} PRIVATE ${name}=ox_test_path_${name})
+  endwhile()
+endfunction()
+
+# The values of one program's paths, and the header where programs without precompiled headers find the
+# declarations.
+function(_ox_write_test_paths target)
+  get_property(names TARGET ${target} PROPERTY OX_TEST_PATHS)
+  set(text "// The paths ${target} finds its tools and fixtures by (ox_test_paths, cmake/Ox.cmake).\n")
+  string(APPEND text "#include <ox_test_paths.h>\n")
+  foreach(name ${names})
+    get_property(path TARGET ${target} PROPERTY OX_TEST_PATH_${name})
+    string(REPLACE "\\" "\\\\" path "${path}")
+    string(REPLACE "\"" "\\\"" path "${path}")
+    string(APPEND text "extern \"C\" const char ox_test_path_${name}[] = \"${path}\";\n")
+  endforeach()
+  set(source ${OX_TEST_PATHS_DIR}/${target}.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "${text}")
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES GENERATED ON
+    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  target_include_directories(${target} PRIVATE ${OX_TEST_PATHS_DIR})
+  get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  get_target_property(pch_from ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+  if(NOT pch AND NOT pch_from)
+    # Not first on the command line before a precompiled header, which must come first.
+    target_compile_options(${target} PRIVATE "SHELL:-include ${OX_TEST_PATHS_DIR}/ox_test_paths.h")
+  endif()
+endfunction()
+
+# The declarations of every program's paths, written when the whole tree is read.
+function(_ox_write_test_paths_header)
+  get_property(names GLOBAL PROPERTY OX_TEST_PATH_NAMES)
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  set(text "// The paths the test programs find their tools and fixtures by (ox_test_paths, cmake/Ox.cmake): the\n")
+  string(APPEND text "// declarations alone, the same in every clone of the tree; each program defines its own.\n")
+  string(APPEND text "#pragma once\n")
+  foreach(name ${names})
+    string(APPEND text "extern \"C\" const char ox_test_path_${name}[];\n")
+  endforeach()
+  # Rewritten only when it changes: every test program's precompiled header includes it.
+  file(CONFIGURE OUTPUT ${OX_TEST_PATHS_DIR}/ox_test_paths.h CONTENT "${text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _ox_write_test_paths_header)
+
+# The headers nearly every test file includes, compiled once per test program, and the declarations of the test
+# programs' paths.
+set(OX_TEST_PCH <ox_test_paths.h> <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map> <functional>
+    <algorithm> <filesystem> <sstream> <cstdint> <cstring> <boost/shared_ptr.hpp> <boost/make_shared.hpp>)
 
 # ox_test_target(<target> [PCH <header>...] [PCH_FROM <target>]): a test program's own files. They are compiled
 # without optimisation (the layers they test keep theirs, and the sanitizers stay on): a test file is mostly
@@ -203,6 +291,7 @@ set(OX_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <map>
 function(ox_test_target target)
   cmake_parse_arguments(A "" "PCH_FROM" "PCH" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_include_directories(${target} PRIVATE ${OX_TEST_PATHS_DIR})
   if(OX_FUZZ)
     return()
   endif()
