@@ -54,9 +54,7 @@ void first_day(Person& p, const Restart& restart)
     close_hint(p, "the town's talker hint");
     // The one who has a word for the new player stands large in the corner.
     const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
-    const Frame town = p.look();
-    p.click(talker);
-    p.wait_for("the talker's words", [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 5000);
+    talk_to(p, talker, "the talker's words");
     read_dialog(p);
     // To the farm: its shop, where the day is prepared.
     p.pause(500, 1000);
@@ -112,13 +110,7 @@ void first_day(Person& p, const Restart& restart)
     p.wait_for("the main menu of the second start", main_menu, 120000);
     p.pause(500, 1200);
     p.keep("main_menu_again");
-    p.click_control("root/main_menu/adventure");
-    const Picture roll = skin.picture("main_menu/dialog_roll");
-    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
-    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
-    p.pause(800, 1500);
-    p.click_control("root/new_or_continue_game/continue_game");
-    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+    continue_saved_game(p);
     p.keep("continued");
     to_main_menu(p, "the continued game");
     p.wait_for("the main menu after the continued game", main_menu, 15000);
@@ -184,10 +176,12 @@ void make_first_bouquet(Person& p)
         for (int attempt = 0; attempt < 6 && !placed; ++attempt) {
             const Frame before = settled(p, "the basket before " + what);
             auto daisies = daisies_in(before, daisy, basket);
-            // The walk-through's balloon stands over the flower it asks for, with its lower right corner: that
-            // one first, pressed on its half that shows under the paper.
-            if (const auto paper = hint_paper(p, before))
-                daisies.insert(daisies.begin(), {paper->x + paper->width - 20, paper->y + paper->height + 4});
+            // The walk-through's balloon stands with its lower right corner on the flower it asks for (its upper
+            // one when it opens downwards): those first.
+            if (const auto paper = hint_paper(p, before)) {
+                const int x = paper->x + paper->width - 20;
+                daisies.insert(daisies.begin(), {{x, paper->y + paper->height + 12}, {x, paper->y - 12}});
+            }
             if (daisies.empty())
                 p.give_up("a daisy in the basket for " + what);
             const auto from = daisies[static_cast<std::size_t>(attempt) % daisies.size()];
@@ -224,14 +218,7 @@ void first_win(Person& p, const Restart& restart)
     };
     p.wait_for("the main menu with Ann's game", main_menu, 120000);
     p.pause(500, 1200);
-    p.click_control("root/main_menu/adventure");
-    const Picture roll = skin.picture("main_menu/dialog_roll");
-    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
-    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
-    p.pause(800, 1500);
-    p.click_control("root/new_or_continue_game/continue_game");
-    p.wait_for("the town of the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; },
-               20000);
+    continue_saved_game(p);
     const Frame town = settled(p, "the town of the saved game");
     p.keep("town_again");
     // The farm shop, where the day's flowers wait in their boxes; its button by the boxes leads to the bouquets.
@@ -268,9 +255,7 @@ void first_win(Person& p, const Restart& restart)
     close_hints_if_any(p, "the town");
     static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
     const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
-    const Frame town_now = p.look();
-    p.click(mayor_at);
-    p.wait_for("the mayor's news", [&](const Frame& f) { return changed(f, town_now, whole) > 0.3; }, 5000);
+    talk_to(p, mayor_at, "the mayor's news");
     read_dialog(p);
     // A new location takes the player out to the map, where the valley now shows; back into the town.
     const Picture map = skin.picture("game/global_map/global_map_back");
@@ -284,9 +269,7 @@ void first_win(Person& p, const Restart& restart)
     p.wait_for("the first town again", [&](const Frame& f) { return changed(f, map_now, whole) > 0.4; }, 15000);
     close_hints_if_any(p, "the town");
     // The town's last errand: the mayor asks for a daisy, and the day's harvest has one.
-    const Frame town_later = p.look();
-    p.click(mayor_at);
-    p.wait_for("the mayor's errand", [&](const Frame& f) { return changed(f, town_later, whole) > 0.3; }, 5000);
+    talk_to(p, mayor_at, "the mayor's errand");
     read_dialog(p);
     close_hints_if_any(p, "the town after the errand");
     p.keep("errand_done");

@@ -169,6 +169,32 @@ Frame settled(Person& p, const std::string& what)
     }, 8000);
 }
 
+void continue_saved_game(Person& p)
+{
+    const Skin& skin = p.skin();
+    p.click_control("root/main_menu/adventure");
+    static const Picture roll = skin.picture("main_menu/dialog_roll");
+    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
+    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
+    p.pause(800, 1500);
+    p.click_control("root/new_or_continue_game/continue_game");
+    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+}
+
+// A character of the town clicked until its words open: the town is let come to rest first (its characters come
+// in as it opens), and a click that the town did not answer is made again, as a person does.
+void talk_to(Person& p, std::pair<int, int> at, const std::string& what)
+{
+    for (int tries = 0; tries < 3; ++tries) {
+        const Frame town = settled(p, "the town before " + what);
+        p.click(at);
+        if (p.seen_within(what, [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 4000))
+            return;
+        p.keep("unanswered: " + what);
+    }
+    p.give_up(what);
+}
+
 // Reads a talker's pages as they come: the next arrow while no answer and no OK shows, the first answer when
 // answers show, and OK (between the arrows) at the end.
 void read_dialog(Person& p)

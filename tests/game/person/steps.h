@@ -37,6 +37,10 @@ void close_hint(Person& p, const std::string& what, int timeout_ms = 8000);
 void close_hints_if_any(Person& p, const std::string& where);
 // Waits until what shows holds still (an effect that brings a screen in has ended).
 Frame settled(Person& p, const std::string& what);
+// From the main menu into the saved game: the adventure, then the question's continue.
+void continue_saved_game(Person& p);
+// Clicks a character of the town until its words open.
+void talk_to(Person& p, std::pair<int, int> at, const std::string& what);
 // Reads a talker's pages as they come, answering where an answer is asked for, to the last page's OK.
 void read_dialog(Person& p);
 // The ridge of the first farm as the location's document places it.
