@@ -409,18 +409,6 @@ void TutorialScreen::on_draw(Kite::Graphics* g)
 
 kite::PushScreenEffect* TutorialScreen::show_effect() { return effect_.get(); }
 
-void TutorialScreen::on_event_while_showing(const kite::events::Event& event)
-{
-    // The fade's host swallows the press, and the release that follows finds a button that was never pressed.
-    const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event);
-    if (press == nullptr || !balloon_)
-        return;
-    auto* content = dynamic_cast<TextWithButton*>(balloon_->content().get());
-    if (content != nullptr && content->close_button() != nullptr &&
-        content->close_button()->hit_test(press->position()))
-        request_close();
-}
-
 void testing::set_tutorial_game(Game* game) { tutorial_game_hook() = game; }
 
 } // namespace oxlin::brackenfold

@@ -67,8 +67,6 @@ public:
     void on_calculate() override;
     void on_draw(Kite::Graphics* g) override;
     kite::PushScreenEffect* show_effect() override;
-    // A press on the close button while the balloon fades in closes the hint: the person saw the button.
-    void on_event_while_showing(const kite::events::Event& event) override;
 
     bool close_requested() const { return close_requested_; }
     bool any_click_to_skip() const { return any_click_to_skip_; }

@@ -360,20 +360,29 @@ void BouquetsScreen::show_flower_hint(bool drag)
         return;
     // A balloon with nothing to point at is not made.
     math::Point2<int> target;
+    BouquetItem* flower = nullptr;
     Vira& vira = farm();
     if (drag) {
         if (tutorial_bouquet_ < 0 || tutorial_bouquet_ >= vira.bouquet_count() || tutorial_slot_ < 0 ||
             tutorial_slot_ >= vira.bouquet(tutorial_bouquet_).item_count())
             return;
         target = vira.bouquet(tutorial_bouquet_).slot_position(tutorial_slot_);
+        flower = vira.bouquet(tutorial_bouquet_).item(tutorial_slot_).get();
     } else {
         if (!items_->only_item())
             return;
         target = items_->only_item()->position;
+        flower = items_->only_item();
     }
     flower_balloon_ =
         make_balloon(drag ? "root/tutorial/@bouquet_drag_to_target" : "root/tutorial/@bouquet_take_flower");
-    place_balloon(*flower_balloon_, target.x, target.y, 20);
+    // The balloon's edge stands on the flower's edge, not on its middle: a balloon over the very flower it asks
+    // for hides it, and the walk-through lets no other be lifted.
+    const std::shared_ptr<Kite::Image> picture = flower != nullptr ? flower->image() : nullptr;
+    const int half = picture ? (picture->GetHeight() + 1) / 2 : 0;
+    place_balloon(*flower_balloon_, target.x, target.y - half, 20);
+    if (flower_balloon_->is_flipped_vertically())
+        place_balloon(*flower_balloon_, target.x, target.y + half, 20);
     control().add_child(*flower_balloon_);
 }
 

@@ -6,6 +6,7 @@
 #include "oxlin/core/profiler.h"
 #include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/screens/screen_control.h"
+#include "oxlin_kite/gui/screens/screen_dispatch.h"
 #include "oxlin_kite/gui/screens/screen_effects.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -178,7 +179,14 @@ void BasicScreen::on_draw(Kite::Graphics*) {}
 void BasicScreen::on_mouse_move(int, int) {}
 PushScreenEffect* BasicScreen::show_effect() { return nullptr; }
 void BasicScreen::on_show_effect_done() {}
-void BasicScreen::on_event_while_showing(const events::Event&) {}
+void BasicScreen::on_event_while_showing(const events::Event& event)
+{
+    // The screen's controls are hidden while the effect draws them, yet a person sees them and presses them: the
+    // press goes to them as it would once shown, and the release that may come after the effect finds the button
+    // pressed.
+    if (impl_->root_control)
+        dispatch_within(*impl_->root_control, event);
+}
 PushScreenEffect* BasicScreen::hide_effect() { return nullptr; }
 void BasicScreen::on_hide_effect_done() {}
 

@@ -75,8 +75,8 @@ public:
     // The effect to play when the screen comes up; it stays the screen's. Null: none.
     virtual PushScreenEffect* show_effect();
     virtual void on_show_effect_done();
-    // An event that came while the show effect ran, which the effect's host swallows: a screen whose controls a
-    // person can already see may act on it (a press on a button that is fading in). By default nothing happens.
+    // An event that came while the show effect ran, which the effect's host takes from the screens below: by
+    // default the screen's controls are offered it as if shown (a press on a button that is fading in counts).
     virtual void on_event_while_showing(const events::Event& event);
     // Hooks that nothing starts.
     virtual PushScreenEffect* hide_effect();

@@ -2,7 +2,7 @@
 // Screen effects: small animations that take over the drawing of a screen for a while, such as the fade-in of an
 // overlay. The basic screen hosts a running effect in a ScreenEffectControl, whose widget lies on top of
 // everything while the effect runs and forwards the per-frame update and the drawing to the effect; it also takes
-// every input event, so the screen's own controls see each one as handled.
+// every input event from the screens below and hands it to the screen under the effect, whose controls show.
 //
 // The calling order is the basic screen's: the host gets the effect, the effect its host, on_started, running on,
 // then one advance per calculation of the screen (false ends it), and at the end running off and on_stopped. An

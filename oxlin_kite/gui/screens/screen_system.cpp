@@ -1,4 +1,5 @@
 #include "oxlin_kite/gui/screens/screen_system.h"
+#include "oxlin_kite/gui/screens/screen_dispatch.h"
 
 #include <utility>
 #include <vector>
@@ -36,10 +37,11 @@ struct Collected {
 };
 
 // Depth first, front-most child first, the control after its children. Hidden or disabled controls are skipped
-// with everything below them; the widget flags that switch a hidden screen off are not looked at.
-void collect(Control& control, const events::Event& event, std::vector<Collected>& into)
+// with everything below them; the widget flags that switch a hidden screen off are not looked at. With shown, the
+// control itself counts as visible (its children do not).
+void collect(Control& control, const events::Event& event, std::vector<Collected>& into, bool shown = false)
 {
-    if (!control.is_enabled() || !control.is_visible())
+    if (!control.is_enabled() || (!shown && !control.is_visible()))
         return;
     Control_Impl_* peer = control.widget();
     // Copied: a filter may change the tree.
@@ -62,6 +64,17 @@ std::shared_ptr<Tooltip> search_tooltip(Control& control, const math::Point2<int
             if (std::shared_ptr<Tooltip> found = search_tooltip(*child, point))
                 return found;
     return control.tooltip();
+}
+
+void offer(std::vector<Collected>& list, const events::Event& event)
+{
+    for (Collected& entry : list) {
+        // A control destroyed by an earlier handler is skipped.
+        if (!entry.alive.alive())
+            continue;
+        if (entry.control->dispatch_event(event).get() && !event.is_handled())
+            event.set_handled_by(entry.control);
+    }
 }
 
 Input& empty_input()
@@ -112,14 +125,15 @@ void ScreenSystem::dispatch(const events::Event& event)
             collect(*control, event, list);
 
     event.set_handled_by(nullptr);
-    for (Collected& entry : list) {
-        // A control destroyed by an earlier handler is skipped.
-        if (!entry.alive.alive())
-            continue;
-        if (entry.control->dispatch_event(event).get() && !event.is_handled())
-            event.set_handled_by(entry.control);
-    }
+    offer(list, event);
     impl_->current_event = outer;
+}
+
+void dispatch_within(Control& root, const events::Event& event)
+{
+    std::vector<Collected> list;
+    collect(root, event, list, true);
+    offer(list, event);
 }
 
 void ScreenSystem::check_tooltip(int x, int y)

@@ -57,7 +57,8 @@ public:
         const auto started = Clock::now();
         auto plants_due = started;
         for (;;) {
-            if (Clock::now() - started > std::chrono::seconds(150))
+            // The day is the game's own time: on a busy machine its frames come slower and it lasts longer.
+            if (Clock::now() - started > std::chrono::seconds(240))
                 p_.give_up("the day's closing dialog");
             const Frame f = p_.look();
             if (f.empty()) {
@@ -80,6 +81,20 @@ public:
                 p_.sleep(400);
                 continue;
             }
+            // The plants and the whistle come before the bugs when they are due: on a busy machine each look
+            // takes long and there is always a bug to chase, and a hand that chased first left the plants dry.
+            if (Clock::now() >= plants_due) {
+                tend_plants(f);
+                plants_due = Clock::now() + std::chrono::milliseconds(2500);
+                continue;
+            }
+            if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) &&
+                !hint_paper(p_, f)) {
+                // The right button whistles for the helper, wherever the pointer is over the field.
+                p_.click({400, 330}, 3);
+                ++tally_["helper whistled"];
+                continue;
+            }
             if (Clock::now() > still_until_) {
                 still_.clear();
                 still_until_ = Clock::now() + std::chrono::seconds(10);
@@ -95,18 +110,6 @@ public:
                 // A bug is chased with a hurried hand: it walks on while the hand comes.
                 p_.quick_click(*bug);
                 ++tally_["bug chased"];
-                continue;
-            }
-            if (Clock::now() >= plants_due) {
-                tend_plants(f);
-                plants_due = Clock::now() + std::chrono::milliseconds(2500);
-                continue;
-            }
-            if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) &&
-                !hint_paper(p_, f)) {
-                // The right button whistles for the helper, wherever the pointer is over the field.
-                p_.click({400, 330}, 3);
-                ++tally_["helper whistled"];
                 continue;
             }
             p_.sleep(100);
@@ -174,13 +177,22 @@ private:
         const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
         const std::pair<int, int> at{corner.first + button.x + button.width / 2,
                                      corner.second + button.y + button.height / 2};
-        p_.pause(400, 900);
-        p_.click(at);
-        p_.pause(600, 1000);
-        p_.click(at);
-        p_.wait_for("the level-up dialog closed",
-                    [&](const Frame& f) { return match(f, level_up_, corner.first, corner.second) < 0.3; }, 6000);
-        ++tally_["level-up spent"];
+        // The button takes the level, and the OK that then stands in its place closes the dialog: pressed again
+        // until the dialog has gone, however slowly the first press shows.
+        const auto closed = [&](const Frame& f) { return match(f, level_up_, corner.first, corner.second) < 0.3; };
+        for (int press = 0; press < 4; ++press) {
+            p_.pause(400, 900);
+            const Frame before = p_.look();
+            p_.click(at);
+            const Rect around{at.first - 60, at.second - 20, 120, 40};
+            if (p_.seen_within("the level-up dialog after a press", [&](const Frame& f) {
+                    return closed(f) || changed(f, before, around) > 0.1;
+                }, 3000) && p_.seen_within("the level-up dialog closed", closed, 600)) {
+                ++tally_["level-up spent"];
+                return;
+            }
+        }
+        p_.give_up("the level-up dialog closed");
     }
 
     void leave_day(const Frame& f)

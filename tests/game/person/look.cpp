@@ -30,7 +30,9 @@ std::vector<std::string> split_path(const std::string& path)
     return parts;
 }
 
-std::optional<std::pair<int, int>> parse_pair(const char* text)
+} // namespace
+
+std::optional<std::pair<int, int>> parse_numbers(const char* text)
 {
     if (text == nullptr || *text == '\0')
         return std::nullopt;
@@ -44,6 +46,8 @@ std::optional<std::pair<int, int>> parse_pair(const char* text)
     const long b = std::strtol(end, &end2, 10);
     return std::make_pair(int(a), end2 == end ? 0 : int(b));
 }
+
+namespace {
 
 constexpr int game_width = 800;
 constexpr int game_height = 600;
@@ -150,7 +154,9 @@ Skin::Skin(const std::filesystem::path& data_dir) : data_dir_(data_dir)
 {
     const auto language = data_dir / "xml" / "properties_en.xml";
     const auto common = data_dir / "xml" / "properties.xml";
-    if (!language_.load_file(language.c_str()) || !common_.load_file(common.c_str()))
+    const auto pictures = data_dir / "xml" / "en" / "skin_en.xml";
+    if (!language_.load_file(language.c_str()) || !common_.load_file(common.c_str()) ||
+        !pictures_.load_file(pictures.c_str()))
         throw std::runtime_error("the skin documents are missing under " + data_dir.string());
 }
 
@@ -173,7 +179,7 @@ std::optional<Rect> Skin::rect(const std::string& path) const
     if (!node)
         return std::nullopt;
     Rect out;
-    if (const auto size = parse_pair(node.attribute("dimensions").as_string(nullptr)))
+    if (const auto size = parse_numbers(node.attribute("dimensions").as_string(nullptr)))
         out = Rect{0, 0, size->first, size->second};
     // The ancestors' places: each positioned element moves its children; an overlay without a position stands in
     // the middle of the game area.
@@ -183,11 +189,11 @@ std::optional<Rect> Skin::rect(const std::string& path) const
         for (std::size_t i = 0; i < depth; ++i)
             prefix += (i ? "/" : "") + parts[i];
         const pugi::xml_node element = find(prefix);
-        if (const auto at = parse_pair(element.attribute("position").as_string(nullptr))) {
+        if (const auto at = parse_numbers(element.attribute("position").as_string(nullptr))) {
             out.x += at->first;
             out.y += at->second;
         } else if (depth == 2) {
-            if (const auto size = parse_pair(element.attribute("dimensions").as_string(nullptr))) {
+            if (const auto size = parse_numbers(element.attribute("dimensions").as_string(nullptr))) {
                 out.x += (game_width - size->first) / 2;
                 out.y += (game_height - size->second) / 2;
             }
@@ -210,7 +216,16 @@ std::optional<std::pair<int, int>> Skin::centre(const std::string& path, const P
 
 std::optional<std::pair<int, int>> Skin::pair(const std::string& path, const char* attribute) const
 {
-    return parse_pair(find(path).attribute(attribute).as_string(nullptr));
+    return parse_numbers(find(path).attribute(attribute).as_string(nullptr));
+}
+
+std::optional<std::pair<int, int>> Skin::picture_place(const std::string& path) const
+{
+    pugi::xml_node node = pictures_.first_child();
+    const auto parts = split_path(path);
+    for (std::size_t i = 1; i < parts.size() && node; ++i)
+        node = node.child(parts[i].c_str());
+    return parse_numbers(node.attribute("position").as_string(nullptr));
 }
 
 std::optional<int> Skin::number(const std::string& path, const char* attribute) const

@@ -19,6 +19,9 @@ struct Picture {
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// Two numbers of a document's attribute ("250; 250" or "250 250"), or one (the second 0).
+std::optional<std::pair<int, int>> parse_numbers(const char* text);
+
 std::optional<Picture> read_png(const std::filesystem::path& file);
 void write_png(const Frame& frame, const std::filesystem::path& file);
 
@@ -47,6 +50,9 @@ public:
     // One attribute of the element at the path, as two numbers ("250; 250") or one.
     std::optional<std::pair<int, int>> pair(const std::string& path, const char* attribute) const;
     std::optional<int> number(const std::string& path, const char* attribute) const;
+    // A position the language's picture skin gives ("root/bouquets_screen/bouquet_points/bp1"): the places of
+    // what a screen draws without a control of its own (the bouquets' slots, the basket).
+    std::optional<std::pair<int, int>> picture_place(const std::string& path) const;
 
     const std::filesystem::path& data_dir() const { return data_dir_; }
     // A picture of the data set by its path under data/ ("buttons/back_normal").
@@ -58,6 +64,7 @@ private:
     std::filesystem::path data_dir_;
     pugi::xml_document language_;
     pugi::xml_document common_;
+    pugi::xml_document pictures_;
 };
 
 } // namespace oxlin::brackenfold::person

@@ -1,8 +1,8 @@
 // The person's driver: one script per run, on a desktop of its own, against the real program of the build.
 //   person_driver --script=<name> --bin=<folder of brackenfold> --data=<built data folder> --out=<folder>
-//                 [--from=<folder of an earlier run>] [--seed=<n>]
+//                 [--from=<folder holding home/data and home/config>] [--seed=<n>]
 // The run's per-user folders, logs and frames go under --out; --from starts from the per-user folders an earlier
-// run left (its saved game). The exit status is 0 when every step came.
+// run left (its saved game) or a profile kept as input under tests/. The exit status is 0 when every step came.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>

@@ -54,9 +54,7 @@ void first_day(Person& p, const Restart& restart)
     close_hint(p, "the town's talker hint");
     // The one who has a word for the new player stands large in the corner.
     const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
-    const Frame town = p.look();
-    p.click(talker);
-    p.wait_for("the talker's words", [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 5000);
+    talk_to(p, talker, "the talker's words");
     read_dialog(p);
     // To the farm: its shop, where the day is prepared.
     p.pause(500, 1000);
@@ -112,13 +110,7 @@ void first_day(Person& p, const Restart& restart)
     p.wait_for("the main menu of the second start", main_menu, 120000);
     p.pause(500, 1200);
     p.keep("main_menu_again");
-    p.click_control("root/main_menu/adventure");
-    const Picture roll = skin.picture("main_menu/dialog_roll");
-    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
-    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
-    p.pause(800, 1500);
-    p.click_control("root/new_or_continue_game/continue_game");
-    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+    continue_saved_game(p);
     p.keep("continued");
     to_main_menu(p, "the continued game");
     p.wait_for("the main menu after the continued game", main_menu, 15000);
@@ -126,10 +118,185 @@ void first_day(Person& p, const Restart& restart)
     p.click_control("root/main_menu/exit");
 }
 
+namespace {
+
+// Where the bouquets screen's order slots stand: the order's corner and the slots' offsets, from the skin of the
+// language (the orders on the first farm come in threes).
+std::vector<std::pair<int, int>> order_slots(const Skin& skin, int order)
+{
+    const std::string points = "root/bouquets_screen/bouquet_points/";
+    const auto corner = skin.picture_place(points + "bp" + std::to_string(order + 1));
+    std::vector<std::pair<int, int>> slots;
+    for (int i = 1; corner; ++i) {
+        const auto at = skin.picture_place(points + "c3/p" + std::to_string(i));
+        if (!at)
+            break;
+        slots.push_back({corner->first + at->first, corner->second + at->second});
+    }
+    if (slots.empty())
+        throw StepFailed("the skin of the language places no bouquet slots");
+    return slots;
+}
+
+// The daisies the basket shows: every place of the picture, the best first, none nearer than a picture's width to
+// a better one.
+std::vector<std::pair<int, int>> daisies_in(const Frame& f, const Picture& daisy, const Rect& basket)
+{
+    std::vector<std::pair<int, int>> found;
+    Frame masked = f;
+    for (int round = 0; round < 8; ++round) {
+        const auto at = find_picture(masked, daisy, basket, 0.7);
+        if (!at)
+            break;
+        found.push_back({at->first + daisy.width / 2, at->second + daisy.height / 2});
+        // What was found is painted over so that the next look finds another.
+        for (int y = at->second; y < std::min(masked.height, at->second + daisy.height); ++y)
+            for (int x = at->first; x < std::min(masked.width, at->first + daisy.width); ++x)
+                masked.pixels[static_cast<std::size_t>(y) * masked.width + x] = 0xFF00FF;
+    }
+    return found;
+}
+
+// A daisy dragged onto each slot of the first order, as the walk-through asks: the pointer presses on a daisy of
+// the basket, travels with the button held and lets go over the slot; a daisy that does not go (the walk-through
+// lets only one be lifted) is put back and the next one tried.
+void make_first_bouquet(Person& p)
+{
+    const Skin& skin = p.skin();
+    static const Picture daisy = skin.picture("products/p_romashka_1");
+    const auto box = skin.picture_place("root/bouquets_screen/box").value_or(std::make_pair(330, 290));
+    const Rect basket{box.first - 10, box.second - 10, 270, 205};
+    const auto slots = order_slots(skin, 0);
+    int slot_n = 0;
+    for (const auto& slot : slots) {
+        ++slot_n;
+        const std::string what = "a daisy on slot " + std::to_string(slot_n);
+        const Rect on_slot{slot.first - daisy.width / 2, slot.second - daisy.height / 2, daisy.width, daisy.height};
+        bool placed = false;
+        for (int attempt = 0; attempt < 6 && !placed; ++attempt) {
+            const Frame before = settled(p, "the basket before " + what);
+            auto daisies = daisies_in(before, daisy, basket);
+            // The walk-through's balloon stands with its lower right corner on the flower it asks for (its upper
+            // one when it opens downwards): those first.
+            if (const auto paper = hint_paper(p, before)) {
+                const int x = paper->x + paper->width - 20;
+                daisies.insert(daisies.begin(), {{x, paper->y + paper->height + 12}, {x, paper->y - 12}});
+            }
+            if (daisies.empty())
+                p.give_up("a daisy in the basket for " + what);
+            const auto from = daisies[static_cast<std::size_t>(attempt) % daisies.size()];
+            p.keep("bouquet " + std::to_string(slot_n) + "." + std::to_string(attempt), before);
+            p.pause(600, 1200);
+            p.drag(from, slot);
+            // The hand leaves the slot to let the eye see it.
+            p.move_to(slot.first + 40, slot.second + 60);
+            placed = p.seen_within(what, [&](const Frame& f) { return changed(f, before, on_slot) > 0.1; }, 2000)
+                         .has_value();
+        }
+        if (!placed)
+            p.give_up(what);
+    }
+}
+
+} // namespace
+
+// Session 2 as a person plays it, from the saved game of the first morning after the first day (a profile the game
+// itself wrote): the day's daisies made into the first bouquet and one sold, the mayor's news and his errand, the
+// valley's town opened on the map, and the game left by the main menu.
 void first_win(Person& p, const Restart& restart)
 {
-    (void)p;
     (void)restart;
+    const Skin& skin = p.skin();
+    const Picture new_user = skin.picture("select_user/new_user");
+    const Picture logo = skin.picture("main_menu/logo");
+    const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
+    const auto dialog = skin.rect("root/new_user").value_or(Rect{});
+    const Picture farm = skin.picture("game/farms/location_1");
+    const Picture bouquets = skin.picture("game/bouquets/bouquets_back");
+    const auto main_menu = [&](const Frame& f) {
+        return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
+    };
+    p.wait_for("the main menu with Ann's game", main_menu, 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Frame town = settled(p, "the town of the saved game");
+    p.keep("town_again");
+    // The farm shop, where the day's flowers wait in their boxes; its button by the boxes leads to the bouquets.
+    // Its hints dim the farm as it opens.
+    p.click_control("root/town_screen/shop_screen_vira");
+    p.wait_for("the farm shop", shown_or_hinted(p, farm, 0.3, town), 10000);
+    close_hints_if_any(p, "the farm shop");
+    p.keep("shop_with_flowers");
+    const Frame shop = settled(p, "the farm shop");
+    p.click_control("root/locations/location_1/shop_control/click_obj_buttons/product_storage/sell_prod/button");
+    p.wait_for("the bouquets screen", shown_or_hinted(p, bouquets, screen_share, shop), 10000);
+    close_hints_if_any(p, "the bouquets screen");
+    p.keep("bouquets");
+    make_first_bouquet(p);
+    p.keep("bouquet_made");
+    // The full bouquet brings its hint and sells; the sell strip sells one daisy as it is.
+    close_hints_if_any(p, "the bouquets screen");
+    const Rect count = skin.rect("root/shop_screen_vira/sell_products/count_text").value_or(Rect{98, 294, 80, 24});
+    const Frame before_sale = settled(p, "the sell strip");
+    p.click_control("root/shop_screen_vira/sell_products/sell");
+    p.wait_for("a daisy sold by the strip", [&](const Frame& f) { return changed(f, before_sale, count) > 0.01; },
+               5000);
+    p.keep("sold_one");
+    close_hints_if_any(p, "the bouquets screen");
+    const Frame sold = p.look();
+    p.click_control("root/bouquets_screen/exit");
+    p.wait_for("the farm shop again", [&](const Frame& f) { return changed(f, sold, whole) > 0.4; }, 10000);
+    close_hints_if_any(p, "the farm shop");
+    // Back in the town, the mayor has news: the road east is open.
+    const Frame shop_again = p.look();
+    p.click_control("root/shop_screen_vira/to_town");
+    p.wait_for("the town after the shop", [&](const Frame& f) { return changed(f, shop_again, whole) > 0.4; },
+               10000);
+    close_hints_if_any(p, "the town");
+    static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
+    const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
+    talk_to(p, mayor_at, "the mayor's news");
+    read_dialog(p);
+    // A new location takes the player out to the map, where the valley now shows; back into the town.
+    const Picture map = skin.picture("game/global_map/global_map_back");
+    p.wait_for("the map with the road open", shows(map, 0, 0, screen_share), 15000);
+    close_hints_if_any(p, "the map");
+    p.keep("road_open");
+    static const Picture town_1 = skin.picture("game/global_map/town_1");
+    static const Picture town_2 = skin.picture("game/global_map/town_2");
+    const Frame map_now = p.look();
+    p.click(*skin.centre("root/global_map/town_1", &town_1));
+    p.wait_for("the first town again", [&](const Frame& f) { return changed(f, map_now, whole) > 0.4; }, 15000);
+    close_hints_if_any(p, "the town");
+    // The town's last errand: the mayor asks for a daisy, and the day's harvest has one.
+    talk_to(p, mayor_at, "the mayor's errand");
+    read_dialog(p);
+    close_hints_if_any(p, "the town after the errand");
+    p.keep("errand_done");
+    // The valley's town opens on the map, and its people greet the player.
+    p.click_control("root/town_screen/to_global_map");
+    p.wait_for("the map with the valley", shows(map, 0, 0, screen_share), 15000);
+    close_hints_if_any(p, "the map");
+    const Frame valley_map = p.look();
+    p.click(*skin.centre("root/global_map/town_2", &town_2));
+    p.wait_for("the valley's town", [&](const Frame& f) { return changed(f, valley_map, whole) > 0.4; }, 15000);
+    close_hints_if_any(p, "the valley's town");
+    p.keep("valley_town");
+    // Back on the map, Escape brings the game menu, whose exit leads to the main menu, which saves the game.
+    p.click_control("root/town_screen/to_global_map");
+    p.wait_for("the map before leaving", shows(map, 0, 0, screen_share), 15000);
+    settled(p, "the map before leaving");
+    static const Picture menu = skin.picture("game/game_menu");
+    const int mx = (800 - menu.width) / 2, my = (600 - menu.height) / 2;
+    p.pause(400, 900);
+    p.press_key(XK_Escape);
+    p.wait_for("the game menu over the map", shows(menu, mx, my, 0.5), 5000);
+    const Rect exit = skin.rect("root/game_menu/exit").value_or(Rect{70, 220, 160, 40});
+    p.pause(600, 1200);
+    p.click({mx + exit.x + exit.width / 2, my + exit.y + exit.height / 2});
+    p.wait_for("the main menu at the end", main_menu, 15000);
+    p.pause(500, 1200);
+    p.click_control("root/main_menu/exit");
 }
 
 void quick_hands(Person& p, const Restart& restart)

@@ -10,6 +10,14 @@ std::function<bool(const Frame&)> shows(const Picture& picture, int x, int y, do
     return [&picture, x, y, share](const Frame& f) { return match(f, picture, x, y) >= share; };
 }
 
+std::function<bool(const Frame&)> shown_or_hinted(const Person& p, const Picture& picture, double share,
+                                                  const Frame& before)
+{
+    return [&p, &picture, share, before](const Frame& f) {
+        return match(f, picture, 0, 0) >= share || (changed(f, before, whole) > 0.4 && hint_paper(p, f));
+    };
+}
+
 // The share of the area's pixels that differ from the same area of an earlier frame.
 double changed(const Frame& now, const Frame& before, const Rect& area)
 {
@@ -51,15 +59,53 @@ std::optional<Rect> colour_box(const Frame& f, const Rect& area, std::uint32_t r
     return Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// A tutorial balloon: its paper's extent (the colour of the middle of the balloon picture).
+// A tutorial balloon: its paper's extent (the colour of the middle of the balloon picture). The paper is a block:
+// rows where the colour runs wide, one after the other; specks of that colour elsewhere (white flowers in the
+// grass) are not paper.
 std::optional<Rect> hint_paper(const Person& p, const Frame& f)
 {
     static const Picture balloon = p.skin().picture("game/tutorial/balloon");
     const std::uint32_t paper = balloon.at(balloon.width / 2, balloon.height / 2) & 0xFFFFFF;
-    const auto box = colour_box(f, whole, paper, 4, 3, 40);
-    if (!box || box->width < 40 || box->height < 20)
+    constexpr int step = 3, least_run = 12; // 36 pixels of paper side by side
+    const auto is_paper = [&](int x, int y) {
+        const std::uint32_t c = f.at(x, y);
+        for (int s = 0; s <= 16; s += 8)
+            if (std::abs(int((c >> s) & 0xFF) - int((paper >> s) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    Rect best{}, block{};
+    int best_rows = 0, rows = 0, last_row = -100;
+    for (int y = 0; y < f.height; y += step) {
+        int run = 0, x0 = -1, x1 = -1;
+        for (int x = 0; x < f.width; x += step) {
+            run = is_paper(x, y) ? run + 1 : 0;
+            if (run >= least_run) {
+                x0 = x0 < 0 ? x - (least_run - 1) * step : std::min(x0, x - (least_run - 1) * step);
+                x1 = std::max(x1, x);
+            }
+        }
+        if (x0 < 0)
+            continue;
+        // A line of text breaks the paper's runs for a few rows.
+        if (y - last_row > 8 * step) {
+            block = Rect{x0, y, x1 - x0 + 1, 1};
+            rows = 0;
+        } else {
+            const int right = std::max(block.x + block.width, x1 + 1);
+            block.x = std::min(block.x, x0);
+            block.width = right - block.x;
+            block.height = y - block.y + 1;
+        }
+        last_row = y;
+        if (++rows > best_rows) {
+            best_rows = rows;
+            best = block;
+        }
+    }
+    if (best.width < 40 || best.height < 20)
         return std::nullopt;
-    return box;
+    return best;
 }
 
 // A hint's close button lies under its text, in the middle of the paper's foot: it is the fill of the balloon
@@ -97,6 +143,18 @@ void close_hint(Person& p, const std::string& what, int timeout_ms)
     p.keep(what + " closed", closed);
 }
 
+// Closes the hints that come over a screen as it opens, one after the other, until none comes for a while.
+void close_hints_if_any(Person& p, const std::string& where)
+{
+    for (int n = 1; n <= 6; ++n) {
+        settled(p, where);
+        if (!p.seen_within("a hint over " + where, [&](const Frame& f) { return hint_close_button(p, f).has_value(); },
+                           1500))
+            return;
+        close_hint(p, "hint " + std::to_string(n) + " over " + where);
+    }
+}
+
 // Waits until what shows holds still (an effect that brings a screen in has ended): two looks a fifth of a
 // second apart that hardly differ outside the pointer's corner.
 Frame settled(Person& p, const std::string& what)
@@ -111,8 +169,34 @@ Frame settled(Person& p, const std::string& what)
     }, 8000);
 }
 
-// Reads a talker's pages as they come: the next arrow while no answer and no OK shows, an answer (its
-// caption is the white of the page) when one does, and OK (between the arrows) at the end.
+void continue_saved_game(Person& p)
+{
+    const Skin& skin = p.skin();
+    p.click_control("root/main_menu/adventure");
+    static const Picture roll = skin.picture("main_menu/dialog_roll");
+    const auto roll_at = skin.rect("root/new_or_continue_game").value_or(Rect{190, 150, 420, 300});
+    p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
+    p.pause(800, 1500);
+    p.click_control("root/new_or_continue_game/continue_game");
+    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+}
+
+// A character of the town clicked until its words open: the town is let come to rest first (its characters come
+// in as it opens), and a click that the town did not answer is made again, as a person does.
+void talk_to(Person& p, std::pair<int, int> at, const std::string& what)
+{
+    for (int tries = 0; tries < 3; ++tries) {
+        const Frame town = settled(p, "the town before " + what);
+        p.click(at);
+        if (p.seen_within(what, [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 4000))
+            return;
+        p.keep("unanswered: " + what);
+    }
+    p.give_up(what);
+}
+
+// Reads a talker's pages as they come: the next arrow while no answer and no OK shows, the first answer when
+// answers show, and OK (between the arrows) at the end.
 void read_dialog(Person& p)
 {
     const Frame first = settled(p, "the talker's words");
@@ -120,8 +204,14 @@ void read_dialog(Person& p)
     const std::pair<int, int> next{next_at.first + 25, next_at.second + 25};
     const Rect ok = p.skin().rect("root/quest_dialog/ok").value();
     const Rect paper{200, 160, 400, 280};
+    // The page's own colour, by its lower left corner: an answer may close the dialog at once.
+    const std::uint32_t page = first.at(paper.x + 10, paper.y + paper.height - 10);
     Frame now = first;
     for (int i = 0; i < 10; ++i) {
+        if (share_of_colour(now, paper, page, 12) < 0.15) {
+            p.keep("talker_gone", now);
+            return;
+        }
         p.pause(1000, 1800); // the page is read
         if (changed(now, first, ok) > 0.3) {
             p.keep("talker_last_page", now);
@@ -133,8 +223,19 @@ void read_dialog(Person& p)
         }
         // An answer is a line of the answers' dark ink in the paper's lower part, under the talker's words.
         static const Rect answers{paper.x, paper.y + 200, paper.width, paper.height - 200};
-        if (const auto answer = colour_box(now, answers, 0x281E0A, 12, 1, 10))
-            p.click({answer->x + answer->width / 2, answer->y + answer->height / 2});
+        if (const auto answers_box = colour_box(now, answers, 0x281E0A, 12, 1, 10)) {
+            // The first answer: the first line of ink from the top, down to the gap under it.
+            int bottom = answers_box->y;
+            for (int y = answers_box->y; y < answers_box->y + answers_box->height; ++y) {
+                if (colour_box(now, Rect{answers.x, y, answers.width, 1}, 0x281E0A, 12, 1, 1))
+                    bottom = y;
+                else if (y - bottom > 4)
+                    break;
+            }
+            const Rect line{answers.x, answers_box->y, answers.width, bottom - answers_box->y + 1};
+            const Rect first = colour_box(now, line, 0x281E0A, 12, 1, 1).value_or(*answers_box);
+            p.click({first.x + first.width / 2, first.y + first.height / 2});
+        }
         else
             p.click(next);
         const Frame before = now;

@@ -17,6 +17,10 @@ inline const Rect whole{0, 0, 800, 600};
 
 // Whether the frame shows the picture at (x, y) over at least the share of its pixels.
 std::function<bool(const Frame&)> shows(const Picture& picture, int x, int y, double share);
+// A screen of the whole window known by its picture, or, when a hint veils it as it opens, by the hint over a
+// window that has changed from the one before.
+std::function<bool(const Frame&)> shown_or_hinted(const Person& p, const Picture& picture, double share,
+                                                  const Frame& before);
 // The share of the area's pixels that differ from the same area of an earlier frame.
 double changed(const Frame& now, const Frame& before, const Rect& area);
 // The bounding box of the pixels of one colour in the area, on a grid of the step, or none when there are fewer
@@ -29,8 +33,14 @@ std::optional<Rect> hint_paper(const Person& p, const Frame& f);
 std::optional<std::pair<int, int>> hint_close_button(const Person& p, const Frame& f);
 // Reads the hint that shows, closes it by its button and waits until it has gone.
 void close_hint(Person& p, const std::string& what, int timeout_ms = 8000);
+// Closes the hints that come over a screen as it opens, until none comes for a moment.
+void close_hints_if_any(Person& p, const std::string& where);
 // Waits until what shows holds still (an effect that brings a screen in has ended).
 Frame settled(Person& p, const std::string& what);
+// From the main menu into the saved game: the adventure, then the question's continue.
+void continue_saved_game(Person& p);
+// Clicks a character of the town until its words open.
+void talk_to(Person& p, std::pair<int, int> at, const std::string& what);
 // Reads a talker's pages as they come, answering where an answer is asked for, to the last page's OK.
 void read_dialog(Person& p);
 // The ridge of the first farm as the location's document places it.

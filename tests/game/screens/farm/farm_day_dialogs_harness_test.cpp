@@ -6,6 +6,10 @@
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "tests/game/screens/support/screen_harness.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using oxlin::brackenfold::ContinueDayScreen;
@@ -18,7 +22,7 @@ protected:
     void SetUp() override
     {
         Harness::SetUp();
-        properties("", "<continue_day_screen>" + button("cancel", 300, 280, 200, 40) +
+        properties("", R"(<continue_day_screen dimensions="600; 400">)" + button("cancel", 300, 280, 200, 40) +
                            R"(</continue_day_screen><game_menu>)" + button("back", 100, 60, 200, 40) +
                            button("options", 100, 120, 200, 40) + button("exit", 100, 180, 200, 40) +
                            R"(</game_menu>)");
@@ -113,6 +117,62 @@ TEST_F(DialogsHarness, OnlyAReleaseOrSpaceResumesFromThePause)
     steps(2);
     EXPECT_EQ(system().top(), test_screen);
     EXPECT_FALSE(app.is_focus_lost());
+}
+
+} // namespace
+
+namespace {
+
+// A person presses a dialog's button as soon as it shows, while the dialog is still fading in; the release comes
+// in the fade or after it. Each press counts.
+TEST_F(DialogsHarness, APressDuringTheFadeInCounts)
+{
+    start_session();
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<oxlin::kite::BasicScreen>()> make;
+        std::function<oxlin::kite::Control&(oxlin::kite::BasicScreen&)> button;
+        std::function<bool(oxlin::kite::BasicScreen&)> acted;
+    };
+    const std::vector<Case> cases{
+        {"the game menu's exit", [&] { return std::make_shared<GameMenuScreen>(session.get()); },
+         [](auto& s) -> oxlin::kite::Control& { return dynamic_cast<GameMenuScreen&>(s).exit_button(); },
+         [&](auto&) { return session->is_exit_requested(); }},
+        {"the game menu's back", [&] { return std::make_shared<GameMenuScreen>(session.get()); },
+         [](auto& s) -> oxlin::kite::Control& { return dynamic_cast<GameMenuScreen&>(s).back_button(); },
+         [&](auto&) { return system().top() == test_screen; }},
+        {"the day's closing dialog", [&] { return std::make_shared<ContinueDayScreen>(session.get()); },
+         [](auto& s) -> oxlin::kite::Control& { return dynamic_cast<ContinueDayScreen&>(s).cancel_button(); },
+         [](auto& s) { return dynamic_cast<ContinueDayScreen&>(s).is_done(); }},
+    };
+    push_test_screen();
+    for (const Case& c : cases)
+        for (int frames : {1, 3, 5})
+            for (bool release_in_fade : {true, false}) {
+                const std::string where = std::string(c.what) + ", " + std::to_string(frames) + " frames in, " +
+                                          (release_in_fade ? "released in the fade" : "released after it");
+                // A fresh stack over the floor: the day's closing dialog takes the screen under it along.
+                while (system().screens().size() > 1) {
+                    system().pop_top();
+                    steps(1);
+                }
+                session = std::make_unique<oxlin::brackenfold::GameSession>(&app);
+                push_test_screen();
+                auto dialog = c.make();
+                system().push_overlay(dialog);
+                steps(frames);
+                ASSERT_NE(dialog->running_show_effect(), nullptr) << where;
+                oxlin::kite::Control& button = c.button(*dialog);
+                const auto at = button.absolute_position();
+                const auto size = button.dimensions();
+                press(at.x + size.width / 2, at.y + size.height / 2);
+                steps(release_in_fade ? 1 : 10);
+                ASSERT_EQ(dialog->running_show_effect() != nullptr, release_in_fade) << where;
+                release(at.x + size.width / 2, at.y + size.height / 2);
+                steps(2);
+                EXPECT_TRUE(c.acted(*dialog)) << where;
+                EXPECT_EQ(test_screen->clicks, 0) << where;
+            }
 }
 
 } // namespace

@@ -167,6 +167,29 @@ TEST_F(BouquetsScreenTest, TheTutorialWalksTheFirstOrderWithDaisiesOnly)
     EXPECT_EQ(screen.back_balloon(), nullptr) << "a press closes it";
 }
 
+// The walk-through lets only one flower be lifted: its balloons must leave that flower and its slot in sight.
+TEST_F(BouquetsScreenTest, TheWalkThroughsBalloonsLeaveTheirFlowerInSight)
+{
+    stored("p_romashka_1");
+    BouquetsScreen& screen = open();
+    // The flower's 20 x 20 picture is drawn centred on its place; a balloon stands beside the point it shows,
+    // across it horizontally, so it covers the flower unless it ends above it or starts below it.
+    const auto covers = [](const oxlin::kite::Tooltip& balloon, const Point2<int>& centre) {
+        const int top = balloon.position().y, bottom = top + balloon.dimensions().height;
+        return !(bottom <= centre.y - 10 || top >= centre.y + 10);
+    };
+    system.calculate();
+    ASSERT_NE(screen.flower_balloon(), nullptr);
+    ASSERT_NE(screen.items().only_item(), nullptr);
+    const Point2<int> at = screen.items().only_item()->position;
+    EXPECT_FALSE(covers(*screen.flower_balloon(), at)) << "the take-a-flower balloon over the flower";
+    move(at.x, at.y);
+    manager.mInputProcessor->MouseDown(at.x, at.y, 1);
+    ASSERT_NE(screen.flower_balloon(), nullptr);
+    EXPECT_FALSE(covers(*screen.flower_balloon(), slot(0, 0))) << "the drag balloon over the slot";
+    manager.mInputProcessor->MouseUp(at.x, at.y, 1);
+}
+
 TEST_F(BouquetsScreenTest, FlowersSnapOnlyToAMatchingEmptySlotAndCompleteOrdersSellAtOnce)
 {
     user->add_flag("bouquets");

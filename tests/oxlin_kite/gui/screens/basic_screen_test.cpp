@@ -61,13 +61,24 @@ TEST_F(BasicScreens, TheEffectHostTakesEveryEventFirst)
     EXPECT_TRUE(effect.is_running());
     EXPECT_EQ(effect.control(), &s->effect_control());
     EXPECT_FALSE(s->control().is_visible());
+    // The screen's hidden controls are offered what the host takes, as they would be once shown: a person sees
+    // them fade in and presses them. A screen below, shown, sees the press handled.
     EventProbe probe(log, "probe", s->control());
-    s->control().set_visible(true); // so that its controls are collected
+    EventProbe below(log, "below");
+    manager.AddWidget(below.widget());
+    manager.BringToBack(below.widget());
     log.clear();
     SelectPressEvent press(&system.input());
     system.dispatch(press);
-    EXPECT_EQ(press.is_handled(), &s->effect_control());
-    EXPECT_EQ(log, (Log{"probe (handled)"})); // and no click reached the screen
+    EXPECT_EQ(press.is_handled(), &s->control());
+    EXPECT_EQ(log, (Log{"probe", "S.click", "below (handled)"}));
+    probe.handles = true;
+    log.clear();
+    SelectReleaseEvent release(&system.input());
+    system.dispatch(release);
+    EXPECT_EQ(release.is_handled(), &probe);
+    EXPECT_EQ(log, (Log{"probe", "below (handled)"}));
+    manager.RemoveWidget(below.widget());
 
     log.clear();
     manager.UpdateFrame();
