@@ -48,6 +48,7 @@ namespace platform::d3d::gl {
     X(DELETEBUFFERS, DeleteBuffers)                                                                                  \
     X(BINDBUFFER, BindBuffer)                                                                                        \
     X(BUFFERDATA, BufferData)                                                                                        \
+    X(BUFFERSUBDATA, BufferSubData)                                                                                  \
     X(GENVERTEXARRAYS, GenVertexArrays)                                                                              \
     X(DELETEVERTEXARRAYS, DeleteVertexArrays)                                                                        \
     X(BINDVERTEXARRAY, BindVertexArray)                                                                              \

@@ -11,6 +11,7 @@
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
+#include "platform/d3d/gl/gl_shaders.h"
 
 namespace platform::d3d::gl {
 
@@ -132,7 +133,8 @@ private:
 
     // gl_draw.cpp: vertices and states of one draw, the batch.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
-    DrawState draw_state(GLenum primitive);
+    // opaque_texel: per stage, whether what it samples has alpha 255 everywhere.
+    DrawState draw_state(GLenum primitive, bool (&opaque_texel)[2]);
     void flush();
 
     // gl_renderer.cpp: the GL objects.
@@ -140,9 +142,10 @@ private:
     void probe_fill_rule(bool window);
     GLuint texture_name(Store& store);
     GLuint framebuffer(Store& store, UINT level);
-    void upload(Store& store, UINT level, const RECT* rect);
+    // True when every texel it sent has alpha 255.
+    bool upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
-    bool use_program(const DrawState& state);
+    bool use_program(const DrawState& state, Diffuse diffuse);
     static TargetShape shape_of(const Store& store);
     bool take_spare_target(Store& store);
     void forget_spare_targets();
@@ -187,12 +190,13 @@ private:
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
+        Diffuse diffuse = Diffuse::white;
     };
     static constexpr std::size_t max_batches = 16;
     std::vector<Batch> batches_;
     std::size_t batch_count_ = 0;
     void drop_batches() { batch_count_ = 0; }
-    Batch& batch_for(const DrawState& state, const int (&box)[4]);
+    Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
     // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
     std::vector<GlVertex> converted_;
 
@@ -200,6 +204,13 @@ private:
     GLuint program_ = 0;
     GLuint vertex_array_ = 0;
     GLuint vertex_buffer_ = 0;
+    // The vertex buffer is filled batch after batch at growing offsets, and given fresh storage only when it is
+    // full: a draw allocates nothing, and no batch overwrites vertices a draw before it may still read.
+    std::size_t stream_capacity_ = 0; // in vertices
+    std::size_t stream_used_ = 0;
+    static constexpr std::size_t min_stream_vertices = 16384;
+    // Puts the vertices into the vertex buffer (bound afterwards); answers the index of the first.
+    GLint stream(const GlVertex* vertices, std::size_t count);
     GLuint samplers_[2] = {};
     // The fragment programs by state (gl_shaders.h), and where their uniforms are.
     struct Program {

@@ -181,9 +181,42 @@ bool linear(DWORD filter)
     return filter >= D3DTEXF_LINEAR;
 }
 
+// The alpha test keeps every fragment but those whose alpha rounds to 0.
+bool drops_only_clear(int func, int ref)
+{
+    return ((func == D3DCMP_GREATER || func == D3DCMP_NOTEQUAL) && ref == 0) ||
+           (func == D3DCMP_GREATEREQUAL && ref == 1);
+}
+
+// Source-alpha blending, which draws a fragment of alpha 1 as it is.
+bool source_alpha_blend(const DrawState& s)
+{
+    return s.blend && s.src == GL_SRC_ALPHA && s.dst == GL_ONE_MINUS_SRC_ALPHA && s.op == GL_FUNC_ADD &&
+           (s.keep_alpha ||
+            (s.src_alpha == GL_SRC_ALPHA && s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA && s.op_alpha == GL_FUNC_ADD));
+}
+
+// Whether every fragment of a draw comes out of the stages with alpha 1, from what its inputs are known to hold:
+// the texture of a stage (a format without alpha, or none: white) and the diffuse colour of all its vertices.
+bool opaque_fragments(const DrawState& s, const bool (&opaque_texel)[2], bool opaque_diffuse)
+{
+    const StageDraw& first = s.stage[0];
+    if (first.colour_op == D3DTOP_DISABLE || first.alpha_op == D3DTOP_DISABLE)
+        return opaque_diffuse;
+    // A stage that follows may only pass the alpha on.
+    if (s.stage[1].colour_op != D3DTOP_DISABLE && s.stage[1].alpha_op != D3DTOP_DISABLE)
+        return false;
+    const auto opaque = [&](int arg) { return arg == static_cast<int>(D3DTA_TEXTURE) ? opaque_texel[0] : opaque_diffuse; };
+    switch (first.alpha_op) {
+    case D3DTOP_SELECTARG1: return opaque(first.alpha_arg1);
+    case D3DTOP_SELECTARG2: return opaque(first.alpha_arg2);
+    default: return opaque(first.alpha_arg1) && opaque(first.alpha_arg2); // MODULATE
+    }
+}
+
 } // namespace
 
-DrawState GlDevice::draw_state(GLenum primitive)
+DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
 {
     DrawState s;
     s.primitive = static_cast<int>(primitive);
@@ -207,6 +240,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
             enabled = false;
             continue;
         }
+        opaque_texel[i] = true; // no texture reads white
         d.colour_arg1 = stage_arg(st[D3DTSS_COLORARG1]);
         d.colour_arg2 = stage_arg(st[D3DTSS_COLORARG2]);
         d.alpha_op = stage_op(st[D3DTSS_ALPHAOP]);
@@ -217,6 +251,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
             if (!store.gpu())
                 log_once("a texture outside video memory is bound: the stage reads white");
             d.texture = texture_name(store);
+            opaque_texel[i] = !d.texture || opaque_format(store.format) || (store.cpu() && store.opaque_texels);
         }
         if (d.texture) {
             const auto& sampler = states_.samplers[i];
@@ -268,6 +303,16 @@ DrawState GlDevice::draw_state(GLenum primitive)
         }
         s.blend_factor = rs[D3DRS_BLENDFACTOR];
     }
+    // The 2D draws test alpha > 0 under source-alpha blending, where the fragments the test drops (alpha under
+    // half of 1/255) would blend to the destination anyway: the test is left out. A fragment program without a
+    // discard is markedly cheaper on a software rasterizer, and the draws join the batches of untested ones.
+    if (s.alpha_func != 0 && s.blend && drops_only_clear(s.alpha_func, s.alpha_ref) && s.src == GL_SRC_ALPHA &&
+        (s.dst == GL_ONE_MINUS_SRC_ALPHA || s.dst == GL_ONE) && s.op == GL_FUNC_ADD &&
+        (s.keep_alpha || (s.src_alpha == GL_SRC_ALPHA && (s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA ||
+                                                          s.dst_alpha == GL_ONE) && s.op_alpha == GL_FUNC_ADD))) {
+        s.alpha_func = 0;
+        s.alpha_ref = 0;
+    }
     if (rs[D3DRS_SCISSORTESTENABLE]) {
         s.scissor = true;
         s.scissor_rect[0] = states_.scissor.left;
@@ -292,7 +337,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
     return s;
 }
 
-GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4])
+GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse)
 {
     const auto overlap = [&](const int (&b)[4]) {
         return b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
@@ -304,6 +349,7 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
             b.box[1] = std::min(b.box[1], box[1]);
             b.box[2] = std::max(b.box[2], box[2]);
             b.box[3] = std::max(b.box[3], box[3]);
+            b.diffuse = widest(b.diffuse, diffuse);
             return b;
         }
         // The draw may not pass a batch that touches its pixels.
@@ -317,6 +363,7 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
     Batch& b = batches_[batch_count_++];
     b.state = state;
     b.vertices.clear();
+    b.diffuse = diffuse;
     std::copy(std::begin(box), std::end(box), std::begin(b.box));
     return b;
 }
@@ -339,7 +386,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         primitive = GL_POINTS;
     else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
         primitive = GL_LINES;
-    DrawState state = draw_state(primitive);
+    bool opaque_texel[2] = {false, false};
+    DrawState state = draw_state(primitive, opaque_texel);
 
     // Viewport and transforms of this draw.
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
@@ -381,6 +429,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     // Kept between draws, so that a draw allocates nothing once the batch has grown.
     std::vector<GlVertex>& converted = converted_;
     converted.resize(n);
+    DWORD diffuse_alpha = 0xFF000000u;
+    bool one_diffuse = true;
     for (UINT v = 0; v < n; ++v) {
         const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
         GlVertex& out = converted[v];
@@ -420,6 +470,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             std::memcpy(&out.diffuse, p + layout.diffuse, 4);
         else
             out.diffuse = 0xFFFFFFFFu;
+        diffuse_alpha &= out.diffuse;
+        one_diffuse = one_diffuse && out.diffuse == converted[0].diffuse;
         for (UINT i = 0; i < 2; ++i) {
             float uv[2] = {0.0f, 0.0f};
             if (stage[i].index < layout.tex_count) {
@@ -440,6 +492,13 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         }
     }
 
+    // An opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives its own
+    // pixels: drawn without blending it is the same, and the rasterizer need not read the target for it.
+    if (source_alpha_blend(state) && opaque_fragments(state, opaque_texel, diffuse_alpha == 0xFF000000u)) {
+        state.blend = false;
+        state.src = state.dst = state.op = state.src_alpha = state.dst_alpha = state.op_alpha = 0;
+        state.blend_factor = 0;
+    }
     // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
     // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
     // controls of a screen (each under its own) do.
@@ -479,7 +538,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             box[3] = static_cast<int>(std::ceil(bottom)) + 2;
         }
     }
-    std::vector<GlVertex>& out = batch_for(state, box).vertices;
+    const Diffuse diffuse = !one_diffuse                         ? Diffuse::varying
+                            : converted[0].diffuse == 0xFFFFFFFFu ? Diffuse::white
+                                                                  : Diffuse::flat;
+    std::vector<GlVertex>& out = batch_for(state, box, diffuse).vertices;
 
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
     auto add = [&](UINT i) { out.push_back(converted[i]); };

@@ -36,7 +36,7 @@ GLuint GlDevice::link_program(std::uint64_t key, std::string* error)
 {
     const Api& gl = context_->use();
     const std::string fragment = fragment_shader_source(key);
-    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(), error);
+    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(key), error);
     const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
     if (!vs || !fs) {
         if (vs)
@@ -77,7 +77,7 @@ bool GlDevice::start_renderer()
     DrawState plain;
     plain.stage[0].colour_op = D3DTOP_DISABLE;
     plain.stage[1].colour_op = D3DTOP_DISABLE;
-    program_ = link_program(shader_key(plain), &error);
+    program_ = link_program(shader_key(plain, Diffuse::varying), &error);
     if (!program_) {
         testing_set_error(error);
         return false;
@@ -85,6 +85,7 @@ bool GlDevice::start_renderer()
 
     gl.GenVertexArrays(1, &vertex_array_);
     gl.GenBuffers(1, &vertex_buffer_);
+    stream_capacity_ = stream_used_ = 0;
     gl.BindVertexArray(vertex_array_);
     gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
     const auto stride = static_cast<GLsizei>(sizeof(GlVertex));
@@ -161,10 +162,8 @@ void GlDevice::probe_fill_rule(bool window)
         const GlVertex square[6] = {corner(0.5f, 0.5f, c), corner(2.5f, 0.5f, c), corner(0.5f, 2.5f, c),
                                     corner(2.5f, 0.5f, c), corner(2.5f, 2.5f, c), corner(0.5f, 2.5f, c)};
         apply(st);
-        use_program(st);
-        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
-        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        use_program(st, Diffuse::white);
+        gl.DrawArrays(GL_TRIANGLES, stream(square, 6), 6);
         DWORD pixels[16] = {};
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
         gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -239,8 +238,10 @@ GLuint GlDevice::texture_name(Store& s)
     if (s.dirty && s.cpu() && !locked) {
         // Draws waiting in the batch still show the old texels.
         flush();
+        bool opaque = true;
         for (UINT i = 0; i < s.levels.size(); ++i)
-            upload(s, i, nullptr);
+            opaque = upload(s, i, nullptr) && opaque;
+        s.opaque_texels = opaque;
         s.dirty = false;
     }
     return s.texture;
@@ -266,7 +267,7 @@ GLuint GlDevice::framebuffer(Store& s, UINT level)
     return s.framebuffers[level];
 }
 
-void GlDevice::upload(Store& s, UINT index, const RECT* rect)
+bool GlDevice::upload(Store& s, UINT index, const RECT* rect)
 {
     const Store::Level& level = s.levels[index];
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
@@ -278,6 +279,9 @@ void GlDevice::upload(Store& s, UINT index, const RECT* rect)
         for (LONG x = r.left; x < r.right; ++x)
             argb.push_back(load_argb(s.format, row + static_cast<std::size_t>(x) * bytes));
     }
+    DWORD alpha = 0xFF000000u;
+    for (const DWORD c : argb)
+        alpha &= c;
     const Api& gl = context_->use();
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, s.texture);
@@ -285,6 +289,7 @@ void GlDevice::upload(Store& s, UINT index, const RECT* rect)
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), r.left, r.top, r.right - r.left, r.bottom - r.top,
                      GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+    return alpha == 0xFF000000u;
 }
 
 void GlDevice::read_pixels(Store& s, UINT level, std::vector<DWORD>& argb)
@@ -316,7 +321,7 @@ void GlDevice::apply(const DrawState& st)
     gl.BindFramebuffer(GL_FRAMEBUFFER, st.framebuffer);
     gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1],
                 st.viewport[2], st.viewport[3]);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha ? GL_FALSE : GL_TRUE);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha && !opaque_write(st) ? GL_FALSE : GL_TRUE);
     if (st.scissor) {
         const int height = std::max(st.scissor_rect[3] - st.scissor_rect[1], 0);
         gl.Enable(GL_SCISSOR_TEST);
@@ -357,9 +362,9 @@ void GlDevice::apply(const DrawState& st)
     gl.BindVertexArray(vertex_array_);
 }
 
-bool GlDevice::use_program(const DrawState& st)
+bool GlDevice::use_program(const DrawState& st, Diffuse diffuse)
 {
-    const std::uint64_t key = shader_key(st);
+    const std::uint64_t key = shader_key(st, diffuse);
     auto it = programs_.find(key);
     if (it == programs_.end()) {
         std::string error;
@@ -403,20 +408,37 @@ void GlDevice::flush()
         if (b.vertices.empty())
             continue;
         apply(b.state);
-        if (!use_program(b.state))
+        if (!use_program(b.state, b.diffuse))
             continue;
         const Api& gl = context_->use();
-        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GlVertex)),
-                      b.vertices.data(), GL_STREAM_DRAW);
+        const GLint first = stream(b.vertices.data(), b.vertices.size());
         const bool discard = unseen(b.state.framebuffer);
         if (discard)
             gl.Enable(GL_RASTERIZER_DISCARD);
-        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), 0, static_cast<GLsizei>(b.vertices.size()));
+        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), first, static_cast<GLsizei>(b.vertices.size()));
         if (discard)
             gl.Disable(GL_RASTERIZER_DISCARD);
         testing_note_draw_call();
     }
+}
+
+GLint GlDevice::stream(const GlVertex* vertices, std::size_t count)
+{
+    const Api& gl = context_->use();
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    if (stream_used_ + count > stream_capacity_) {
+        // Fresh storage: the driver keeps the old one for as long as draws made before still read it.
+        if (count > stream_capacity_)
+            stream_capacity_ = std::max({min_stream_vertices, count, 2 * stream_capacity_});
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_capacity_ * sizeof(GlVertex)), nullptr,
+                      GL_STREAM_DRAW);
+        stream_used_ = 0;
+    }
+    gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(stream_used_ * sizeof(GlVertex)),
+                     static_cast<GLsizeiptr>(count * sizeof(GlVertex)), vertices);
+    const auto first = static_cast<GLint>(stream_used_);
+    stream_used_ += count;
+    return first;
 }
 
 GlDevice::TargetShape GlDevice::shape_of(const Store& s)
