@@ -102,6 +102,8 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
 
 void GlDevice::discard(Store& store)
 {
+    if (pending_copy_.store == &store)
+        pending_copy_ = {}; // what it would have copied goes with the target
     if (store.generation != generation_ || (!store.texture && std::none_of(store.framebuffers.begin(),
                                                                            store.framebuffers.end(),
                                                                            [](GLuint f) { return f != 0; })))
@@ -118,6 +120,7 @@ void GlDevice::discard(Store& store)
 
 void GlDevice::forget_names()
 {
+    pending_copy_ = {};
     // Names of this context that go with it, not through glDelete*.
     for (Store* store : stores_)
         if (store->texture && store->generation == generation_)
@@ -223,6 +226,7 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         drop_batches();
         context_.reset();
         ++generation_;
+        pending_copy_ = {};
         program_ = vertex_array_ = vertex_buffer_ = 0;
         stream_capacity_ = stream_used_ = 0;
         window_target_ = window_probed_ = lower_left_ = false;
@@ -372,9 +376,11 @@ HRESULT GlDevice::read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest
         return D3DERR_INVALIDCALL;
     GlSurface& s = surface_of(target);
     GlSurface& d = surface_of(dest);
-    flush();
     std::vector<DWORD> argb;
-    read_pixels(s.store(), s.level(), argb);
+    if (!read_pending_copy(s.store(), s.level(), argb)) {
+        flush();
+        read_pixels(s.store(), s.level(), argb);
+    }
     // The pixels are converted into the destination's format.
     Store::Level& level = d.store().levels[d.level()];
     const UINT bytes = pixel_bytes(d.store().format);
@@ -409,6 +415,8 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
     const bool same_size = sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top;
     if (is_window(s.store()) && !same_size)
         leave_window_target();
+    if (defer_copy(s.store(), sr, d.store(), d.level(), dr))
+        return D3D_OK;
     texture_name(s.store()); // brings a CPU copy up first
     const GLuint from = framebuffer(s.store(), s.level());
     const GLuint to = framebuffer(d.store(), d.level());

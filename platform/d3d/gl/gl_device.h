@@ -156,6 +156,22 @@ private:
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
 
+    // A small same-size copy out of the window into a render target (a read-back's StretchRect) waits here: read
+    // back before anything else draws, its pixels come straight from the window and go into the target by
+    // upload, which spares the rasterizer a pass of its own for the copy; anything else that flushes makes the
+    // copy first (gl_window_target.cpp).
+    struct PendingCopy {
+        Store* store = nullptr;
+        UINT level = 0;
+        RECT from{}; // in the back buffer's rows, from the top
+    };
+    PendingCopy pending_copy_;
+    static constexpr LONG max_pending_copy_pixels = 64 * 64;
+    bool defer_copy(Store& source, const RECT& from, Store& dest, UINT level, const RECT& to);
+    void settle_copy();
+    // Reads the waiting copy's pixels into argb (the target's level, rows from the top) when it is this one's.
+    bool read_pending_copy(Store& store, UINT level, std::vector<DWORD>& argb);
+
     // gl_window_target.cpp: the back buffer as the window's own framebuffer.
     bool may_draw_to_window() const;
     void enter_window_target();

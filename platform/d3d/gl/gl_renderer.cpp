@@ -396,6 +396,8 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 
 void GlDevice::flush()
 {
+    // A copy out of the window comes before the draws queued after it.
+    settle_copy();
     if (batch_count_ == 0)
         return;
     // Counted out first: drawing may not start a batch again.
