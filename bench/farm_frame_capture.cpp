@@ -248,7 +248,7 @@ int stage(char** argv)
 int main(int argc, char** argv)
 {
     fs::path out;
-    int wanted = 300;
+    int wanted = 3000;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--out=", 6) == 0)
             out = fs::absolute(argv[i] + 6);

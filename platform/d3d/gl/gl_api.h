@@ -55,6 +55,7 @@ namespace platform::d3d::gl {
     X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)                                                              \
     X(VERTEXATTRIBPOINTER, VertexAttribPointer)                                                                      \
     X(DRAWARRAYS, DrawArrays)                                                                                        \
+    X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                                                \
     X(CREATESHADER, CreateShader)                                                                                    \
     X(SHADERSOURCE, ShaderSource)                                                                                    \
     X(COMPILESHADER, CompileShader)                                                                                  \

@@ -227,8 +227,9 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         context_.reset();
         ++generation_;
         pending_copy_ = {};
-        program_ = vertex_array_ = vertex_buffer_ = 0;
-        stream_capacity_ = stream_used_ = 0;
+        program_ = vertex_array_ = 0;
+        vertex_stream_ = {};
+        index_stream_ = {};
         window_target_ = window_probed_ = lower_left_ = false;
         samplers_[0] = samplers_[1] = 0;
         std::string error;

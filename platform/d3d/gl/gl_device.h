@@ -203,6 +203,8 @@ private:
     struct Batch {
         DrawState state;
         std::vector<GlVertex> vertices;
+        // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them.
+        std::vector<std::uint32_t> indices;
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
@@ -213,20 +215,28 @@ private:
     std::size_t batch_count_ = 0;
     void drop_batches() { batch_count_ = 0; }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
-    // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
-    std::vector<GlVertex> converted_;
 
     // GL objects of the current context.
     GLuint program_ = 0;
     GLuint vertex_array_ = 0;
-    GLuint vertex_buffer_ = 0;
-    // The vertex buffer is filled batch after batch at growing offsets, and given fresh storage only when it is
-    // full: a draw allocates nothing, and no batch overwrites vertices a draw before it may still read.
-    std::size_t stream_capacity_ = 0; // in vertices
-    std::size_t stream_used_ = 0;
-    static constexpr std::size_t min_stream_vertices = 16384;
-    // Puts the vertices into the vertex buffer (bound afterwards); answers the index of the first.
-    GLint stream(const GlVertex* vertices, std::size_t count);
+    // The vertex and index buffers are filled batch after batch at growing offsets, and given fresh storage only
+    // when full: a draw allocates nothing, and no batch overwrites data a draw before it may still read.
+    struct Stream {
+        GLuint name = 0;
+        GLenum target = 0;
+        std::size_t unit = 0;     // bytes of one element
+        std::size_t capacity = 0; // in elements
+        std::size_t used = 0;
+        // Puts the elements into the buffer (bound afterwards); answers the index of the first.
+        std::size_t put(const Api& gl, const void* data, std::size_t count);
+    };
+    static constexpr std::size_t min_stream_elements = 16384;
+    Stream vertex_stream_;
+    Stream index_stream_;
+    GLint stream(const GlVertex* vertices, std::size_t count)
+    {
+        return static_cast<GLint>(vertex_stream_.put(context_->use(), vertices, count));
+    }
     GLuint samplers_[2] = {};
     // The fragment programs by state (gl_shaders.h), and where their uniforms are.
     struct Program {

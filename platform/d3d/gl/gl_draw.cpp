@@ -363,6 +363,7 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
     Batch& b = batches_[batch_count_++];
     b.state = state;
     b.vertices.clear();
+    b.indices.clear();
     b.diffuse = diffuse;
     std::copy(std::begin(box), std::end(box), std::begin(b.box));
     return b;
@@ -389,6 +390,73 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     bool opaque_texel[2] = {false, false};
     DrawState state = draw_state(primitive, opaque_texel);
 
+    // One look at the vertices as they came: the diffuse colours, the bounds and whether they keep to the scissor
+    // rectangle decide the batch before anything is converted, so that the conversion writes into it.
+    DWORD diffuse_alpha = 0xFF000000u;
+    bool one_diffuse = true;
+    DWORD first_diffuse = 0xFFFFFFFFu;
+    if (layout.diffuse >= 0) {
+        std::memcpy(&first_diffuse, vertices + layout.diffuse, 4);
+        for (UINT v = 0; v < n; ++v) {
+            DWORD c;
+            std::memcpy(&c, vertices + static_cast<std::size_t>(v) * stride + layout.diffuse, 4);
+            diffuse_alpha &= c;
+            one_diffuse = one_diffuse && c == first_diffuse;
+        }
+    }
+    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
+    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
+    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
+    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
+    // controls of a screen (each under its own) do.
+    bool inside_scissor = state.scissor && primitive == GL_TRIANGLES;
+    if (layout.transformed) {
+        // A position that is not a number changes no bound (as fmin and fmax have it).
+        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+        const float s_left = static_cast<float>(state.scissor_rect[0]) - 0.5f;
+        const float s_top = static_cast<float>(state.scissor_rect[1]) - 0.5f;
+        const float s_right = static_cast<float>(state.scissor_rect[2]) - 0.5f;
+        const float s_bottom = static_cast<float>(state.scissor_rect[3]) - 0.5f;
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            const float x = read_float(p), y = read_float(p + 4);
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+            inside_scissor = inside_scissor && x >= s_left && x <= s_right && y >= s_top && y <= s_bottom;
+        }
+        // A position far off keeps the whole target.
+        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
+            box[0] = static_cast<int>(std::floor(left)) - 2;
+            box[1] = static_cast<int>(std::floor(top)) - 2;
+            box[2] = static_cast<int>(std::ceil(right)) + 2;
+            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
+        }
+    } else {
+        inside_scissor = false;
+    }
+    if (inside_scissor) {
+        state.scissor = false;
+        std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
+    }
+    // An opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives its own
+    // pixels: drawn without blending it is the same, and the rasterizer need not read the target for it.
+    if (source_alpha_blend(state) && opaque_fragments(state, opaque_texel, diffuse_alpha == 0xFF000000u)) {
+        state.blend = false;
+        state.src = state.dst = state.op = state.src_alpha = state.dst_alpha = state.op_alpha = 0;
+        state.blend_factor = 0;
+    }
+    const Diffuse diffuse = !one_diffuse                  ? Diffuse::varying
+                            : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
+                                                           : Diffuse::flat;
+    Batch& batch = batch_for(state, box, diffuse);
+    const auto base = static_cast<std::uint32_t>(batch.vertices.size());
+    batch.vertices.resize(base + n);
+    GlVertex* const converted = batch.vertices.data() + base;
+
     // Viewport and transforms of this draw.
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
@@ -406,10 +474,14 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         auto it = states_.transforms.find(which);
         return it == states_.transforms.end() ? identity() : it->second;
     };
-    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them.
-    const D3DMATRIX world_view = layout.transformed ? identity() : multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
-    const D3DMATRIX world_view_projection =
-        layout.transformed ? identity() : multiply(world_view, matrix(D3DTS_PROJECTION));
+    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them, and so are
+    // the matrices of stages without a texture transform (each made at every draw cost more than the draw's own
+    // arithmetic).
+    D3DMATRIX world_view, world_view_projection;
+    if (!layout.transformed) {
+        world_view = multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
+        world_view_projection = multiply(world_view, matrix(D3DTS_PROJECTION));
+    }
     struct StageCoords {
         UINT index;
         bool transformed;
@@ -422,15 +494,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         const DWORD flags = states_.stages[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT3)
             log_once(hex("texture transform flags", flags));
-        const bool transformed = flags != D3DTTFF_DISABLE;
-        stage[i] = {index & 0xFFFF, transformed, transformed ? matrix(D3DTS_TEXTURE0 + i) : identity()};
+        stage[i].index = index & 0xFFFF;
+        stage[i].transformed = flags != D3DTTFF_DISABLE;
+        if (stage[i].transformed)
+            stage[i].matrix = matrix(D3DTS_TEXTURE0 + i);
     }
 
-    // Kept between draws, so that a draw allocates nothing once the batch has grown.
-    std::vector<GlVertex>& converted = converted_;
-    converted.resize(n);
-    DWORD diffuse_alpha = 0xFF000000u;
-    bool one_diffuse = true;
     for (UINT v = 0; v < n; ++v) {
         const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
         GlVertex& out = converted[v];
@@ -438,11 +507,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         if (layout.transformed) {
             // Target pixels.
             const float rhw = read_float(p + 12);
-            const float w = rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
+            const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
             const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x) - vx) / vw - 1.0f;
             const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y) - vy) / vh - 1.0f;
             const float ny = clip ? -ny_down : ny_down;
-            const float zc = std::fmin(std::fmax(z, 0.0f), 1.0f);
+            // Clamped to [0, 1]; not a number gives 0, as fmax and fmin would.
+            const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
             const float nz = clip ? zc : 2.0f * zc - 1.0f;
             out.position[0] = nx * w;
             out.position[1] = ny * w;
@@ -470,8 +540,6 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             std::memcpy(&out.diffuse, p + layout.diffuse, 4);
         else
             out.diffuse = 0xFFFFFFFFu;
-        diffuse_alpha &= out.diffuse;
-        one_diffuse = one_diffuse && out.diffuse == converted[0].diffuse;
         for (UINT i = 0; i < 2; ++i) {
             float uv[2] = {0.0f, 0.0f};
             if (stage[i].index < layout.tex_count) {
@@ -492,59 +560,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         }
     }
 
-    // An opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives its own
-    // pixels: drawn without blending it is the same, and the rasterizer need not read the target for it.
-    if (source_alpha_blend(state) && opaque_fragments(state, opaque_texel, diffuse_alpha == 0xFF000000u)) {
-        state.blend = false;
-        state.src = state.dst = state.op = state.src_alpha = state.dst_alpha = state.op_alpha = 0;
-        state.blend_factor = 0;
-    }
-    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
-    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
-    // controls of a screen (each under its own) do.
-    if (state.scissor && layout.transformed && primitive == GL_TRIANGLES) {
-        const auto inside = [&](const std::uint8_t* p) {
-            const float x = read_float(p), y = read_float(p + 4);
-            return x >= static_cast<float>(state.scissor_rect[0]) - 0.5f &&
-                   x <= static_cast<float>(state.scissor_rect[2]) - 0.5f &&
-                   y >= static_cast<float>(state.scissor_rect[1]) - 0.5f &&
-                   y <= static_cast<float>(state.scissor_rect[3]) - 0.5f;
-        };
-        bool all = true;
-        for (UINT v = 0; v < n && all; ++v)
-            all = inside(vertices + static_cast<std::size_t>(v) * stride);
-        if (all) {
-            state.scissor = false;
-            std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
-        }
-    }
-    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
-    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
-    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
-                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
-    if (layout.transformed) {
-        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
-        for (UINT v = 0; v < n; ++v) {
-            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
-            const float x = read_float(p), y = read_float(p + 4);
-            left = std::fmin(left, x), right = std::fmax(right, x);
-            top = std::fmin(top, y), bottom = std::fmax(bottom, y);
-        }
-        // A position that is not a number, or lies far off, keeps the whole target.
-        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
-            box[0] = static_cast<int>(std::floor(left)) - 2;
-            box[1] = static_cast<int>(std::floor(top)) - 2;
-            box[2] = static_cast<int>(std::ceil(right)) + 2;
-            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
-        }
-    }
-    const Diffuse diffuse = !one_diffuse                         ? Diffuse::varying
-                            : converted[0].diffuse == 0xFFFFFFFFu ? Diffuse::white
-                                                                  : Diffuse::flat;
-    std::vector<GlVertex>& out = batch_for(state, box, diffuse).vertices;
-
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
-    auto add = [&](UINT i) { out.push_back(converted[i]); };
+    auto add = [&](UINT i) { batch.indices.push_back(base + i); };
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:

@@ -84,10 +84,14 @@ bool GlDevice::start_renderer()
     }
 
     gl.GenVertexArrays(1, &vertex_array_);
-    gl.GenBuffers(1, &vertex_buffer_);
-    stream_capacity_ = stream_used_ = 0;
+    vertex_stream_ = {0, GL_ARRAY_BUFFER, sizeof(GlVertex)};
+    index_stream_ = {0, GL_ELEMENT_ARRAY_BUFFER, sizeof(std::uint32_t)};
+    gl.GenBuffers(1, &vertex_stream_.name);
+    gl.GenBuffers(1, &index_stream_.name);
     gl.BindVertexArray(vertex_array_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_stream_.name);
+    // The index buffer's binding is the vertex array's: made once, here.
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_stream_.name);
     const auto stride = static_cast<GLsizei>(sizeof(GlVertex));
     auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     for (GLuint i = 0; i < 5; ++i)
@@ -414,32 +418,32 @@ void GlDevice::flush()
             continue;
         const Api& gl = context_->use();
         const GLint first = stream(b.vertices.data(), b.vertices.size());
+        const std::size_t first_index = index_stream_.put(gl, b.indices.data(), b.indices.size());
         const bool discard = unseen(b.state.framebuffer);
         if (discard)
             gl.Enable(GL_RASTERIZER_DISCARD);
-        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), first, static_cast<GLsizei>(b.vertices.size()));
+        gl.DrawElementsBaseVertex(static_cast<GLenum>(b.state.primitive), static_cast<GLsizei>(b.indices.size()),
+                                  GL_UNSIGNED_INT, reinterpret_cast<const void*>(first_index * sizeof(std::uint32_t)),
+                                  first);
         if (discard)
             gl.Disable(GL_RASTERIZER_DISCARD);
         testing_note_draw_call();
     }
 }
 
-GLint GlDevice::stream(const GlVertex* vertices, std::size_t count)
+std::size_t GlDevice::Stream::put(const Api& gl, const void* data, std::size_t count)
 {
-    const Api& gl = context_->use();
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-    if (stream_used_ + count > stream_capacity_) {
+    gl.BindBuffer(target, name);
+    if (used + count > capacity) {
         // Fresh storage: the driver keeps the old one for as long as draws made before still read it.
-        if (count > stream_capacity_)
-            stream_capacity_ = std::max({min_stream_vertices, count, 2 * stream_capacity_});
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_capacity_ * sizeof(GlVertex)), nullptr,
-                      GL_STREAM_DRAW);
-        stream_used_ = 0;
+        if (count > capacity)
+            capacity = std::max({min_stream_elements, count, 2 * capacity});
+        gl.BufferData(target, static_cast<GLsizeiptr>(capacity * unit), nullptr, GL_STREAM_DRAW);
+        used = 0;
     }
-    gl.BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(stream_used_ * sizeof(GlVertex)),
-                     static_cast<GLsizeiptr>(count * sizeof(GlVertex)), vertices);
-    const auto first = static_cast<GLint>(stream_used_);
-    stream_used_ += count;
+    gl.BufferSubData(target, static_cast<GLintptr>(used * unit), static_cast<GLsizeiptr>(count * unit), data);
+    const std::size_t first = used;
+    used += count;
     return first;
 }
 
