@@ -471,23 +471,22 @@ void run_frames(benchmark::State& state, const FrameSteps& steps, bool ours_side
 
 namespace {
 
-template <class Side> bench::d3d_frame::FrameSteps steps_of(Side& side)
+template <class Side>
+bench::d3d_frame::FrameSteps steps_of(Side& side)
 {
     return {[&side] { side.draw(); }, [&side] { return side.read_pixel(); }, [&side] { side.present(); }};
 }
 
 const bool registered = [] {
     using bench::d3d_frame::run_frames;
-    benchmark::RegisterBenchmark((std::string(case_name) + "/ours").c_str(),
-                                 [](benchmark::State& s) {
-                                     run_frames(s, steps_of(sides().ours), true, frame_w * frame_h);
-                                 })
+    benchmark::RegisterBenchmark(
+        (std::string(case_name) + "/ours").c_str(),
+        [](benchmark::State& s) { run_frames(s, steps_of(sides().ours), true, frame_w * frame_h); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark((std::string(case_name) + "/sdl_renderer").c_str(),
-                                 [](benchmark::State& s) {
-                                     run_frames(s, steps_of(sides().peer), false, frame_w * frame_h);
-                                 })
+    benchmark::RegisterBenchmark(
+        (std::string(case_name) + "/sdl_renderer").c_str(),
+        [](benchmark::State& s) { run_frames(s, steps_of(sides().peer), false, frame_w * frame_h); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return true;

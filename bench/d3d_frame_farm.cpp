@@ -48,17 +48,28 @@ long long value(const std::map<long long, long long>& states, long long key)
 SDL_BlendFactor sdl_factor(long long blend)
 {
     switch (blend) {
-    case D3DBLEND_ZERO: return SDL_BLENDFACTOR_ZERO;
-    case D3DBLEND_ONE: return SDL_BLENDFACTOR_ONE;
-    case D3DBLEND_SRCCOLOR: return SDL_BLENDFACTOR_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return SDL_BLENDFACTOR_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return SDL_BLENDFACTOR_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return SDL_BLENDFACTOR_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
-    default: return SDL_BLENDFACTOR_ONE;
+    case D3DBLEND_ZERO:
+        return SDL_BLENDFACTOR_ZERO;
+    case D3DBLEND_ONE:
+        return SDL_BLENDFACTOR_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return SDL_BLENDFACTOR_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return SDL_BLENDFACTOR_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return SDL_BLENDFACTOR_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return SDL_BLENDFACTOR_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+    default:
+        return SDL_BLENDFACTOR_ONE;
     }
 }
 
@@ -120,8 +131,7 @@ public:
             return;
         IDirect3DDevice9* device = frames::ours().GetDevice()->get_direct3d_device();
         for (const farm::TextureFile& t : frame_.textures) {
-            std::unique_ptr<ImageLib::Image> png(
-                ImageLib::GetPNGImage(std::string(OX_FARM_FRAME_DIR) + "/" + t.file));
+            std::unique_ptr<ImageLib::Image> png(ImageLib::GetPNGImage(std::string(OX_FARM_FRAME_DIR) + "/" + t.file));
             if (!png) {
                 error_ = "cannot read the frame's " + t.file;
                 return;
@@ -136,11 +146,12 @@ public:
             }
             for (int y = 0; y < png->height; ++y)
                 std::memcpy(static_cast<char*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
-                            png->pixels + static_cast<std::size_t>(y) * png->width, static_cast<std::size_t>(png->width) * 4);
+                            png->pixels + static_cast<std::size_t>(y) * png->width,
+                            static_cast<std::size_t>(png->width) * 4);
             texture->UnlockRect(0);
             ours_[t.number] = texture;
-            SDL_Texture* peer = SDL_CreateTexture(frames::peer(), SDL_PIXELFORMAT_ARGB8888,
-                                                  SDL_TEXTUREACCESS_STATIC, png->width, png->height);
+            SDL_Texture* peer = SDL_CreateTexture(frames::peer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                                  png->width, png->height);
             if (peer == nullptr || SDL_UpdateTexture(peer, nullptr, png->pixels, png->width * 4) != 0) {
                 error_ = std::string("cannot make SDL's texture: ") + SDL_GetError();
                 return;
@@ -277,7 +288,9 @@ private:
         case farm::Op::texture:
             d.set_texture(static_cast<DWORD>(a[0]), a[1] == 0 ? nullptr : ours_.at(static_cast<unsigned>(a[1])));
             break;
-        case farm::Op::fvf: d.set_fvf(static_cast<DWORD>(a[0])); break;
+        case farm::Op::fvf:
+            d.set_fvf(static_cast<DWORD>(a[0]));
+            break;
         case farm::Op::scissor:
             d.set_scissor_rect(RECT{static_cast<LONG>(a[0]), static_cast<LONG>(a[1]), static_cast<LONG>(a[2]),
                                     static_cast<LONG>(a[3])});
@@ -293,7 +306,9 @@ private:
     {
         const auto& a = op.args;
         switch (op.kind) {
-        case farm::Op::render_state: s.render[a[0]] = a[1]; break;
+        case farm::Op::render_state:
+            s.render[a[0]] = a[1];
+            break;
         case farm::Op::stage_state:
             if (a[0] == 0)
                 s.stage0[a[1]] = a[2];
@@ -306,12 +321,15 @@ private:
             if (a[0] == 0)
                 s.texture = static_cast<unsigned>(a[1]);
             break;
-        case farm::Op::fvf: s.fvf = static_cast<DWORD>(a[0]); break;
+        case farm::Op::fvf:
+            s.fvf = static_cast<DWORD>(a[0]);
+            break;
         case farm::Op::scissor:
             s.scissor = SDL_Rect{static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2] - a[0]),
                                  static_cast<int>(a[3] - a[1])};
             break;
-        case farm::Op::draw: break;
+        case farm::Op::draw:
+            break;
         }
     }
 
@@ -330,33 +348,20 @@ Replay& replay()
     return *r;
 }
 
-template <class Draw, class Read, class Present>
-void run(benchmark::State& state, bool ours, Draw draw, Read read, Present present)
-{
-    if (!replay().error().empty()) {
-        state.SkipWithError(replay().error().c_str());
-        return;
-    }
-    frames::run_frames(state, {draw, read, present}, ours, replay().pixels());
-}
-
 const bool registered = [] {
-    benchmark::RegisterBenchmark((std::string(case_name) + "/ours").c_str(),
-                                 [](benchmark::State& s) {
-                                     run(
-                                         s, true, [] { replay().draw_ours(); }, frames::read_pixel_ours,
-                                         [] { replay().present_ours(); });
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark((std::string(case_name) + "/sdl_renderer").c_str(),
-                                 [](benchmark::State& s) {
-                                     run(
-                                         s, false, [] { replay().draw_peer(); }, frames::read_pixel_peer,
-                                         [] { replay().present_peer(); });
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    const frames::FrameSteps sides[2] = {
+        {[] { replay().draw_peer(); }, frames::read_pixel_peer, [] { replay().present_peer(); }},
+        {[] { replay().draw_ours(); }, frames::read_pixel_ours, [] { replay().present_ours(); }}};
+    for (const bool ours : {true, false})
+        benchmark::RegisterBenchmark((std::string(case_name) + (ours ? "/ours" : "/sdl_renderer")).c_str(),
+                                     [steps = sides[ours ? 1 : 0], ours](benchmark::State& s) {
+                                         if (!replay().error().empty())
+                                             s.SkipWithError(replay().error().c_str());
+                                         else
+                                             frames::run_frames(s, steps, ours, replay().pixels());
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     return true;
 }();
 

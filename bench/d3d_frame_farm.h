@@ -46,12 +46,29 @@ struct Frame {
 // The states a captured frame starts from: the ones the drawing interface sets.
 inline std::vector<DWORD> render_states()
 {
-    return {D3DRS_ZENABLE,          D3DRS_FILLMODE,         D3DRS_ZWRITEENABLE,      D3DRS_ALPHATESTENABLE,
-            D3DRS_SRCBLEND,         D3DRS_DESTBLEND,        D3DRS_CULLMODE,          D3DRS_ALPHAREF,
-            D3DRS_ALPHAFUNC,        D3DRS_ALPHABLENDENABLE, D3DRS_FOGENABLE,         D3DRS_FOGCOLOR,
-            D3DRS_FOGTABLEMODE,     D3DRS_FOGDENSITY,       D3DRS_LIGHTING,          D3DRS_FOGVERTEXMODE,
-            D3DRS_SCISSORTESTENABLE, D3DRS_BLENDOP,         D3DRS_SEPARATEALPHABLENDENABLE,
-            D3DRS_SRCBLENDALPHA,    D3DRS_DESTBLENDALPHA,   D3DRS_BLENDOPALPHA,      D3DRS_BLENDFACTOR};
+    return {D3DRS_ZENABLE,
+            D3DRS_FILLMODE,
+            D3DRS_ZWRITEENABLE,
+            D3DRS_ALPHATESTENABLE,
+            D3DRS_SRCBLEND,
+            D3DRS_DESTBLEND,
+            D3DRS_CULLMODE,
+            D3DRS_ALPHAREF,
+            D3DRS_ALPHAFUNC,
+            D3DRS_ALPHABLENDENABLE,
+            D3DRS_FOGENABLE,
+            D3DRS_FOGCOLOR,
+            D3DRS_FOGTABLEMODE,
+            D3DRS_FOGDENSITY,
+            D3DRS_LIGHTING,
+            D3DRS_FOGVERTEXMODE,
+            D3DRS_SCISSORTESTENABLE,
+            D3DRS_BLENDOP,
+            D3DRS_SEPARATEALPHABLENDENABLE,
+            D3DRS_SRCBLENDALPHA,
+            D3DRS_DESTBLENDALPHA,
+            D3DRS_BLENDOPALPHA,
+            D3DRS_BLENDFACTOR};
 }
 inline std::vector<DWORD> stage_states()
 {
@@ -106,7 +123,8 @@ inline std::string write(const Frame& frame, const std::filesystem::path& folder
     for (const Op& op : frame.ops)
         detail::write_op(out, "op", op);
     std::ofstream bin(folder / "vertices.bin", std::ios::binary);
-    bin.write(reinterpret_cast<const char*>(frame.vertices.data()), static_cast<std::streamsize>(frame.vertices.size()));
+    bin.write(reinterpret_cast<const char*>(frame.vertices.data()),
+              static_cast<std::streamsize>(frame.vertices.size()));
     return out && bin ? std::string() : "cannot write the frame into " + folder.string();
 }
 
@@ -145,9 +163,8 @@ inline std::string read(const std::filesystem::path& folder, Frame& frame)
     std::ifstream bin(folder / "vertices.bin", std::ios::binary);
     frame.vertices.assign(std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>());
     for (const Op& op : frame.ops)
-        if (op.kind == Op::draw &&
-            (op.args[3] < 0 || op.args[4] < 0 ||
-             static_cast<unsigned long long>(op.args[3] + op.args[4]) > frame.vertices.size()))
+        if (op.kind == Op::draw && (op.args[3] < 0 || op.args[4] < 0 ||
+                                    static_cast<unsigned long long>(op.args[3] + op.args[4]) > frame.vertices.size()))
             return "a draw's vertices lie past the end of " + (folder / "vertices.bin").string();
     return frame.width > 0 && frame.height > 0 ? std::string() : "the frame has no size";
 }

@@ -99,9 +99,10 @@ bool texture_pixels(IDirect3DTexture9* texture, int& w, int& h, std::vector<std:
     const UINT bytes = platform::d3d::gl::pixel_bytes(desc.Format);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            argb[static_cast<std::size_t>(y) * w + x] = platform::d3d::gl::load_argb(
-                desc.Format, static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch +
-                                 static_cast<std::ptrdiff_t>(x) * bytes);
+            argb[static_cast<std::size_t>(y) * w + x] =
+                platform::d3d::gl::load_argb(desc.Format, static_cast<const std::uint8_t*>(locked.pBits) +
+                                                              static_cast<std::ptrdiff_t>(y) * locked.Pitch +
+                                                              static_cast<std::ptrdiff_t>(x) * bytes);
     texture->UnlockRect(0);
     return bytes != 0;
 }

@@ -206,11 +206,16 @@ bool opaque_fragments(const DrawState& s, const bool (&opaque_texel)[2], bool op
     // A stage that follows may only pass the alpha on.
     if (s.stage[1].colour_op != D3DTOP_DISABLE && s.stage[1].alpha_op != D3DTOP_DISABLE)
         return false;
-    const auto opaque = [&](int arg) { return arg == static_cast<int>(D3DTA_TEXTURE) ? opaque_texel[0] : opaque_diffuse; };
+    const auto opaque = [&](int arg) {
+        return arg == static_cast<int>(D3DTA_TEXTURE) ? opaque_texel[0] : opaque_diffuse;
+    };
     switch (first.alpha_op) {
-    case D3DTOP_SELECTARG1: return opaque(first.alpha_arg1);
-    case D3DTOP_SELECTARG2: return opaque(first.alpha_arg2);
-    default: return opaque(first.alpha_arg1) && opaque(first.alpha_arg2); // MODULATE
+    case D3DTOP_SELECTARG1:
+        return opaque(first.alpha_arg1);
+    case D3DTOP_SELECTARG2:
+        return opaque(first.alpha_arg2);
+    default:
+        return opaque(first.alpha_arg1) && opaque(first.alpha_arg2); // MODULATE
     }
 }
 
@@ -308,8 +313,9 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
     // discard is markedly cheaper on a software rasterizer, and the draws join the batches of untested ones.
     if (s.alpha_func != 0 && s.blend && drops_only_clear(s.alpha_func, s.alpha_ref) && s.src == GL_SRC_ALPHA &&
         (s.dst == GL_ONE_MINUS_SRC_ALPHA || s.dst == GL_ONE) && s.op == GL_FUNC_ADD &&
-        (s.keep_alpha || (s.src_alpha == GL_SRC_ALPHA && (s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA ||
-                                                          s.dst_alpha == GL_ONE) && s.op_alpha == GL_FUNC_ADD))) {
+        (s.keep_alpha ||
+         (s.src_alpha == GL_SRC_ALPHA && (s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA || s.dst_alpha == GL_ONE) &&
+          s.op_alpha == GL_FUNC_ADD))) {
         s.alpha_func = 0;
         s.alpha_ref = 0;
     }
@@ -449,7 +455,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         state.src = state.dst = state.op = state.src_alpha = state.dst_alpha = state.op_alpha = 0;
         state.blend_factor = 0;
     }
-    const Diffuse diffuse = !one_diffuse                  ? Diffuse::varying
+    const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
                             : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
                                                            : Diffuse::flat;
     Batch& batch = batch_for(state, box, diffuse);

@@ -36,7 +36,7 @@ GLuint GlDevice::link_program(std::uint64_t key, std::string* error)
 {
     const Api& gl = context_->use();
     const std::string fragment = fragment_shader_source(key);
-    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(key), error);
+    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(key).c_str(), error);
     const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
     if (!vs || !fs) {
         if (vs)

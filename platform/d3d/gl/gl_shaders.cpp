@@ -10,15 +10,19 @@ namespace platform::d3d::gl {
 
 namespace {
 
-// The diffuse colour is passed flat where every draw of the batch has one colour (so is every primitive), which
-// spares the rasterizer its interpolation; qualifiers must agree across the two stages.
-const char* const vertex_source = R"(#version 330 core
+// The vertex program, with the diffuse colour's qualifier in front: it is passed flat where every draw of the
+// batch has one colour (so has every primitive), which spares the rasterizer its interpolation; qualifiers must
+// agree across the two stages.
+std::string vertex_source(const char* diffuse_qualifier)
+{
+    return std::string(R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_diffuse;
 layout(location = 2) in vec2 a_tex0;
 layout(location = 3) in vec2 a_tex1;
 layout(location = 4) in float a_fog;
-out vec4 v_diffuse;
+)") + diffuse_qualifier +
+           R"(out vec4 v_diffuse;
 out vec2 v_tex0;
 out vec2 v_tex1;
 out float v_fog;
@@ -31,25 +35,7 @@ void main()
     v_fog = a_fog;
 }
 )";
-const char* const flat_vertex_source = R"(#version 330 core
-layout(location = 0) in vec4 a_position;
-layout(location = 1) in vec4 a_diffuse;
-layout(location = 2) in vec2 a_tex0;
-layout(location = 3) in vec2 a_tex1;
-layout(location = 4) in float a_fog;
-flat out vec4 v_diffuse;
-out vec2 v_tex0;
-out vec2 v_tex1;
-out float v_fog;
-void main()
-{
-    gl_Position = a_position;
-    v_diffuse = a_diffuse;
-    v_tex0 = a_tex0;
-    v_tex1 = a_tex1;
-    v_fog = a_fog;
 }
-)";
 
 // One stage in 15 bits: colour operation (3), arguments (2 + 2), alpha operation (3), arguments (2 + 2), texture
 // bound (1). Operations are D3DTOP_DISABLE to D3DTOP_MODULATE, arguments D3DTA_DIFFUSE, CURRENT or TEXTURE.
@@ -116,7 +102,8 @@ std::string stage_code(const Stage& s, int index, Diffuse d)
     const std::string rgb =
         combine(s.colour_op, argument(s.colour_arg1, texel, d), argument(s.colour_arg2, texel, d), ".rgb");
     if (s.alpha_op != D3DTOP_DISABLE) {
-        const std::string a = combine(s.alpha_op, argument(s.alpha_arg1, texel, d), argument(s.alpha_arg2, texel, d), ".a");
+        const std::string a =
+            combine(s.alpha_op, argument(s.alpha_arg1, texel, d), argument(s.alpha_arg2, texel, d), ".a");
         code += "    {\n        vec3 rgb = " + rgb + ";\n        float a = " + a +
                 ";\n        current = vec4(rgb, a);\n    }\n";
     } else {
@@ -160,9 +147,9 @@ std::uint64_t shader_key(const DrawState& st, Diffuse diffuse)
 
 Diffuse diffuse_of(std::uint64_t key) { return static_cast<Diffuse>((key >> diffuse_shift) & 3); }
 
-const char* vertex_shader_source(std::uint64_t key)
+std::string vertex_shader_source(std::uint64_t key)
 {
-    return diffuse_of(key) == Diffuse::flat ? flat_vertex_source : vertex_source;
+    return vertex_source(diffuse_of(key) == Diffuse::flat ? "flat " : "");
 }
 
 std::string fragment_shader_source(std::uint64_t key)
@@ -179,7 +166,8 @@ std::string fragment_shader_source(std::uint64_t key)
                     "uniform int u_alpha_ref;\nuniform vec4 u_fog;\n"
                     "out vec4 o_colour;\n"
                     "void main()\n{\n"
-                    "    vec4 current = " + diffuse_of(diffuse) + ";\n";
+                    "    vec4 current = " +
+                    diffuse_of(diffuse) + ";\n";
     // A disabled stage ends the cascade: its followers are not run.
     for (int i = 0; i < 2 && stages[i].colour_op != D3DTOP_DISABLE; ++i)
         s += stage_code(stages[i], i, diffuse);

@@ -26,7 +26,7 @@ std::uint64_t shader_key(const DrawState& state, Diffuse diffuse);
 bool opaque_write(const DrawState& state);
 
 // The vertex and fragment programs of a key.
-const char* vertex_shader_source(std::uint64_t key);
+std::string vertex_shader_source(std::uint64_t key);
 std::string fragment_shader_source(std::uint64_t key);
 
 } // namespace platform::d3d::gl
