@@ -75,9 +75,11 @@ bench:
 	build/bench/bench/pixel_bench --benchmark_min_time=0.2 --benchmark_out=$(BENCH_JSON) \
 	      --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(BENCH_JSON)
-	# One frame through the drawing interface on OpenGL against SDL's OpenGL renderer, without a display.
+	# Two frames through our drawing on OpenGL against SDL's OpenGL renderer, without a display: the benchmark
+	# frame and the farm-day frame replayed from bench/farm_frame/; interleaved and repeated, medians printed.
 	cmake --build build/bench -j $(JOBS) --target d3d_bench
 	SDL_VIDEODRIVER=offscreen BRACKENFOLD_D3D=gl build/bench/bench/d3d_bench --benchmark_min_time=0.5 \
+	      --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(D3D_BENCH_JSON)
 	# The farm's update at 25 to 800 bugs: the time per bug must stay flat.

@@ -8,6 +8,7 @@
 // of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second
 // and our GL draws per frame (the goal: at most 4).
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "appframework/app/kite_app_base.h"
+#include "appframework/codecs/image_files.h"
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/d3d/texture_data.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "bench/bench_support.h"
+#include "bench/d3d_frame.h"
 #include "d3d/device/device.h"
 #include "platform/d3d/backend.h"
 #include "platform/d3d/gl/gl_testing.h"
@@ -212,6 +215,8 @@ public:
     }
 
     void present() { d3d_->Present(); }
+    IDirect3DDevice9* device() const { return d3d_->GetDevice()->get_direct3d_device(); }
+    Kite::D3DInterface& interface() { return *d3d_; }
 
 private:
     std::unique_ptr<Kite::MemoryImage> image(int w, int h, const std::vector<std::uint32_t>& pixels, bool opaque)
@@ -307,6 +312,7 @@ public:
     }
 
     void present() { SDL_RenderPresent(renderer_); }
+    SDL_Renderer* renderer() const { return renderer_; }
 
 private:
     SDL_Texture* texture(int w, int h, const std::vector<std::uint32_t>& pixels, SDL_BlendMode blend)
@@ -380,6 +386,8 @@ struct Sides {
         const auto b = peer.read_frame();
         peer.present();
         error = compare(a, b);
+        bench::d3d_frame::write_shot("frame-ours", a, frame_w, frame_h);
+        bench::d3d_frame::write_shot("frame-sdl_renderer", b, frame_w, frame_h);
     }
 };
 
@@ -393,37 +401,92 @@ Sides& sides()
     return *g_sides;
 }
 
-template <class Side> void run_frames(benchmark::State& state, Side& side, bool count_draws)
+double process_cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+namespace bench::d3d_frame {
+
+const std::string& sides_error() { return sides().error; }
+Kite::D3DInterface& ours() { return sides().ours.interface(); }
+SDL_Renderer* peer() { return sides().peer.renderer(); }
+std::uint32_t read_pixel_ours() { return sides().ours.read_pixel(); }
+std::uint32_t read_pixel_peer() { return sides().peer.read_pixel(); }
+std::vector<std::uint32_t> read_frame_ours() { return sides().ours.read_frame(); }
+std::vector<std::uint32_t> read_frame_peer() { return sides().peer.read_frame(); }
+
+void write_shot(const std::string& name, const std::vector<std::uint32_t>& argb, int width, int height)
+{
+    const char* folder = std::getenv("OX_D3D_BENCH_SHOTS");
+    if (folder == nullptr || argb.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    ImageLib::Image png;
+    png.width = width;
+    png.height = height;
+    png.pixels = new std::uint32_t[argb.size()];
+    std::copy(argb.begin(), argb.end(), png.pixels);
+    ImageLib::WritePNGImage(std::string(folder) + "/" + name + ".png", png);
+}
+
+void run_frames(benchmark::State& state, const FrameSteps& steps, bool ours_side, long long pixels)
 {
     if (!sides().error.empty()) {
         state.SkipWithError(sides().error.c_str());
         return;
     }
     long long draws = 0;
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
-        if (count_draws)
+        if (ours_side)
             platform::d3d::gl::testing::reset_counters();
-        side.draw();
-        benchmark::DoNotOptimize(side.read_pixel());
-        if (count_draws)
+        steps.draw();
+        benchmark::DoNotOptimize(steps.read_pixel());
+        if (ours_side)
             draws += platform::d3d::gl::testing::draw_calls();
-        side.present();
+        steps.present();
     }
-    state.SetItemsProcessed(state.iterations() * frame_w * frame_h);
+    const double cpu = process_cpu_seconds() - cpu_before;
+    state.SetItemsProcessed(state.iterations() * pixels);
+    // The whole process's CPU time per frame, the rasterizer's threads with it: on a loaded machine the wall
+    // clock swings with the neighbours, this much less.
+    if (state.iterations() > 0)
+        state.counters["process_cpu_ms_per_frame"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                              benchmark::Counter::kIsRate);
-    if (count_draws && state.iterations() > 0)
+    if (ours_side && state.iterations() > 0) {
         state.counters["gl_draws_per_frame"] =
             static_cast<double>(draws) / static_cast<double>(state.iterations());
+        // 1 while the back buffer is the window's own framebuffer (Present only swaps), 0 once it went offscreen.
+        state.counters["drawn_into_window"] = platform::d3d::gl::testing::window_target(sides().ours.device());
+    }
+}
+
+} // namespace bench::d3d_frame
+
+namespace {
+
+template <class Side>
+bench::d3d_frame::FrameSteps steps_of(Side& side)
+{
+    return {[&side] { side.draw(); }, [&side] { return side.read_pixel(); }, [&side] { side.present(); }};
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark((std::string(case_name) + "/ours").c_str(),
-                                 [](benchmark::State& s) { run_frames(s, sides().ours, true); })
+    using bench::d3d_frame::run_frames;
+    benchmark::RegisterBenchmark(
+        (std::string(case_name) + "/ours").c_str(),
+        [](benchmark::State& s) { run_frames(s, steps_of(sides().ours), true, frame_w * frame_h); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark((std::string(case_name) + "/sdl_renderer").c_str(),
-                                 [](benchmark::State& s) { run_frames(s, sides().peer, false); })
+    benchmark::RegisterBenchmark(
+        (std::string(case_name) + "/sdl_renderer").c_str(),
+        [](benchmark::State& s) { run_frames(s, steps_of(sides().peer), false, frame_w * frame_h); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     return true;

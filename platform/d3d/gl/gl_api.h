@@ -48,12 +48,14 @@ namespace platform::d3d::gl {
     X(DELETEBUFFERS, DeleteBuffers)                                                                                  \
     X(BINDBUFFER, BindBuffer)                                                                                        \
     X(BUFFERDATA, BufferData)                                                                                        \
+    X(BUFFERSUBDATA, BufferSubData)                                                                                  \
     X(GENVERTEXARRAYS, GenVertexArrays)                                                                              \
     X(DELETEVERTEXARRAYS, DeleteVertexArrays)                                                                        \
     X(BINDVERTEXARRAY, BindVertexArray)                                                                              \
     X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)                                                              \
     X(VERTEXATTRIBPOINTER, VertexAttribPointer)                                                                      \
     X(DRAWARRAYS, DrawArrays)                                                                                        \
+    X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                                                \
     X(CREATESHADER, CreateShader)                                                                                    \
     X(SHADERSOURCE, ShaderSource)                                                                                    \
     X(COMPILESHADER, CompileShader)                                                                                  \

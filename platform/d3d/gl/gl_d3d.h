@@ -115,6 +115,9 @@ public:
     std::vector<GLuint> framebuffers;
     unsigned generation = 0;
     bool dirty = true;
+    // Every texel of the GL texture's last upload had alpha 255 (a picture without transparency in a format
+    // with alpha): its draws blend to their own colour.
+    bool opaque_texels = false;
 
 private:
     bool cpu_;

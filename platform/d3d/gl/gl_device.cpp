@@ -102,6 +102,8 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
 
 void GlDevice::discard(Store& store)
 {
+    if (pending_copy_.store == &store)
+        pending_copy_ = {}; // what it would have copied goes with the target
     if (store.generation != generation_ || (!store.texture && std::none_of(store.framebuffers.begin(),
                                                                            store.framebuffers.end(),
                                                                            [](GLuint f) { return f != 0; })))
@@ -118,6 +120,7 @@ void GlDevice::discard(Store& store)
 
 void GlDevice::forget_names()
 {
+    pending_copy_ = {};
     // Names of this context that go with it, not through glDelete*.
     for (Store* store : stores_)
         if (store->texture && store->generation == generation_)
@@ -223,7 +226,10 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         drop_batches();
         context_.reset();
         ++generation_;
-        program_ = vertex_array_ = vertex_buffer_ = 0;
+        pending_copy_ = {};
+        program_ = vertex_array_ = 0;
+        vertex_stream_ = {};
+        index_stream_ = {};
         window_target_ = window_probed_ = lower_left_ = false;
         samplers_[0] = samplers_[1] = 0;
         std::string error;
@@ -371,9 +377,11 @@ HRESULT GlDevice::read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest
         return D3DERR_INVALIDCALL;
     GlSurface& s = surface_of(target);
     GlSurface& d = surface_of(dest);
-    flush();
     std::vector<DWORD> argb;
-    read_pixels(s.store(), s.level(), argb);
+    if (!read_pending_copy(s.store(), s.level(), argb)) {
+        flush();
+        read_pixels(s.store(), s.level(), argb);
+    }
     // The pixels are converted into the destination's format.
     Store::Level& level = d.store().levels[d.level()];
     const UINT bytes = pixel_bytes(d.store().format);
@@ -400,16 +408,23 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
     flush();
-    // A blit from the window would read its rows mirrored, and a point-filtered one that scales takes the other
-    // row where a sample falls on a border: the back buffer goes offscreen first. Onto the window the mirrored
-    // rows sample the source as the offscreen ones do.
-    if (is_window(s.store()))
+    // A point-filtered blit from the window that scales takes the other row where a sample falls on a border:
+    // the back buffer goes offscreen first. A copy of the same size maps pixel to pixel whichever way the rows
+    // run, so it reads the window's rows mirrored and the back buffer stays where it is shown (a frame's probe
+    // of one pixel would otherwise cost a full-frame blit at every Present from then on). Onto the window the
+    // mirrored rows sample the source as the offscreen ones do.
+    const bool same_size = sr.right - sr.left == dr.right - dr.left && sr.bottom - sr.top == dr.bottom - dr.top;
+    if (is_window(s.store()) && !same_size)
         leave_window_target();
+    if (defer_copy(s.store(), sr, d.store(), d.level(), dr))
+        return D3D_OK;
     texture_name(s.store()); // brings a CPU copy up first
     const GLuint from = framebuffer(s.store(), s.level());
     const GLuint to = framebuffer(d.store(), d.level());
-    // The window's rows run from the bottom: its rectangle is mirrored, which the blit turns back.
+    // The window's rows run from the bottom: its rectangles are mirrored, which the blit turns back.
     const LONG h = static_cast<LONG>(back_buffer_->height());
+    const bool from_window = is_window(s.store());
+    const LONG s_top = from_window ? h - sr.top : sr.top, s_bottom = from_window ? h - sr.bottom : sr.bottom;
     const bool to_window = is_window(d.store());
     const LONG d_top = to_window ? h - dr.top : dr.top, d_bottom = to_window ? h - dr.bottom : dr.bottom;
     const Api& gl = context_->use();
@@ -417,7 +432,7 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.BlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, d_top, dr.right, d_bottom, GL_COLOR_BUFFER_BIT,
+    gl.BlitFramebuffer(sr.left, s_top, sr.right, s_bottom, dr.left, d_top, dr.right, d_bottom, GL_COLOR_BUFFER_BIT,
                        filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     if (opaque_format(d.store().format)) {
         // A blit copies alpha too; a target without alpha keeps 255.

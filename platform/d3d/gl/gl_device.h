@@ -11,6 +11,7 @@
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
+#include "platform/d3d/gl/gl_shaders.h"
 
 namespace platform::d3d::gl {
 
@@ -132,7 +133,8 @@ private:
 
     // gl_draw.cpp: vertices and states of one draw, the batch.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
-    DrawState draw_state(GLenum primitive);
+    // opaque_texel: per stage, whether what it samples has alpha 255 everywhere.
+    DrawState draw_state(GLenum primitive, bool (&opaque_texel)[2]);
     void flush();
 
     // gl_renderer.cpp: the GL objects.
@@ -140,9 +142,10 @@ private:
     void probe_fill_rule(bool window);
     GLuint texture_name(Store& store);
     GLuint framebuffer(Store& store, UINT level);
-    void upload(Store& store, UINT level, const RECT* rect);
+    // True when every texel it sent has alpha 255.
+    bool upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
-    bool use_program(const DrawState& state);
+    bool use_program(const DrawState& state, Diffuse diffuse);
     static TargetShape shape_of(const Store& store);
     bool take_spare_target(Store& store);
     void forget_spare_targets();
@@ -152,6 +155,22 @@ private:
     bool unseen(GLuint framebuffer_name);
     void process_releases();
     void read_pixels(Store& store, UINT level, std::vector<DWORD>& argb);
+
+    // A small same-size copy out of the window into a render target (a read-back's StretchRect) waits here: read
+    // back before anything else draws, its pixels come straight from the window and go into the target by
+    // upload, which spares the rasterizer a pass of its own for the copy; anything else that flushes makes the
+    // copy first (gl_window_target.cpp).
+    struct PendingCopy {
+        Store* store = nullptr;
+        UINT level = 0;
+        RECT from{}; // in the back buffer's rows, from the top
+    };
+    PendingCopy pending_copy_;
+    static constexpr LONG max_pending_copy_pixels = 64 * 64;
+    bool defer_copy(Store& source, const RECT& from, Store& dest, UINT level, const RECT& to);
+    void settle_copy();
+    // Reads the waiting copy's pixels into argb (the target's level, rows from the top) when it is this one's.
+    bool read_pending_copy(Store& store, UINT level, std::vector<DWORD>& argb);
 
     // gl_window_target.cpp: the back buffer as the window's own framebuffer.
     bool may_draw_to_window() const;
@@ -184,22 +203,40 @@ private:
     struct Batch {
         DrawState state;
         std::vector<GlVertex> vertices;
+        // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them.
+        std::vector<std::uint32_t> indices;
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
+        Diffuse diffuse = Diffuse::white;
     };
     static constexpr std::size_t max_batches = 16;
     std::vector<Batch> batches_;
     std::size_t batch_count_ = 0;
     void drop_batches() { batch_count_ = 0; }
-    Batch& batch_for(const DrawState& state, const int (&box)[4]);
-    // One draw's vertices before they join the batch (strips and fans are spread into lists from them).
-    std::vector<GlVertex> converted_;
+    Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
 
     // GL objects of the current context.
     GLuint program_ = 0;
     GLuint vertex_array_ = 0;
-    GLuint vertex_buffer_ = 0;
+    // The vertex and index buffers are filled batch after batch at growing offsets, and given fresh storage only
+    // when full: a draw allocates nothing, and no batch overwrites data a draw before it may still read.
+    struct Stream {
+        GLuint name = 0;
+        GLenum target = 0;
+        std::size_t unit = 0;     // bytes of one element
+        std::size_t capacity = 0; // in elements
+        std::size_t used = 0;
+        // Puts the elements into the buffer (bound afterwards); answers the index of the first.
+        std::size_t put(const Api& gl, const void* data, std::size_t count);
+    };
+    static constexpr std::size_t min_stream_elements = 16384;
+    Stream vertex_stream_;
+    Stream index_stream_;
+    GLint stream(const GlVertex* vertices, std::size_t count)
+    {
+        return static_cast<GLint>(vertex_stream_.put(context_->use(), vertices, count));
+    }
     GLuint samplers_[2] = {};
     // The fragment programs by state (gl_shaders.h), and where their uniforms are.
     struct Program {

@@ -181,9 +181,47 @@ bool linear(DWORD filter)
     return filter >= D3DTEXF_LINEAR;
 }
 
+// The alpha test keeps every fragment but those whose alpha rounds to 0.
+bool drops_only_clear(int func, int ref)
+{
+    return ((func == D3DCMP_GREATER || func == D3DCMP_NOTEQUAL) && ref == 0) ||
+           (func == D3DCMP_GREATEREQUAL && ref == 1);
+}
+
+// Source-alpha blending, which draws a fragment of alpha 1 as it is.
+bool source_alpha_blend(const DrawState& s)
+{
+    return s.blend && s.src == GL_SRC_ALPHA && s.dst == GL_ONE_MINUS_SRC_ALPHA && s.op == GL_FUNC_ADD &&
+           (s.keep_alpha ||
+            (s.src_alpha == GL_SRC_ALPHA && s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA && s.op_alpha == GL_FUNC_ADD));
+}
+
+// Whether every fragment of a draw comes out of the stages with alpha 1, from what its inputs are known to hold:
+// the texture of a stage (a format without alpha, or none: white) and the diffuse colour of all its vertices.
+bool opaque_fragments(const DrawState& s, const bool (&opaque_texel)[2], bool opaque_diffuse)
+{
+    const StageDraw& first = s.stage[0];
+    if (first.colour_op == D3DTOP_DISABLE || first.alpha_op == D3DTOP_DISABLE)
+        return opaque_diffuse;
+    // A stage that follows may only pass the alpha on.
+    if (s.stage[1].colour_op != D3DTOP_DISABLE && s.stage[1].alpha_op != D3DTOP_DISABLE)
+        return false;
+    const auto opaque = [&](int arg) {
+        return arg == static_cast<int>(D3DTA_TEXTURE) ? opaque_texel[0] : opaque_diffuse;
+    };
+    switch (first.alpha_op) {
+    case D3DTOP_SELECTARG1:
+        return opaque(first.alpha_arg1);
+    case D3DTOP_SELECTARG2:
+        return opaque(first.alpha_arg2);
+    default:
+        return opaque(first.alpha_arg1) && opaque(first.alpha_arg2); // MODULATE
+    }
+}
+
 } // namespace
 
-DrawState GlDevice::draw_state(GLenum primitive)
+DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
 {
     DrawState s;
     s.primitive = static_cast<int>(primitive);
@@ -207,6 +245,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
             enabled = false;
             continue;
         }
+        opaque_texel[i] = true; // no texture reads white
         d.colour_arg1 = stage_arg(st[D3DTSS_COLORARG1]);
         d.colour_arg2 = stage_arg(st[D3DTSS_COLORARG2]);
         d.alpha_op = stage_op(st[D3DTSS_ALPHAOP]);
@@ -217,6 +256,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
             if (!store.gpu())
                 log_once("a texture outside video memory is bound: the stage reads white");
             d.texture = texture_name(store);
+            opaque_texel[i] = !d.texture || opaque_format(store.format) || (store.cpu() && store.opaque_texels);
         }
         if (d.texture) {
             const auto& sampler = states_.samplers[i];
@@ -268,6 +308,17 @@ DrawState GlDevice::draw_state(GLenum primitive)
         }
         s.blend_factor = rs[D3DRS_BLENDFACTOR];
     }
+    // The 2D draws test alpha > 0 under source-alpha blending, where the fragments the test drops (alpha under
+    // half of 1/255) would blend to the destination anyway: the test is left out. A fragment program without a
+    // discard is markedly cheaper on a software rasterizer, and the draws join the batches of untested ones.
+    if (s.alpha_func != 0 && s.blend && drops_only_clear(s.alpha_func, s.alpha_ref) && s.src == GL_SRC_ALPHA &&
+        (s.dst == GL_ONE_MINUS_SRC_ALPHA || s.dst == GL_ONE) && s.op == GL_FUNC_ADD &&
+        (s.keep_alpha ||
+         (s.src_alpha == GL_SRC_ALPHA && (s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA || s.dst_alpha == GL_ONE) &&
+          s.op_alpha == GL_FUNC_ADD))) {
+        s.alpha_func = 0;
+        s.alpha_ref = 0;
+    }
     if (rs[D3DRS_SCISSORTESTENABLE]) {
         s.scissor = true;
         s.scissor_rect[0] = states_.scissor.left;
@@ -292,7 +343,7 @@ DrawState GlDevice::draw_state(GLenum primitive)
     return s;
 }
 
-GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4])
+GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse)
 {
     const auto overlap = [&](const int (&b)[4]) {
         return b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
@@ -304,6 +355,7 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
             b.box[1] = std::min(b.box[1], box[1]);
             b.box[2] = std::max(b.box[2], box[2]);
             b.box[3] = std::max(b.box[3], box[3]);
+            b.diffuse = widest(b.diffuse, diffuse);
             return b;
         }
         // The draw may not pass a batch that touches its pixels.
@@ -317,6 +369,8 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
     Batch& b = batches_[batch_count_++];
     b.state = state;
     b.vertices.clear();
+    b.indices.clear();
+    b.diffuse = diffuse;
     std::copy(std::begin(box), std::end(box), std::begin(b.box));
     return b;
 }
@@ -339,7 +393,75 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         primitive = GL_POINTS;
     else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
         primitive = GL_LINES;
-    DrawState state = draw_state(primitive);
+    bool opaque_texel[2] = {false, false};
+    DrawState state = draw_state(primitive, opaque_texel);
+
+    // One look at the vertices as they came: the diffuse colours, the bounds and whether they keep to the scissor
+    // rectangle decide the batch before anything is converted, so that the conversion writes into it.
+    DWORD diffuse_alpha = 0xFF000000u;
+    bool one_diffuse = true;
+    DWORD first_diffuse = 0xFFFFFFFFu;
+    if (layout.diffuse >= 0) {
+        std::memcpy(&first_diffuse, vertices + layout.diffuse, 4);
+        for (UINT v = 0; v < n; ++v) {
+            DWORD c;
+            std::memcpy(&c, vertices + static_cast<std::size_t>(v) * stride + layout.diffuse, 4);
+            diffuse_alpha &= c;
+            one_diffuse = one_diffuse && c == first_diffuse;
+        }
+    }
+    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
+    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
+    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
+    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
+    // controls of a screen (each under its own) do.
+    bool inside_scissor = state.scissor && primitive == GL_TRIANGLES;
+    if (layout.transformed) {
+        // A position that is not a number changes no bound (as fmin and fmax have it).
+        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+        const float s_left = static_cast<float>(state.scissor_rect[0]) - 0.5f;
+        const float s_top = static_cast<float>(state.scissor_rect[1]) - 0.5f;
+        const float s_right = static_cast<float>(state.scissor_rect[2]) - 0.5f;
+        const float s_bottom = static_cast<float>(state.scissor_rect[3]) - 0.5f;
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            const float x = read_float(p), y = read_float(p + 4);
+            left = x < left ? x : left;
+            right = x > right ? x : right;
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+            inside_scissor = inside_scissor && x >= s_left && x <= s_right && y >= s_top && y <= s_bottom;
+        }
+        // A position far off keeps the whole target.
+        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
+            box[0] = static_cast<int>(std::floor(left)) - 2;
+            box[1] = static_cast<int>(std::floor(top)) - 2;
+            box[2] = static_cast<int>(std::ceil(right)) + 2;
+            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
+        }
+    } else {
+        inside_scissor = false;
+    }
+    if (inside_scissor) {
+        state.scissor = false;
+        std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
+    }
+    // An opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives its own
+    // pixels: drawn without blending it is the same, and the rasterizer need not read the target for it.
+    if (source_alpha_blend(state) && opaque_fragments(state, opaque_texel, diffuse_alpha == 0xFF000000u)) {
+        state.blend = false;
+        state.src = state.dst = state.op = state.src_alpha = state.dst_alpha = state.op_alpha = 0;
+        state.blend_factor = 0;
+    }
+    const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
+                            : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
+                                                           : Diffuse::flat;
+    Batch& batch = batch_for(state, box, diffuse);
+    const auto base = static_cast<std::uint32_t>(batch.vertices.size());
+    batch.vertices.resize(base + n);
+    GlVertex* const converted = batch.vertices.data() + base;
 
     // Viewport and transforms of this draw.
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
@@ -358,10 +480,14 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         auto it = states_.transforms.find(which);
         return it == states_.transforms.end() ? identity() : it->second;
     };
-    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them.
-    const D3DMATRIX world_view = layout.transformed ? identity() : multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
-    const D3DMATRIX world_view_projection =
-        layout.transformed ? identity() : multiply(world_view, matrix(D3DTS_PROJECTION));
+    // Pre-transformed vertices (every 2D draw) need no matrix: the look-ups are left out for them, and so are
+    // the matrices of stages without a texture transform (each made at every draw cost more than the draw's own
+    // arithmetic).
+    D3DMATRIX world_view, world_view_projection;
+    if (!layout.transformed) {
+        world_view = multiply(matrix(D3DTS_WORLD), matrix(D3DTS_VIEW));
+        world_view_projection = multiply(world_view, matrix(D3DTS_PROJECTION));
+    }
     struct StageCoords {
         UINT index;
         bool transformed;
@@ -374,13 +500,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         const DWORD flags = states_.stages[i][D3DTSS_TEXTURETRANSFORMFLAGS];
         if (flags != D3DTTFF_DISABLE && flags != D3DTTFF_COUNT3)
             log_once(hex("texture transform flags", flags));
-        const bool transformed = flags != D3DTTFF_DISABLE;
-        stage[i] = {index & 0xFFFF, transformed, transformed ? matrix(D3DTS_TEXTURE0 + i) : identity()};
+        stage[i].index = index & 0xFFFF;
+        stage[i].transformed = flags != D3DTTFF_DISABLE;
+        if (stage[i].transformed)
+            stage[i].matrix = matrix(D3DTS_TEXTURE0 + i);
     }
 
-    // Kept between draws, so that a draw allocates nothing once the batch has grown.
-    std::vector<GlVertex>& converted = converted_;
-    converted.resize(n);
     for (UINT v = 0; v < n; ++v) {
         const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
         GlVertex& out = converted[v];
@@ -388,11 +513,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         if (layout.transformed) {
             // Target pixels.
             const float rhw = read_float(p + 12);
-            const float w = rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
+            const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
             const float nx = 2.0f * (x + 0.5f + on_centre(x, nudge_x) - vx) / vw - 1.0f;
             const float ny_down = 2.0f * (y + 0.5f + on_centre(y, nudge_y) - vy) / vh - 1.0f;
             const float ny = clip ? -ny_down : ny_down;
-            const float zc = std::fmin(std::fmax(z, 0.0f), 1.0f);
+            // Clamped to [0, 1]; not a number gives 0, as fmax and fmin would.
+            const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
             const float nz = clip ? zc : 2.0f * zc - 1.0f;
             out.position[0] = nx * w;
             out.position[1] = ny * w;
@@ -440,49 +566,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         }
     }
 
-    // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
-    // lies outside it) are not cut by it; drawn without it, they join a batch under another rectangle, as the
-    // controls of a screen (each under its own) do.
-    if (state.scissor && layout.transformed && primitive == GL_TRIANGLES) {
-        const auto inside = [&](const std::uint8_t* p) {
-            const float x = read_float(p), y = read_float(p + 4);
-            return x >= static_cast<float>(state.scissor_rect[0]) - 0.5f &&
-                   x <= static_cast<float>(state.scissor_rect[2]) - 0.5f &&
-                   y >= static_cast<float>(state.scissor_rect[1]) - 0.5f &&
-                   y <= static_cast<float>(state.scissor_rect[3]) - 0.5f;
-        };
-        bool all = true;
-        for (UINT v = 0; v < n && all; ++v)
-            all = inside(vertices + static_cast<std::size_t>(v) * stride);
-        if (all) {
-            state.scissor = false;
-            std::fill(std::begin(state.scissor_rect), std::end(state.scissor_rect), 0);
-        }
-    }
-    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
-    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
-    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
-                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
-    if (layout.transformed) {
-        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
-        for (UINT v = 0; v < n; ++v) {
-            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
-            const float x = read_float(p), y = read_float(p + 4);
-            left = std::fmin(left, x), right = std::fmax(right, x);
-            top = std::fmin(top, y), bottom = std::fmax(bottom, y);
-        }
-        // A position that is not a number, or lies far off, keeps the whole target.
-        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
-            box[0] = static_cast<int>(std::floor(left)) - 2;
-            box[1] = static_cast<int>(std::floor(top)) - 2;
-            box[2] = static_cast<int>(std::ceil(right)) + 2;
-            box[3] = static_cast<int>(std::ceil(bottom)) + 2;
-        }
-    }
-    std::vector<GlVertex>& out = batch_for(state, box).vertices;
-
     // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
-    auto add = [&](UINT i) { out.push_back(converted[i]); };
+    auto add = [&](UINT i) { batch.indices.push_back(base + i); };
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:

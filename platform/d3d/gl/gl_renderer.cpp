@@ -36,7 +36,7 @@ GLuint GlDevice::link_program(std::uint64_t key, std::string* error)
 {
     const Api& gl = context_->use();
     const std::string fragment = fragment_shader_source(key);
-    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(), error);
+    const GLuint vs = compile(gl, GL_VERTEX_SHADER, vertex_shader_source(key).c_str(), error);
     const GLuint fs = vs ? compile(gl, GL_FRAGMENT_SHADER, fragment.c_str(), error) : 0;
     if (!vs || !fs) {
         if (vs)
@@ -77,16 +77,21 @@ bool GlDevice::start_renderer()
     DrawState plain;
     plain.stage[0].colour_op = D3DTOP_DISABLE;
     plain.stage[1].colour_op = D3DTOP_DISABLE;
-    program_ = link_program(shader_key(plain), &error);
+    program_ = link_program(shader_key(plain, Diffuse::varying), &error);
     if (!program_) {
         testing_set_error(error);
         return false;
     }
 
     gl.GenVertexArrays(1, &vertex_array_);
-    gl.GenBuffers(1, &vertex_buffer_);
+    vertex_stream_ = {0, GL_ARRAY_BUFFER, sizeof(GlVertex)};
+    index_stream_ = {0, GL_ELEMENT_ARRAY_BUFFER, sizeof(std::uint32_t)};
+    gl.GenBuffers(1, &vertex_stream_.name);
+    gl.GenBuffers(1, &index_stream_.name);
     gl.BindVertexArray(vertex_array_);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertex_stream_.name);
+    // The index buffer's binding is the vertex array's: made once, here.
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_stream_.name);
     const auto stride = static_cast<GLsizei>(sizeof(GlVertex));
     auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     for (GLuint i = 0; i < 5; ++i)
@@ -161,10 +166,8 @@ void GlDevice::probe_fill_rule(bool window)
         const GlVertex square[6] = {corner(0.5f, 0.5f, c), corner(2.5f, 0.5f, c), corner(0.5f, 2.5f, c),
                                     corner(2.5f, 0.5f, c), corner(2.5f, 2.5f, c), corner(0.5f, 2.5f, c)};
         apply(st);
-        use_program(st);
-        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-        gl.BufferData(GL_ARRAY_BUFFER, sizeof square, square, GL_STREAM_DRAW);
-        gl.DrawArrays(GL_TRIANGLES, 0, 6);
+        use_program(st, Diffuse::white);
+        gl.DrawArrays(GL_TRIANGLES, stream(square, 6), 6);
         DWORD pixels[16] = {};
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb);
         gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -239,8 +242,10 @@ GLuint GlDevice::texture_name(Store& s)
     if (s.dirty && s.cpu() && !locked) {
         // Draws waiting in the batch still show the old texels.
         flush();
+        bool opaque = true;
         for (UINT i = 0; i < s.levels.size(); ++i)
-            upload(s, i, nullptr);
+            opaque = upload(s, i, nullptr) && opaque;
+        s.opaque_texels = opaque;
         s.dirty = false;
     }
     return s.texture;
@@ -266,7 +271,7 @@ GLuint GlDevice::framebuffer(Store& s, UINT level)
     return s.framebuffers[level];
 }
 
-void GlDevice::upload(Store& s, UINT index, const RECT* rect)
+bool GlDevice::upload(Store& s, UINT index, const RECT* rect)
 {
     const Store::Level& level = s.levels[index];
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
@@ -278,6 +283,9 @@ void GlDevice::upload(Store& s, UINT index, const RECT* rect)
         for (LONG x = r.left; x < r.right; ++x)
             argb.push_back(load_argb(s.format, row + static_cast<std::size_t>(x) * bytes));
     }
+    DWORD alpha = 0xFF000000u;
+    for (const DWORD c : argb)
+        alpha &= c;
     const Api& gl = context_->use();
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, s.texture);
@@ -285,6 +293,7 @@ void GlDevice::upload(Store& s, UINT index, const RECT* rect)
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), r.left, r.top, r.right - r.left, r.bottom - r.top,
                      GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+    return alpha == 0xFF000000u;
 }
 
 void GlDevice::read_pixels(Store& s, UINT level, std::vector<DWORD>& argb)
@@ -316,7 +325,7 @@ void GlDevice::apply(const DrawState& st)
     gl.BindFramebuffer(GL_FRAMEBUFFER, st.framebuffer);
     gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1],
                 st.viewport[2], st.viewport[3]);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha ? GL_FALSE : GL_TRUE);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha && !opaque_write(st) ? GL_FALSE : GL_TRUE);
     if (st.scissor) {
         const int height = std::max(st.scissor_rect[3] - st.scissor_rect[1], 0);
         gl.Enable(GL_SCISSOR_TEST);
@@ -357,9 +366,9 @@ void GlDevice::apply(const DrawState& st)
     gl.BindVertexArray(vertex_array_);
 }
 
-bool GlDevice::use_program(const DrawState& st)
+bool GlDevice::use_program(const DrawState& st, Diffuse diffuse)
 {
-    const std::uint64_t key = shader_key(st);
+    const std::uint64_t key = shader_key(st, diffuse);
     auto it = programs_.find(key);
     if (it == programs_.end()) {
         std::string error;
@@ -391,6 +400,8 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 
 void GlDevice::flush()
 {
+    // A copy out of the window comes before the draws queued after it.
+    settle_copy();
     if (batch_count_ == 0)
         return;
     // Counted out first: drawing may not start a batch again.
@@ -403,20 +414,37 @@ void GlDevice::flush()
         if (b.vertices.empty())
             continue;
         apply(b.state);
-        if (!use_program(b.state))
+        if (!use_program(b.state, b.diffuse))
             continue;
         const Api& gl = context_->use();
-        gl.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertices.size() * sizeof(GlVertex)),
-                      b.vertices.data(), GL_STREAM_DRAW);
+        const GLint first = stream(b.vertices.data(), b.vertices.size());
+        const std::size_t first_index = index_stream_.put(gl, b.indices.data(), b.indices.size());
         const bool discard = unseen(b.state.framebuffer);
         if (discard)
             gl.Enable(GL_RASTERIZER_DISCARD);
-        gl.DrawArrays(static_cast<GLenum>(b.state.primitive), 0, static_cast<GLsizei>(b.vertices.size()));
+        gl.DrawElementsBaseVertex(static_cast<GLenum>(b.state.primitive), static_cast<GLsizei>(b.indices.size()),
+                                  GL_UNSIGNED_INT, reinterpret_cast<const void*>(first_index * sizeof(std::uint32_t)),
+                                  first);
         if (discard)
             gl.Disable(GL_RASTERIZER_DISCARD);
         testing_note_draw_call();
     }
+}
+
+std::size_t GlDevice::Stream::put(const Api& gl, const void* data, std::size_t count)
+{
+    gl.BindBuffer(target, name);
+    if (used + count > capacity) {
+        // Fresh storage: the driver keeps the old one for as long as draws made before still read it.
+        if (count > capacity)
+            capacity = std::max({min_stream_elements, count, 2 * capacity});
+        gl.BufferData(target, static_cast<GLsizeiptr>(capacity * unit), nullptr, GL_STREAM_DRAW);
+        used = 0;
+    }
+    gl.BufferSubData(target, static_cast<GLintptr>(used * unit), static_cast<GLsizeiptr>(count * unit), data);
+    const std::size_t first = used;
+    used += count;
+    return first;
 }
 
 GlDevice::TargetShape GlDevice::shape_of(const Store& s)

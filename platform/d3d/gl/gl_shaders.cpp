@@ -10,13 +10,19 @@ namespace platform::d3d::gl {
 
 namespace {
 
-const char* const vertex_source = R"(#version 330 core
+// The vertex program, with the diffuse colour's qualifier in front: it is passed flat where every draw of the
+// batch has one colour (so has every primitive), which spares the rasterizer its interpolation; qualifiers must
+// agree across the two stages.
+std::string vertex_source(const char* diffuse_qualifier)
+{
+    return std::string(R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_diffuse;
 layout(location = 2) in vec2 a_tex0;
 layout(location = 3) in vec2 a_tex1;
 layout(location = 4) in float a_fog;
-out vec4 v_diffuse;
+)") + diffuse_qualifier +
+           R"(out vec4 v_diffuse;
 out vec2 v_tex0;
 out vec2 v_tex1;
 out float v_fog;
@@ -29,10 +35,12 @@ void main()
     v_fog = a_fog;
 }
 )";
+}
 
 // One stage in 15 bits: colour operation (3), arguments (2 + 2), alpha operation (3), arguments (2 + 2), texture
 // bound (1). Operations are D3DTOP_DISABLE to D3DTOP_MODULATE, arguments D3DTA_DIFFUSE, CURRENT or TEXTURE.
 constexpr int stage_bits = 15;
+constexpr int diffuse_shift = 2 * stage_bits + 6;
 constexpr int arg_current = static_cast<int>(D3DTA_CURRENT);
 constexpr int arg_texture = static_cast<int>(D3DTA_TEXTURE);
 
@@ -61,13 +69,16 @@ bool reads_texture(const Stage& s)
            (s.alpha_op != D3DTOP_DISABLE && (s.alpha_arg1 == arg_texture || s.alpha_arg2 == arg_texture));
 }
 
-std::string argument(int which, const std::string& texel)
+// The diffuse colour as the fragment program reads it.
+std::string diffuse_of(Diffuse d) { return d == Diffuse::white ? "vec4(1.0)" : "v_diffuse"; }
+
+std::string argument(int which, const std::string& texel, Diffuse d)
 {
     if (which == arg_texture)
         return texel;
     if (which == arg_current)
         return "current";
-    return "v_diffuse";
+    return diffuse_of(d);
 }
 
 std::string combine(int op, const std::string& a, const std::string& b, const char* swizzle)
@@ -80,7 +91,7 @@ std::string combine(int op, const std::string& a, const std::string& b, const ch
 }
 
 // The statements of one enabled stage; `current` holds the result of the stages before it.
-std::string stage_code(const Stage& s, int index)
+std::string stage_code(const Stage& s, int index, Diffuse d)
 {
     const std::string texel = reads_texture(s) && s.texture ? "t" + std::to_string(index) : "vec4(1.0)";
     std::string code;
@@ -89,9 +100,10 @@ std::string stage_code(const Stage& s, int index)
                 std::to_string(index) + ");\n";
     // Both results come from the stage's inputs, so the alpha is worked out before the colour is written.
     const std::string rgb =
-        combine(s.colour_op, argument(s.colour_arg1, texel), argument(s.colour_arg2, texel), ".rgb");
+        combine(s.colour_op, argument(s.colour_arg1, texel, d), argument(s.colour_arg2, texel, d), ".rgb");
     if (s.alpha_op != D3DTOP_DISABLE) {
-        const std::string a = combine(s.alpha_op, argument(s.alpha_arg1, texel), argument(s.alpha_arg2, texel), ".a");
+        const std::string a =
+            combine(s.alpha_op, argument(s.alpha_arg1, texel, d), argument(s.alpha_arg2, texel, d), ".a");
         code += "    {\n        vec3 rgb = " + rgb + ";\n        float a = " + a +
                 ";\n        current = vec4(rgb, a);\n    }\n";
     } else {
@@ -115,7 +127,9 @@ const char* comparison(int func)
 
 } // namespace
 
-std::uint64_t shader_key(const DrawState& st)
+bool opaque_write(const DrawState& st) { return st.keep_alpha && !st.blend; }
+
+std::uint64_t shader_key(const DrawState& st, Diffuse diffuse)
 {
     std::uint64_t key = stage_key(st.stage[0]);
     if (st.stage[0].colour_op != D3DTOP_DISABLE)
@@ -126,27 +140,37 @@ std::uint64_t shader_key(const DrawState& st)
     const int func = st.alpha_func == D3DCMP_ALWAYS ? 0 : st.alpha_func;
     key |= static_cast<std::uint64_t>(func & 0xF) << (2 * stage_bits);
     key |= static_cast<std::uint64_t>(st.fog ? 1 : 0) << (2 * stage_bits + 4);
+    key |= static_cast<std::uint64_t>(opaque_write(st) ? 1 : 0) << (2 * stage_bits + 5);
+    key |= static_cast<std::uint64_t>(diffuse) << diffuse_shift;
     return key;
 }
 
-const char* vertex_shader_source() { return vertex_source; }
+Diffuse diffuse_of(std::uint64_t key) { return static_cast<Diffuse>((key >> diffuse_shift) & 3); }
+
+std::string vertex_shader_source(std::uint64_t key)
+{
+    return vertex_source(diffuse_of(key) == Diffuse::flat ? "flat " : "");
+}
 
 std::string fragment_shader_source(std::uint64_t key)
 {
     const Stage stages[2] = {stage_of(key), stage_of(key >> stage_bits)};
     const int func = static_cast<int>((key >> (2 * stage_bits)) & 0xF);
     const bool fog = ((key >> (2 * stage_bits + 4)) & 1) != 0;
+    const bool opaque = ((key >> (2 * stage_bits + 5)) & 1) != 0;
+    const Diffuse diffuse = diffuse_of(key);
 
-    std::string s = "#version 330 core\n"
+    std::string s = std::string("#version 330 core\n") + (diffuse == Diffuse::flat ? "flat " : "") +
                     "in vec4 v_diffuse;\nin vec2 v_tex0;\nin vec2 v_tex1;\nin float v_fog;\n"
                     "uniform sampler2D u_texture0;\nuniform sampler2D u_texture1;\n"
                     "uniform int u_alpha_ref;\nuniform vec4 u_fog;\n"
                     "out vec4 o_colour;\n"
                     "void main()\n{\n"
-                    "    vec4 current = v_diffuse;\n";
+                    "    vec4 current = " +
+                    diffuse_of(diffuse) + ";\n";
     // A disabled stage ends the cascade: its followers are not run.
     for (int i = 0; i < 2 && stages[i].colour_op != D3DTOP_DISABLE; ++i)
-        s += stage_code(stages[i], i);
+        s += stage_code(stages[i], i, diffuse);
     if (func == D3DCMP_NEVER) {
         s += "    discard;\n";
     } else if (const char* op = comparison(func)) {
@@ -157,7 +181,7 @@ std::string fragment_shader_source(std::uint64_t key)
     if (fog)
         s += "    float f = clamp(exp(-u_fog.w * v_fog), 0.0, 1.0);\n"
              "    current.rgb = mix(u_fog.rgb, current.rgb, f);\n";
-    s += "    o_colour = current;\n}\n";
+    s += opaque ? "    o_colour = vec4(current.rgb, 1.0);\n}\n" : "    o_colour = current;\n}\n";
     return s;
 }
 

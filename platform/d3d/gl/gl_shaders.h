@@ -10,12 +10,23 @@ namespace platform::d3d::gl {
 
 struct DrawState;
 
-// What a fragment program depends on, packed; equal keys draw with one program. The alpha reference, the fog
-// colour and density stay uniforms, so that draws differing only in those share a program.
-std::uint64_t shader_key(const DrawState& state);
+// How the diffuse colour varies over a batch's vertices: from vertex to vertex, only from draw to draw (each
+// primitive has one colour), or not at all, white. The narrower kinds spare the rasterizer work per pixel and
+// give the same pixels.
+enum class Diffuse : int { varying = 0, flat = 1, white = 2 };
+// The kind of a batch that holds draws of both kinds.
+inline Diffuse widest(Diffuse a, Diffuse b) { return static_cast<int>(a) < static_cast<int>(b) ? a : b; }
 
-// The vertex program every variant shares, and the fragment program of a key.
-const char* vertex_shader_source();
+// What a program depends on, packed; equal keys draw with one program. The alpha reference, the fog colour and
+// density stay uniforms, so that draws differing only in those share a program.
+std::uint64_t shader_key(const DrawState& state, Diffuse diffuse);
+
+// An unblended draw into a target without alpha: its program writes alpha 255 itself, so that every channel is
+// written and the rasterizer need not read the target to keep the alpha it holds (a masked write does).
+bool opaque_write(const DrawState& state);
+
+// The vertex and fragment programs of a key.
+std::string vertex_shader_source(std::uint64_t key);
 std::string fragment_shader_source(std::uint64_t key);
 
 } // namespace platform::d3d::gl

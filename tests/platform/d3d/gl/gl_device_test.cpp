@@ -397,6 +397,53 @@ protected:
     bool window_after_copy_onto = false;
 };
 
+// A copy of the same size out of the window (a read-back's first step) leaves the back buffer there, and the
+// copy holds the pixels of its moment however it is used next: read back at once, read after the window was
+// drawn over, or drawn from.
+TEST_F(GlWindowTarget, ASameSizeCopyOutOfTheWindowHoldsThePixelsOfItsMoment)
+{
+    restart(true);
+    if (!gt::clip_control(device_))
+        GTEST_SKIP() << "without clip control the back buffer stays offscreen";
+    enum class Then { read, overdraw_then_read, draw_from };
+    for (const Then then : {Then::read, Then::overdraw_then_read, Then::draw_from}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        IDirect3DSurface9* back = back_buffer();
+        IDirect3DTexture9* copy_texture = nullptr;
+        IDirect3DSurface9* copy = target(D3DFMT_X8R8G8B8, 2, 2, &copy_texture);
+        ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        clear(argb(255, 10, 20, 30));
+        ASSERT_EQ(quad(4.0f, 4.0f, 12.0f, 12.0f, argb(255, 0, 200, 0)), D3D_OK);
+        // Pixel (11, 11) is the quad's last, the other three the clear's: the rows must not come mirrored.
+        const RECT from{11, 11, 13, 13}, all{0, 0, 2, 2};
+        ASSERT_EQ(device_->StretchRect(back, &from, copy, &all, D3DTEXF_POINT), D3D_OK);
+        EXPECT_TRUE(gt::window_target(device_));
+        if (then != Then::read) {
+            ASSERT_EQ(quad(0.0f, 0.0f, 64.0f, 64.0f, argb(255, 255, 0, 0)), D3D_OK);
+        }
+        Pixels got;
+        if (then == Then::draw_from) {
+            ASSERT_EQ(device_->SetTexture(0, copy_texture), D3D_OK);
+            stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            ASSERT_EQ(quad(20.0f, 20.0f, 22.0f, 22.0f, argb(255, 255, 255, 255)), D3D_OK);
+            ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+            stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+            const Pixels frame = read(back);
+            got.width = got.height = 2;
+            got.argb = {frame.at(20, 20), frame.at(21, 20), frame.at(20, 21), frame.at(21, 21)};
+        } else {
+            got = read(copy);
+        }
+        ASSERT_EQ(got.argb.size(), 4u);
+        EXPECT_EQ(got.at(0, 0), argb(255, 0, 200, 0));
+        EXPECT_EQ(got.at(1, 0), argb(255, 10, 20, 30));
+        EXPECT_EQ(got.at(0, 1), argb(255, 10, 20, 30));
+        EXPECT_EQ(got.at(1, 1), argb(255, 10, 20, 30));
+        EXPECT_TRUE(gt::window_target(device_));
+    }
+}
+
 TEST_F(GlWindowTarget, TheWindowsFramebufferGivesTheOffscreenBackBuffersFrame)
 {
     restart(false);

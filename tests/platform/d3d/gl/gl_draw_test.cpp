@@ -117,6 +117,33 @@ TEST_F(GlDraw, SeparateAlphaKeepsTheGreaterAlpha)
     EXPECT_TRUE(near(got & 0xFFFFFF, argb(0, 122, 0, 100)));
 }
 
+// Under source-alpha blending a picture without transparency is drawn as it is; whether it has any is read from
+// its texels at each upload, and the diffuse alpha counts too.
+TEST_F(GlDraw, BlendingFollowsWhatTheTexelsAndTheDiffuseHold)
+{
+    IDirect3DSurface9* rt = target();
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* t = texture(2, 2, D3DFMT_A8R8G8B8, std::vector<DWORD>(4, argb(255, 200, 0, 0)));
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    struct Case {
+        DWORD texel, diffuse, expected;
+    } cases[] = {
+        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},       // opaque: covers
+        {argb(0, 200, 0, 0), 0xFFFFFFFF, argb(255, 0, 0, 200)},         // the same texture made clear
+        {argb(255, 200, 0, 0), argb(0, 255, 255, 255), argb(255, 0, 0, 200)}, // opaque texels, clear diffuse
+        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},       // and opaque again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texel ^ c.diffuse);
+        fill(t, D3DFMT_A8R8G8B8, std::vector<DWORD>(4, c.texel));
+        clear(argb(255, 0, 0, 200));
+        ASSERT_EQ(quad(-0.5f, -0.5f, 1.5f, 1.5f, c.diffuse), D3D_OK);
+        EXPECT_EQ(read(rt).at(1, 1), c.expected);
+    }
+}
+
 TEST_F(GlDraw, AlphaTestComparesTheEightBitAlpha)
 {
     IDirect3DSurface9* rt = target();
