@@ -24,18 +24,45 @@ using namespace raster_detail;
 
 u32 saturate(u32 channel) { return channel > 255 ? 255u : channel; }
 
+// floor(n / h) for h from 1 to 256 as (n x reciprocal[h]) >> 32, with reciprocal[h] = floor(2^32 / h) + 1: one
+// multiply in place of a division, which costs several times more and would be taken three times a pixel.
+// Writing reciprocal[h] h = 2^32 + e (1 <= e <= h), the estimate exceeds n / h by n e / (h 2^32), which stays below
+// the distance 1 / h to the next whole quotient while n e < 2^32: every n below 2^24 is exact, and the blend's
+// dividends stay below 2^17 (its channels are at most 255).
+constexpr std::array<std::uint64_t, 257> make_reciprocals()
+{
+    std::array<std::uint64_t, 257> r{};
+    for (std::uint64_t h = 1; h <= 256; ++h)
+        r[h] = (std::uint64_t(1) << 32) / h + 1;
+    return r;
+}
+constexpr std::array<std::uint64_t, 257> reciprocal = make_reciprocals();
+constexpr std::uint64_t exact_below = std::uint64_t(1) << 24;
+
+constexpr bool reciprocals_are_exact()
+{
+    for (std::uint64_t h = 1; h <= 256; ++h)
+        if ((exact_below - 1) * (reciprocal[h] * h - (std::uint64_t(1) << 32)) >= (std::uint64_t(1) << 32))
+            return false;
+    return true;
+}
+static_assert(reciprocals_are_exact());
+
 struct Argb8888 {
     using Pixel = u32;
     static Pixel store(u32 r, u32 g, u32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
     // Porter-Duff over on alpha-weighted values, divided back by the new alpha, which is stored minus one.
-    static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    // Inlined into every span: a call per pixel costs as much as the blend's own arithmetic.
+    [[gnu::always_inline]] static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
     {
         const u32 da = d >> 24;
         const u32 ia = 256 - a;
         const u32 h = 256 - (((256 - da) * ia) >> 8);
         if (h == 0) return 0;
+        const std::uint64_t inverse = reciprocal[h];
         auto channel = [&](u32 dc, u32 s) {
-            const u32 q = (((dc * da) >> 8) * ia + s * 256) / h;
+            const std::uint64_t n = (((dc * da) >> 8) * ia + s * 256);
+            const u32 q = static_cast<u32>((n * inverse) >> 32);
             return q > 255 ? 255u : q;
         };
         return (h - 1) << 24 | channel((d >> 16) & 0xFF, sr) << 16 | channel((d >> 8) & 0xFF, sg) << 8 |
