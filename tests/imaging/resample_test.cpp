@@ -109,6 +109,52 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
     }
 }
 
+// The general (not whole-ratio) area filter without a key works by axes; it must give the collector's pixels, one
+// destination pixel at a time, for shrinking, growing and mixed sizes (odd sides, one-pixel sides, ratios just off
+// whole), every edge mode and field layout, on rows wider than their pixels.
+template <int Filter, class Fmt>
+void compare_area_forms(int sw, int sh, int dw, int dh, std::mt19937& random)
+{
+    const int sp = sw * Fmt::bytes + 3, dp = dw * Fmt::bytes + 5;
+    std::vector<std::uint8_t> src(std::size_t(sp) * sh), by_axes(std::size_t(dp) * dh, 0xEE);
+    for (std::uint8_t& b : src)
+        b = static_cast<std::uint8_t>(random());
+    // Extremes too: whole rows of 0 and of 255 bytes.
+    std::fill_n(src.begin(), sw * Fmt::bytes, 0xFF);
+    std::fill_n(src.begin() + std::ptrdiff_t(sh - 1) * sp, sw * Fmt::bytes, 0x00);
+    std::vector<std::uint8_t> by_collector = by_axes;
+    detail::area_by_axes<Filter, Fmt>(by_axes.data(), dp, dw, dh, src.data(), sp, sw, sh);
+    detail::area_by_collector<Filter, Fmt, false>(by_collector.data(), dp, dw, dh, src.data(), sp, sw, sh, 0);
+    ASSERT_EQ(by_axes, by_collector) << "filter " << Filter << ", layout " << Fmt::code << ", " << sw << "x" << sh
+                                     << " to " << dw << "x" << dh;
+}
+
+template <class Fmt>
+void compare_area_forms_of_every_filter(std::mt19937& random)
+{
+    const int sizes[][4] = {
+        {16, 16, 10, 10}, {10, 10, 16, 16}, {33, 7, 20, 11}, {7, 33, 11, 20}, {1, 5, 3, 2}, {5, 1, 2, 3},
+        {9, 9, 1, 1},     {2, 2, 7, 5},     {64, 3, 63, 2}, {40, 40, 13, 17}, {100, 30, 7, 29},
+        {2100, 3, 1, 2}, // counts above those the multiply divides
+    };
+    for (const auto& s : sizes) {
+        compare_area_forms<area_clamp, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap_x, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap_y, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap, Fmt>(s[0], s[1], s[2], s[3], random);
+    }
+}
+
+TEST(Resample, UnkeyedAreasByAxesMatchTheCollector)
+{
+    std::mt19937 random(94);
+    compare_area_forms_of_every_filter<Rgba8888>(random);
+    compare_area_forms_of_every_filter<Rgb888>(random);
+    compare_area_forms_of_every_filter<Rgb565>(random);
+    compare_area_forms_of_every_filter<Rgba4444>(random);
+    compare_area_forms_of_every_filter<Rgba5551>(random);
+}
+
 TEST(Resample, FourByFourToTwoByTwo)
 {
     ImageRow src(4, 4, PelFmt(format_rgb888));
