@@ -101,8 +101,8 @@ inline __m128i channel(__m128i low, __m128i high)
 template <class A>
 inline __m128i rescale_lanes(__m128i v)
 {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(short(A::mul))), _mm_set1_epi16(short(A::add))),
-                          int(A::shift));
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(short(A::mul))), _mm_set1_epi16(short(A::add))), int(A::shift));
 }
 
 void over_565_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
@@ -126,11 +126,10 @@ void over_565_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
         const __m128i dr = _mm_srli_epi16(dv, 11);
         const __m128i dg = _mm_and_si128(_mm_srli_epi16(dv, 5), six);
         const __m128i db = _mm_and_si128(dv, five);
-        const __m128i mixed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(mix_lanes(r, dr, a, na), 11),
-                                                        _mm_slli_epi16(mix_lanes(g, dg, a, na), 5)),
-                                           mix_lanes(b, db, a, na));
-        const __m128i converted =
-            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
+        const __m128i mixed = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(mix_lanes(r, dr, a, na), 11), _mm_slli_epi16(mix_lanes(g, dg, a, na), 5)),
+            mix_lanes(b, db, a, na));
+        const __m128i converted = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b);
         const __m128i opaque = _mm_cmpeq_epi16(a, opaque_alpha);
         store(d + std::ptrdiff_t(col) * 2,
               _mm_or_si128(_mm_and_si128(opaque, converted), _mm_andnot_si128(opaque, mixed)));

@@ -167,13 +167,43 @@ void copy_nearest(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_heigh
 {
     const std::int32_t step_x = (src_width * 65536) / dst_width;
     const std::int32_t step_y = (src_height * 65536) / dst_height;
+    // The source column of each destination column is the same on every row, and a destination row whose source
+    // row is the one before's is a copy of the row before (the source is never the destination's own buffer).
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(dst_width));
+    std::int64_t position = step_x / 2;
+    for (int j = 0; j < dst_width; ++j, position += step_x)
+        columns[std::size_t(j)] = static_cast<std::int32_t>(position >> 16);
+    const std::int32_t* const column = columns.data();
+    const std::size_t row_bytes = std::size_t(dst_width) * Bytes;
+    const std::uint8_t* previous = nullptr;
     for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
         const std::int64_t sy = (std::int64_t(i) * step_y + step_y / 2) >> 16;
         const std::uint8_t* row = src + std::ptrdiff_t(sy) * src_pitch;
-        std::int64_t position = step_x / 2;
-        std::uint8_t* d = dst;
-        for (int j = 0; j < dst_width; ++j, d += Bytes, position += step_x)
-            std::memcpy(d, row + std::ptrdiff_t(position >> 16) * Bytes, Bytes);
+        if (row == previous) {
+            std::memcpy(dst, dst - dst_pitch, row_bytes);
+            continue;
+        }
+        previous = row;
+        if constexpr (Bytes == 2 || Bytes == 4) {
+            // Whole pixels, four loads before their four stores.
+            int j = 0;
+            for (; j + 4 <= dst_width; j += 4) {
+                const std::uint32_t p0 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j]) * Bytes);
+                const std::uint32_t p1 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 1]) * Bytes);
+                const std::uint32_t p2 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 2]) * Bytes);
+                const std::uint32_t p3 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 3]) * Bytes);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j) * Bytes, p0);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 1) * Bytes, p1);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 2) * Bytes, p2);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 3) * Bytes, p3);
+            }
+            for (; j < dst_width; ++j)
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j) * Bytes,
+                                   load_pixel<Bytes>(row + std::ptrdiff_t(column[j]) * Bytes));
+        } else {
+            for (int j = 0; j < dst_width; ++j)
+                std::memcpy(dst + std::ptrdiff_t(j) * Bytes, row + std::ptrdiff_t(column[j]) * Bytes, Bytes);
+        }
     }
 }
 
@@ -470,11 +500,10 @@ void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_heig
     }
 
     if constexpr (Keyed)
-        detail::area_by_collector<Filter, Fmt, true>(dst, dst_pitch, dst_width, dst_height, src, src_pitch,
-                                                     src_width, src_height, key);
+        detail::area_by_collector<Filter, Fmt, true>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, src_width,
+                                                     src_height, key);
     else
-        detail::area_by_axes<Filter, Fmt>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, src_width,
-                                          src_height);
+        detail::area_by_axes<Filter, Fmt>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, src_width, src_height);
 }
 
 // Resamples the source lock into the destination lock at dst_width x dst_height, both in `format` (whose type code

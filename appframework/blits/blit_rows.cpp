@@ -53,12 +53,14 @@ __attribute__((target("avx2"))) void stretch_opaque_avx2(std::uint32_t* d, const
     for (; j + 8 <= w; j += 8) {
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + j));
         const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-        const __m256i low = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_mullo_epi16(_mm256_unpacklo_epi8(pv, zero), weight)),
-            8);
-        const __m256i high = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_mullo_epi16(_mm256_unpackhi_epi8(pv, zero), weight)),
-            8);
+        const __m256i low =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(dv, zero),
+                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(pv, zero), weight)),
+                              8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(dv, zero),
+                                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(pv, zero), weight)),
+                              8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_or_si256(_mm256_packus_epi16(low, high), opaque));
     }
     // Clean upper halves before SSE code runs again.

@@ -112,8 +112,8 @@ TEST(BlendRow, EveryAlphaAndChannelValueFollowsTheRule)
                 const std::uint32_t got = load(dst + x * c.dst_bytes, c.dst_bytes);
                 const std::uint32_t want = c.rule(before[x], src[x], a);
                 if (got != want && ++wrong <= 5)
-                    ADD_FAILURE() << std::hex << "source 0x" << src[x] << " over 0x" << before[x] << " gave 0x"
-                                  << got << ", not 0x" << want;
+                    ADD_FAILURE() << std::hex << "source 0x" << src[x] << " over 0x" << before[x] << " gave 0x" << got
+                                  << ", not 0x" << want;
             }
         }
     }

@@ -133,9 +133,9 @@ template <class Fmt>
 void compare_area_forms_of_every_filter(std::mt19937& random)
 {
     const int sizes[][4] = {
-        {16, 16, 10, 10}, {10, 10, 16, 16}, {33, 7, 20, 11}, {7, 33, 11, 20}, {1, 5, 3, 2}, {5, 1, 2, 3},
-        {9, 9, 1, 1},     {2, 2, 7, 5},     {64, 3, 63, 2}, {40, 40, 13, 17}, {100, 30, 7, 29},
-        {2100, 3, 1, 2}, // counts above those the multiply divides
+        {16, 16, 10, 10}, {10, 10, 16, 16}, {33, 7, 20, 11}, {7, 33, 11, 20}, {1, 5, 3, 2},
+        {5, 1, 2, 3},     {9, 9, 1, 1},     {2, 2, 7, 5},    {64, 3, 63, 2},  {40, 40, 13, 17},
+        {100, 30, 7, 29}, {2100, 3, 1, 2}, // counts above those the multiply divides
     };
     for (const auto& s : sizes) {
         compare_area_forms<area_clamp, Fmt>(s[0], s[1], s[2], s[3], random);
@@ -153,6 +153,41 @@ TEST(Resample, UnkeyedAreasByAxesMatchTheCollector)
     compare_area_forms_of_every_filter<Rgb565>(random);
     compare_area_forms_of_every_filter<Rgba4444>(random);
     compare_area_forms_of_every_filter<Rgba5551>(random);
+}
+
+// Nearest neighbour at every pixel size, on padded rows: growing (rows repeat, and are copied from the row
+// before), shrinking and mixed, with widths around the four-pixel step. Destination (j, i) takes source pixel
+// ((step_x / 2 + j step_x) >> 16, (step_y / 2 + i step_y) >> 16), steps in 16.16; the padding stays.
+template <int Bytes>
+void check_nearest(int sw, int sh, int dw, int dh, std::mt19937& random)
+{
+    const int sp = sw * Bytes + 3, dp = dw * Bytes + 5;
+    std::vector<std::uint8_t> src(std::size_t(sp) * sh), dst(std::size_t(dp) * dh, 0xEE);
+    for (std::uint8_t& b : src)
+        b = static_cast<std::uint8_t>(random());
+    copy_nearest<Bytes>(dst.data(), dp, dw, dh, src.data(), sp, sw, sh);
+    const std::int64_t step_x = std::int64_t(sw) * 65536 / dw, step_y = std::int64_t(sh) * 65536 / dh;
+    for (int i = 0; i < dh; ++i)
+        for (int b = 0; b < dp; ++b) {
+            const int j = b / Bytes;
+            const std::int64_t sx = (step_x / 2 + j * step_x) >> 16, sy = (step_y / 2 + i * step_y) >> 16;
+            const std::uint8_t want = j < dw ? src[std::size_t(sy * sp + sx * Bytes + b % Bytes)] : 0xEE;
+            ASSERT_EQ(dst[std::size_t(i * dp + b)], want) << Bytes << " bytes, " << sw << "x" << sh << " to " << dw
+                                                          << "x" << dh << ", row " << i << ", byte " << b;
+        }
+}
+
+TEST(Resample, NearestAtEveryPixelSize)
+{
+    std::mt19937 random(58);
+    const int sizes[][4] = {{5, 5, 8, 8},  {40, 25, 64, 40}, {64, 40, 40, 25},
+                            {3, 9, 13, 2}, {1, 1, 7, 3},     {9, 2, 4, 9}};
+    for (const auto& s : sizes) {
+        check_nearest<1>(s[0], s[1], s[2], s[3], random);
+        check_nearest<2>(s[0], s[1], s[2], s[3], random);
+        check_nearest<3>(s[0], s[1], s[2], s[3], random);
+        check_nearest<4>(s[0], s[1], s[2], s[3], random);
+    }
 }
 
 TEST(Resample, FourByFourToTwoByTwo)
