@@ -42,8 +42,10 @@ constexpr int F_U = 6; // first texture field
 // left edges are inclusive, bottom and right edges exclusive.
 
 template <class Span>
-void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const RasterClip* clip, const Span& span)
+void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const RasterClip* clip, const Span& given)
 {
+    // A copy of its own, which no pixel store can reach, so that the loop may keep it in registers.
+    const Span span = given;
     using Pixel = typename Span::Pixel;
     constexpr int first_field = Span::first;
     constexpr int n = Span::count;

@@ -8,6 +8,7 @@
 
 #include "appframework/raster/raster_core.h"
 #include "appframework/raster/raster_frame.h"
+#include "appframework/raster/raster_variants_testing.h"
 
 namespace Kite {
 
@@ -59,6 +60,8 @@ struct Argb8888 {
         const u32 ia = 256 - a;
         const u32 h = 256 - (((256 - da) * ia) >> 8);
         if (h == 0) return 0;
+        if (h == 256)
+            return blend_full(da, ia, sr, sg, sb, d);
         const std::uint64_t inverse = reciprocal[h];
         auto channel = [&](u32 dc, u32 s) {
             const std::uint64_t n = (((dc * da) >> 8) * ia + s * 256);
@@ -67,6 +70,20 @@ struct Argb8888 {
         };
         return (h - 1) << 24 | channel((d >> 16) & 0xFF, sr) << 16 | channel((d >> 8) & 0xFF, sg) << 8 |
                channel(d & 0xFF, sb);
+    }
+    // The blend where the new alpha h comes out 256 (an opaque destination under any source alpha but 0, the
+    // usual case of a frame, and nearly opaque ones under strong sources): the division is a shift, and each
+    // channel is min(255, (((dc da) >> 8) ia) >> 8 + s). Red and blue are worked in the two 16-bit halves of one
+    // word, green on its own: every product stays below 65536 in its lane, and a sum of at most 254 + 255 shows an
+    // overflow in its bit 8.
+    [[gnu::always_inline]] static Pixel blend_full(u32 da, u32 ia, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        const u32 rb = (((((d & 0xFF00FFu) * da) >> 8) & 0xFF00FFu) * ia >> 8 & 0xFF00FFu) + (sr << 16 | sb);
+        const u32 g = (((((d & 0xFF00u) * da) >> 8) & 0xFF00u) * ia >> 8 & 0xFF00u) + (sg << 8);
+        const u32 rb_over = rb & 0x01000100u;
+        const u32 g_over = g & 0x00010000u;
+        return 0xFF000000u | ((rb | (rb_over - (rb_over >> 8))) & 0xFF00FFu) |
+               ((g | (g_over - (g_over >> 8))) & 0xFF00u);
     }
     // The device's additive blend, SRCALPHA / ONE on colour and alpha alike: the weighted source added to each
     // channel, saturating, and the alpha grown by alpha times alpha.
@@ -249,8 +266,19 @@ struct TexturedSpan {
     static constexpr int count = vertex ? 6 : 2;
     // The vertex-coloured families take the drawing colour once per triangle, through their vertex colours.
     static constexpr bool modulate_vertices = vertex && Modulate;
-    const RasterTexture* texture;
-    const RasterColor* color;
+    // Copies, not pointers: a pixel store could change an integer behind a pointer as far as the compiler knows,
+    // and every pixel would then read the texture's sizes and the colour again.
+    RasterTexture texture_copy;
+    RasterColor color_copy;
+    const RasterTexture* texture = &texture_copy;
+    const RasterColor* color = &color_copy;
+
+    TexturedSpan(const RasterTexture* t, const RasterColor* c)
+        : texture_copy(t != nullptr ? *t : RasterTexture{}), color_copy(c != nullptr ? *c : RasterColor{})
+    {
+    }
+    TexturedSpan(const TexturedSpan& other) : texture_copy(other.texture_copy), color_copy(other.color_copy) {}
+    TexturedSpan& operator=(const TexturedSpan&) = delete;
 
     void operator()(Pixel* p, const i32* value) const
     {
@@ -410,6 +438,12 @@ void init_triangle_rasterisers()
         triangle_rasterisers[i] = variant_table[static_cast<std::size_t>(i)];
         additive_triangle_rasterisers[i] = additive_variant_table[static_cast<std::size_t>(i)];
     }
+}
+
+std::uint32_t testing::raster_blend_argb8888(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                             std::uint32_t d)
+{
+    return Argb8888::blend(a, r, g, b, d);
 }
 
 TriangleVariant triangle_variant(int index)
