@@ -60,6 +60,15 @@ inline __m128i mix_lanes(__m128i s, __m128i d, __m128i ws, __m128i wd)
     return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d, wd), 8));
 }
 
+// The 16-bit lane form of four 8888 pixels of s and d: two(s lanes, d lanes) on each pair of pixels, packed back.
+template <class Two>
+inline __m128i four_pixels(__m128i s, __m128i d, Two two)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(two(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                            two(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+}
+
 // Two pixels of 8888 in 16-bit lanes (blue, green, red, byte 3 of each), weighed by their own alpha: the alpha
 // repeated over the three colour lanes, 0 in the byte-3 lane so that the destination's byte stays.
 inline __m128i over_two(__m128i s, __m128i d, __m128i colour_lanes, __m128i full)
@@ -70,7 +79,6 @@ inline __m128i over_two(__m128i s, __m128i d, __m128i colour_lanes, __m128i full
 
 void over_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
 {
-    const __m128i zero = _mm_setzero_si128();
     const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
     const __m128i full = _mm_set1_epi16(256);
     const __m128i alpha_bits = _mm_set1_epi32(int(0xFF000000u));
@@ -78,9 +86,8 @@ void over_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
     for (; col + 4 <= w; col += 4) {
         const __m128i sv = load(s + std::ptrdiff_t(col) * 4);
         const __m128i dv = load(d + std::ptrdiff_t(col) * 4);
-        const __m128i low = over_two(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), colour_lanes, full);
-        const __m128i high = over_two(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), colour_lanes, full);
-        const __m128i mixed = _mm_packus_epi16(low, high);
+        const __m128i mixed =
+            four_pixels(sv, dv, [&](__m128i sl, __m128i dl) { return over_two(sl, dl, colour_lanes, full); });
         // Alpha 255 stores the source pixel whole.
         const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(sv, alpha_bits), alpha_bits);
         store(d + std::ptrdiff_t(col) * 4, _mm_or_si128(_mm_and_si128(opaque, sv), _mm_andnot_si128(opaque, mixed)));
@@ -139,7 +146,6 @@ void over_565_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
 
 void mix_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
 {
-    const __m128i zero = _mm_setzero_si128();
     const short kk = short(k);
     const __m128i ws = _mm_set_epi16(0, kk, kk, kk, 0, kk, kk, kk);
     const __m128i wd = _mm_sub_epi16(_mm_set1_epi16(256), ws);
@@ -147,9 +153,8 @@ void mix_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
     for (; col + 4 <= w; col += 4) {
         const __m128i sv = load(s + std::ptrdiff_t(col) * 4);
         const __m128i dv = load(d + std::ptrdiff_t(col) * 4);
-        const __m128i low = mix_lanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), ws, wd);
-        const __m128i high = mix_lanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), ws, wd);
-        store(d + std::ptrdiff_t(col) * 4, _mm_packus_epi16(low, high));
+        store(d + std::ptrdiff_t(col) * 4,
+              four_pixels(sv, dv, [&](__m128i sl, __m128i dl) { return mix_lanes(sl, dl, ws, wd); }));
     }
     mix_8888_from(d, s, col, w, k);
 }

@@ -313,29 +313,17 @@ void area_by_collector(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_
     const int extent_x = area_extent<wrap_x>(src_width, (src_width * 65536) / dst_width);
     const int extent_y = area_extent<wrap_y>(src_height, (src_height * 65536) / dst_height);
     for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
-        const std::int64_t y0 = detail::span_boundary(i, extent_y, dst_height);
-        const std::int64_t y1 = detail::span_boundary(i + 1, extent_y, dst_height);
-        const int ya = static_cast<int>(y0 >> 16);
-        const int yb = detail::next_index<wrap_y>(ya, src_height);
-        const auto fy = static_cast<std::int32_t>(y0 & 0xFFFF);
-        const int row_first = static_cast<int>((y0 + 65536) >> 16);
-        const int row_last = static_cast<int>((y1 - 1) >> 16);
+        const AreaSpan rows = area_span<wrap_y>(i, extent_y, dst_height, src_height);
         std::uint8_t* d = dst;
         for (int j = 0; j < dst_width; ++j, d += bytes) {
-            const std::int64_t x0 = detail::span_boundary(j, extent_x, dst_width);
-            const std::int64_t x1 = detail::span_boundary(j + 1, extent_x, dst_width);
-            const int xa = static_cast<int>(x0 >> 16);
-            const int xb = detail::next_index<wrap_x>(xa, src_width);
-            const auto fx = static_cast<std::int32_t>(x0 & 0xFFFF);
-            const int column_first = static_cast<int>((x0 + 65536) >> 16);
-            const int column_last = static_cast<int>((x1 - 1) >> 16);
-
-            collector.add_bilinear(pixel(xa, ya), pixel(xb, ya), pixel(xa, yb), pixel(xb, yb), fx, fy);
-            for (int c = column_first; c <= column_last; ++c)
-                collector.add_linear(pixel(c, ya), pixel(c, yb), fy);
-            for (int r = row_first; r <= row_last; ++r) {
-                collector.add_linear(pixel(xa, r), pixel(xb, r), fx);
-                for (int c = column_first; c <= column_last; ++c)
+            const AreaSpan cols = area_span<wrap_x>(j, extent_x, dst_width, src_width);
+            collector.add_bilinear(pixel(cols.a, rows.a), pixel(cols.b, rows.a), pixel(cols.a, rows.b),
+                                   pixel(cols.b, rows.b), cols.f, rows.f);
+            for (int c = cols.first; c <= cols.last; ++c)
+                collector.add_linear(pixel(c, rows.a), pixel(c, rows.b), rows.f);
+            for (int r = rows.first; r <= rows.last; ++r) {
+                collector.add_linear(pixel(cols.a, r), pixel(cols.b, r), cols.f);
+                for (int c = cols.first; c <= cols.last; ++c)
                     collector.add_pixel(pixel(c, r));
             }
             store_pixel<bytes>(d, collector.average());
