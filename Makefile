@@ -72,8 +72,11 @@ bench:
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
 	      -DOX_WERROR=$(WERROR)
 	cmake --build build/bench -j $(JOBS) --target pixel_bench
-	build/bench/bench/pixel_bench --benchmark_min_time=0.2 --benchmark_out=$(BENCH_JSON) \
-	      --benchmark_out_format=json $(BENCH_ARGS)
+	# Each case five times in a random order among the others and read by its median, so that a busy machine
+	# disturbs our runs and the peers' alike.
+	build/bench/bench/pixel_bench --benchmark_min_time=0.05 --benchmark_repetitions=5 \
+	      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+	      --benchmark_out=$(BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(BENCH_JSON)
 	# Two frames through our drawing on OpenGL against SDL's OpenGL renderer, without a display: the benchmark
 	# frame and the farm-day frame replayed from bench/farm_frame/; interleaved and repeated, medians printed.

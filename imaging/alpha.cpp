@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "imaging/blend_row.h"
 #include "imaging/copy_loop.h"
 #include "imaging/image_context.h"
 
@@ -45,6 +46,37 @@ inline void mix_pixel(std::uint8_t* d, std::uint32_t s, unsigned k, Store store)
         store_pixel<D::bytes>(d, detail::mix<D>(old, s, k));
 }
 
+// The pairs of 8888 layouts, whose colour bytes lie alike on both sides: their mixes have a whole-row form.
+template <class L>
+inline constexpr bool layout_8888 = std::is_same_v<L, Rgbx8888> || std::is_same_v<L, Rgba8888>;
+
+// The per-pixel mix of an RGB source, with the whole-row form of the 8888 pairs.
+template <class D, class S>
+struct MixRgb {
+    unsigned k;
+
+    void operator()(std::uint8_t* d, std::uint32_t s) const
+    {
+        mix_pixel<D, form_of<D, S>()>(d, detail::convert_channels<D, S>(s), k,
+                                      [&] { detail::store_converted<D, S>(d, s); });
+    }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
+        requires(layout_8888<D> && layout_8888<S>)
+    {
+        if constexpr (form_of<D, S>() == Form::shortcut) {
+            // The shortcuts are no mix: nothing at 0, the converting store at 255.
+            if (k == 0)
+                return;
+            if (k == 255) {
+                for (int col = 0; col < w; ++col)
+                    (*this)(d + std::ptrdiff_t(col) * 4, load_pixel<4>(s + std::ptrdiff_t(col) * 4));
+                return;
+            }
+        }
+        detail::mix_8888_row(d, s, w, k);
+    }
+};
+
 } // namespace
 
 // One per destination layout; the source's format (or palette) picks the loop.
@@ -67,12 +99,8 @@ public:
     template <class Src>
     void on_rgb()
     {
-        const unsigned w = weight();
-        detail::copy_rect<Fmt::bytes, Src::bytes>(
-            *this, detail::LayoutKey<Src>{this->src->color_key}, [w](std::uint8_t* d, std::uint32_t s) {
-                mix_pixel<Fmt, form_of<Fmt, Src>()>(d, detail::convert_channels<Fmt, Src>(s), w,
-                                                    [&] { detail::store_converted<Fmt, Src>(d, s); });
-            });
+        detail::copy_rect<Fmt::bytes, Src::bytes>(*this, detail::LayoutKey<Src>{this->src->color_key},
+                                                  MixRgb<Fmt, Src>{weight()});
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "imaging/draw.h"
 
+#include "imaging/blend_row.h"
 #include "imaging/copy_loop.h"
 #include "imaging/image_context.h"
 
@@ -32,6 +33,23 @@ void blend_pixel(std::uint8_t* d, std::uint32_t s)
     store_pixel<D::bytes>(d, a == 255 ? detail::converted_over<D, S>(s, old) : mixed);
 }
 
+// The per-pixel blend with the whole-row form of the pairs that have one: Rgba8888 over the two 8888 layouts and
+// over Rgb565.
+template <class D, class S>
+struct Blend {
+    void operator()(std::uint8_t* d, std::uint32_t s) const { blend_pixel<D, S>(d, s); }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
+        requires(std::is_same_v<S, Rgba8888> && (std::is_same_v<D, Rgba8888> || std::is_same_v<D, Rgbx8888>))
+    {
+        detail::over_8888_row(d, s, w);
+    }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
+        requires(std::is_same_v<S, Rgba8888> && std::is_same_v<D, Rgb565>)
+    {
+        detail::over_565_row(d, s, w);
+    }
+};
+
 } // namespace
 
 // One per destination layout; the source's format picks the loop.
@@ -53,9 +71,7 @@ public:
         } else {
             // The key compares every stored bit, alpha included.
             detail::copy_rect<Fmt::bytes, Src::bytes>(*this, detail::LayoutKey<Src>{this->src->color_key},
-                                                      [](std::uint8_t* d, std::uint32_t s) {
-                                                          blend_pixel<Fmt, Src>(d, s);
-                                                      });
+                                                      Blend<Fmt, Src>{});
         }
     }
 };

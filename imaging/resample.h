@@ -5,9 +5,11 @@
 // Integer arithmetic throughout: positions, steps and fractions in 16.16 fixed point, channel sums in 64 bits, every
 // division truncating. Channels are averaged in their own field widths; nothing is widened or converted. A keyed
 // resampling leaves key-coloured pixels out of every average and writes the key where nothing else is left.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "imaging/image.h"
 #include "imaging/pixel_format.h"
@@ -165,13 +167,43 @@ void copy_nearest(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_heigh
 {
     const std::int32_t step_x = (src_width * 65536) / dst_width;
     const std::int32_t step_y = (src_height * 65536) / dst_height;
+    // The source column of each destination column is the same on every row, and a destination row whose source
+    // row is the one before's is a copy of the row before (the source is never the destination's own buffer).
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(dst_width));
+    std::int64_t position = step_x / 2;
+    for (int j = 0; j < dst_width; ++j, position += step_x)
+        columns[std::size_t(j)] = static_cast<std::int32_t>(position >> 16);
+    const std::int32_t* const column = columns.data();
+    const std::size_t row_bytes = std::size_t(dst_width) * Bytes;
+    const std::uint8_t* previous = nullptr;
     for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
         const std::int64_t sy = (std::int64_t(i) * step_y + step_y / 2) >> 16;
         const std::uint8_t* row = src + std::ptrdiff_t(sy) * src_pitch;
-        std::int64_t position = step_x / 2;
-        std::uint8_t* d = dst;
-        for (int j = 0; j < dst_width; ++j, d += Bytes, position += step_x)
-            std::memcpy(d, row + std::ptrdiff_t(position >> 16) * Bytes, Bytes);
+        if (row == previous) {
+            std::memcpy(dst, dst - dst_pitch, row_bytes);
+            continue;
+        }
+        previous = row;
+        if constexpr (Bytes == 2 || Bytes == 4) {
+            // Whole pixels, four loads before their four stores.
+            int j = 0;
+            for (; j + 4 <= dst_width; j += 4) {
+                const std::uint32_t p0 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j]) * Bytes);
+                const std::uint32_t p1 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 1]) * Bytes);
+                const std::uint32_t p2 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 2]) * Bytes);
+                const std::uint32_t p3 = load_pixel<Bytes>(row + std::ptrdiff_t(column[j + 3]) * Bytes);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j) * Bytes, p0);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 1) * Bytes, p1);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 2) * Bytes, p2);
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j + 3) * Bytes, p3);
+            }
+            for (; j < dst_width; ++j)
+                store_pixel<Bytes>(dst + std::ptrdiff_t(j) * Bytes,
+                                   load_pixel<Bytes>(row + std::ptrdiff_t(column[j]) * Bytes));
+        } else {
+            for (int j = 0; j < dst_width; ++j)
+                std::memcpy(dst + std::ptrdiff_t(j) * Bytes, row + std::ptrdiff_t(column[j]) * Bytes, Bytes);
+        }
     }
 }
 
@@ -231,21 +263,196 @@ void box_means(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, 
 
 } // namespace detail
 
-// Area average of one filter, format and key mode.
+namespace detail {
+
+// Which pixels a destination pixel of the general (not whole-ratio) area filter averages, along one axis: the
+// interpolated pair `a` and `b` at fraction f (b is -1 where a clamped axis has no neighbour), then the whole
+// pixels `first` to `last`. The same for every row (or column) of the destination.
+struct AreaSpan {
+    int a, b;
+    std::int32_t f;
+    int first, last;
+};
+
+template <bool Wrap>
+AreaSpan area_span(int k, int extent, int count, int length)
+{
+    const std::int64_t p0 = span_boundary(k, extent, count);
+    const std::int64_t p1 = span_boundary(k + 1, extent, count);
+    const int a = static_cast<int>(p0 >> 16);
+    return AreaSpan{a, next_index<Wrap>(a, length), static_cast<std::int32_t>(p0 & 0xFFFF),
+                    static_cast<int>((p0 + 65536) >> 16), static_cast<int>((p1 - 1) >> 16)};
+}
+
+// On a clamped axis that does not shrink, the spans cover one pixel less than the source, so that the last
+// interpolation neighbour is the last pixel.
+template <bool Wrap>
+int area_extent(int length, std::int32_t step)
+{
+    return !Wrap && step <= 65536 ? length - 1 : length;
+}
+
+// The general area filter through the collector, one destination pixel at a time: the keyed form, whose void
+// pixels change the weights pixel by pixel.
 template <int Filter, class Fmt, bool Keyed>
-void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
-                   int src_pitch, int src_width, int src_height, std::uint32_t key)
+void area_by_collector(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+                       int src_pitch, int src_width, int src_height, std::uint32_t key)
 {
     constexpr bool wrap_x = Filter == area_wrap_x || Filter == area_wrap;
     constexpr bool wrap_y = Filter == area_wrap_y || Filter == area_wrap;
     constexpr int bytes = Fmt::bytes;
-    detail::Collector<Fmt, Fmt::a_bits != 0, Keyed> collector(key);
+    Collector<Fmt, Fmt::a_bits != 0, Keyed> collector(key);
     // A neighbour a clamped side of one pixel lacks has no weight: the key stands in for it when keyed, so that it
     // counts as void, and 0 otherwise.
     const std::uint32_t missing = Keyed ? collector.key() : 0u;
     auto pixel = [&](int x, int y) -> std::uint32_t {
         if (x < 0 || y < 0)
             return missing;
+        return load_pixel<bytes>(src + std::ptrdiff_t(y) * src_pitch + std::ptrdiff_t(x) * bytes);
+    };
+    const int extent_x = area_extent<wrap_x>(src_width, (src_width * 65536) / dst_width);
+    const int extent_y = area_extent<wrap_y>(src_height, (src_height * 65536) / dst_height);
+    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+        const AreaSpan rows = area_span<wrap_y>(i, extent_y, dst_height, src_height);
+        std::uint8_t* d = dst;
+        for (int j = 0; j < dst_width; ++j, d += bytes) {
+            const AreaSpan cols = area_span<wrap_x>(j, extent_x, dst_width, src_width);
+            collector.add_bilinear(pixel(cols.a, rows.a), pixel(cols.b, rows.a), pixel(cols.a, rows.b),
+                                   pixel(cols.b, rows.b), cols.f, rows.f);
+            for (int c = cols.first; c <= cols.last; ++c)
+                collector.add_linear(pixel(c, rows.a), pixel(c, rows.b), rows.f);
+            for (int r = rows.first; r <= rows.last; ++r) {
+                collector.add_linear(pixel(cols.a, r), pixel(cols.b, r), cols.f);
+                for (int c = cols.first; c <= cols.last; ++c)
+                    collector.add_pixel(pixel(c, r));
+            }
+            store_pixel<bytes>(d, collector.average());
+        }
+    }
+}
+
+// floor(sum / count) for sums below 2^53 and counts below 2048 as one multiply: (sum x m) >> 64 with
+// m = floor((2^64 - 1) / count) + 1, that is floor(2^64 / count) + 1, or 2^64 / count exactly for a power of two.
+// Writing m count = 2^64 + e (0 <= e <= count), the estimate exceeds sum / count by sum e / (count 2^64), which stays
+// below the distance 1 / count to the next whole quotient while sum count < 2^64. Other sums and counts divide.
+class AreaDivider {
+public:
+    static constexpr std::int64_t max_count = 2047;
+    static constexpr std::int64_t max_sum = (std::int64_t(1) << 53) - 1;
+
+    explicit AreaDivider(std::int64_t count)
+        : count_(count), m_(count >= 2 && count <= max_count ? ~std::uint64_t(0) / std::uint64_t(count) + 1 : 0)
+    {
+    }
+
+    std::int64_t quotient(std::int64_t sum) const
+    {
+        if (m_ != 0 && sum >= 0 && sum <= max_sum)
+            return static_cast<std::int64_t>((static_cast<unsigned __int128>(sum) * m_) >> 64);
+        return count_ == 1 ? sum : sum / count_;
+    }
+
+private:
+    std::int64_t count_;
+    std::uint64_t m_;
+};
+
+// The general area filter without a key, by axes: every weight is fixed by the spans, so each destination row
+// first sums its source rows per source column, then each pixel combines the column sums of its span. The sum is
+// the collector's, term for term: with T(x) = v(x, ya) (65536 - fy) + v(x, yb) fy and W(x) the sum of v(x, r) over
+// the whole rows r, the collector adds
+//   the interpolated corner  ((65536 - fx) T(xa) + fx T(xb)) >> 16
+//   the interpolated row     T(c) for every whole column c
+//   the interpolated column  (65536 - fx) W(xa) + fx W(xb)
+//   the whole pixels         W(c) << 16 for every whole column c
+// which is ((65536 - fx) U(xa) + fx U(xb)) >> 16 plus the U(c), with U(x) = T(x) + (W(x) << 16): a multiple of
+// 65536 passes through the shift whole. The count is (1 + whole columns) (1 + whole rows). A missing neighbour
+// (index -1) reads as 0.
+template <int Filter, class Fmt>
+void area_by_axes(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+                  int src_pitch, int src_width, int src_height)
+{
+    constexpr bool wrap_x = Filter == area_wrap_x || Filter == area_wrap;
+    constexpr bool wrap_y = Filter == area_wrap_y || Filter == area_wrap;
+    constexpr int bytes = Fmt::bytes;
+    constexpr int channels = Fmt::a_bits != 0 ? 4 : 3;
+    static constexpr int bits[4] = {Fmt::r_bits, Fmt::g_bits, Fmt::b_bits, Fmt::a_bits};
+    static constexpr int shifts[4] = {Fmt::r_shift, Fmt::g_shift, Fmt::b_shift, Fmt::a_shift};
+
+    const int extent_x = area_extent<wrap_x>(src_width, (src_width * 65536) / dst_width);
+    const int extent_y = area_extent<wrap_y>(src_height, (src_height * 65536) / dst_height);
+    std::vector<AreaSpan> columns(static_cast<std::size_t>(dst_width));
+    for (int j = 0; j < dst_width; ++j)
+        columns[std::size_t(j)] = area_span<wrap_x>(j, extent_x, dst_width, src_width);
+
+    // Slot x + 1 holds U of source column x per channel; slot 0 stands for the missing column -1 and stays 0.
+    std::vector<std::int64_t> u_sums((std::size_t(src_width) + 1) * channels, 0);
+    std::int64_t* const u = u_sums.data();
+    auto row_at = [&](int y) { return src + std::ptrdiff_t(y) * src_pitch; };
+    auto value = [](std::uint32_t p, int c) -> std::int64_t { return (p >> shifts[c]) & ((1u << bits[c]) - 1); };
+
+    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
+        const AreaSpan rows = area_span<wrap_y>(i, extent_y, dst_height, src_height);
+        const std::int64_t fy = rows.f;
+        const std::uint8_t* ra = row_at(rows.a);
+        const std::uint8_t* rb = rows.b >= 0 ? row_at(rows.b) : nullptr;
+        for (int x = 0; x < src_width; ++x) {
+            const std::uint32_t pa = load_pixel<bytes>(ra + std::ptrdiff_t(x) * bytes);
+            const std::uint32_t pb = rb != nullptr ? load_pixel<bytes>(rb + std::ptrdiff_t(x) * bytes) : 0u;
+            std::int64_t* ux = u + (std::size_t(x) + 1) * channels;
+            for (int c = 0; c < channels; ++c)
+                ux[c] = value(pa, c) * (65536 - fy) + value(pb, c) * fy;
+        }
+        for (int r = rows.first; r <= rows.last; ++r) {
+            const std::uint8_t* row = row_at(r);
+            for (int x = 0; x < src_width; ++x) {
+                const std::uint32_t p = load_pixel<bytes>(row + std::ptrdiff_t(x) * bytes);
+                std::int64_t* ux = u + (std::size_t(x) + 1) * channels;
+                for (int c = 0; c < channels; ++c)
+                    ux[c] += value(p, c) << 16;
+            }
+        }
+        const std::int64_t row_factor = 1 + std::max(rows.last - rows.first + 1, 0);
+        // The counts of a row take a few values, one per number of whole columns: their dividers are kept.
+        std::int64_t divider_columns = -1;
+        AreaDivider divider(1);
+
+        std::uint8_t* d = dst;
+        for (int j = 0; j < dst_width; ++j, d += bytes) {
+            const AreaSpan& col = columns[std::size_t(j)];
+            const std::int64_t fx = col.f;
+            const std::int64_t* ua = u + (std::size_t(col.a) + 1) * channels;
+            const std::int64_t* ub = u + (std::size_t(col.b + 1)) * channels;
+            const std::int64_t whole_columns = std::max(col.last - col.first + 1, 0);
+            if (whole_columns != divider_columns) {
+                divider = AreaDivider(row_factor * (1 + whole_columns));
+                divider_columns = whole_columns;
+            }
+            std::int64_t sum[4] = {0, 0, 0, 0};
+            for (int k = col.first; k <= col.last; ++k)
+                for (int c = 0; c < channels; ++c)
+                    sum[c] += u[(std::size_t(k) + 1) * channels + c];
+            std::uint32_t mean = 0;
+            for (int c = 0; c < channels; ++c) {
+                sum[c] += ((65536 - fx) * ua[c] + fx * ub[c]) >> 16;
+                mean |= (static_cast<std::uint32_t>(divider.quotient(sum[c]) >> 16) & ((1u << bits[c]) - 1))
+                        << shifts[c];
+            }
+            store_pixel<bytes>(d, mean);
+        }
+    }
+}
+
+} // namespace detail
+
+// Area average of one filter, format and key mode.
+template <int Filter, class Fmt, bool Keyed>
+void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
+                   int src_pitch, int src_width, int src_height, std::uint32_t key)
+{
+    constexpr int bytes = Fmt::bytes;
+    detail::Collector<Fmt, Fmt::a_bits != 0, Keyed> collector(key);
+    auto pixel = [&](int x, int y) -> std::uint32_t {
         return load_pixel<bytes>(src + std::ptrdiff_t(y) * src_pitch + std::ptrdiff_t(x) * bytes);
     };
 
@@ -280,39 +487,11 @@ void resample_area(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_heig
         return;
     }
 
-    // On a clamped axis that does not shrink, the spans cover one pixel less than the source, so that the last
-    // interpolation neighbour is the last pixel.
-    const int extent_x = !wrap_x && step_x <= 65536 ? src_width - 1 : src_width;
-    const int extent_y = !wrap_y && step_y <= 65536 ? src_height - 1 : src_height;
-    for (int i = 0; i < dst_height; ++i, dst += dst_pitch) {
-        const std::int64_t y0 = detail::span_boundary(i, extent_y, dst_height);
-        const std::int64_t y1 = detail::span_boundary(i + 1, extent_y, dst_height);
-        const int ya = static_cast<int>(y0 >> 16);
-        const int yb = detail::next_index<wrap_y>(ya, src_height);
-        const auto fy = static_cast<std::int32_t>(y0 & 0xFFFF);
-        const int row_first = static_cast<int>((y0 + 65536) >> 16);
-        const int row_last = static_cast<int>((y1 - 1) >> 16);
-        std::uint8_t* d = dst;
-        for (int j = 0; j < dst_width; ++j, d += bytes) {
-            const std::int64_t x0 = detail::span_boundary(j, extent_x, dst_width);
-            const std::int64_t x1 = detail::span_boundary(j + 1, extent_x, dst_width);
-            const int xa = static_cast<int>(x0 >> 16);
-            const int xb = detail::next_index<wrap_x>(xa, src_width);
-            const auto fx = static_cast<std::int32_t>(x0 & 0xFFFF);
-            const int column_first = static_cast<int>((x0 + 65536) >> 16);
-            const int column_last = static_cast<int>((x1 - 1) >> 16);
-
-            collector.add_bilinear(pixel(xa, ya), pixel(xb, ya), pixel(xa, yb), pixel(xb, yb), fx, fy);
-            for (int c = column_first; c <= column_last; ++c)
-                collector.add_linear(pixel(c, ya), pixel(c, yb), fy);
-            for (int r = row_first; r <= row_last; ++r) {
-                collector.add_linear(pixel(xa, r), pixel(xb, r), fx);
-                for (int c = column_first; c <= column_last; ++c)
-                    collector.add_pixel(pixel(c, r));
-            }
-            store_pixel<bytes>(d, collector.average());
-        }
-    }
+    if constexpr (Keyed)
+        detail::area_by_collector<Filter, Fmt, true>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, src_width,
+                                                     src_height, key);
+    else
+        detail::area_by_axes<Filter, Fmt>(dst, dst_pitch, dst_width, dst_height, src, src_pitch, src_width, src_height);
 }
 
 // Resamples the source lock into the destination lock at dst_width x dst_height, both in `format` (whose type code

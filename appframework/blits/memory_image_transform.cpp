@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "appframework/blits/blit_rows.h"
 #include "appframework/blits/blit_support.h"
 #include "appframework/image/memory_image.h"
 
@@ -280,15 +281,6 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
 
 namespace {
 
-// An opaque source pixel p over d: alpha 255 and weight 255, so (d + p * 255) >> 8 per channel. Each channel's sum
-// is below 65536, so red and blue are worked in the two 16-bit halves of one word.
-inline std::uint32_t stretch_opaque(std::uint32_t d, std::uint32_t p)
-{
-    const std::uint32_t rb = (((d & 0x00FF00FFu) + (p & 0x00FF00FFu) * 255u) >> 8) & 0x00FF00FFu;
-    const std::uint32_t g = (((d >> 8) & 0xFFu) + ((p >> 8) & 0xFFu) * 255u) >> 8;
-    return 0xFF000000u | rb | (g << 8);
-}
-
 // One source pixel p of the nearest stretch over the destination pixel d.
 inline std::uint32_t stretch_over(std::uint32_t d, std::uint32_t p)
 {
@@ -296,12 +288,36 @@ inline std::uint32_t stretch_over(std::uint32_t d, std::uint32_t p)
     if (sa == 0)
         return d;
     if (sa == 255)
-        return stretch_opaque(d, p);
+        return blit::stretch_opaque(d, p);
     const int da = static_cast<int>(d >> 24);
     const int out = da + (255 - da) * sa / 255;
     const int k = 255 * sa / out;
     return pack(out, (ch_of(d, 16) * (256 - k) + ch_of(p, 16) * k) / 256,
                 (ch_of(d, 8) * (256 - k) + ch_of(p, 8) * k) / 256, (ch_of(d, 0) * (256 - k) + ch_of(p, 0) * k) / 256);
+}
+
+// The source pixels of a row's destination columns. Four loads are issued before their four stores, which a store
+// through the output could otherwise hold back (the compiler must assume it may change the column table).
+void gather(std::uint32_t* out, const std::uint32_t* source_row, const int* column, int width)
+{
+    int j = 0;
+    for (; j + 4 <= width; j += 4) {
+        const std::uint32_t p0 = source_row[column[j]], p1 = source_row[column[j + 1]];
+        const std::uint32_t p2 = source_row[column[j + 2]], p3 = source_row[column[j + 3]];
+        out[j] = p0;
+        out[j + 1] = p1;
+        out[j + 2] = p2;
+        out[j + 3] = p3;
+    }
+    for (; j < width; ++j)
+        out[j] = source_row[column[j]];
+}
+
+void gather(std::uint32_t* out, const std::uint8_t* index_row, const std::uint32_t* palette, const int* column,
+            int width)
+{
+    for (int j = 0; j < width; ++j)
+        out[j] = palette[index_row[column[j]]];
 }
 
 } // namespace
@@ -380,25 +396,27 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         const int width = c.width;
         std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
         std::uint32_t* const cached = line.data();
+        const int* const column = columns.data();
         int line_row = -1;
         bool line_opaque = false;
         for (int i = 0; i < c.height; ++i) {
             const int ty = std::clamp(trunc_int(sy + i * step_y), 0, sp.height - 1);
             if (ty != line_row) {
                 const std::size_t source_row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(sp.width);
+                if (sp.palettized())
+                    gather(cached, sp.indices + source_row, sp.palette, column, width);
+                else
+                    gather(cached, sp.bits + source_row, column, width);
+                // Its own pass, so that it runs several pixels at a time.
                 std::uint32_t all = 0xFFFFFFFFu;
-                for (int j = 0; j < width; ++j) {
-                    const std::size_t at = source_row + static_cast<std::size_t>(columns[j]);
-                    cached[j] = sp.palettized() ? sp.palette[sp.indices[at]] : sp.bits[at];
+                for (int j = 0; j < width; ++j)
                     all &= cached[j];
-                }
                 line_row = ty;
                 line_opaque = (all >> 24) == 0xFFu;
             }
             std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
             if (line_opaque) {
-                for (int j = 0; j < width; ++j)
-                    row[j] = stretch_opaque(row[j], cached[j]);
+                blit::stretch_opaque_row(row, cached, width);
             } else {
                 for (int j = 0; j < width; ++j)
                     row[j] = stretch_over(row[j], cached[j]);

@@ -42,8 +42,10 @@ constexpr int F_U = 6; // first texture field
 // left edges are inclusive, bottom and right edges exclusive.
 
 template <class Span>
-void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const RasterClip* clip, const Span& span)
+void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const RasterClip* clip, const Span& given)
 {
+    // A copy of its own, which no pixel store can reach, so that the loop may keep it in registers.
+    const Span span = given;
     using Pixel = typename Span::Pixel;
     constexpr int first_field = Span::first;
     constexpr int n = Span::count;
@@ -110,7 +112,27 @@ void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const Ra
                     i32 value[n > 0 ? n : 1] = {};
                     for (int k = 0; k < n; ++k) value[k] = add32(edge[k], mid(mul64(grad[k], px)));
                     Pixel* p = reinterpret_cast<Pixel*>(base + static_cast<std::ptrdiff_t>(row) * stride) + first;
-                    for (i64 c = end - first; c > 0; --c, ++p) {
+                    i64 c = end - first;
+                    if constexpr (requires(u32* s) { span.shade_run(p, s, 1); }) {
+                        // A span that shades whole runs: the texels of up to 64 pixels are fetched first, then the
+                        // run is shaded at once. Where the texels are the destination's own pixels, each must be
+                        // read after the pixels before it are written: pixel by pixel, as below.
+                        if (span.runs_allowed(p, c)) {
+                            constexpr int run = 64;
+                            u32 texels[run];
+                            while (c > 0) {
+                                const int m = c < run ? static_cast<int>(c) : run;
+                                for (int q = 0; q < m; ++q) {
+                                    texels[q] = span.sample(value);
+                                    for (int k = 0; k < n; ++k) value[k] = add32(value[k], grad[k]);
+                                }
+                                span.shade_run(p, texels, m);
+                                p += m;
+                                c -= m;
+                            }
+                        }
+                    }
+                    for (; c > 0; --c, ++p) {
                         span(p, value);
                         for (int k = 0; k < n; ++k) value[k] = add32(value[k], grad[k]);
                     }

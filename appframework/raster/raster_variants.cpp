@@ -4,10 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "appframework/raster/raster_core.h"
 #include "appframework/raster/raster_frame.h"
+#include "appframework/raster/raster_variants_testing.h"
 
 namespace Kite {
 
@@ -24,22 +30,65 @@ using namespace raster_detail;
 
 u32 saturate(u32 channel) { return channel > 255 ? 255u : channel; }
 
+// floor(n / h) for h from 1 to 256 as (n x reciprocal[h]) >> 32, with reciprocal[h] = floor(2^32 / h) + 1: one
+// multiply in place of a division, which costs several times more and would be taken three times a pixel.
+// Writing reciprocal[h] h = 2^32 + e (1 <= e <= h), the estimate exceeds n / h by n e / (h 2^32), which stays below
+// the distance 1 / h to the next whole quotient while n e < 2^32: every n below 2^24 is exact, and the blend's
+// dividends stay below 2^17 (its channels are at most 255).
+constexpr std::array<std::uint64_t, 257> make_reciprocals()
+{
+    std::array<std::uint64_t, 257> r{};
+    for (std::uint64_t h = 1; h <= 256; ++h)
+        r[h] = (std::uint64_t(1) << 32) / h + 1;
+    return r;
+}
+constexpr std::array<std::uint64_t, 257> reciprocal = make_reciprocals();
+constexpr std::uint64_t exact_below = std::uint64_t(1) << 24;
+
+constexpr bool reciprocals_are_exact()
+{
+    for (std::uint64_t h = 1; h <= 256; ++h)
+        if ((exact_below - 1) * (reciprocal[h] * h - (std::uint64_t(1) << 32)) >= (std::uint64_t(1) << 32))
+            return false;
+    return true;
+}
+static_assert(reciprocals_are_exact());
+
 struct Argb8888 {
     using Pixel = u32;
     static Pixel store(u32 r, u32 g, u32 b) { return 0xFF000000u | r << 16 | g << 8 | b; }
     // Porter-Duff over on alpha-weighted values, divided back by the new alpha, which is stored minus one.
-    static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
+    // Inlined into every span: a call per pixel costs as much as the blend's own arithmetic.
+    [[gnu::always_inline]] static Pixel blend(u32 a, u32 sr, u32 sg, u32 sb, Pixel d)
     {
         const u32 da = d >> 24;
         const u32 ia = 256 - a;
         const u32 h = 256 - (((256 - da) * ia) >> 8);
         if (h == 0) return 0;
+        if (h == 256)
+            return blend_full(da, ia, sr, sg, sb, d);
+        const std::uint64_t inverse = reciprocal[h];
         auto channel = [&](u32 dc, u32 s) {
-            const u32 q = (((dc * da) >> 8) * ia + s * 256) / h;
+            const std::uint64_t n = (((dc * da) >> 8) * ia + s * 256);
+            const u32 q = static_cast<u32>((n * inverse) >> 32);
             return q > 255 ? 255u : q;
         };
         return (h - 1) << 24 | channel((d >> 16) & 0xFF, sr) << 16 | channel((d >> 8) & 0xFF, sg) << 8 |
                channel(d & 0xFF, sb);
+    }
+    // The blend where the new alpha h comes out 256 (an opaque destination under any source alpha but 0, the
+    // usual case of a frame, and nearly opaque ones under strong sources): the division is a shift, and each
+    // channel is min(255, (((dc da) >> 8) ia) >> 8 + s). Red and blue are worked in the two 16-bit halves of one
+    // word, green on its own: every product stays below 65536 in its lane, and a sum of at most 254 + 255 shows an
+    // overflow in its bit 8.
+    [[gnu::always_inline]] static Pixel blend_full(u32 da, u32 ia, u32 sr, u32 sg, u32 sb, Pixel d)
+    {
+        const u32 rb = (((((d & 0xFF00FFu) * da) >> 8) & 0xFF00FFu) * ia >> 8 & 0xFF00FFu) + (sr << 16 | sb);
+        const u32 g = (((((d & 0xFF00u) * da) >> 8) & 0xFF00u) * ia >> 8 & 0xFF00u) + (sg << 8);
+        const u32 rb_over = rb & 0x01000100u;
+        const u32 g_over = g & 0x00010000u;
+        return 0xFF000000u | ((rb | (rb_over - (rb_over >> 8))) & 0xFF00FFu) |
+               ((g | (g_over - (g_over >> 8))) & 0xFF00u);
     }
     // The device's additive blend, SRCALPHA / ONE on colour and alpha alike: the weighted source added to each
     // channel, saturating, and the alpha grown by alpha times alpha.
@@ -211,6 +260,67 @@ struct UntexturedSpan {
 
 enum class Family { plain, alpha, vertex, vertex_alpha };
 
+// Off only in tests, which compare the runs with the pixel-by-pixel loop.
+bool vector_runs = true;
+
+// A run of m texels' alpha over ARGB8888 pixels: left alone at alpha 8 or less, stored from 240 up, else the
+// channels weighted by the alpha (c a) >> 8 and blended. Four pixels at a time in 16-bit lanes where every blended
+// pixel among them has a new alpha of 256, the frame's usual case (its division is then a shift, and the sum's
+// clamp to 255 is the saturating pack); any other group goes to `one`, the per-pixel rule.
+template <class One>
+void shade_alpha_run(u32* p, const u32* texels, int m, One one)
+{
+    int q = 0;
+#if defined(__SSE2__)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi16(256);
+        const __m128i low_alpha = _mm_set1_epi16(9);
+        const __m128i high_alpha = _mm_set1_epi16(239);
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+        // Alpha of each pixel over its four lanes.
+        const auto spread = [](__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); };
+        for (; q + 4 <= m; q += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + q));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + q));
+            const auto half = [&](__m128i s, __m128i d, __m128i& blended, __m128i& kept, __m128i& stored,
+                                  __m128i& whole) {
+                const __m128i a = spread(s);
+                const __m128i da = spread(d);
+                const __m128i ia = _mm_sub_epi16(full, a);
+                kept = _mm_cmplt_epi16(a, low_alpha);
+                stored = _mm_cmpgt_epi16(a, high_alpha);
+                // (256 - da) ia >> 8 is 0 exactly when the new alpha is 256; it fits 16 bits for alpha above 8.
+                whole = _mm_cmpeq_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(full, da), ia), 8), zero);
+                const __m128i weighted = _mm_srli_epi16(_mm_mullo_epi16(s, a), 8);
+                const __m128i under = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(_mm_mullo_epi16(d, da), 8), ia), 8);
+                blended = _mm_add_epi16(under, weighted);
+            };
+            __m128i b_lo, k_lo, s_lo, w_lo, b_hi, k_hi, s_hi, w_hi;
+            half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), b_lo, k_lo, s_lo, w_lo);
+            half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), b_hi, k_hi, s_hi, w_hi);
+            const __m128i kept = _mm_packs_epi16(k_lo, k_hi);
+            const __m128i stored = _mm_packs_epi16(s_lo, s_hi);
+            const __m128i whole = _mm_packs_epi16(w_lo, w_hi);
+            // Every pixel that blends must have the new alpha 256; else the group goes pixel by pixel.
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(kept, stored), whole)) != 0xFFFF) {
+                for (int k = 0; k < 4; ++k)
+                    one(p + q + k, texels[q + k]);
+                continue;
+            }
+            const __m128i blended = _mm_or_si128(_mm_packus_epi16(b_lo, b_hi), opaque);
+            const __m128i stores = _mm_or_si128(sv, opaque);
+            const __m128i out = _mm_or_si128(
+                _mm_and_si128(kept, dv),
+                _mm_andnot_si128(kept, _mm_or_si128(_mm_and_si128(stored, stores), _mm_andnot_si128(stored, blended))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + q), out);
+        }
+    }
+#endif
+    for (; q < m; ++q)
+        one(p + q, texels[q]);
+}
+
 // Whole part of an interpolated vertex channel, clamped to 0 .. 255 (see clamp_value).
 u32 vertex_factor(i32 v) { return v < 0 ? 0u : (v > 0xFFFFFF ? 255u : static_cast<u32>(v) >> 16); }
 
@@ -222,14 +332,51 @@ struct TexturedSpan {
     static constexpr int count = vertex ? 6 : 2;
     // The vertex-coloured families take the drawing colour once per triangle, through their vertex colours.
     static constexpr bool modulate_vertices = vertex && Modulate;
-    const RasterTexture* texture;
-    const RasterColor* color;
+    // Copies, not pointers: a pixel store could change an integer behind a pointer as far as the compiler knows,
+    // and every pixel would then read the texture's sizes and the colour again.
+    RasterTexture texture_copy;
+    RasterColor color_copy;
+    const RasterTexture* texture = &texture_copy;
+    const RasterColor* color = &color_copy;
 
-    void operator()(Pixel* p, const i32* value) const
+    TexturedSpan(const RasterTexture* t, const RasterColor* c)
+        : texture_copy(t != nullptr ? *t : RasterTexture{}), color_copy(c != nullptr ? *c : RasterColor{})
+    {
+    }
+    TexturedSpan(const TexturedSpan& other) : texture_copy(other.texture_copy), color_copy(other.color_copy) {}
+    TexturedSpan& operator=(const TexturedSpan&) = delete;
+
+    // The texel at the pixel's texture position.
+    u32 sample(const i32* value) const
     {
         const i32 u = value[count - 2];
         const i32 v = value[count - 1];
-        const u32 s = Bilinear ? sample_bilinear(*texture, u, v) : sample_nearest(*texture, u, v);
+        return Bilinear ? sample_bilinear(*texture, u, v) : sample_nearest(*texture, u, v);
+    }
+
+    // Whether the pixels p to p + n may be shaded as runs: not when they share memory with the texels (nor when a
+    // test has switched runs off).
+    bool runs_allowed(const Pixel* p, std::ptrdiff_t n) const
+    {
+        const auto first = reinterpret_cast<std::uintptr_t>(p);
+        const auto texels = reinterpret_cast<std::uintptr_t>(texture->texels);
+        return vector_runs && !(first < texels + std::uintptr_t(texture->texel_count) * sizeof(u32) &&
+                                texels < first + std::uintptr_t(n) * sizeof(Pixel));
+    }
+
+    // The texture's alpha over ARGB8888 without a drawing colour, the common sprite, shades whole runs: see
+    // shade_alpha_run.
+    void shade_run(Pixel* p, const u32* texels, int m) const
+        requires(std::is_same_v<Fmt, Argb8888> && F == Family::alpha && !Modulate && !Bilinear && !Additive)
+    {
+        shade_alpha_run(p, texels, m, [this](Pixel* q, u32 s) { shade(q, s, nullptr); });
+    }
+
+    void operator()(Pixel* p, const i32* value) const { shade(p, sample(value), value); }
+
+    // The pixel at p from its texel s.
+    void shade(Pixel* p, u32 s, const i32* value) const
+    {
         const u32 sa = s >> 24;
         u32 r = (s >> 16) & 0xFF;
         u32 g = (s >> 8) & 0xFF;
@@ -383,6 +530,17 @@ void init_triangle_rasterisers()
         triangle_rasterisers[i] = variant_table[static_cast<std::size_t>(i)];
         additive_triangle_rasterisers[i] = additive_variant_table[static_cast<std::size_t>(i)];
     }
+}
+
+std::uint32_t testing::raster_blend_argb8888(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                             std::uint32_t d)
+{
+    return Argb8888::blend(a, r, g, b, d);
+}
+
+void testing::set_vector_runs(bool on)
+{
+    vector_runs = on;
 }
 
 TriangleVariant triangle_variant(int index)

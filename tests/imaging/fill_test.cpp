@@ -21,23 +21,25 @@ TEST(Fill, StoresTheValueUnconvertedAtThePixelSize)
         {format_rgbx5551, {0xDD, 0xCC}},              {format_rgba5551, {0xDD, 0xCC}},
         {format_rgbx4444, {0xDD, 0xCC}},              {format_rgba4444, {0xDD, 0xCC}},
     };
-    for (const Case& c : cases) {
-        // A 4 x 3 image with padded rows; the rectangle (1, 1, 4, 3) touches the right and bottom edges.
-        PaddedImage padded(4, 3, c.code);
-        const Rect r{1, 1, 4, 3};
-        padded.image.fill(0xAABBCCDD, &r);
-        const int size = bytes_per_pixel(c.code);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x)
-                for (int b = 0; b < size; ++b) {
-                    const bool inside = x >= 1 && y >= 1;
-                    EXPECT_EQ(padded.at(x, y, b), inside ? c.bytes[b] : 0xEE)
-                        << "code " << c.code << " at " << x << "," << y << " byte " << b;
-                }
-        for (int y = 0; y < 3; ++y)
-            for (int b = 4 * size; b < padded.pitch; ++b)
-                EXPECT_EQ(padded.bytes[std::size_t(y) * padded.pitch + b], 0xEE) << "padding of code " << c.code;
-    }
+    // A w x 3 image with padded rows; the rectangle (1, 1, w, 3) touches the right and bottom edges. At width 37 a
+    // row is several whole steps of the row loop and a tail, starting one pixel in.
+    for (const int w : {4, 37})
+        for (const Case& c : cases) {
+            PaddedImage padded(w, 3, c.code);
+            const Rect r{1, 1, w, 3};
+            padded.image.fill(0xAABBCCDD, &r);
+            const int size = bytes_per_pixel(c.code);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int b = 0; b < size; ++b) {
+                        const bool inside = x >= 1 && y >= 1;
+                        ASSERT_EQ(padded.at(x, y, b), inside ? c.bytes[b] : 0xEE)
+                            << "code " << c.code << ", width " << w << " at " << x << "," << y << " byte " << b;
+                    }
+            for (int y = 0; y < 3; ++y)
+                for (int b = w * size; b < padded.pitch; ++b)
+                    ASSERT_EQ(padded.bytes[std::size_t(y) * padded.pitch + b], 0xEE) << "padding of code " << c.code;
+        }
 }
 
 TEST(Fill, WithTheKeyEveryPixelMatchesIt)

@@ -109,6 +109,87 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
     }
 }
 
+// The general (not whole-ratio) area filter without a key works by axes; it must give the collector's pixels, one
+// destination pixel at a time, for shrinking, growing and mixed sizes (odd sides, one-pixel sides, ratios just off
+// whole), every edge mode and field layout, on rows wider than their pixels.
+template <int Filter, class Fmt>
+void compare_area_forms(int sw, int sh, int dw, int dh, std::mt19937& random)
+{
+    const int sp = sw * Fmt::bytes + 3, dp = dw * Fmt::bytes + 5;
+    std::vector<std::uint8_t> src(std::size_t(sp) * sh), by_axes(std::size_t(dp) * dh, 0xEE);
+    for (std::uint8_t& b : src)
+        b = static_cast<std::uint8_t>(random());
+    // Extremes too: whole rows of 0 and of 255 bytes.
+    std::fill_n(src.begin(), sw * Fmt::bytes, 0xFF);
+    std::fill_n(src.begin() + std::ptrdiff_t(sh - 1) * sp, sw * Fmt::bytes, 0x00);
+    std::vector<std::uint8_t> by_collector = by_axes;
+    detail::area_by_axes<Filter, Fmt>(by_axes.data(), dp, dw, dh, src.data(), sp, sw, sh);
+    detail::area_by_collector<Filter, Fmt, false>(by_collector.data(), dp, dw, dh, src.data(), sp, sw, sh, 0);
+    ASSERT_EQ(by_axes, by_collector) << "filter " << Filter << ", layout " << Fmt::code << ", " << sw << "x" << sh
+                                     << " to " << dw << "x" << dh;
+}
+
+template <class Fmt>
+void compare_area_forms_of_every_filter(std::mt19937& random)
+{
+    const int sizes[][4] = {
+        {16, 16, 10, 10}, {10, 10, 16, 16}, {33, 7, 20, 11}, {7, 33, 11, 20}, {1, 5, 3, 2},
+        {5, 1, 2, 3},     {9, 9, 1, 1},     {2, 2, 7, 5},    {64, 3, 63, 2},  {40, 40, 13, 17},
+        {100, 30, 7, 29}, {2100, 3, 1, 2}, // counts above those the multiply divides
+    };
+    for (const auto& s : sizes) {
+        compare_area_forms<area_clamp, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap_x, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap_y, Fmt>(s[0], s[1], s[2], s[3], random);
+        compare_area_forms<area_wrap, Fmt>(s[0], s[1], s[2], s[3], random);
+    }
+}
+
+TEST(Resample, UnkeyedAreasByAxesMatchTheCollector)
+{
+    std::mt19937 random(94);
+    compare_area_forms_of_every_filter<Rgba8888>(random);
+    compare_area_forms_of_every_filter<Rgb888>(random);
+    compare_area_forms_of_every_filter<Rgb565>(random);
+    compare_area_forms_of_every_filter<Rgba4444>(random);
+    compare_area_forms_of_every_filter<Rgba5551>(random);
+}
+
+// Nearest neighbour at every pixel size, on padded rows: growing (rows repeat, and are copied from the row
+// before), shrinking and mixed, with widths around the four-pixel step. Destination (j, i) takes source pixel
+// ((step_x / 2 + j step_x) >> 16, (step_y / 2 + i step_y) >> 16), steps in 16.16; the padding stays.
+template <int Bytes>
+void check_nearest(int sw, int sh, int dw, int dh, std::mt19937& random)
+{
+    const int sp = sw * Bytes + 3, dp = dw * Bytes + 5;
+    std::vector<std::uint8_t> src(std::size_t(sp) * sh), dst(std::size_t(dp) * dh, 0xEE);
+    for (std::uint8_t& b : src)
+        b = static_cast<std::uint8_t>(random());
+    copy_nearest<Bytes>(dst.data(), dp, dw, dh, src.data(), sp, sw, sh);
+    const std::int64_t step_x = std::int64_t(sw) * 65536 / dw, step_y = std::int64_t(sh) * 65536 / dh;
+    for (int i = 0; i < dh; ++i)
+        for (int b = 0; b < dp; ++b) {
+            const int j = b / Bytes;
+            const std::int64_t sx = (step_x / 2 + j * step_x) >> 16, sy = (step_y / 2 + i * step_y) >> 16;
+            const std::uint8_t want = j < dw ? src[std::size_t(sy * sp + sx * Bytes + b % Bytes)] : 0xEE;
+            ASSERT_EQ(dst[std::size_t(i * dp + b)], want) << Bytes << " bytes, " << sw << "x" << sh << " to " << dw
+                                                          << "x" << dh << ", row " << i << ", byte " << b;
+        }
+}
+
+TEST(Resample, NearestAtEveryPixelSize)
+{
+    std::mt19937 random(58);
+    const int sizes[][4] = {{5, 5, 8, 8},  {40, 25, 64, 40}, {64, 40, 40, 25},
+                            {3, 9, 13, 2}, {1, 1, 7, 3},     {9, 2, 4, 9}};
+    for (const auto& s : sizes) {
+        check_nearest<1>(s[0], s[1], s[2], s[3], random);
+        check_nearest<2>(s[0], s[1], s[2], s[3], random);
+        check_nearest<3>(s[0], s[1], s[2], s[3], random);
+        check_nearest<4>(s[0], s[1], s[2], s[3], random);
+    }
+}
+
 TEST(Resample, FourByFourToTwoByTwo)
 {
     ImageRow src(4, 4, PelFmt(format_rgb888));
