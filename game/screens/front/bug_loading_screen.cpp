@@ -98,7 +98,9 @@ private:
     BugLoadingTask task_;
 };
 
-LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 5.0f)
+// No fill time: a farm day waits only for the reading and decoding of its bugs' pictures. A fill time counted in
+// update steps would hold every day behind the overlay for as long as the slowest frames take to make it up.
+LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 0.0f)
 {
     task_.kinds = kinds;
     if (Game* game = session->game()) {

@@ -137,7 +137,10 @@ void LoadingScreenCore::on_calculate()
     if (!has_worker())
         main_thread_step();
     const float progress = task_progress();
-    if (progress > shown_progress_)
+    // Without a fill time the bar shows the work as it stands, so the screen lasts only as long as the work.
+    if (fill_time_ <= 0.0f)
+        shown_progress_ = progress;
+    else if (progress > shown_progress_)
         shown_progress_ += step_ / fill_time_;
     if (progress < shown_progress_)
         shown_progress_ = progress;

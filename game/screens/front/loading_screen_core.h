@@ -2,8 +2,9 @@
 // What the start-up and the bug-loading screens share: a black window, a progress animation scrubbed by the shown
 // progress, a bug sprite crawling from the right edge to the left as the progress grows with the percentage
 // beside it, and a fade-in of the whole content. The shown progress follows the worker's real progress at a
-// limited speed (at least the fill time from empty to full, in update steps, never ahead of the work); a click
-// catches it up. The screen completes once the worker has ended and the shown progress is full.
+// limited speed (at least the fill time from empty to full, in update steps, never ahead of the work; a fill time
+// of 0 shows the work's progress as it stands); a click catches it up. The screen completes once the worker has
+// ended and the shown progress is full.
 //
 // All timing counts update steps of the application's frame time, not measured time. The demo is suspended from
 // construction to completion: how long loading lasts differs between runs.
