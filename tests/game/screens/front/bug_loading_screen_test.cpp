@@ -31,7 +31,7 @@ protected:
     std::shared_ptr<BFBasicScreen> day;
 };
 
-TEST_F(BugLoadingTest, AFailedWorkerEndsTheOverlayAtTheNextUpdate)
+TEST_F(BugLoadingTest, AFailedWorkerEndsTheOverlayAfterAQuarterSecondOfSteps)
 {
     // No game, so no farm: building the bugs fails, and nothing reports it.
     open_over_a_screen();
@@ -39,8 +39,9 @@ TEST_F(BugLoadingTest, AFailedWorkerEndsTheOverlayAtTheNextUpdate)
     EXPECT_TRUE(app.mDemoSuspended);
     ASSERT_TRUE(wait_for([] { return hooks::bug_loading_screen_view().worker_ended; }));
     EXPECT_FLOAT_EQ(hooks::bug_loading_screen_view().progress, 1.0f);
-    // The day waits for the work only: no fill time on top of it.
-    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 1);
+    // A quarter of a second of 32 ms steps, the overlay's fade-in, however soon the work ended: 8 updates, not the
+    // 157 of a 5 s fill.
+    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 8);
     steps(1);
     EXPECT_EQ(screens->top(), day);
     EXPECT_FALSE(app.mDemoSuspended);
@@ -52,8 +53,7 @@ TEST_F(BugLoadingTest, WithoutAWorkerTheMainThreadLoadsAndTheOverlayEndsWithItsW
     open_over_a_screen();
     EXPECT_FALSE(hooks::bug_loading_screen_view().has_worker);
     EXPECT_TRUE(is_bug_loading_active());
-    steps(1);
-    EXPECT_FALSE(is_bug_loading_active());
+    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 8);
     EXPECT_EQ(screens->top(), day);
 }
 
