@@ -649,7 +649,7 @@ struct FrameRun {
     // Each farm day's loading overlay: how long it stood, and what the picture readers read and decoded meanwhile.
     struct Loading {
         double ms = 0;
-        int updates = 0;
+        int frames = 0;
         double read_mb = 0;
         double decoded_mb = 0;
     };
@@ -674,7 +674,7 @@ FrameRun read_frame_run(const fs::path& file)
         } else if (word == "loading") {
             double us = 0, read = 0, decoded = 0;
             FrameRun::Loading loading;
-            in >> us >> loading.updates >> read >> decoded;
+            in >> us >> loading.frames >> read >> decoded;
             loading.ms = us / 1000.0;
             loading.read_mb = read / (1024.0 * 1024.0);
             loading.decoded_mb = decoded / (1024.0 * 1024.0);
@@ -773,7 +773,7 @@ void farm_day_frames(benchmark::State& state)
                                               [](const auto& a, const auto& b) { return a.ms < b.ms; });
         state.counters["loadings"] = static_cast<double>(run.loadings.size());
         state.counters["loading_ms"] = longest->ms;
-        state.counters["loading_updates"] = longest->updates;
+        state.counters["loading_frames"] = longest->frames;
         state.counters["loading_read_mb"] = longest->read_mb;
         state.counters["loading_decoded_mb"] = longest->decoded_mb;
         state.counters["goal_loading_ms"] = loading_goal_ms;

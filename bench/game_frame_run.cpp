@@ -10,7 +10,7 @@
 // updates, the draw and the present): the loop sleeps out every frame, so the driver's clock is wrapped, and each
 // main-thread sleep that finds the update count moved closes a frame. A frame is the farm day's while the farm
 // day's screen is the top screen at both its ends. The file gets one line per frame ("frame <microseconds>
-// <1 on the farm day, else 0>"), one per farm day's loading overlay ("loading <microseconds> <updates> <bytes
+// <1 on the farm day, else 0>"), one per farm day's loading overlay ("loading <microseconds> <frames> <bytes
 // read> <bytes decoded>": from the last main-thread sleep before the overlay opened to the first one after it
 // closed, with what the picture readers read from files and decoded meanwhile), then "steps <done> <of>", and
 // "failure <text>" when the script stopped.
@@ -62,7 +62,7 @@ public:
 
     struct Loading {
         std::int64_t us;
-        int updates;
+        int frames;
         std::uint64_t bytes_read;
         std::uint64_t bytes_decoded;
     };
@@ -87,7 +87,11 @@ private:
         else if (!loading && loading_)
             loadings_.push_back(Loading{
                 std::chrono::duration_cast<std::chrono::microseconds>(now.at - loading_from_.at).count(),
-                now.update - loading_from_.update, now.read - loading_from_.read, now.decoded - loading_from_.decoded});
+                loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded});
+        if (loading_ && now.update != last_mark_.update)
+            ++loading_frames_;
+        if (!loading)
+            loading_frames_ = 0;
         loading_ = loading;
         last_mark_ = now;
     }
@@ -120,6 +124,7 @@ private:
     bool was_on_farm_ = false;
     std::vector<Frame> frames_;
     bool loading_ = false;
+    int loading_frames_ = 0;
     Mark last_mark_;
     Mark loading_from_;
     std::vector<Loading> loadings_;
@@ -155,7 +160,7 @@ int main(int argc, char** argv)
     for (const FrameTimer::Frame& frame : timer.frames())
         file << "frame " << frame.us << " " << (frame.farm_day ? 1 : 0) << "\n";
     for (const FrameTimer::Loading& loading : timer.loadings())
-        file << "loading " << loading.us << " " << loading.updates << " " << loading.bytes_read << " "
+        file << "loading " << loading.us << " " << loading.frames << " " << loading.bytes_read << " "
              << loading.bytes_decoded << "\n";
     file << "steps " << driver.steps_done() << " " << driver.step_count() << "\n";
     if (driver.failed())
