@@ -185,6 +185,8 @@ protected:
             steps(1);
             ++taken;
             const hooks::LoadingScreenView now = view();
+            if (taken == 3)
+                screenshot("loading_fading_in_on_our_data");
             if (!now.exists || now.fade < 1.0f)
                 continue;
             const int expected = percent(now.text) * 396 / 100;
