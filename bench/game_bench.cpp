@@ -18,7 +18,13 @@
 // the real program on GL under the script driver's manual clock and takes each farm-day frame's real time
 // (update, draw and present): the median, goal under 4 ms, and the worst. It fails unless the script completes.
 // While the script reaches no farm day it says so, and shows the median and worst of every frame of the session
-// instead; its run counts towards the peak memory.
+// instead; its run counts towards the peak memory, and has a goal of its own (under 180 MB). The same run times
+// each farm day's loading overlay in real time beside the bytes the picture readers read and decoded meanwhile
+// (goal: under 1 s).
+//
+// The idle case leaves the game on its main menu and measures its CPU and presents against SDL_Renderer drawing
+// a like frame at the same pace (idle_peer), and the memory it holds there (goal: under 140 MB), on GL and on the
+// null device.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -36,6 +42,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,22 +156,26 @@ std::string lay_out_program_folder(const fs::path& program, const fs::path& to, 
 // the benchmark reads, its standard error a file kept for error messages.
 class Child {
 public:
+    // `extra_env` comes before the benchmark's own settings and overrides them (the device, a preloaded counter).
     Child(const fs::path& program, const fs::path& home, const fs::path& errors,
-          const std::vector<std::string>& arguments = {})
+          const std::vector<std::string>& arguments = {}, const std::vector<std::string>& extra_env = {})
     {
         const std::string h = home.string();
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
-                                        "TMPDIR=" + h + "/tmp", "HOME=" + h, "SDL_VIDEODRIVER=offscreen",
-                                        "BRACKENFOLD_D3D=gl", "BRACKENFOLD_AUDIO=null"};
-        for (const char* name : {"tmp", "data", "config"})
-            fs::create_directories(home / name);
-        // Everything else of the benchmark's own environment (PATH, the GL driver's settings) passes through.
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
+        std::vector<std::string> env = extra_env;
+        auto add = [&env](const std::string& entry) {
             const std::string key = entry.substr(0, entry.find('=') + 1);
             if (std::none_of(env.begin(), env.end(), [&](const std::string& s) { return s.rfind(key, 0) == 0; }))
                 env.push_back(entry);
-        }
+        };
+        for (const std::string& entry : {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+                                         "TMPDIR=" + h + "/tmp", "HOME=" + h, std::string("SDL_VIDEODRIVER=offscreen"),
+                                         std::string("BRACKENFOLD_D3D=gl"), std::string("BRACKENFOLD_AUDIO=null")})
+            add(entry);
+        for (const char* name : {"tmp", "data", "config"})
+            fs::create_directories(home / name);
+        // Everything else of the benchmark's own environment (PATH, the GL driver's settings) passes through.
+        for (char** e = environ; *e != nullptr; ++e)
+            add(*e);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -207,6 +219,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     int stdout_fd() const { return stdout_; }
 
     // True once the child has ended; its status and resource use are then kept.
@@ -304,8 +317,12 @@ void finish(Child& child, Start& start, const fs::path& errors)
         start.error = "the program " + child.how_it_ended() + " at shutdown:\n" + tail(read_file(errors));
 }
 
+// What a case does with a started program before it is stopped (the idle case measures it); may set an error.
+using WhileRunning = std::function<std::string(Child&)>;
+
 // The game, once, in `folder` (laid out) with the per-user root `home`.
-Start start_game(const fs::path& folder, const fs::path& home)
+Start start_game(const fs::path& folder, const fs::path& home, const WhileRunning& while_running = {},
+                 const std::vector<std::string>& extra_env = {})
 {
     Start start;
     const fs::path program = folder / "brackenfold";
@@ -324,7 +341,7 @@ Start start_game(const fs::path& folder, const fs::path& home)
         return start;
     }
     const auto spawned = Clock::now();
-    Child child(program, home, errors);
+    Child child(program, home, errors, {}, extra_env);
     if (!child.started()) {
         close(watch);
         start.error = "cannot spawn " + program.string();
@@ -357,19 +374,21 @@ Start start_game(const fs::path& folder, const fs::path& home)
         start.error = "the program showed its logos first: the settings' show_load_progress was not turned off";
     if (start.error.empty())
         start.in_process_ms = std::strtod(text.c_str() + line_at + std::strlen(first_screen_line), nullptr);
+    if (start.error.empty() && while_running)
+        start.error = while_running(child);
     finish(child, start, errors);
     return start;
 }
 
-// The peer, once: it says "presented" on its standard output.
-Start start_peer(const fs::path& home)
+// A peer, once (the start-up peer unless another is named): it says "presented" on its standard output.
+Start start_peer(const fs::path& home, const fs::path& program = OX_START_PEER_PATH,
+                 const WhileRunning& while_running = {}, const std::vector<std::string>& extra_env = {})
 {
     Start start;
-    const fs::path program = OX_START_PEER_PATH;
     const fs::path errors = home / "stderr.txt";
     fs::create_directories(home);
     const auto spawned = Clock::now();
-    Child child(program, home, errors);
+    Child child(program, home, errors, {}, extra_env);
     if (!child.started()) {
         start.error = "cannot spawn " + program.string();
         return start;
@@ -389,6 +408,8 @@ Start start_peer(const fs::path& home)
             return true;
         },
         errors);
+    if (start.error.empty() && while_running)
+        start.error = while_running(child);
     finish(child, start, errors);
     return start;
 }
@@ -486,6 +507,124 @@ void add_start_up(const char* name, Who who, bool warm)
         ->Unit(benchmark::kMillisecond);
 }
 
+// ---- the idle main menu -----------------------------------------------------------------------------------------
+
+// The game on its main menu, left alone, against SDL_Renderer drawing a frame like it at the rate the game may
+// present (idle_peer): the CPU both use (user and system time over a measured window, as a share of one core),
+// how often each presents (the game's swaps counted by bench/present_counter.c, preloaded; the peer counts its
+// own), and the resident memory the game holds there. The game also runs on the null device, which draws
+// nothing and holds no GL driver: the difference is what Mesa and the GL device hold, the rest is the program's
+// own (its code, images and caches).
+constexpr double idle_settle_s = 1.5;
+constexpr double idle_window_s = 5.0;
+constexpr double idle_memory_goal_mb = 140;
+constexpr double present_rate_limit = 60;
+
+// User and system time of a running process in seconds, from /proc/<pid>/stat (fields 14 and 15, in ticks).
+double cpu_seconds(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    // Fields from the third (state) on: utime and stime are the 12th and 13th of them.
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    unsigned long long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A "VmRSS:"-style line of /proc/<pid>/status in megabytes.
+double status_mb(pid_t pid, const std::string& key)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find(key + ":");
+    return at == std::string::npos ? -1 : std::strtod(status.c_str() + at + key.size() + 1, nullptr) / 1024.0;
+}
+
+double read_count(const fs::path& file) { return std::strtod(read_file(file).c_str(), nullptr); }
+
+struct IdleFigures {
+    double cpu_percent = 0;
+    double presents_per_s = 0;
+    double resident_mb = 0;
+};
+
+// Settles, then measures the running child over the window.
+WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file)
+{
+    return [&out, count_file](Child& child) -> std::string {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_settle_s));
+        const auto from = Clock::now();
+        const double cpu_from = cpu_seconds(child.pid());
+        const double presents_from = read_count(count_file);
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_window_s));
+        const double cpu_to = cpu_seconds(child.pid());
+        const double presents_to = read_count(count_file);
+        const double seconds = ms_since(from) / 1000.0;
+        out.resident_mb = status_mb(child.pid(), "VmRSS");
+        if (child.poll() || cpu_from < 0 || cpu_to < 0)
+            return "the program ended while idle: " + child.how_it_ended();
+        out.cpu_percent = 100.0 * (cpu_to - cpu_from) / seconds;
+        out.presents_per_s = (presents_to - presents_from) / seconds;
+        return {};
+    };
+}
+
+#ifdef OX_IDLE_PEER_PATH
+enum class Idler { game_gl, game_null, peer };
+
+void idle_main_menu(benchmark::State& state, Idler who)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    IdleFigures figures;
+    double peak = 0;
+    for (auto _ : state) {
+        const fs::path home = s.new_home();
+        const fs::path count_file = home / "presents.txt";
+        std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
+        Start run;
+        if (who == Idler::peer) {
+            run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file), env);
+        } else {
+            env.push_back(std::string("LD_PRELOAD=") + OX_PRESENT_COUNTER_PATH);
+            if (who == Idler::game_null)
+                env.push_back("BRACKENFOLD_D3D=null");
+            run = start_game(s.folder, home, measure_idle(figures, count_file), env);
+        }
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        peak = run.peak_mb;
+        state.SetIterationTime(figures.cpu_percent / 100.0);
+    }
+    state.counters["idle_cpu_percent"] = figures.cpu_percent;
+    state.counters["presents_per_s"] = figures.presents_per_s;
+    state.counters["resident_mb"] = figures.resident_mb;
+    state.counters["idle_peak_rss_mb"] = peak;
+    if (who != Idler::peer) {
+        state.counters["goal_presents_per_s"] = present_rate_limit;
+        state.counters["goal_resident_mb"] = idle_memory_goal_mb;
+    }
+}
+
+void add_idle(const char* name, Idler who)
+{
+    benchmark::RegisterBenchmark(name, [who](benchmark::State& s) { idle_main_menu(s, who); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+#endif
+
 // ---- the farm day's frames -------------------------------------------------------------------------------------
 
 // The frame run's program, where the build links it (the benchmark build; the test build only compiles it).
@@ -496,6 +635,10 @@ constexpr const char* frame_run_path = nullptr;
 #endif
 
 constexpr double frame_goal_ms = 4;
+// The resident high-water mark of the frame run.
+constexpr double frame_memory_goal_mb = 180;
+// A farm day's loading overlay in the release build on a quiet machine.
+constexpr double loading_goal_ms = 1000;
 // The whole first session on the manual clock: a few minutes of a release build at most.
 constexpr auto frame_run_bound = std::chrono::minutes(10);
 
@@ -503,6 +646,14 @@ constexpr auto frame_run_bound = std::chrono::minutes(10);
 struct FrameRun {
     std::vector<double> all_ms;
     std::vector<double> farm_day_ms;
+    // Each farm day's loading overlay: how long it stood, and what the picture readers read and decoded meanwhile.
+    struct Loading {
+        double ms = 0;
+        int frames = 0;
+        double read_mb = 0;
+        double decoded_mb = 0;
+    };
+    std::vector<Loading> loadings;
     std::string error;
 };
 
@@ -520,6 +671,14 @@ FrameRun read_frame_run(const fs::path& file)
             run.all_ms.push_back(us / 1000.0);
             if (farm_day != 0)
                 run.farm_day_ms.push_back(us / 1000.0);
+        } else if (word == "loading") {
+            double us = 0, read = 0, decoded = 0;
+            FrameRun::Loading loading;
+            in >> us >> loading.frames >> read >> decoded;
+            loading.ms = us / 1000.0;
+            loading.read_mb = read / (1024.0 * 1024.0);
+            loading.decoded_mb = decoded / (1024.0 * 1024.0);
+            run.loadings.push_back(loading);
         } else if (word == "steps") {
             std::size_t done = 0, of = 0;
             in >> done >> of;
@@ -608,7 +767,20 @@ void farm_day_frames(benchmark::State& state)
     state.counters["session_frames"] = static_cast<double>(run.all_ms.size());
     state.counters["session_median_ms"] = median(run.all_ms);
     state.counters["session_worst_ms"] = *std::max_element(run.all_ms.begin(), run.all_ms.end());
+    // The longest farm day's loading overlay, with what it read and decoded.
+    if (!run.loadings.empty()) {
+        const auto longest = std::max_element(run.loadings.begin(), run.loadings.end(),
+                                              [](const auto& a, const auto& b) { return a.ms < b.ms; });
+        state.counters["loadings"] = static_cast<double>(run.loadings.size());
+        state.counters["loading_ms"] = longest->ms;
+        state.counters["loading_frames"] = longest->frames;
+        state.counters["loading_read_mb"] = longest->read_mb;
+        state.counters["loading_decoded_mb"] = longest->decoded_mb;
+        state.counters["goal_loading_ms"] = loading_goal_ms;
+    }
     state.counters["peak_rss_mb"] = peak;
+    state.counters["frame_peak_rss_mb"] = peak;
+    state.counters["goal_frame_peak_rss_mb"] = frame_memory_goal_mb;
     state.counters["goal_ms"] = frame_goal_ms;
     state.counters["goal_peak_rss_mb"] = memory_goal_mb;
 }
@@ -621,6 +793,11 @@ int main(int argc, char** argv)
     add_start_up("start-up cold/sdl_peer", Who::peer, false);
     add_start_up("start-up warm/ours", Who::game, true);
     add_start_up("start-up warm/sdl_peer", Who::peer, true);
+#ifdef OX_IDLE_PEER_PATH
+    add_idle("idle main menu/ours", Idler::game_gl);
+    add_idle("idle main menu/sdl_peer", Idler::peer);
+    add_idle("idle main menu (null device)/ours", Idler::game_null);
+#endif
     if (frame_run_path != nullptr)
         benchmark::RegisterBenchmark("frame (farm day)/ours", farm_day_frames)
             ->Iterations(1)

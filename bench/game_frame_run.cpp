@@ -10,7 +10,10 @@
 // updates, the draw and the present): the loop sleeps out every frame, so the driver's clock is wrapped, and each
 // main-thread sleep that finds the update count moved closes a frame. A frame is the farm day's while the farm
 // day's screen is the top screen at both its ends. The file gets one line per frame ("frame <microseconds>
-// <1 on the farm day, else 0>"), then "steps <done> <of>", and "failure <text>" when the script stopped.
+// <1 on the farm day, else 0>"), one per farm day's loading overlay ("loading <microseconds> <frames> <bytes
+// read> <bytes decoded>": from the last main-thread sleep before the overlay opened to the first one after it
+// closed, with what the picture readers read from files and decoded meanwhile), then "steps <done> <of>", and
+// "failure <text>" when the script stopped.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "appframework/codecs/image_files.h"
+#include "appframework/pak/pak_reader.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program.h"
+#include "game/screens/front/bug_loading_screen.h"
 #include "platform/core/clock.h"
 #include "platform/core/command_line_testing.h"
 #include "tests/game/playthrough/driver.h"
@@ -54,7 +60,42 @@ public:
     };
     const std::vector<Frame>& frames() const { return frames_; }
 
+    struct Loading {
+        std::int64_t us;
+        int frames;
+        std::uint64_t bytes_read;
+        std::uint64_t bytes_decoded;
+    };
+    const std::vector<Loading>& loadings() const { return loadings_; }
+
 private:
+    // What the readers have read and decoded so far, and when.
+    struct Mark {
+        Monotonic::time_point at;
+        int update = 0;
+        std::uint64_t read = 0;
+        std::uint64_t decoded = 0;
+    };
+
+    // The overlay is opened and its worker started within one update, between two sleeps: it is timed from the
+    // sleep before.
+    void look_at_loading(const Mark& now)
+    {
+        const bool loading = oxlin::brackenfold::is_bug_loading_active();
+        if (loading && !loading_)
+            loading_from_ = last_mark_;
+        else if (!loading && loading_)
+            loadings_.push_back(Loading{
+                std::chrono::duration_cast<std::chrono::microseconds>(now.at - loading_from_.at).count(),
+                loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded});
+        if (loading_ && now.update != last_mark_.update)
+            ++loading_frames_;
+        if (!loading)
+            loading_frames_ = 0;
+        loading_ = loading;
+        last_mark_ = now;
+    }
+
     void look()
     {
         const Monotonic::time_point now = Monotonic::now();
@@ -64,6 +105,7 @@ private:
             return;
         }
         const int count = app->UpdateCount();
+        look_at_loading(Mark{now, count, Kite::PakReader::total_bytes_read(), ImageLib::TotalBytesDecoded()});
         if (count == last_count_)
             return;
         const bool on_farm = Driver::top_screen() == farm_day_screen;
@@ -81,6 +123,11 @@ private:
     int last_count_ = -1;
     bool was_on_farm_ = false;
     std::vector<Frame> frames_;
+    bool loading_ = false;
+    int loading_frames_ = 0;
+    Mark last_mark_;
+    Mark loading_from_;
+    std::vector<Loading> loadings_;
 };
 
 } // namespace
@@ -112,6 +159,9 @@ int main(int argc, char** argv)
     std::ofstream file(out);
     for (const FrameTimer::Frame& frame : timer.frames())
         file << "frame " << frame.us << " " << (frame.farm_day ? 1 : 0) << "\n";
+    for (const FrameTimer::Loading& loading : timer.loadings())
+        file << "loading " << loading.us << " " << loading.frames << " " << loading.bytes_read << " "
+             << loading.bytes_decoded << "\n";
     file << "steps " << driver.steps_done() << " " << driver.step_count() << "\n";
     if (driver.failed())
         file << "failure " << driver.failure() << "\n";

@@ -29,10 +29,17 @@ namespace {
 // Decimal digits grouped by "," in threes.
 std::string group_thousands(std::uint64_t value)
 {
-    std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    // Copied forward into a new string rather than inserted in place: GCC 12 at -O3 takes the in-place insert for
+    // a copy of unbounded size and fails -Werror=stringop-overflow on it.
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    grouped.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
 }
 
 const char* format_name(int kind)

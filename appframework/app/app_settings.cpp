@@ -13,12 +13,16 @@ namespace Kite {
 
 std::string KiteAppBase::registry_key_path(const std::string& name, std::string* value_name) const
 {
-    std::string key = "SOFTWARE\\" + RemoveTrailingSlash(mRegKey);
+    // Built by appending into one string: GCC 12 at -O3 takes the inlined insert of `"literal" + string&&` for a
+    // copy of unbounded size and fails -Werror=stringop-overflow on it.
+    std::string key = "SOFTWARE\\";
+    key.append(RemoveTrailingSlash(mRegKey));
     const std::size_t slash = name.rfind('\\');
     if (slash == std::string::npos) {
         *value_name = name;
     } else {
-        key += "\\" + name.substr(0, slash);
+        key.push_back('\\');
+        key.append(name, 0, slash);
         *value_name = name.substr(slash + 1);
     }
     return key;

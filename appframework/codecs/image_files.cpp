@@ -2,6 +2,7 @@
 // readers.
 #include "appframework/codecs/image_files.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -15,6 +16,8 @@ namespace ImageLib {
 namespace {
 
 oxlin::LogChannel channel("ImageLib", oxlin::log_warning, 0);
+
+std::atomic<std::uint64_t> decoded_bytes{0};
 
 struct Reader {
     const char* extension;
@@ -99,6 +102,8 @@ Image::~Image()
     delete[] pixels;
 }
 
+std::uint64_t TotalBytesDecoded() { return decoded_bytes.load(std::memory_order_relaxed); }
+
 oxlin::LogChannel& image_log()
 {
     return channel;
@@ -126,6 +131,8 @@ Image* make_image(std::int64_t width, std::int64_t height, const std::string& pa
         channel << path << ": out of memory for " << width << " x " << height << " pixels" << std::endl;
         return nullptr;
     }
+    decoded_bytes.fetch_add(static_cast<std::uint64_t>(width * height) * sizeof(std::uint32_t),
+                            std::memory_order_relaxed);
     auto* image = new Image;
     image->width = static_cast<std::int32_t>(width);
     image->height = static_cast<std::int32_t>(height);

@@ -38,6 +38,10 @@ public:
 // the alpha channel from its blue byte. The caller owns the result.
 Image* GetImage(const std::string& path, bool lookForAlphaImage);
 
+// The bytes of the pixel arrays the readers have made since the process started, on every thread (4 a pixel);
+// with PakReader::total_bytes_read, what a loading step read and decoded.
+std::uint64_t TotalBytesDecoded();
+
 // The colour file and the alpha file GetImage would read, without reading them (either may be empty).
 std::pair<std::string, std::string> ResolveImageFiles(const std::string& path, bool lookForAlphaImage);
 

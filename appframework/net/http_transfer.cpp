@@ -104,7 +104,9 @@ void HTTPTransfer::SplitUrl(const std::string& url)
     std::size_t slash = url.find('/', start);
     if (slash == std::string::npos) {
         host_ = url.substr(start);
-        path_ = "/";
+        // One character rather than a literal: GCC 12 at -O3 takes a literal's inlined assignment for an unbounded
+        // copy and fails -Werror=stringop-overflow on it.
+        path_.assign(1, '/');
     } else {
         host_ = url.substr(start, slash - start);
         path_ = url.substr(slash);

@@ -1,8 +1,25 @@
 #include "appframework/pak/pak_reader.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace Kite {
+
+namespace {
+
+std::atomic<std::uint64_t> bytes_read{0};
+
+int counted(int elements, int element_size)
+{
+    if (elements > 0)
+        bytes_read.fetch_add(static_cast<std::uint64_t>(elements) * static_cast<std::uint64_t>(element_size),
+                             std::memory_order_relaxed);
+    return elements;
+}
+
+} // namespace
+
+std::uint64_t PakReader::total_bytes_read() { return bytes_read.load(std::memory_order_relaxed); }
 
 bool PakReader::open(const std::string& path)
 {
@@ -34,11 +51,12 @@ int PakReader::read(void* buffer, int element_size, int count)
     if (file_ == nullptr || element_size <= 0 || count <= 0)
         return 0;
     if (pak_ != nullptr)
-        return pak_->FRead(buffer, element_size, count, file_);
+        return counted(pak_->FRead(buffer, element_size, count, file_), element_size);
     if (file_->file == nullptr)
         return 0;
-    return static_cast<int>(std::fread(buffer, static_cast<std::size_t>(element_size),
-                                       static_cast<std::size_t>(count), file_->file));
+    return counted(static_cast<int>(std::fread(buffer, static_cast<std::size_t>(element_size),
+                                               static_cast<std::size_t>(count), file_->file)),
+                   element_size);
 }
 
 bool PakReader::read_exact(void* buffer, std::size_t n)

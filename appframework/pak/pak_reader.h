@@ -1,7 +1,9 @@
 #pragma once
 // A file opened for reading through the pak layer: the published pak instance (archives first, then the disk),
-// else the C library's files. The image and sound readers read their files through it.
+// else the C library's files. The image and sound readers read their files through it, so it also counts the
+// bytes every reader has taken from its files: a loading screen reports what its work read.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "appframework/pak/pak_interface.h"
@@ -26,6 +28,9 @@ public:
     bool read_exact(void* buffer, std::size_t n);
     int seek(long offset, int origin);
     long tell();
+
+    // Bytes read through any PakReader since the process started, on every thread.
+    static std::uint64_t total_bytes_read();
 
 private:
     PakFile* file_ = nullptr;

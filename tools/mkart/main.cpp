@@ -106,7 +106,8 @@ void draw_panel_recipe(const Recipe& r, Noise& noise, const Out& out)
 }
 
 // A progress bar as an animation: cell f holds the bar f / (frames - 1) full, so that a screen scrubbing the
-// animation by its progress shows that progress.
+// animation by its progress shows that progress. Cells run down each column first, the order in which the
+// framework numbers a grid's frames (frame = column x rows + row).
 void draw_bar(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h"), frames = r.size("frames"), cols = r.size("cols", frames);
@@ -120,7 +121,7 @@ void draw_bar(const Recipe& r, Noise& noise, const Out& out)
     for (int f = 0; f < frames; ++f) {
         const int filled = (w * f + (frames - 1) / 2) / (frames - 1);
         if (filled > 0)
-            draw_panel(c, (f % cols) * w, filled, h, r.colour("fill"), r.colour("border"), t, (f / cols) * h);
+            draw_panel(c, (f / rows) * w, filled, h, r.colour("fill"), r.colour("border"), t, (f % rows) * h);
     }
     c.finish(noise, 2);
     c.write(out);
@@ -197,7 +198,8 @@ void draw_cels(const Recipe& r, Noise& noise, const Out& out)
     std::istringstream words(r.node().attribute("directions").as_string("right up down right_up right_down"));
     int d = 0;
     for (std::string direction; words >> direction; ++d) {
-        // Frames fill a grid of rows x columns of equal cells, row by row.
+        // Frames fill a grid of rows x columns of equal cells down each column first, as the framework numbers
+        // them.
         const int cols = (frames + rows - 1) / rows;
         Canvas c(w * cols, h * rows);
         if (r.drawn()) {
@@ -211,7 +213,7 @@ void draw_cels(const Recipe& r, Noise& noise, const Out& out)
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const std::uint32_t p = cell.get(x, y);
-                    c.set((f % cols) * w + x, (f / cols) * h + y,
+                    c.set((f / rows) * w + x, (f % rows) * h + y,
                           Rgba{static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 255),
                                static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)});
                 }

@@ -4,7 +4,6 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "appframework/image/memory_image.h"
 #include "game/app/resource_manager.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"
@@ -210,26 +209,21 @@ void LoadingScreenCore::on_draw(Kite::Graphics* g)
     g->FillRect(0, 0, width, height);
     g->SetColor(saved);
     if (fade_ >= 1.0f) {
-        if (bug_sprite_)
-            bug_sprite_->draw(g);
-        progress_spot_.set_time(shown_progress_);
-        progress_spot_.draw(g);
-        text_spot_.draw(g);
+        draw_content(g);
         return;
     }
-    Kite::MemoryImage picture;
-    picture.Create(width, height);
-    picture.Clear();
-    {
-        Kite::Graphics inner(&picture);
-        draw_content(&inner);
-    }
-    const bool colorize = g->GetColorizeImages();
-    g->SetColorizeImages(true);
-    g->SetColor(Kite::Color(255, 255, 255, static_cast<int>(fade_ * 255.0f + 0.5f)));
-    g->DrawImage(&picture, 0, 0);
-    g->SetColorizeImages(colorize);
-    g->SetColor(saved);
+    // The parts lie apart on the black, so each is drawn at the fade's alpha: the same picture as fading the
+    // whole content in, without an 800 x 600 picture drawn and uploaded in every frame of the fade.
+    const float alpha = static_cast<float>(static_cast<int>(fade_ * 255.0f + 0.5f)) / 255.0f;
+    if (bug_sprite_)
+        bug_sprite_->set_alpha(alpha);
+    progress_spot_.set_alpha(alpha);
+    text_spot_.set_color(Kite::Color(255, 255, 255, static_cast<int>(alpha * 255.0f + 0.5f)));
+    draw_content(g);
+    if (bug_sprite_)
+        bug_sprite_->set_alpha(1.0f);
+    progress_spot_.set_alpha(1.0f);
+    text_spot_.set_color(Kite::Color(255, 255, 255, 255));
 }
 
 testing::LoadingScreenView LoadingScreenCore::view() const

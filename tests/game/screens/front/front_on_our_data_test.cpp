@@ -3,6 +3,7 @@
 // is drawn: a text counts as drawn when the frame with it differs from the frame without it.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
 #include "game/screens/front/bug_loading_screen.h"
+#include "game/screens/front/loading_screen_testing.h"
 #include "game/screens/front/comics_screen.h"
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/main_menu_screen.h"
@@ -31,6 +33,7 @@ namespace {
 
 using namespace oxlin::brackenfold;
 namespace fs = std::filesystem;
+namespace hooks = oxlin::brackenfold::testing;
 
 #ifdef OX_BRACKENFOLD_PATH
 
@@ -134,7 +137,8 @@ TEST_F(FrontOnOurData, TheLoadingBarShowsTheProgressItIsScrubbedTo)
     bar.set_position(oxlin::math::Point2<int>(0, 0));
     const int w = bar.canvas_size().width, h = bar.canvas_size().height;
     ASSERT_GT(w, 100);
-    for (float progress : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+    // Off the grid's diagonal too: a bar laid out row by row passes on it.
+    for (float progress : {0.0f, 0.1f, 0.25f, 0.3f, 0.5f, 0.65f, 0.75f, 1.0f}) {
         SCOPED_TRACE(progress);
         Kite::MemoryImage picture;
         picture.Create(w, h);
@@ -149,6 +153,64 @@ TEST_F(FrontOnOurData, TheLoadingBarShowsTheProgressItIsScrubbedTo)
         EXPECT_NEAR(lit, progress * static_cast<float>(w), w / 20.0f);
     }
     skin.unload_resources("loading");
+}
+
+// The loading screens as the player sees them: after every drawn update the bar in the frame is as full as the
+// percentage beside the crawling bug says, from the first frame on (the bar once showed full while the text
+// counted up). Each screen's worker is held, so the frames step through the fill on the manual clock.
+class LoadingBarOnOurData : public FrontOnOurData {
+protected:
+    // The lit width of the bar's middle row in the frame, in the skin's place for it (202, 522; 396 x 20).
+    int bar_width()
+    {
+        const std::shared_ptr<Kite::MemoryImage> shown = frame();
+        const std::uint32_t* row = shown->GetBits() + static_cast<std::size_t>(522 + 10) * 800;
+        return static_cast<int>(std::count_if(row + 202, row + 202 + 396, [](std::uint32_t p) {
+            // The bar's yellow, not the screen's black.
+            return ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80;
+        }));
+    }
+    // The number in the text ("Loading 12 %").
+    static int percent(const std::wstring& text)
+    {
+        const std::size_t digit = text.find_first_of(L"0123456789");
+        return digit == std::wstring::npos ? -1 : static_cast<int>(std::wcstol(text.c_str() + digit, nullptr, 10));
+    }
+
+    // Drawn updates until `done`, at most `limit`, each frame's bar held to the text; the updates taken.
+    int follow(const std::function<hooks::LoadingScreenView()>& view, int limit)
+    {
+        int taken = 0;
+        while (taken < limit && view().exists) {
+            steps(1);
+            ++taken;
+            const hooks::LoadingScreenView now = view();
+            if (taken == 3)
+                screenshot("loading_fading_in_on_our_data");
+            if (!now.exists || now.fade < 1.0f)
+                continue;
+            const int expected = percent(now.text) * 396 / 100;
+            EXPECT_NEAR(bar_width(), expected, 396 / 24 + 1) << "after " << taken << " updates at " << percent(now.text)
+                                                            << " %";
+        }
+        return taken;
+    }
+};
+
+TEST_F(LoadingBarOnOurData, TheStartUpBarFillsAsItsTextCounts)
+{
+    push_test_screen();
+    hooks::set_thread_creation_fails(true);
+    show_loading_screen(session.get());
+    follow(hooks::loading_screen_view, 30);
+    screenshot("loading_on_our_data");
+    const hooks::LoadingScreenView view = hooks::loading_screen_view();
+    ASSERT_TRUE(view.exists);
+    EXPECT_GT(percent(view.text), 0);
+    EXPECT_LT(percent(view.text), 50);
+    hooks::set_thread_creation_fails(false);
+    system().reset();
+    release_loading_screen();
 }
 
 // The main menu's moving background, the a3d scene of the common skin, loads and is what the menu shows: sky at

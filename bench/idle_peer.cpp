@@ -1,0 +1,128 @@
+// The idle benchmark's peer: SDL_Renderer on OpenGL drawing a frame like the game's idle main menu, as often as
+// the game may present it (at most 60 times a second), until it is stopped. The frame: an 800 x 600 background,
+// two drifting clouds, the logo, the menu's paper roll and five buttons, each with a label (16 textured copies a
+// frame from six textures made once at the start). It paces itself as the game's loop does: a present waits until
+// 1/60 s has passed since the last one.
+//
+// It says "presented" on its standard output after its first frame. Every present is counted into the file that
+// OX_PRESENT_COUNT_FILE names (as bench/present_counter.c counts the game's swaps), so that the benchmark reads
+// both programs' rates the same way. SIGTERM ends it cleanly.
+#include <SDL.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+
+void on_term(int) { stop_requested = 1; }
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "idle_peer: %s: %s\n", what, SDL_GetError());
+    return 1;
+}
+
+// A texture of w x h pixels with a little pattern, so that the driver cannot treat it as one colour.
+SDL_Texture* make_texture(SDL_Renderer* renderer, int w, int h, std::uint32_t base)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                base ^ static_cast<std::uint32_t>((x / 8 + y / 8) & 1) * 0x00101010u;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (texture == nullptr)
+        return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+// The count written in place at the start of the file, as the counter of the game's swaps does.
+void write_count(int fd, std::uint64_t count)
+{
+    if (fd < 0)
+        return;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%20llu\n", static_cast<unsigned long long>(count));
+    if (n > 0)
+        (void)!pwrite(fd, text, static_cast<std::size_t>(n), 0);
+}
+
+std::uint64_t now_ns() { return SDL_GetPerformanceCounter() * 1000000000ull / SDL_GetPerformanceFrequency(); }
+
+} // namespace
+
+int main(int, char**)
+{
+    signal(SIGTERM, on_term);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail("SDL_Init");
+    SDL_Window* window = SDL_CreateWindow("idle_peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (window == nullptr)
+        return fail("SDL_CreateWindow");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr)
+        return fail("SDL_CreateRenderer");
+    SDL_Texture* background = make_texture(renderer, 800, 600, 0xFF6090C0u);
+    SDL_Texture* cloud = make_texture(renderer, 200, 80, 0xC0FFFFFFu);
+    SDL_Texture* logo = make_texture(renderer, 360, 140, 0xFFE0C040u);
+    SDL_Texture* roll = make_texture(renderer, 420, 380, 0xF0F0E0C0u);
+    SDL_Texture* button = make_texture(renderer, 160, 40, 0xFF80A040u);
+    SDL_Texture* label = make_texture(renderer, 100, 18, 0xFF203010u);
+    if (!background || !cloud || !logo || !roll || !button || !label)
+        return fail("SDL_CreateTexture");
+
+    const char* count_file = std::getenv("OX_PRESENT_COUNT_FILE");
+    const int count_fd = count_file != nullptr ? open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    constexpr std::uint64_t interval_ns = 1000000000ull / 60;
+    std::uint64_t presents = 0;
+    std::uint64_t last = 0;
+    while (!stop_requested) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT)
+                stop_requested = 1;
+        const float t = static_cast<float>(presents % 1200) / 1200.0f;
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        const SDL_Rect clouds[2] = {{static_cast<int>(t * 800) - 200, 40, 200, 80},
+                                    {static_cast<int>((1 - t) * 800), 120, 200, 80}};
+        for (const SDL_Rect& r : clouds)
+            SDL_RenderCopy(renderer, cloud, nullptr, &r);
+        const SDL_Rect logo_at{220, 40, 360, 140}, roll_at{190, 200, 420, 380};
+        SDL_RenderCopy(renderer, logo, nullptr, &logo_at);
+        SDL_RenderCopy(renderer, roll, nullptr, &roll_at);
+        for (int i = 0; i < 5; ++i) {
+            const SDL_Rect b{320, 240 + 60 * i, 160, 40}, l{350, 251 + 60 * i, 100, 18};
+            SDL_RenderCopy(renderer, button, nullptr, &b);
+            SDL_RenderCopy(renderer, label, nullptr, &l);
+        }
+        const std::uint64_t now = now_ns();
+        if (last != 0 && now - last < interval_ns)
+            SDL_Delay(static_cast<Uint32>((interval_ns - (now - last) + 999999) / 1000000));
+        last = now_ns();
+        SDL_RenderPresent(renderer);
+        write_count(count_fd, ++presents);
+        if (presents == 1) {
+            std::fputs("presented\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+    if (count_fd >= 0)
+        close(count_fd);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
