@@ -313,6 +313,11 @@ kite::PushScreenEffect* NewUserScreen::show_effect() { return nullptr; }
 void NewUserScreen::on_activated()
 {
     BFBasicScreen::on_activated();
+    // Centred, the box would hide the list of players under it, the names a new one must differ from: the layout
+    // may give it a top of its own, below the list.
+    const int top = properties_->get_int("top", -1);
+    if (top >= 0)
+        control().set_position(math::Point2<int>(control().position().x, top));
     edit_->set_focus();
 }
 

@@ -31,6 +31,11 @@ namespace {
 using Kite::Rect;
 
 constexpr int large_line = 21;
+// The margin a label keeps inside its button's picture, across and up and down.
+constexpr int button_margin_x = 6;
+constexpr int button_margin_y = 2;
+// Two buttons of one screen stand at least this far apart, so that each reads (and is hit) as itself.
+constexpr int button_gap = 4;
 
 bool inside(const Rect& inner, const Rect& outer, int slack)
 {
@@ -123,9 +128,12 @@ struct Walker {
                 const auto size = control->dimensions();
                 info.box = Rect(at.x, at.y, size.width, size.height);
                 // What lies in a disabled control is closed with it.
-                info.enabled = control->is_enabled() &&
-                               (parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled);
+                const bool parent_enabled = parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled;
+                info.enabled = control->is_enabled() && parent_enabled;
                 info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
+                // A button greyed on its own still tells the player what it would do; a group the game disabled
+                // is closed, with all it holds.
+                info.greyed = info.button && !control->is_enabled() && parent_enabled;
                 info.has_picture = info.button && button_picture(*control);
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
                 info.widget = static_cast<Kite::WidgetContainer*>(widget);
@@ -305,9 +313,12 @@ public:
             text_fit(i);
         }
         overlaps();
+        texts_apart();
+        buttons_apart();
         control_fit();
         buttons();
         covers();
+        balloons_say_something();
         veils();
         documents();
         return std::move(failures_);
@@ -321,6 +332,8 @@ private:
     }
     // Drawn, and on a screen the player works with now (a popup is on none).
     bool open(const ControlInfo& c) const { return c.order >= 0 && (c.screen_index < 0 || c.screen_index >= top_); }
+    // Disabled by what holds it: a group a dialog closed, or a control inside a disabled one.
+    static bool closed(const ControlInfo& c) { return !c.enabled && !c.greyed; }
     bool open(const TextInfo& t) const
     {
         const ControlInfo* c = control_of(t);
@@ -383,9 +396,9 @@ private:
         const auto& d = t.drawn;
         if (d.color.alpha == 0)
             return; // faded out: nothing is meant to be read
-        // What cannot be worked with now (a button that cannot be pressed, what a dialog closed under it) is
-        // greyed on purpose: WCAG leaves it out too.
-        if (t.control >= 0 && !look_.controls[static_cast<std::size_t>(t.control)].enabled)
+        // What a dialog closed under it is dimmed on purpose. A control greyed on its own on the open screen
+        // (a can't-buy panel, a button that waits for a name) still tells the player something: it is read too.
+        if (t.control >= 0 && closed(look_.controls[static_cast<std::size_t>(t.control)]))
             return;
         const Rect r = on_frame(d.box.Intersection(d.clip));
         const std::uint32_t color =
@@ -437,8 +450,10 @@ private:
             fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " outside the control " +
                                                    rect_text(c->box), glyphs, c->box);
         else if (c->button && c->has_picture) {
-            // On a button's picture the text keeps off its edges.
-            const Rect in(c->box.x + 2, c->box.y + 1, c->box.width - 4, c->box.height - 2);
+            // On a button's picture the text keeps a margin inside its frame: past the rounded corners, clear of
+            // the rim, so that the label does not read as running off the button.
+            const Rect in(c->box.x + button_margin_x, c->box.y + button_margin_y, c->box.width - 2 * button_margin_x,
+                          c->box.height - 2 * button_margin_y);
             if (!inside(glyphs, in, 0))
                 fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " touch the edges of the button " +
                                                        rect_text(c->box), glyphs, c->box);
@@ -459,6 +474,66 @@ private:
                     continue;
                 fail("overlap", screen_of(a), path_of(a), "meets " + path_of(b) + " at " + rect_text(common),
                      glyphs_[i], glyphs_[j]);
+            }
+    }
+
+    // Two texts side by side on one line keep at least a wide space between them (half their line), or the
+    // player reads them as one: "Daisy Bluebell" for two seedlings. Texts of one control count too.
+    void texts_apart()
+    {
+        for (std::size_t i = 0; i < look_.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < look_.texts.size(); ++j) {
+                const TextInfo& a = look_.texts[i];
+                const TextInfo& b = look_.texts[j];
+                if (a.control < 0 || b.control < 0 || screen_of(a) != screen_of(b) || !open(a) || !open(b) ||
+                    closed(*control_of(a)) || closed(*control_of(b)))
+                    continue;
+                const Rect& ga = glyphs_[i];
+                const Rect& gb = glyphs_[j];
+                if (area(ga) == 0 || area(gb) == 0 || area(ga.Intersection(gb)) > 0)
+                    continue; // overlaps are the overlap rule's
+                const int top = std::max(ga.y, gb.y);
+                const int bottom = std::min(ga.y + ga.height, gb.y + gb.height);
+                // On one line: they share at least half the height of the lower of the two.
+                if ((bottom - top) * 2 < std::min(ga.height, gb.height))
+                    continue;
+                const int gap = std::max(gb.x - (ga.x + ga.width), ga.x - (gb.x + gb.width));
+                const int needed = std::max(a.drawn.size, b.drawn.size) / 2;
+                if (gap < needed)
+                    fail("apart", screen_of(a), path_of(a),
+                         "stands " + std::to_string(gap) + " px from " + path_of(b) + " on its line (" +
+                             std::to_string(needed) + " px needed)",
+                         ga, gb);
+            }
+    }
+
+    bool ancestor(int up, int control) const
+    {
+        for (int c = control; c >= 0; c = look_.controls[static_cast<std::size_t>(c)].parent)
+            if (c == up)
+                return true;
+        return false;
+    }
+
+    // Two buttons of one screen neither touch nor overlap: a row or column of them keeps a gap.
+    void buttons_apart()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i)
+            for (std::size_t j = i + 1; j < look_.controls.size(); ++j) {
+                const ControlInfo& a = look_.controls[i];
+                const ControlInfo& b = look_.controls[j];
+                if (!a.button || !b.button || !open(a) || !open(b) || closed(a) || closed(b) || a.screen != b.screen ||
+                    area(a.box) == 0 || area(b.box) == 0 || ancestor(static_cast<int>(i), static_cast<int>(j)) ||
+                    ancestor(static_cast<int>(j), static_cast<int>(i)))
+                    continue;
+                const int across = std::max(b.box.x - (a.box.x + a.box.width), a.box.x - (b.box.x + b.box.width));
+                const int down = std::max(b.box.y - (a.box.y + a.box.height), a.box.y - (b.box.y + b.box.height));
+                const int gap = std::max(across, down);
+                if (gap < button_gap)
+                    fail("apart", a.screen, a.path,
+                         (gap < 0 ? "overlaps the button " : "stands " + std::to_string(gap) + " px from the button ") +
+                             b.path + " (" + std::to_string(button_gap) + " px needed)",
+                         a.box, b.box);
             }
     }
 
@@ -568,6 +643,20 @@ private:
                                                                     " at " + rect_text(common), balloon.box,
                          glyphs_[i]);
             }
+        }
+    }
+
+    // A balloon or tooltip on the window says something: a frame with no words in it (a text without its font)
+    // tells the player nothing.
+    void balloons_say_something()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+            const ControlInfo& c = look_.controls[i];
+            if (!c.balloon || c.order < 0 || area(c.box) == 0 ||
+                area(c.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9 ||
+                draws_text(static_cast<int>(i)))
+                continue;
+            fail("empty", c.screen, c.path, "a balloon " + rect_text(c.box) + " with no text drawn in it", c.box);
         }
     }
 

@@ -46,12 +46,14 @@
 #include "oxlin_kite/quests/quest.h"
 #include "oxlin_kite/resources/resource_manager.h"
 #include "platform/files/paths.h"
+#include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
 
 using namespace oxlin::brackenfold;
 namespace fs = std::filesystem;
+namespace readable = oxlin::brackenfold::readable;
 
 #ifdef OX_BRACKENFOLD_PATH
 
@@ -329,6 +331,63 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     // Above and to the left of the town's centre, unless the window's edge turned it.
     EXPECT_EQ(map->town_hint()->position().y + size.height, tip.y + newer.dimensions().height / 2);
     screenshot("global_map_town_hint");
+}
+
+// The first visit's hint speaks of the character in the circle: it waits until that character is drawn whole and
+// stands beside it; the character's tooltip, under a real hover, shows its name. Both read by the readable check.
+TEST_F(FirstTownRun, TheTalkerHintWaitsForItsCharacterWhoseTooltipNamesThem)
+{
+    start_on_our_data();
+    session->start_game("adventure");
+    steps(2);
+    auto comics = top_as<ComicsScreen>();
+    ASSERT_NE(comics, nullptr) << stack();
+    click_on(comics->continue_button());
+    comics.reset();
+    steps(1);
+    auto map = top_as<GlobalMapScreen>();
+    ASSERT_NE(map, nullptr) << stack();
+    click_on(*map->towns()[0]->button);
+    std::shared_ptr<TownScreen> town;
+    ASSERT_TRUE(step_until([&] {
+        for (const auto& s : screens().screens())
+            if (auto t = std::dynamic_pointer_cast<TownScreen>(s))
+                town = t;
+        return town != nullptr;
+    })) << stack();
+    std::shared_ptr<TutorialScreen> hint;
+    bool drawn_whole = true;
+    ASSERT_TRUE(step_until([&] {
+        hint = top_as<TutorialScreen>();
+        if (hint != nullptr)
+            drawn_whole = town->large_holder() != nullptr && town->large_holder()->alpha() == 1.0f;
+        return hint != nullptr;
+    }, 400)) << stack();
+    EXPECT_EQ(hint->hint(), "town_talker");
+    EXPECT_TRUE(drawn_whole);
+    const auto circle = town->large_holder()->absolute_position();
+    EXPECT_EQ(hint->balloon_point(),
+              oxlin::math::Point2<int>(circle.x - 20, circle.y + town->large_holder()->dimensions().height));
+    steps(14);
+    const auto with_hint = readable::check(readable::take_look(*app.mWidgetManager, &screens(), "talker_hint"));
+    EXPECT_TRUE(with_hint.empty()) << readable::describe("talker_hint", with_hint.front());
+    screenshot("town_talker_hint_on_our_data");
+
+    ASSERT_TRUE(step_until([&] { return see_past_tutorials<TownScreen>(); })) << stack();
+    steps(10);
+    const auto middle = centre(*town->large_holder());
+    move(middle.x, middle.y);
+    steps(2);
+    hover(middle.x, middle.y);
+    steps(2);
+    const readable::Look look = readable::take_look(*app.mWidgetManager, &screens(), "character_tooltip");
+    bool named = false;
+    for (const auto& text : look.texts)
+        named = named || text.drawn.text == L"Farmer Bram";
+    EXPECT_TRUE(named);
+    const auto failures = readable::check(look);
+    EXPECT_TRUE(failures.empty()) << readable::describe("character_tooltip", failures.front());
+    screenshot("town_character_tooltip_on_our_data");
 }
 
 // A new game on our data, saved and read back: the plant on the third ridge is also held by the inventory, and
