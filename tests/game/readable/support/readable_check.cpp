@@ -652,7 +652,9 @@ private:
     {
         for (std::size_t i = 0; i < look_.controls.size(); ++i) {
             const ControlInfo& c = look_.controls[i];
-            if (!c.balloon || c.order < 0 || area(c.box) == 0 ||
+            // Under the top overlay a screen may be drawn through its grey drawer, where its words are not
+            // known by their place: only what the player works with now is asked.
+            if (!c.balloon || !open(c) || area(c.box) == 0 ||
                 area(c.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9 ||
                 draws_text(static_cast<int>(i)))
                 continue;

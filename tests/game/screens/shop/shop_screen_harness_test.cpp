@@ -21,6 +21,8 @@
 #include "game/screens/common/message_screen.h"
 #include "game/app/game_documents.h"
 #include "game/screens/common/tutorial_screen.h"
+#include "game/screens/farm/farm_day_dialogs.h"
+#include "game/screens/farm/item_stat_control.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/buy_water_control.h"
@@ -54,6 +56,7 @@
 #include "oxlin_kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_list.h"
+#include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
@@ -311,18 +314,49 @@ TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
     steps(ten_seconds);
     ASSERT_NE(screen.start_balloon(), nullptr);
     EXPECT_TRUE(screen.start_balloon()->is_visible());
-    // On the window, above the start-day button it points at.
+    // On the window, on the start-day button's line left of it (the first day's other balloons stand above).
     const auto balloon = screen.start_balloon()->absolute_position();
     const auto size = screen.start_balloon()->dimensions();
     EXPECT_GE(balloon.x, 0);
-    EXPECT_LE(balloon.x + size.width, 800);
+    EXPECT_LE(balloon.x + size.width, screen.start_day_button().absolute_position().x);
     EXPECT_GT(size.height, 0);
-    EXPECT_LE(balloon.y + size.height, screen.start_day_button().absolute_position().y + 10);
+    EXPECT_GE(balloon.y, screen.start_day_button().absolute_position().y);
     screenshot("shop_balloons");
     click_on(screen.start_day_button());
     steps(20);
     EXPECT_EQ(days_started, 1);
     EXPECT_EQ(system().top(), test_screen) << stack_of(system());
+}
+
+// The first day's balloons, read by the readable check: each covers only what it points at; under the game menu
+// they lie below its veil with the rest of the shop.
+TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
+{
+    auto product = boost::make_shared<Product>();
+    product->set_kind("p_romashka_1");
+    game->add_item(product);
+    session->user()->add_flag("can_buy_water");
+    ShopScreenVira& screen = open_shop();
+    game->set_mark("first_vegetation");
+    steps(static_cast<int>(10.0f / screen.frame_step()) + 2);
+    ASSERT_NE(screen.start_balloon(), nullptr);
+    const auto listed = [](const std::vector<oxlin::brackenfold::readable::Failure>& failures) {
+        std::string text;
+        for (const auto& f : failures)
+            text += oxlin::brackenfold::readable::describe("shop", f) + "\n";
+        return text;
+    };
+    namespace readable = oxlin::brackenfold::readable;
+    const auto balloons = readable::check(readable::take_look(*app.mWidgetManager, &system(), "shop_balloons"));
+    EXPECT_TRUE(balloons.empty()) << listed(balloons);
+
+    const auto menu = centre(panel().stat_panel()->menu_button());
+    click(menu.x, menu.y);
+    steps(30);
+    ASSERT_NE(std::dynamic_pointer_cast<GameMenuScreen>(system().top()), nullptr) << stack_of(system());
+    const auto under_menu = readable::check(readable::take_look(*app.mWidgetManager, &system(), "shop_menu"));
+    EXPECT_TRUE(under_menu.empty()) << listed(under_menu);
+    screenshot("shop_balloons_under_game_menu");
 }
 
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
