@@ -623,10 +623,10 @@ void TownScreen::show_talker_hint()
     talker_hint_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
     auto text = make_tutorial_text("root/tutorial/@town_talker_large");
     talker_hint_->set_content(text);
-    // Beside the circle's lower left corner, as the first visit's hint: over the circle's top the balloon would
-    // stand on the statistics strip, over its Level and Menu.
+    // Left of the circle's lower left corner, as the first visit's hint, clear of the name tooltip that pops
+    // over the circle: over the circle's top the balloon would stand on the statistics strip, its Level and Menu.
     const math::Point2<int> at = large_holder_->position();
-    place_balloon(*talker_hint_, at.x - 20, at.y + large_holder_->dimensions().height, 20);
+    place_balloon(*talker_hint_, at.x - 40, at.y + large_holder_->dimensions().height, 20);
     control().add_child(*talker_hint_);
 }
 

@@ -612,6 +612,25 @@ private:
         return false;
     }
 
+    bool screen_root(int control) const
+    {
+        for (const ScreenInfo& screen : look_.screens)
+            if (screen.root == control)
+                return true;
+        return false;
+    }
+    // Whether the balloon points at the text: at its words, or into its own control (a screen's root, which
+    // holds every point of the screen, is no such control).
+    bool points_at_text(std::size_t text, const ControlInfo& balloon) const
+    {
+        const TextInfo& t = look_.texts[text];
+        const Rect& box = t.drawn.box;
+        if (balloon.point_x >= box.x && balloon.point_y >= box.y && balloon.point_x < box.x + box.width &&
+            balloon.point_y < box.y + box.height)
+            return true;
+        return !screen_root(t.control) && pointed_at(t.control, balloon);
+    }
+
     void covers()
     {
         for (const ControlInfo& balloon : look_.controls) {
@@ -635,10 +654,12 @@ private:
             for (std::size_t i = 0; i < look_.texts.size(); ++i) {
                 const TextInfo& t = look_.texts[i];
                 const ControlInfo* c = control_of(t);
-                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button || !c->enabled)
+                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button || !c->enabled ||
+                    t.drawn.text.find_first_not_of(L" \t\r\n") == std::wstring::npos)
                     continue;
-                const Rect common = glyphs_[i].Intersection(balloon.box);
-                if (area(common) > 0 && !pointed_at(t.control, balloon))
+                // Where the text was drawn, not where its glyphs still show: a balloon over it hides them.
+                const Rect common = on_frame(t.drawn.box.Intersection(t.drawn.clip)).Intersection(balloon.box);
+                if (area(common) > 0 && !points_at_text(i, balloon))
                     fail("cover", balloon.screen, balloon.path, "covers the text " + path_of(t) + " of " + c->screen +
                                                                     " at " + rect_text(common), balloon.box,
                          glyphs_[i]);

@@ -23,6 +23,7 @@
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/item_stat_control.h"
+#include "game/screens/shop/bouquets_screen.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/buy_water_control.h"
@@ -357,6 +358,40 @@ TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
     const auto under_menu = readable::check(readable::take_look(*app.mWidgetManager, &system(), "shop_menu"));
     EXPECT_TRUE(under_menu.empty()) << listed(under_menu);
     screenshot("shop_balloons_under_game_menu");
+}
+
+// The first visit to the bouquets screen, hint after hint: the readable check over each state finds no balloon
+// or tooltip over what it does not point at.
+TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
+{
+    for (int i = 0; i < 6; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    open_shop();
+    auto bouquets = std::make_shared<BouquetsScreen>(session.get());
+    system().push(bouquets);
+    namespace readable = oxlin::brackenfold::readable;
+    std::string found;
+    int looks = 0;
+    for (int state = 0; state < 12; ++state) {
+        steps(30);
+        const std::string name = "bouquets_state_" + std::to_string(state);
+        const readable::Look look = readable::take_look(*app.mWidgetManager, &system(), name);
+        ++looks;
+        for (const auto& f : readable::check(look))
+            found += readable::describe(name, f) + "\n";
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        if (state == 0)
+            screenshot("bouquets_first_hint_on_our_data");
+        hint->request_close();
+    }
+    screenshot("bouquets_after_hints_on_our_data");
+    EXPECT_GT(looks, 1) << "the first visit shows its hints";
+    EXPECT_TRUE(found.empty()) << found;
 }
 
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)

@@ -367,7 +367,7 @@ TEST_F(FirstTownRun, TheTalkerHintWaitsForItsCharacterWhoseTooltipNamesThem)
     EXPECT_TRUE(drawn_whole);
     const auto circle = town->large_holder()->absolute_position();
     EXPECT_EQ(hint->balloon_point(),
-              oxlin::math::Point2<int>(circle.x - 20, circle.y + town->large_holder()->dimensions().height));
+              oxlin::math::Point2<int>(circle.x - 40, circle.y + town->large_holder()->dimensions().height));
     steps(14);
     const auto with_hint = readable::check(readable::take_look(*app.mWidgetManager, &screens(), "talker_hint"));
     EXPECT_TRUE(with_hint.empty()) << readable::describe("talker_hint", with_hint.front());
