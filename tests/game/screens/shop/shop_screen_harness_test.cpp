@@ -129,6 +129,16 @@ protected:
         EXPECT_EQ(system().top(), shop) << stack_of(system());
         return *shop;
     }
+    // The shop of the first day with a product in the first box and the right to buy water, which bring the sell
+    // and buy-water balloons beside the first seedling's.
+    ShopScreenVira& open_first_day_shop()
+    {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+        session->user()->add_flag("can_buy_water");
+        return open_shop();
+    }
     Vira& farm() { return *game->current_vira(); }
     ShopControl& panel() { return *shop->shop_control(); }
 
@@ -291,12 +301,7 @@ TEST_F(ShopOnOurData, LowWaterIsTheOneQuestionWhenTheStorageIsAlsoFull)
 
 TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
 {
-    // A product in the first box and the right to buy water bring the sell and buy-water balloons.
-    auto product = boost::make_shared<Product>();
-    product->set_kind("p_romashka_1");
-    game->add_item(product);
-    session->user()->add_flag("can_buy_water");
-    ShopScreenVira& screen = open_shop();
+    ShopScreenVira& screen = open_first_day_shop();
     ASSERT_NE(panel().sell_balloon(), nullptr);
     ASSERT_NE(panel().buy_water_balloon(), nullptr);
     oxlin::kite::Tooltip* first = panel().first_vegetation_balloon();
@@ -333,11 +338,7 @@ TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
 // they lie below its veil with the rest of the shop.
 TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
 {
-    auto product = boost::make_shared<Product>();
-    product->set_kind("p_romashka_1");
-    game->add_item(product);
-    session->user()->add_flag("can_buy_water");
-    ShopScreenVira& screen = open_shop();
+    ShopScreenVira& screen = open_first_day_shop();
     game->set_mark("first_vegetation");
     steps(static_cast<int>(10.0f / screen.frame_step()) + 2);
     ASSERT_NE(screen.start_balloon(), nullptr);
@@ -510,6 +511,24 @@ TEST_F(ShopOnOurData, EveryListedEntryIsInTheCatalogueAndEachAvailableOneShows)
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ridges, 1);
     EXPECT_EQ(panel().items().size(), 4u);
+}
+
+// With no money every buy group shows its can't-buy picture: the player still reads what it would cost.
+TEST_F(ShopOnOurData, TheCantBuyPanelsRead)
+{
+    game->set_mark_by_day().apply(game, 1);
+    farm().enable_buy_well(true);
+    session->user()->add_flag("can_buy_water");
+    game->set_money(0);
+    open_shop();
+    steps(10);
+    namespace readable = oxlin::brackenfold::readable;
+    const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), "cant_buy"));
+    std::string found;
+    for (const auto& f : failures)
+        found += readable::describe("cant_buy", f) + "\n";
+    EXPECT_TRUE(failures.empty()) << found;
+    screenshot("shop_cant_buy_on_our_data");
 }
 
 TEST_F(ShopOnOurData, TheShopsNamesAndDescriptionsAreTexts)

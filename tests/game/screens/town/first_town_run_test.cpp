@@ -138,6 +138,21 @@ protected:
         steps(1);
     }
 
+    // The program's start-up, a new game, its comics pressed on: the map (null if it is not on top).
+    std::shared_ptr<GlobalMapScreen> new_game_on_the_map()
+    {
+        start_on_our_data();
+        session->start_game("adventure");
+        steps(2);
+        auto comics = top_as<ComicsScreen>();
+        if (comics == nullptr)
+            return nullptr;
+        click_on(comics->continue_button());
+        comics.reset();
+        steps(1);
+        return top_as<GlobalMapScreen>();
+    }
+
     static bool bears_products(Vira& farm)
     {
         for (const auto& ridge : farm.installed_ridges())
@@ -170,17 +185,8 @@ protected:
 
 TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
 {
-    start_on_our_data();
-    session->start_game("adventure");
-    steps(2);
-
     // 1. A new game: the comics, then the map with the first-town balloon.
-    auto comics = top_as<ComicsScreen>();
-    ASSERT_NE(comics, nullptr) << stack();
-    click_on(comics->continue_button());
-    comics.reset();
-    steps(1);
-    auto map = top_as<GlobalMapScreen>();
+    auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
     ASSERT_NE(map->first_town_hint(), nullptr);
     Game* game = session->game();
@@ -298,15 +304,7 @@ TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
 // seconds on top the town hint points at the newer town.
 TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
 {
-    start_on_our_data();
-    session->start_game("adventure");
-    steps(2);
-    auto comics = top_as<ComicsScreen>();
-    ASSERT_NE(comics, nullptr) << stack();
-    click_on(comics->continue_button());
-    comics.reset();
-    steps(1);
-    auto map = top_as<GlobalMapScreen>();
+    auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
     session->game()->enable_town("location_2");
 
@@ -337,15 +335,7 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
 // stands beside it; the character's tooltip, under a real hover, shows its name. Both read by the readable check.
 TEST_F(FirstTownRun, TheTalkerHintWaitsForItsCharacterWhoseTooltipNamesThem)
 {
-    start_on_our_data();
-    session->start_game("adventure");
-    steps(2);
-    auto comics = top_as<ComicsScreen>();
-    ASSERT_NE(comics, nullptr) << stack();
-    click_on(comics->continue_button());
-    comics.reset();
-    steps(1);
-    auto map = top_as<GlobalMapScreen>();
+    auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
     click_on(*map->towns()[0]->button);
     std::shared_ptr<TownScreen> town;
