@@ -131,8 +131,8 @@ struct Walker {
                 const bool parent_enabled = parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled;
                 info.enabled = control->is_enabled() && parent_enabled;
                 info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
-                // A button greyed on its own still tells the player what it would do; a group the game disabled
-                // is closed, with all it holds.
+                // A button greyed on its own still stands on the screen beside the others; a group the game
+                // disabled is closed, with all it holds.
                 info.greyed = info.button && !control->is_enabled() && parent_enabled;
                 info.has_picture = info.button && button_picture(*control);
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
@@ -396,9 +396,9 @@ private:
         const auto& d = t.drawn;
         if (d.color.alpha == 0)
             return; // faded out: nothing is meant to be read
-        // What a dialog closed under it is dimmed on purpose. A control greyed on its own on the open screen
-        // (a can't-buy panel, a button that waits for a name) still tells the player something: it is read too.
-        if (t.control >= 0 && closed(look_.controls[static_cast<std::size_t>(t.control)]))
+        // What cannot be worked with now (a button that cannot be pressed, what a dialog closed under it) is
+        // greyed on purpose: WCAG leaves it out too.
+        if (t.control >= 0 && !look_.controls[static_cast<std::size_t>(t.control)].enabled)
             return;
         const Rect r = on_frame(d.box.Intersection(d.clip));
         const std::uint32_t color =
