@@ -3,6 +3,7 @@
 #include "game/app/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/text_tooltip.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/kite_property_holder.h"
@@ -86,6 +87,11 @@ std::shared_ptr<kite::StaticText> make_tutorial_text(const std::string& text_pat
     text->set_text(kite::get_skin().get_text(text_path));
     text->fit_dimensions_to_text();
     return text;
+}
+
+std::shared_ptr<kite::TextTooltip> make_text_tooltip(const std::wstring& text)
+{
+    return kite::TextTooltip::create("root/tooltip", needed_font("root/tooltip/font"), text);
 }
 
 } // namespace oxlin::brackenfold

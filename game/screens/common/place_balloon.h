@@ -8,6 +8,7 @@
 
 namespace oxlin::kite {
 class StaticText;
+class TextTooltip;
 class Tooltip;
 } // namespace oxlin::kite
 
@@ -19,5 +20,9 @@ void place_balloon(kite::Tooltip& balloon, int x, int y, int offset);
 // The text of a tutorial hint balloon: the skin text at the path in the look "root/tutorial" gives ("text_dim",
 // "text_font", "text_color"), sized to the text.
 std::shared_ptr<kite::StaticText> make_tutorial_text(const std::string& text_path);
+
+// A tooltip of the look "root/tooltip" showing the text (or the skin text it names). Its font is needed: a missing
+// one is a reported lookup, where the tooltip's own quiet peek would draw an empty frame.
+std::shared_ptr<kite::TextTooltip> make_text_tooltip(const std::wstring& text);
 
 } // namespace oxlin::brackenfold

@@ -313,6 +313,12 @@ kite::PushScreenEffect* NewUserScreen::show_effect() { return nullptr; }
 void NewUserScreen::on_activated()
 {
     BFBasicScreen::on_activated();
+    // Centred, the box would hide the list of players under it, the names a new one must differ from: the layout
+    // may give it a place of its own, below the list.
+    const math::Point2<int> unplaced(-1, -1);
+    const math::Point2<int> at = properties_->get_position("position", unplaced);
+    if (at.x != unplaced.x || at.y != unplaced.y)
+        control().set_position(at);
     edit_->set_focus();
 }
 

@@ -20,6 +20,13 @@
 
 namespace oxlin::brackenfold {
 
+namespace {
+
+// Between two seedlings' columns: wide enough that two names on one line read as two ("Daisy  Bluebell").
+constexpr int column_gap = 16;
+
+} // namespace
+
 int BuyVegetationControl::Column::text_width() const { return text ? text->dimensions().width : 0; }
 int BuyVegetationControl::Column::text_height() const { return text ? text->dimensions().height : 0; }
 
@@ -61,7 +68,7 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
         column.text->set_dimensions(math::Dimensions2<int>(column.width, 0));
         column.text->fit_dimensions_to_text();
         column.x = x;
-        x += std::max(column.width, column.text_width()) + 5;
+        x += std::max(column.width, column.text_width()) + column_gap;
         tallest_picture = std::max(tallest_picture, column.height);
         tallest_text = std::max(tallest_text, column.text_height());
         columns_.push_back(column);
@@ -76,7 +83,7 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
         column.text->set_dimensions(math::Dimensions2<int>(text_width, tallest_text));
     }
     set_position(math::Point2<int>(0, 0));
-    set_dimensions(math::Dimensions2<int>(columns_.empty() ? 0 : x - 5, tallest_picture + tallest_text));
+    set_dimensions(math::Dimensions2<int>(columns_.empty() ? 0 : x - column_gap, tallest_picture + tallest_text));
 }
 
 BuyVegetationControl::~BuyVegetationControl()

@@ -12,6 +12,7 @@
 #include "oxlin_kite/gui/controls/control_holders.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
+#include "game/screens/common/place_balloon.h"
 #include "oxlin_kite/gui/controls/text_tooltip.h"
 #include "oxlin_kite/gui/skins/placeholder_map.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -101,7 +102,7 @@ void SellProductsControl::Slot::set_products(const std::vector<boost::shared_ptr
         map.set(L"%price%", std::to_wstring(unit));
         price_text_->set_text(kite::get_skin().get_formatted_text("root/shop_screen_vira/sell_prod/@price", map));
         const std::string key = std::string("root/item_names/@") + first->name() + "_desc";
-        tooltip_area_->set_tooltip(kite::TextTooltip::create("root/tooltip", std::wstring(key.begin(), key.end())));
+        tooltip_area_->set_tooltip(make_text_tooltip(std::wstring(key.begin(), key.end())));
     }
     update_count_text();
     tooltip_area_->set_position(image_position_);

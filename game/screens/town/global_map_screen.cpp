@@ -98,7 +98,7 @@ void GlobalMapScreen::make_location(int n, bool town)
     if (town) {
         data->button->set_on_pressed([this, name] { on_town_pressed(name); });
         data->button->set_tooltip(
-            kite::TextTooltip::create("root/tooltip", ansi_to_wstring("root/global_map/@town_" + std::to_string(n))));
+            make_text_tooltip(ansi_to_wstring("root/global_map/@town_" + std::to_string(n))));
     } else {
         data->button->set_on_pressed([this, name] { on_vira_pressed(name); });
     }

@@ -17,6 +17,8 @@ namespace oxlin::brackenfold {
 namespace {
 
 const std::string select_path = "root/select_quest_screen";
+// Between two buttons of the column: each errand reads, and is pressed, as a button of its own.
+constexpr int button_gap = 8;
 
 // Written through the button's property node, so that the button takes it as a property change.
 void set_button_property(kite::StringButton& button, const std::string& name, const std::string& value)
@@ -52,11 +54,12 @@ SelectQuestDialogScreen::SelectQuestDialogScreen(kite::App* app, const StepSet& 
     buttons_.push_back(back);
 
     const math::Point2<int> center = skin.get_position(select_path + "/center");
-    int y = center.y - (total_height + back->dimensions().height) / 2;
+    total_height += back->dimensions().height + button_gap * static_cast<int>(buttons_.size() - 1);
+    int y = center.y - total_height / 2;
     for (const auto& button : buttons_) {
         const math::Dimensions2<int> size = button->dimensions();
         button->holder().set_position(math::Point2<int>(center.x - size.width / 2, y));
-        y += size.height;
+        y += size.height + button_gap;
     }
     control().set_background_image(ResourceManager::instance().get_image("common", "data/main_menu/dialog_roll"));
 }

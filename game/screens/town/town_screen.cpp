@@ -111,7 +111,7 @@ void draw_faded(Kite::Graphics* g, Kite::Image* image, float alpha)
 
 std::shared_ptr<kite::Tooltip> name_tooltip(const std::string& name)
 {
-    return kite::TextTooltip::create("root/tooltip", kite::get_skin().get_text("root/characters/@" + name));
+    return make_text_tooltip(kite::get_skin().get_text("root/characters/@" + name));
 }
 
 } // namespace
@@ -255,7 +255,7 @@ TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_da
     quest_info_->set_on_pressed([this] { open_quest_info(); });
     // A picture alone does not say what the button opens.
     quest_info_->set_tooltip(
-        kite::TextTooltip::create("root/tooltip", kite::get_skin().get_text("root/button/quest_info/@label")));
+        make_text_tooltip(kite::get_skin().get_text("root/button/quest_info/@label")));
     to_map_->set_on_pressed([this] { go_to_map(); });
     shop_->set_on_pressed([this] { on_shop_pressed(); });
     to_map_->set_text(kite::get_skin().get_text("root/button/town_to_global_map/@label"));
@@ -587,17 +587,31 @@ void TownScreen::on_calculate()
         holder->advance_fade(step_);
 }
 
+bool TownScreen::talker_hint_queued() const
+{
+    // A player who has read it will not see it again: it holds nothing back.
+    const User* user = session_->user();
+    if (user != nullptr && user->has_flag("town_talker"))
+        return false;
+    const std::vector<std::string>& queue = game_->tutorial_manager().queue("town_" + town_->name());
+    return !queue.empty() && queue.front() == "town_talker";
+}
+
 void TownScreen::show_talker_hint()
 {
     User* user = session_->user();
-    if (!large_holder_ || (user != nullptr && user->has_flag("town_talker_large")))
+    // The hint of the first visit comes first; this one follows it.
+    if (!large_holder_ || (user != nullptr && user->has_flag("town_talker_large")) || talker_hint_queued() ||
+        !is_top())
         return;
     delete_talker_hint();
     talker_hint_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
     auto text = make_tutorial_text("root/tutorial/@town_talker_large");
     talker_hint_->set_content(text);
+    // Left of the circle's lower left corner, as the first visit's hint, clear of the name tooltip that pops
+    // over the circle: over the circle's top the balloon would stand on the statistics strip, its Level and Menu.
     const math::Point2<int> at = large_holder_->position();
-    place_balloon(*talker_hint_, at.x + large_holder_->dimensions().width / 2, at.y, 20);
+    place_balloon(*talker_hint_, at.x - 40, at.y + large_holder_->dimensions().height, 20);
     control().add_child(*talker_hint_);
 }
 

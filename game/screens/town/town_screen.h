@@ -175,6 +175,8 @@ private:
     void on_start_day();
     void open_quest_info();
     void open_dialog(kite::quests::SubQuest* step);
+    // Whether the first visit's hint still comes before the close-up's.
+    bool talker_hint_queued() const;
     void show_talker_hint();
     void show_shop_hint();
     void delete_shop_hint();

@@ -13,6 +13,7 @@
 #include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
 #include "oxlin_kite/gui/controls/statics.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_tooltip.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "tests/game/readable/support/known_findings.h"
@@ -169,6 +170,20 @@ public:
         made->set_dimensions(oxlin::math::Dimensions2<int>(w, h));
         labels_.push_back(made);
     }
+    // A button on a flat green picture of its size, white label in our button font.
+    oxlin::kite::StringButton& picture_button(const std::wstring& text, int x, int y, int w, int h)
+    {
+        auto made = std::make_shared<oxlin::kite::StringButton>(test_screen->control(), "root/made_button",
+                                                                "root/button_styles/normal", nullptr);
+        made->set_back_image(flat_image(w, h, 0xFF4A6B26));
+        made->set_state_font(0, oxlin::kite::get_skin().font("FONT_MAIN_16"));
+        made->set_state_color(0, Kite::Color(255, 255, 255));
+        made->set_text(text);
+        made->holder().set_position(oxlin::math::Point2<int>(x, y));
+        made->holder().set_dimensions(oxlin::math::Dimensions2<int>(w, h));
+        labels_.push_back(made);
+        return *made;
+    }
     std::vector<std::shared_ptr<oxlin::kite::Control>> labels_;
     bool started_ = false;
 };
@@ -233,11 +248,43 @@ INSTANTIATE_TEST_SUITE_P(
                   button->set_dimensions(oxlin::math::Dimensions2<int>(32, 32));
                   t.labels_.push_back(button);
               }, "button"},
+        // Two seedlings' names a narrow space apart read as one.
+        Fault{"names_side_by_side", [](ReadableOnOurData& t) {
+                  t.paper(100, 100, 300, 100);
+                  const int w = t.font()->StringWidth(L"Daisy");
+                  t.label(L"Daisy", 120, 120, w + 2, 20);
+                  t.label(L"Bluebell", 120 + w + 4, 120, 100, 20);
+              }, "apart"},
+        // Errand buttons stacked without a gap.
+        Fault{"buttons_touching", [](ReadableOnOurData& t) {
+                  t.picture_button(L"Water", 200, 200, 200, 30);
+                  t.picture_button(L"Fence", 200, 230, 200, 30);
+              }, "apart"},
+        // "Start the day" filling its picture edge to edge.
+        Fault{"label_against_its_edges", [](ReadableOnOurData& t) {
+                  const int w = oxlin::kite::get_skin().font("FONT_MAIN_16")->StringWidth(L"Start the day");
+                  t.picture_button(L"Start the day", 200, 200, w + 6, 40);
+              }, "fit"},
         Fault{"key_shown", [](ReadableOnOurData& t) {
                   t.paper(100, 100, 300, 100);
                   t.label(L"root/new_or_continue_game/@confirmation", 110, 120, 290, 20);
               }, "key"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// A tooltip whose font was not found draws its frame with no words: named, where the same tooltip with its font
+// passes.
+TEST_F(ReadableOnOurData, ATooltipWithoutItsFontIsAnEmptyFrame)
+{
+    start_screen();
+    for (const bool with_font : {false, true}) {
+        auto tip = oxlin::kite::TextTooltip::create("root/tooltip", with_font ? font() : nullptr, L"Farmer Bram");
+        tip->set_position(oxlin::math::Point2<int>(300, 300));
+        app.mWidgetManager->AddPopupWidget(tip->widget());
+        const auto rules = rules_of(look(with_font ? "tooltip_with_font" : "tooltip_without_font"));
+        app.mWidgetManager->RemovePopupWidget();
+        EXPECT_EQ(std::find(rules.begin(), rules.end(), "empty") != rules.end(), !with_font);
+    }
+}
 
 // A balloon covers a button that it does not point at; the screen under an overlay draws above it.
 TEST_F(ReadableOnOurData, BalloonsAndOverlaysKeepToTheirPlace)

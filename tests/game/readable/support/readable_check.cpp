@@ -31,6 +31,11 @@ namespace {
 using Kite::Rect;
 
 constexpr int large_line = 21;
+// The margin a label keeps inside its button's picture, across and up and down.
+constexpr int button_margin_x = 6;
+constexpr int button_margin_y = 2;
+// Two buttons of one screen stand at least this far apart, so that each reads (and is hit) as itself.
+constexpr int button_gap = 4;
 
 bool inside(const Rect& inner, const Rect& outer, int slack)
 {
@@ -123,9 +128,12 @@ struct Walker {
                 const auto size = control->dimensions();
                 info.box = Rect(at.x, at.y, size.width, size.height);
                 // What lies in a disabled control is closed with it.
-                info.enabled = control->is_enabled() &&
-                               (parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled);
+                const bool parent_enabled = parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled;
+                info.enabled = control->is_enabled() && parent_enabled;
                 info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
+                // A button greyed on its own still stands on the screen beside the others; a group the game
+                // disabled is closed, with all it holds.
+                info.greyed = info.button && !control->is_enabled() && parent_enabled;
                 info.has_picture = info.button && button_picture(*control);
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
                 info.widget = static_cast<Kite::WidgetContainer*>(widget);
@@ -305,9 +313,12 @@ public:
             text_fit(i);
         }
         overlaps();
+        texts_apart();
+        buttons_apart();
         control_fit();
         buttons();
         covers();
+        balloons_say_something();
         veils();
         documents();
         return std::move(failures_);
@@ -321,6 +332,8 @@ private:
     }
     // Drawn, and on a screen the player works with now (a popup is on none).
     bool open(const ControlInfo& c) const { return c.order >= 0 && (c.screen_index < 0 || c.screen_index >= top_); }
+    // Disabled by what holds it: a group a dialog closed, or a control inside a disabled one.
+    static bool closed(const ControlInfo& c) { return !c.enabled && !c.greyed; }
     bool open(const TextInfo& t) const
     {
         const ControlInfo* c = control_of(t);
@@ -437,8 +450,10 @@ private:
             fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " outside the control " +
                                                    rect_text(c->box), glyphs, c->box);
         else if (c->button && c->has_picture) {
-            // On a button's picture the text keeps off its edges.
-            const Rect in(c->box.x + 2, c->box.y + 1, c->box.width - 4, c->box.height - 2);
+            // On a button's picture the text keeps a margin inside its frame: past the rounded corners, clear of
+            // the rim, so that the label does not read as running off the button.
+            const Rect in(c->box.x + button_margin_x, c->box.y + button_margin_y, c->box.width - 2 * button_margin_x,
+                          c->box.height - 2 * button_margin_y);
             if (!inside(glyphs, in, 0))
                 fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " touch the edges of the button " +
                                                        rect_text(c->box), glyphs, c->box);
@@ -459,6 +474,66 @@ private:
                     continue;
                 fail("overlap", screen_of(a), path_of(a), "meets " + path_of(b) + " at " + rect_text(common),
                      glyphs_[i], glyphs_[j]);
+            }
+    }
+
+    // Two texts side by side on one line keep at least a wide space between them (half their line), or the
+    // player reads them as one: "Daisy Bluebell" for two seedlings. Texts of one control count too.
+    void texts_apart()
+    {
+        for (std::size_t i = 0; i < look_.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < look_.texts.size(); ++j) {
+                const TextInfo& a = look_.texts[i];
+                const TextInfo& b = look_.texts[j];
+                if (a.control < 0 || b.control < 0 || screen_of(a) != screen_of(b) || !open(a) || !open(b) ||
+                    closed(*control_of(a)) || closed(*control_of(b)))
+                    continue;
+                const Rect& ga = glyphs_[i];
+                const Rect& gb = glyphs_[j];
+                if (area(ga) == 0 || area(gb) == 0 || area(ga.Intersection(gb)) > 0)
+                    continue; // overlaps are the overlap rule's
+                const int top = std::max(ga.y, gb.y);
+                const int bottom = std::min(ga.y + ga.height, gb.y + gb.height);
+                // On one line: they share at least half the height of the lower of the two.
+                if ((bottom - top) * 2 < std::min(ga.height, gb.height))
+                    continue;
+                const int gap = std::max(gb.x - (ga.x + ga.width), ga.x - (gb.x + gb.width));
+                const int needed = std::max(a.drawn.size, b.drawn.size) / 2;
+                if (gap < needed)
+                    fail("apart", screen_of(a), path_of(a),
+                         "stands " + std::to_string(gap) + " px from " + path_of(b) + " on its line (" +
+                             std::to_string(needed) + " px needed)",
+                         ga, gb);
+            }
+    }
+
+    bool ancestor(int up, int control) const
+    {
+        for (int c = control; c >= 0; c = look_.controls[static_cast<std::size_t>(c)].parent)
+            if (c == up)
+                return true;
+        return false;
+    }
+
+    // Two buttons of one screen neither touch nor overlap: a row or column of them keeps a gap.
+    void buttons_apart()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i)
+            for (std::size_t j = i + 1; j < look_.controls.size(); ++j) {
+                const ControlInfo& a = look_.controls[i];
+                const ControlInfo& b = look_.controls[j];
+                if (!a.button || !b.button || !open(a) || !open(b) || closed(a) || closed(b) || a.screen != b.screen ||
+                    area(a.box) == 0 || area(b.box) == 0 || ancestor(static_cast<int>(i), static_cast<int>(j)) ||
+                    ancestor(static_cast<int>(j), static_cast<int>(i)))
+                    continue;
+                const int across = std::max(b.box.x - (a.box.x + a.box.width), a.box.x - (b.box.x + b.box.width));
+                const int down = std::max(b.box.y - (a.box.y + a.box.height), a.box.y - (b.box.y + b.box.height));
+                const int gap = std::max(across, down);
+                if (gap < button_gap)
+                    fail("apart", a.screen, a.path,
+                         (gap < 0 ? "overlaps the button " : "stands " + std::to_string(gap) + " px from the button ") +
+                             b.path + " (" + std::to_string(button_gap) + " px needed)",
+                         a.box, b.box);
             }
     }
 
@@ -537,6 +612,25 @@ private:
         return false;
     }
 
+    bool screen_root(int control) const
+    {
+        for (const ScreenInfo& screen : look_.screens)
+            if (screen.root == control)
+                return true;
+        return false;
+    }
+    // Whether the balloon points at the text: at its words, or into its own control (a screen's root, which
+    // holds every point of the screen, is no such control).
+    bool points_at_text(std::size_t text, const ControlInfo& balloon) const
+    {
+        const TextInfo& t = look_.texts[text];
+        const Rect& box = t.drawn.box;
+        if (balloon.point_x >= box.x && balloon.point_y >= box.y && balloon.point_x < box.x + box.width &&
+            balloon.point_y < box.y + box.height)
+            return true;
+        return !screen_root(t.control) && pointed_at(t.control, balloon);
+    }
+
     void covers()
     {
         for (const ControlInfo& balloon : look_.controls) {
@@ -560,14 +654,32 @@ private:
             for (std::size_t i = 0; i < look_.texts.size(); ++i) {
                 const TextInfo& t = look_.texts[i];
                 const ControlInfo* c = control_of(t);
-                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button || !c->enabled)
+                if (c == nullptr || c->order < 0 || !below(*c) || c->balloon || c->button || !c->enabled ||
+                    t.drawn.text.find_first_not_of(L" \t\r\n") == std::wstring::npos)
                     continue;
-                const Rect common = glyphs_[i].Intersection(balloon.box);
-                if (area(common) > 0 && !pointed_at(t.control, balloon))
+                // Where the text was drawn, not where its glyphs still show: a balloon over it hides them.
+                const Rect common = on_frame(t.drawn.box.Intersection(t.drawn.clip)).Intersection(balloon.box);
+                if (area(common) > 0 && !points_at_text(i, balloon))
                     fail("cover", balloon.screen, balloon.path, "covers the text " + path_of(t) + " of " + c->screen +
                                                                     " at " + rect_text(common), balloon.box,
                          glyphs_[i]);
             }
+        }
+    }
+
+    // A balloon or tooltip on the window says something: a frame with no words in it (a text without its font)
+    // tells the player nothing.
+    void balloons_say_something()
+    {
+        for (std::size_t i = 0; i < look_.controls.size(); ++i) {
+            const ControlInfo& c = look_.controls[i];
+            // Under the top overlay a screen may be drawn through its grey drawer, where its words are not
+            // known by their place: only what the player works with now is asked.
+            if (!c.balloon || !open(c) || area(c.box) == 0 ||
+                area(c.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9 ||
+                draws_text(static_cast<int>(i)))
+                continue;
+            fail("empty", c.screen, c.path, "a balloon " + rect_text(c.box) + " with no text drawn in it", c.box);
         }
     }
 

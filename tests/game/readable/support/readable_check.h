@@ -7,10 +7,12 @@
 //
 // The rules:
 // - contrast: each text against the pixels behind its glyphs, 4.5:1 (3:1 at 18 px to the em and more) by WCAG 2's
-//   formula on relative luminance, reached by nine in ten of its glyph pixels;
-// - fit: a text inside its control (a button's text off its edges), a control inside its parent; no two texts of
-//   different controls of one screen overlap;
+//   formula on relative luminance, reached by nine in ten of its glyph pixels (a greyed button's label is left out);
+// - fit: a text inside its control (a button's label a margin inside its picture's frame), a control inside its
+//   parent; no two texts of different controls of one screen overlap;
+// - apart: two texts side by side on one line keep half a line between them, two buttons of one screen a gap;
 // - buttons: each shown, enabled button shows a picture or a label;
+// - empty: a balloon or tooltip shows a text (a frame with no words in it tells nothing);
 // - covers: a balloon or tooltip covers no enabled button and no text of the screens under it other than what it
 //   points at; nothing of a screen under an overlay draws above the overlay's root;
 // - keys: no text key ("root/...") reaches the window as text;
@@ -49,6 +51,7 @@ struct ControlInfo {
     int order = -1;           // in the drawing; -1: not drawn
     int last_order = -1;      // the last thing drawn inside it
     bool enabled = true;
+    bool greyed = false;      // a button disabled on its own inside an enabled parent (not closed by it)
     bool button = false;
     bool has_picture = false;
     bool balloon = false;     // a tooltip or a tutorial balloon
@@ -86,7 +89,7 @@ struct Look {
 };
 
 struct Failure {
-    std::string rule;     // "contrast", "fit", "overlap", "button", "cover", "veil", "key", "document", "missing"
+    std::string rule;     // "contrast", "fit", "overlap", "apart", "button", "cover", "empty", "veil", "key", "document", "missing"
     std::string screen;
     std::string path;
     std::string figures;

@@ -17,6 +17,9 @@
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/main_menu_screen.h"
 #include "game/screens/front/options_screen.h"
+#include "game/screens/common/list_box_control.h"
+#include "game/screens/front/user_screens.h"
+#include "game/session/users.h"
 #include "game/session/game_session.h"
 #include "kite_base/config/skin_settings.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
@@ -27,6 +30,7 @@
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
+#include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
@@ -34,6 +38,7 @@ namespace {
 using namespace oxlin::brackenfold;
 namespace fs = std::filesystem;
 namespace hooks = oxlin::brackenfold::testing;
+namespace readable = oxlin::brackenfold::readable;
 
 #ifdef OX_BRACKENFOLD_PATH
 
@@ -45,6 +50,29 @@ protected:
         return std::equal(a.GetBits(), a.GetBits() + count, b.GetBits());
     }
 };
+
+// The new player's box leaves the list of players in sight, whose names a new one must differ from; the check
+// reads the box and the list under it.
+TEST_F(FrontOnOurData, TheNewPlayersBoxStandsBelowTheListOfPlayers)
+{
+    for (const char* name : {"anna", "bert"})
+        session->users().save_user(session->users().create_user(name));
+    auto select = std::make_shared<SelectUserScreen>(session.get(), false);
+    system().push_overlay(select);
+    steps(20);
+    select->open_new_user_screen();
+    steps(20);
+    auto box = std::dynamic_pointer_cast<NewUserScreen>(select->opened_screen());
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(system().top(), box);
+    // The list is a widget of the select screen's root: its place is the root's plus its own.
+    const int list_bottom = select->control().absolute_position().y + select->list().mY + select->list().mHeight;
+    EXPECT_GE(box->control().absolute_position().y, list_bottom);
+    EXPECT_LE(box->control().absolute_position().y + box->control().dimensions().height, 600);
+    const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), "new_player"));
+    EXPECT_TRUE(failures.empty()) << readable::describe("new_player", failures.front());
+    screenshot("new_player_below_the_list_on_our_data");
+}
 
 // Every caption takes its font and rectangle from the options layout of the language file, and each one shows.
 TEST_F(FrontOnOurData, OptionsScreenDrawsEachCaptionInItsLayout)

@@ -196,10 +196,11 @@ TEST_F(BuyDialogs, SeedlingsCostTheSkilledPriceAndStandOnOneLine)
     EXPECT_EQ(rose.text->rect().left, (40 - 32) / 2);
     EXPECT_EQ(rose.text->rect().top, 60);
     EXPECT_EQ(rose.picture_x(), 0);
-    EXPECT_EQ(mint.x, 40 + 5);
-    EXPECT_EQ(mint.text->rect().left, 45);
-    EXPECT_EQ(mint.picture_x(), 45 + (32 - 20) / 2);
-    EXPECT_EQ(list.dimensions(), Dimensions2<int>(45 + 32, 60 + 32));
+    // 16 px between columns, so that two names on one line read as two.
+    EXPECT_EQ(mint.x, 40 + 16);
+    EXPECT_EQ(mint.text->rect().left, 56);
+    EXPECT_EQ(mint.picture_x(), 56 + (32 - 20) / 2);
+    EXPECT_EQ(list.dimensions(), Dimensions2<int>(56 + 32, 60 + 32));
 }
 
 TEST_F(BuyDialogs, AnAffordableSeedlingIsBoughtAnotherBlinksRedOnceAPress)

@@ -21,6 +21,9 @@
 #include "game/screens/common/message_screen.h"
 #include "game/app/game_documents.h"
 #include "game/screens/common/tutorial_screen.h"
+#include "game/screens/farm/farm_day_dialogs.h"
+#include "game/screens/farm/item_stat_control.h"
+#include "game/screens/shop/bouquets_screen.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/buy_water_control.h"
@@ -54,6 +57,7 @@
 #include "oxlin_kite/resources/resource_manager.h"
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/string_list.h"
+#include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
@@ -124,6 +128,16 @@ protected:
             }
         EXPECT_EQ(system().top(), shop) << stack_of(system());
         return *shop;
+    }
+    // The shop of the first day with a product in the first box and the right to buy water, which bring the sell
+    // and buy-water balloons beside the first seedling's.
+    ShopScreenVira& open_first_day_shop()
+    {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+        session->user()->add_flag("can_buy_water");
+        return open_shop();
     }
     Vira& farm() { return *game->current_vira(); }
     ShopControl& panel() { return *shop->shop_control(); }
@@ -287,12 +301,7 @@ TEST_F(ShopOnOurData, LowWaterIsTheOneQuestionWhenTheStorageIsAlsoFull)
 
 TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
 {
-    // A product in the first box and the right to buy water bring the sell and buy-water balloons.
-    auto product = boost::make_shared<Product>();
-    product->set_kind("p_romashka_1");
-    game->add_item(product);
-    session->user()->add_flag("can_buy_water");
-    ShopScreenVira& screen = open_shop();
+    ShopScreenVira& screen = open_first_day_shop();
     ASSERT_NE(panel().sell_balloon(), nullptr);
     ASSERT_NE(panel().buy_water_balloon(), nullptr);
     oxlin::kite::Tooltip* first = panel().first_vegetation_balloon();
@@ -311,18 +320,79 @@ TEST_F(ShopOnOurData, TheFirstDayWaitsForTheFirstSeedlingAndItsBalloonsShow)
     steps(ten_seconds);
     ASSERT_NE(screen.start_balloon(), nullptr);
     EXPECT_TRUE(screen.start_balloon()->is_visible());
-    // On the window, above the start-day button it points at.
+    // On the window, on the start-day button's line left of it (the first day's other balloons stand above).
     const auto balloon = screen.start_balloon()->absolute_position();
     const auto size = screen.start_balloon()->dimensions();
     EXPECT_GE(balloon.x, 0);
-    EXPECT_LE(balloon.x + size.width, 800);
+    EXPECT_LE(balloon.x + size.width, screen.start_day_button().absolute_position().x);
     EXPECT_GT(size.height, 0);
-    EXPECT_LE(balloon.y + size.height, screen.start_day_button().absolute_position().y + 10);
+    EXPECT_GE(balloon.y, screen.start_day_button().absolute_position().y);
     screenshot("shop_balloons");
     click_on(screen.start_day_button());
     steps(20);
     EXPECT_EQ(days_started, 1);
     EXPECT_EQ(system().top(), test_screen) << stack_of(system());
+}
+
+// The first day's balloons, read by the readable check: each covers only what it points at; under the game menu
+// they lie below its veil with the rest of the shop.
+TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
+{
+    ShopScreenVira& screen = open_first_day_shop();
+    game->set_mark("first_vegetation");
+    steps(static_cast<int>(10.0f / screen.frame_step()) + 2);
+    ASSERT_NE(screen.start_balloon(), nullptr);
+    const auto listed = [](const std::vector<oxlin::brackenfold::readable::Failure>& failures) {
+        std::string text;
+        for (const auto& f : failures)
+            text += oxlin::brackenfold::readable::describe("shop", f) + "\n";
+        return text;
+    };
+    namespace readable = oxlin::brackenfold::readable;
+    const auto balloons = readable::check(readable::take_look(*app.mWidgetManager, &system(), "shop_balloons"));
+    EXPECT_TRUE(balloons.empty()) << listed(balloons);
+
+    const auto menu = centre(panel().stat_panel()->menu_button());
+    click(menu.x, menu.y);
+    steps(30);
+    ASSERT_NE(std::dynamic_pointer_cast<GameMenuScreen>(system().top()), nullptr) << stack_of(system());
+    const auto under_menu = readable::check(readable::take_look(*app.mWidgetManager, &system(), "shop_menu"));
+    EXPECT_TRUE(under_menu.empty()) << listed(under_menu);
+    screenshot("shop_balloons_under_game_menu");
+}
+
+// The first visit to the bouquets screen, hint after hint: the readable check over each state finds no balloon
+// or tooltip over what it does not point at.
+TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
+{
+    for (int i = 0; i < 6; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    open_shop();
+    auto bouquets = std::make_shared<BouquetsScreen>(session.get());
+    system().push(bouquets);
+    namespace readable = oxlin::brackenfold::readable;
+    std::string found;
+    int looks = 0;
+    for (int state = 0; state < 12; ++state) {
+        steps(30);
+        const std::string name = "bouquets_state_" + std::to_string(state);
+        const readable::Look look = readable::take_look(*app.mWidgetManager, &system(), name);
+        ++looks;
+        for (const auto& f : readable::check(look))
+            found += readable::describe(name, f) + "\n";
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        if (state == 0)
+            screenshot("bouquets_first_hint_on_our_data");
+        hint->request_close();
+    }
+    screenshot("bouquets_after_hints_on_our_data");
+    EXPECT_GT(looks, 1) << "the first visit shows its hints";
+    EXPECT_TRUE(found.empty()) << found;
 }
 
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
@@ -441,6 +511,24 @@ TEST_F(ShopOnOurData, EveryListedEntryIsInTheCatalogueAndEachAvailableOneShows)
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(ridges, 1);
     EXPECT_EQ(panel().items().size(), 4u);
+}
+
+// With no money every buy group shows its can't-buy picture: the player still reads what it would cost.
+TEST_F(ShopOnOurData, TheCantBuyPanelsRead)
+{
+    game->set_mark_by_day().apply(game, 1);
+    farm().enable_buy_well(true);
+    session->user()->add_flag("can_buy_water");
+    game->set_money(0);
+    open_shop();
+    steps(10);
+    namespace readable = oxlin::brackenfold::readable;
+    const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), "cant_buy"));
+    std::string found;
+    for (const auto& f : failures)
+        found += readable::describe("cant_buy", f) + "\n";
+    EXPECT_TRUE(failures.empty()) << found;
+    screenshot("shop_cant_buy_on_our_data");
 }
 
 TEST_F(ShopOnOurData, TheShopsNamesAndDescriptionsAreTexts)

@@ -153,6 +153,8 @@ public:
 
     // The script: window messages through the window procedure, the widget manager and the input processor.
     void move(int x, int y) { input(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    // The window system's word that the pointer rests there (the headless window sends none by itself).
+    void hover(int x, int y) { input(WM_MOUSEHOVER, 0, MAKELPARAM(x, y)); }
     void press(int x, int y)
     {
         move(x, y);

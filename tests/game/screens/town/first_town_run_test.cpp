@@ -46,12 +46,14 @@
 #include "oxlin_kite/quests/quest.h"
 #include "oxlin_kite/resources/resource_manager.h"
 #include "platform/files/paths.h"
+#include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
 namespace {
 
 using namespace oxlin::brackenfold;
 namespace fs = std::filesystem;
+namespace readable = oxlin::brackenfold::readable;
 
 #ifdef OX_BRACKENFOLD_PATH
 
@@ -136,6 +138,21 @@ protected:
         steps(1);
     }
 
+    // The program's start-up, a new game, its comics pressed on: the map (null if it is not on top).
+    std::shared_ptr<GlobalMapScreen> new_game_on_the_map()
+    {
+        start_on_our_data();
+        session->start_game("adventure");
+        steps(2);
+        auto comics = top_as<ComicsScreen>();
+        if (comics == nullptr)
+            return nullptr;
+        click_on(comics->continue_button());
+        comics.reset();
+        steps(1);
+        return top_as<GlobalMapScreen>();
+    }
+
     static bool bears_products(Vira& farm)
     {
         for (const auto& ridge : farm.installed_ridges())
@@ -168,17 +185,8 @@ protected:
 
 TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
 {
-    start_on_our_data();
-    session->start_game("adventure");
-    steps(2);
-
     // 1. A new game: the comics, then the map with the first-town balloon.
-    auto comics = top_as<ComicsScreen>();
-    ASSERT_NE(comics, nullptr) << stack();
-    click_on(comics->continue_button());
-    comics.reset();
-    steps(1);
-    auto map = top_as<GlobalMapScreen>();
+    auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
     ASSERT_NE(map->first_town_hint(), nullptr);
     Game* game = session->game();
@@ -296,15 +304,7 @@ TEST_F(FirstTownRun, FromANewGameThroughTheFarmersWelcomeIntoAFarmDayAndBack)
 // seconds on top the town hint points at the newer town.
 TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
 {
-    start_on_our_data();
-    session->start_game("adventure");
-    steps(2);
-    auto comics = top_as<ComicsScreen>();
-    ASSERT_NE(comics, nullptr) << stack();
-    click_on(comics->continue_button());
-    comics.reset();
-    steps(1);
-    auto map = top_as<GlobalMapScreen>();
+    auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
     session->game()->enable_town("location_2");
 
@@ -329,6 +329,44 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     // Above and to the left of the town's centre, unless the window's edge turned it.
     EXPECT_EQ(map->town_hint()->position().y + size.height, tip.y + newer.dimensions().height / 2);
     screenshot("global_map_town_hint");
+}
+
+// The first visit's hint, then the character's tooltip under a real hover, which shows its name: both read by the
+// readable check.
+TEST_F(FirstTownRun, TheTalkerHintAndTheCharactersTooltipRead)
+{
+    auto map = new_game_on_the_map();
+    ASSERT_NE(map, nullptr) << stack();
+    click_on(*map->towns()[0]->button);
+    std::shared_ptr<TownScreen> town;
+    ASSERT_TRUE(step_until([&] {
+        for (const auto& s : screens().screens())
+            if (auto t = std::dynamic_pointer_cast<TownScreen>(s))
+                town = t;
+        return town != nullptr;
+    })) << stack();
+    std::shared_ptr<TutorialScreen> hint;
+    ASSERT_TRUE(step_until([&] { return (hint = top_as<TutorialScreen>()) != nullptr; }, 400)) << stack();
+    EXPECT_EQ(hint->hint(), "town_talker");
+    steps(14);
+    const auto with_hint = readable::check(readable::take_look(*app.mWidgetManager, &screens(), "talker_hint"));
+    EXPECT_TRUE(with_hint.empty()) << readable::describe("talker_hint", with_hint.front());
+
+    ASSERT_TRUE(step_until([&] { return see_past_tutorials<TownScreen>(); })) << stack();
+    steps(10);
+    const auto middle = centre(*town->large_holder());
+    move(middle.x, middle.y);
+    steps(2);
+    hover(middle.x, middle.y);
+    steps(2);
+    const readable::Look look = readable::take_look(*app.mWidgetManager, &screens(), "character_tooltip");
+    bool named = false;
+    for (const auto& text : look.texts)
+        named = named || text.drawn.text == L"Farmer Bram";
+    EXPECT_TRUE(named);
+    const auto failures = readable::check(look);
+    EXPECT_TRUE(failures.empty()) << readable::describe("character_tooltip", failures.front());
+    screenshot("town_character_tooltip_on_our_data");
 }
 
 // A new game on our data, saved and read back: the plant on the third ridge is also held by the inventory, and

@@ -149,7 +149,9 @@ TEST_F(SelectTest, ThreeStepsAndReturnInOneCentredColumn)
     SelectQuestDialogScreen screen(&app, set);
     const auto& buttons = screen.buttons();
     ASSERT_EQ(buttons.size(), 4u);
-    int y = 300 - (90 + buttons[3]->dimensions().height) / 2;
+    // Each button 8 px below the last.
+    const int gap = 8;
+    int y = 300 - (90 + buttons[3]->dimensions().height + 3 * gap) / 2;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         SCOPED_TRACE(i);
         const Dimensions2<int> size = buttons[i]->dimensions();
@@ -162,7 +164,7 @@ TEST_F(SelectTest, ThreeStepsAndReturnInOneCentredColumn)
             EXPECT_EQ(buttons[i]->holder().path(), "root/select_quest_screen/return");
         }
         EXPECT_EQ(buttons[i]->position(), Point2<int>(400 - size.width / 2, y));
-        y += size.height;
+        y += size.height + gap;
     }
 }
 

@@ -100,6 +100,8 @@ protected:
             game->disable_vira("location_1");
         // A first visit with nothing opened would go straight back to the map.
         game->clear_new_location();
+        // The first visit's hint waits for a close-up drawn whole (the first-town run shows it): read here.
+        session->user()->add_flag("town_talker");
         bottom = std::make_shared<BFBasicScreen>(&screens, "");
         screens.push(bottom);
         town_screen = std::make_shared<TownScreen>(
