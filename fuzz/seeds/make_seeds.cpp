@@ -403,13 +403,14 @@ std::string chosen(int choice, const std::string& bytes)
 void document_seeds(const fs::path& data)
 {
     const fs::path xml = data / "xml";
-    for (const char* name : {"location_1_quests.xml", "location_2_quests.xml"})
+    for (const char* name :
+         {"location_1_quests.xml", "location_2_quests.xml", "location_3_quests.xml", "location_4_quests.xml"})
         put("quest_file", name, slurp(xml / "locations" / name));
     for (const char* name : {"language_id.xml", "publisher.xml"})
         put("xml_value_map", name, slurp(xml / name));
     put("game_documents", "items.xml", chosen(0, slurp(xml / "locations" / "items.xml")));
     put("game_documents", "skills.xml", chosen(1, slurp(xml / "locations" / "skills.xml")));
-    for (const char* name : {"location_1.xml", "location_2.xml"})
+    for (const char* name : {"location_1.xml", "location_2.xml", "location_3.xml", "location_4.xml"})
         put("game_documents", name, chosen(2, slurp(xml / "locations" / name)));
     put("high_scores", "default_scores_en.xml", chosen(1, slurp(xml / "en" / "default_scores_en.xml")));
     put("cell_table", "merged.xml", R"(<root><shop><table position="10 20">

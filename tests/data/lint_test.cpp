@@ -124,7 +124,8 @@ TEST(DataLintFaults, EachFaultIsNamed)
          "<active_if><have_mark mark=\"never_set\"/></active_if>");
     edit(quests, "<question talker=\"trader\"", "<question talker=\"stranger\"");
     edit(quests, "<well holder=\"well_keeper\">", "<well holder=\"guard\">");
-    edit("xml/en/en.xml", "<phrase_1 text=\"Beetles have taken the well. Bring me three shells and it is yours.\"/>",
+    edit("xml/en/en.xml",
+         "<phrase_1 text=\"Caterpillars have taken the well. Chase them off your farm and bring me three cocoons.\"/>",
          "<phrase_1/>");
     edit("xml/properties_en.xml", "<select_user dimensions=\"400; 320\">", "<select_user dimensions=\"400 320\">");
     edit("xml/properties_en.xml", "back_image=\"data/buttons/answer_back\"", "back_image=\"data/buttons/answer_gone\"");

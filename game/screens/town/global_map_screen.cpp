@@ -51,6 +51,14 @@ math::Point2<int> centre_of(const kite::Control& control)
     return math::Point2<int>(at.x + size.width / 2, at.y + size.height / 2);
 }
 
+// A farm on the map is a picture, not a way in: farm days start from the town, so it answers no pointer, whichever
+// picture it shows.
+class FarmPicture final : public kite::ImagePushButton {
+public:
+    using kite::ImagePushButton::ImagePushButton;
+    bool hit_test(const math::Point2<int>&) override { return false; }
+};
+
 // The button image named by an editable property value: only a path that stays inside the map's folder is
 // fetched; anything else gives no image.
 std::shared_ptr<Kite::Image> map_image(const std::string& value)
@@ -94,7 +102,8 @@ void GlobalMapScreen::make_location(int n, bool town)
     const std::string path = std::string(town ? "root/global_map/town_" : "root/global_map/vira_") + std::to_string(n);
     const std::string name = make_location_name(n);
     auto data = std::make_shared<LocData>();
-    data->button = std::make_shared<kite::ImagePushButton>(control(), "", "");
+    data->button = town ? std::make_shared<kite::ImagePushButton>(control(), "", "")
+                        : std::make_shared<FarmPicture>(control(), "", "");
     if (town) {
         data->button->set_on_pressed([this, name] { on_town_pressed(name); });
         data->button->set_tooltip(
@@ -185,8 +194,10 @@ void GlobalMapScreen::refresh_locations()
         particles_.add_effect(offers ? "root/particles/level-available-quests" : "root/particles/level-available",
                               centre_of(button));
     }
-    for (const auto& farm : farms_)
-        farm->button->set_enabled(false);
+    // A farm the player has been given shows its own picture; the others stay greyed. Enabled or not, a farm
+    // takes no press (FarmPicture).
+    for (std::size_t i = 0; i < farms_.size(); ++i)
+        farms_[i]->button->set_enabled(game_->is_vira_enabled(make_location_name(static_cast<int>(i) + 1)));
 }
 
 void GlobalMapScreen::open_town()

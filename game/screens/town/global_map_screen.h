@@ -61,7 +61,7 @@ public:
     void on_background(Kite::Graphics* g) override;
 
     void on_town_pressed(const std::string& name);
-    // Bound to the farm buttons, which the map keeps disabled: farm days are reached through the town.
+    // Bound to the farm buttons, which take no pointer input: farm days are reached through the town.
     void on_vira_pressed(const std::string& name);
     // Handed to every town screen: a farm day starts, and it is over.
     void start_vira_day();

@@ -255,6 +255,34 @@ bool click_phase(int& phase, const std::pair<int, int>& point, bool right)
     }
 }
 
+// One message of a drag per look: the pointer over the start, the button down, halfway, the end, the button up.
+bool drag_phase(int& phase, const std::pair<int, int>& start, const std::pair<int, int>& end)
+{
+    switch (phase) {
+    case 0:
+        if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
+            std::cerr << "playthrough: drag from " << start.first << ", " << start.second << " to " << end.first
+                      << ", " << end.second << std::endl;
+        push(WM_MOUSEMOVE, 0, MAKELPARAM(start.first, start.second));
+        break;
+    case 1:
+        push(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.first, start.second));
+        break;
+    case 2:
+        push(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((start.first + end.first) / 2, (start.second + end.second) / 2));
+        break;
+    case 3:
+        push(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(end.first, end.second));
+        break;
+    default:
+        push(WM_LBUTTONUP, 0, MAKELPARAM(end.first, end.second));
+        phase = 0;
+        return true;
+    }
+    ++phase;
+    return false;
+}
+
 } // namespace
 
 Driver& Driver::click_target(const std::string& name, Target target, int bound)
@@ -296,38 +324,15 @@ Driver& Driver::drag_target(const std::string& name, Target from, Target to, int
     auto state = std::make_shared<State>();
     add("drag " + name,
         [from, to, state](Driver&) {
-            switch (state->phase) {
-            case 0: {
+            if (state->phase == 0) {
                 const auto start = from();
                 const auto end = to();
                 if (!start || !end)
                     return false;
                 state->start = *start;
                 state->end = *end;
-                if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
-                    std::cerr << "playthrough: drag from " << start->first << ", " << start->second << " to "
-                              << end->first << ", " << end->second << std::endl;
-                push(WM_MOUSEMOVE, 0, MAKELPARAM(start->first, start->second));
-                break;
             }
-            case 1:
-                push(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(state->start.first, state->start.second));
-                break;
-            case 2:
-                push(WM_MOUSEMOVE, MK_LBUTTON,
-                     MAKELPARAM((state->start.first + state->end.first) / 2,
-                                (state->start.second + state->end.second) / 2));
-                break;
-            case 3:
-                push(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(state->end.first, state->end.second));
-                break;
-            default:
-                push(WM_LBUTTONUP, 0, MAKELPARAM(state->end.first, state->end.second));
-                state->phase = 0;
-                return true;
-            }
-            ++state->phase;
-            return false;
+            return drag_phase(state->phase, state->start, state->end);
         },
         bound);
     return *this;
@@ -356,7 +361,10 @@ Driver& Driver::play_until(const std::string& name, Chooser chooser, std::functi
                 if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
                     std::cerr << "playthrough: update " << now << ": " << move->what << std::endl;
             }
-            if (click_phase(state->phase, {state->move.x, state->move.y}, state->move.right))
+            const std::pair<int, int> at{state->move.x, state->move.y};
+            const bool made = state->move.drag_to ? drag_phase(state->phase, at, *state->move.drag_to)
+                                                  : click_phase(state->phase, at, state->move.right);
+            if (made)
                 state->rest_until = now + 4;
             return false;
         },

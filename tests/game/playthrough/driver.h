@@ -71,12 +71,22 @@ struct Shot {
 // Where the pointer goes for a click: a point in the window, found when the step acts.
 using Target = std::function<std::optional<std::pair<int, int>>()>;
 
-// One move of a player who plays on their own: a click of the left button, or of the right one, at a point.
+// One move of a player who plays on their own: a click of the left button, or of the right one, at a point; or,
+// with an end, a drag with the left button from the point to the end.
 struct Move {
+    Move() = default;
+    Move(std::string what_, int x_, int y_, bool right_ = false) : what(std::move(what_)), x(x_), y(y_), right(right_) {}
+    static Move drag(std::string what, std::pair<int, int> from, std::pair<int, int> to)
+    {
+        Move move(std::move(what), from.first, from.second);
+        move.drag_to = to;
+        return move;
+    }
     std::string what;
     int x = 0;
     int y = 0;
     bool right = false;
+    std::optional<std::pair<int, int>> drag_to;
 };
 // The next move, or none while there is nothing to do.
 using Chooser = std::function<std::optional<Move>()>;

@@ -6,6 +6,7 @@
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/product.h"
+#include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/tutorial_screen.h"
@@ -13,6 +14,7 @@
 #include "game/screens/farm/level_up_control.h"
 #include "game/screens/farm/level_up_screen.h"
 #include "game/session/game.h"
+#include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_button.h"
@@ -69,16 +71,26 @@ std::optional<Move> level_up_move()
     return centre_of("level-up closed", dialog.ok_button());
 }
 
-std::optional<Move> field_move(FarmDayTally& tally, Vira& farm, Game& game)
+// Bugs come first, but not while a hint waits for its action on a plant: only a press in its hole gets through.
+std::optional<Move> field_move(FarmDayTally& tally, Vira& farm, Game& game, bool bugs)
 {
     for (const boost::shared_ptr<Bug>& bug : farm.bugs()) {
-        if (!bug || bug->is_dead() || bug->is_showing_hit())
+        if (!bugs || !bug || bug->is_dead() || bug->is_showing_hit())
             continue;
         const auto at = bug->position();
         if (at.x < 0 || at.y < 64 || at.x >= 800 || at.y >= 600)
             continue;
         tally.bug_kinds_hit.insert(bug->name());
         return Move{"bug hit", static_cast<int>(at.x), static_cast<int>(at.y), false};
+    }
+    // What a bug dropped lies on the field until it is picked up; a flower that flew off its plant, until caught.
+    for (const auto& [id, item] : farm.dropped_items())
+        if (item && item->position().y >= 64)
+            return Move{"bug item picked", item->position().x, item->position().y};
+    for (FlyingProduct& flying : farm.flying_products()) {
+        const auto at = flying.position();
+        if (flying.product() && !flying.product()->is_full(&game) && at.y >= 64 && at.x >= 0 && at.x < 800 && at.y < 600)
+            return Move{"flying flower caught", static_cast<int>(at.x), static_cast<int>(at.y)};
     }
     for (const boost::shared_ptr<Ridge>& ridge : farm.installed_ridges()) {
         if (!ridge || !ridge->vegetation() || ridge->vegetation()->is_dead())
@@ -137,7 +149,7 @@ Chooser farm_day_player(std::shared_ptr<FarmDayTally> tally)
         const bool acted_hint = hint != nullptr && (hint->hint().find("flower") != std::string::npos ||
                                                     hint->hint().find("water") != std::string::npos);
         if (hint == nullptr || acted_hint)
-            if (auto move = field_move(*tally, *screen->farm(), *screen->farm()->game()))
+            if (auto move = field_move(*tally, *screen->farm(), *screen->farm()->game(), hint == nullptr))
                 return count(*tally, move);
         if (hint != nullptr) {
             const math::Point2<int> at = hint->anchor().value_or(math::Point2<int>(400, 300));

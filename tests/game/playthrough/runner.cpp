@@ -1,7 +1,7 @@
 // The playthrough runner: the real program (run_game on the shipped data set) with the script driver in its main
 // loop, one run per process, because the program's globals live once per process.
 //
-//   playthrough_runner --run=<folder> --session=<1..4> --mode=record|play [--from=<run folder>]
+//   playthrough_runner --run=<folder> --session=<1..4> [--part=<1..4>] --mode=record|play [--from=<run folder>]
 //                      [--expect=<run folder>] [--stall=<update, shot or shot+updates>:<ms>] [--shots=<folder>]
 //
 // A run lays out its own folder: program/ (the build's program folder linked in, with this runner beside the
@@ -38,6 +38,8 @@ namespace {
 struct Options {
     fs::path run;
     int session = 0;
+    // Session 4's part (1 to 4).
+    int part = 1;
     std::string mode;
     fs::path from;
     fs::path expect;
@@ -63,6 +65,8 @@ bool parse(int argc, char** argv, Options& o)
             o.run = value;
         else if (key == "--session")
             o.session = std::atoi(value.c_str());
+        else if (key == "--part")
+            o.part = std::atoi(value.c_str());
         else if (key == "--mode")
             o.mode = value;
         else if (key == "--from")
@@ -274,7 +278,10 @@ int run(const Options& o)
         "brackenfold", recording ? "-record" : "-play", "-demofile=" + demo.string()});
 
     Driver driver(recording ? Driver::Mode::record : Driver::Mode::play, shots);
-    build_session(o.session, driver);
+    if (!build_session(o.session, o.part, driver)) {
+        std::cerr << "no script for session " << o.session << " part " << o.part << std::endl;
+        return 2;
+    }
     if (!recording)
         driver.expect_shots(read_shots(o.expect / "shots.txt"));
     if (!o.readable.empty()) {

@@ -230,7 +230,7 @@ void session_2(Driver& d)
     d.click("root/main_menu/exit");
 }
 
-bool build_session(int session, Driver& driver)
+bool build_session(int session, int part, Driver& driver)
 {
     switch (session) {
     case 1:
@@ -243,7 +243,9 @@ bool build_session(int session, Driver& driver)
         session_3(driver);
         return true;
     case 4:
-        session_4(driver);
+        if (part < 1 || part > 4)
+            return false;
+        session_4(driver, part);
         return true;
     default:
         return false;

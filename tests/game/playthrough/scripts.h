@@ -1,7 +1,8 @@
 #pragma once
 // The scripts of the recorded playthroughs, as a player would play them on the game's own data set: session 1
-// from the logos through a new player's first farm day, session 2 on to the last quest and the high scores, and
-// session 3 over the screens the other two pass by, session 4 a second player made at the user selection. Each script ends by leaving the program the player's way.
+// from the logos through a new player's first farm day, session 2 on to the end of the first town, session 3
+// over the screens the other two pass by, and session 4 a second player made at the user selection who plays the
+// whole adventure to the win. Each script ends by leaving the program the player's way.
 #include <string>
 
 #include "tests/game/playthrough/driver.h"
@@ -11,9 +12,10 @@ namespace oxlin::brackenfold::playthrough {
 void session_1(Driver& driver);
 void session_2(Driver& driver);
 void session_3(Driver& driver);
-void session_4(Driver& driver);
+// Session 4 is Bo's whole adventure in four parts, one a location, each going on from the save the last one left.
+void session_4(Driver& driver, int part);
 
-// The script of a session by its number (1 to 4); false for another number.
-bool build_session(int session, Driver& driver);
+// The script of a session by its number (1 to 4) and part (session 4: 1 to 4); false for another number.
+bool build_session(int session, int part, Driver& driver);
 
 } // namespace oxlin::brackenfold::playthrough

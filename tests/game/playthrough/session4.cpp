@@ -1,6 +1,11 @@
 #include "tests/game/playthrough/scripts.h"
 
+#include <iostream>
+#include <memory>
+
+#include "game/session/game.h"
 #include "platform/win32.h"
+#include "tests/game/playthrough/adventure.h"
 
 namespace oxlin::brackenfold::playthrough {
 
@@ -12,9 +17,11 @@ std::function<bool()> greets(const std::wstring& name)
     return [name] { return Driver::label_centre(L"Hello, " + name + L"!\nNot you? Change player").has_value(); };
 }
 
-} // namespace
+// Bo's adventure runs for a long time on the manual clock; each part is bounded well past what it needs.
+constexpr int part_bound = 150000;
 
-void session_4(Driver& d)
+// The first part: Bo joins at the user selection and starts a new game at the comics.
+void new_player(Driver& d)
 {
     // Ann is remembered; a second player joins by the main menu's change-player button and the user selection.
     d.wait_screen("root/main_menu", 6000).wait_until("Ann greeted", greets(L"Ann"), 600);
@@ -37,14 +44,83 @@ void session_4(Driver& d)
     d.wait_control("root/global_map/town_1").wait_updates(20).shot("global_map_bo");
     d.click("root/global_map/town_1");
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_bo");
-    d.click("root/tutorial/close_button");
-    d.wait_updates(30).click("root/town_screen/to_global_map");
-    // From the map the game menu leads to the main menu, which saves Bo's game; then the program is left.
+}
+
+// A later part: Bo's saved game goes on where the last part left it, on the map.
+void saved_game(Driver& d)
+{
+    d.wait_screen("root/main_menu", 6000).wait_until("Bo greeted", greets(L"Bo"), 600);
+    d.click("root/main_menu/adventure");
+    d.wait_screen("root/new_or_continue_game").click("root/new_or_continue_game/continue_game");
+    d.wait_control("root/global_map/town_1").wait_updates(20);
+}
+
+// The top screen is the settled town of the location.
+std::function<bool()> in_town(int location)
+{
+    return [location] {
+        Game* game = adventure_game();
+        return game != nullptr && Driver::top_screen() == "root/town_screen" &&
+               game->location_name() == "location_" + std::to_string(location) &&
+               Driver::control_centre("root/town_screen/to_global_map").has_value();
+    };
+}
+
+// The farm day of the location has begun.
+std::function<bool()> on_farm(int location)
+{
+    return [location] {
+        Game* game = adventure_game();
+        return game != nullptr && Driver::top_screen() == "root/game_screen" &&
+               game->location_name() == "location_" + std::to_string(location);
+    };
+}
+
+// The game menu of the map leads to the main menu, which saves the game; then the program is left.
+void leave_from_map(Driver& d, const std::shared_ptr<AdventureLog>& log)
+{
+    d.wait_until("the farm days told", [log] {
+        for (const auto& [location, days] : log->farm_days)
+            std::cerr << "playthrough: farm days at " << location << ": " << days << std::endl;
+        return true;
+    }, 1);
     d.wait_control("root/global_map/town_1").wait_updates(20);
     d.key(VK_ESCAPE);
     d.wait_control("root/game_menu/exit").click("root/game_menu/exit");
     d.wait_screen("root/main_menu").shot("main_menu_end");
     d.click("root/main_menu/exit");
+}
+
+} // namespace
+
+void session_4(Driver& d, int part)
+{
+    auto log = std::make_shared<AdventureLog>();
+    if (part == 1)
+        new_player(d);
+    else
+        saved_game(d);
+    const std::string n = std::to_string(part);
+    d.play_until("the first farm day of location " + n, adventure_player(log), on_farm(part), part_bound);
+    d.wait_updates(60).shot("farm_day_" + n);
+    if (part < 4) {
+        // The location's story told, the map takes Bo on to the next town, where the next part begins.
+        d.play_until("the town of location " + std::to_string(part + 1), adventure_player(log), in_town(part + 1),
+                     part_bound);
+        d.wait_updates(30).shot("town_" + std::to_string(part + 1));
+        d.click("root/town_screen/to_global_map");
+        leave_from_map(d, log);
+        return;
+    }
+    // The elder's last errand wins the game: the map shows the high-score table, then the closing message.
+    d.play_until("the win", adventure_player(log), [] { return Driver::top_screen() == "root/highscores"; },
+                 part_bound);
+    d.wait_updates(30).shot("high_scores_win");
+    d.click("root/highscores/ok");
+    d.wait_screen("root/message_screen").wait_updates(30).shot("closing_message");
+    d.click("root/message_screen/ok");
+    d.wait_control("root/global_map/town_4").wait_updates(30).shot("map_after_win");
+    leave_from_map(d, log);
 }
 
 } // namespace oxlin::brackenfold::playthrough

@@ -1,5 +1,7 @@
 #include "tests/game/playthrough/town_targets.h"
 
+#include <algorithm>
+
 #include "game/app/brackenfold_app.h"
 #include "game/screens/town/town_screen.h"
 #include "game/towns/quest_manager.h"
@@ -30,8 +32,15 @@ TownScreen::QuestHolderControl* holder_named(TownScreen& town, const std::string
 bool holder_offers(const std::string& name)
 {
     TownScreen* town = town_on_top();
-    StepSet steps;
-    return town != nullptr && town->town()->quest_manager()->holder_quests(name, &steps) && !steps.empty();
+    if (town == nullptr)
+        return false;
+    // Read without the manager's purge, which only the game's own asking may do: the replay does not ask.
+    const auto& offered = town->town()->quest_manager()->holders();
+    const auto steps = offered.find(name);
+    if (steps == offered.end())
+        return false;
+    return std::any_of(steps->second.begin(), steps->second.end(),
+                       [](const kite::quests::SubQuest* step) { return step != nullptr && !step->lacks_text(); });
 }
 
 } // namespace

@@ -102,6 +102,7 @@ protected:
         screens.calculate();
     }
     oxlin::kite::ImagePushButton& town(int n) const { return *map->towns()[static_cast<std::size_t>(n - 1)]->button; }
+    oxlin::kite::ImagePushButton& farm(int n) const { return *map->farms()[static_cast<std::size_t>(n - 1)]->button; }
 
     // A new game queues the town's first tutorial hints above it: seen once, then the town is on top.
     void expect_town_on_top()
@@ -122,7 +123,7 @@ TEST_F(GlobalMapTest, LocationNames)
     EXPECT_EQ(make_location_name(12), "location_12");
 }
 
-TEST_F(GlobalMapTest, RefreshEnablesTheEnabledTownsAndNeverAFarm)
+TEST_F(GlobalMapTest, RefreshEnablesTheEnabledTownsAndTheGivenFarms)
 {
     effect("root/particles/level-available");
     effect("root/particles/level-available-quests");
@@ -133,8 +134,9 @@ TEST_F(GlobalMapTest, RefreshEnablesTheEnabledTownsAndNeverAFarm)
     EXPECT_FALSE(town(2).is_enabled());
     EXPECT_TRUE(town(3).is_enabled());
     EXPECT_FALSE(town(4).is_enabled());
-    for (const auto& farm : map->farms())
-        EXPECT_FALSE(farm->button->is_enabled());
+    // A new game is given the first farm only; a farm given later shows its picture at the next refresh.
+    EXPECT_TRUE(farm(1).is_enabled());
+    EXPECT_FALSE(farm(3).is_enabled());
 
     auto& system = map->particles().system();
     ASSERT_EQ(system.count(), 2);
@@ -143,6 +145,35 @@ TEST_F(GlobalMapTest, RefreshEnablesTheEnabledTownsAndNeverAFarm)
     EXPECT_EQ(system.emitter(0)->y(), 65.0f);
     EXPECT_EQ(system.emitter(1)->x(), 321.0f);
     EXPECT_EQ(system.emitter(1)->y(), 165.0f);
+
+    game->enable_vira("location_3");
+    push_seen();
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(farm(n).is_enabled(), n == 1 || n == 3) << "farm " << n;
+}
+
+TEST_F(GlobalMapTest, AGivenFarmTakesNoPressATownDoes)
+{
+    open({1}, std::string(layout).insert(std::string(layout).rfind("</global_map>"),
+                                         R"(<vira_1 position="100; 300" dimensions="40; 30"/>)"));
+    push_seen();
+    ASSERT_TRUE(farm(1).is_enabled());
+    const auto press = [this](const oxlin::kite::Control& at) {
+        const auto p = at.absolute_position();
+        const auto size = at.dimensions();
+        manager.mInputProcessor->MouseMove(p.x + size.width / 2, p.y + size.height / 2);
+        manager.mInputProcessor->MouseDown(p.x + size.width / 2, p.y + size.height / 2, 1);
+        manager.mInputProcessor->MouseUp(p.x + size.width / 2, p.y + size.height / 2, 1);
+        screens.calculate();
+    };
+    press(farm(1));
+    EXPECT_FALSE(game->location_state().on_vira);
+    EXPECT_EQ(map->game_screen(), nullptr);
+    EXPECT_EQ(screens.top(), map);
+    // The same press on a town goes in: the farm's is refused by the farm alone.
+    press(town(1));
+    EXPECT_NE(map->town_screen(), nullptr);
+    EXPECT_TRUE(game->location_state().in_town);
 }
 
 TEST_F(GlobalMapTest, TheParticleKindFollowsTheTownsOfferedSteps)

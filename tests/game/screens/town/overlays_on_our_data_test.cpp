@@ -82,7 +82,7 @@ TEST_F(OverlaysOnOurData, TheErrandButtonsHaveAFontAndLieOnTheRoll)
 {
     std::vector<std::shared_ptr<quests::SubQuest>> owned;
     StepSet steps_offered;
-    for (const wchar_t* header : {L"Water for the mill", L"The broken fence", L"Three beetle shells"}) {
+    for (const wchar_t* header : {L"Water for the mill", L"The broken fence", L"Three cocoons"}) {
         auto step = std::make_shared<quests::SubQuest>(nullptr, "step_" + std::to_string(owned.size() + 1));
         step->set_header(header);
         owned.push_back(step);
