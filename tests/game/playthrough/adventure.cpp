@@ -30,6 +30,7 @@
 #include "game/shop/bouquet_items.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/simple_town.h"
+#include "tests/game/playthrough/screen_lookup.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
@@ -46,22 +47,6 @@ const std::set<std::string> story_steps = {"welcome", "road",  "harvest", "well"
                                            "snails",  "seeds", "poppies", "ridge", "swarm",  "crown"};
 // Each location's last errand.
 const std::array<const char*, 3> last_quests = {"q05_harvest", "q13_carter", "q23_snails"};
-
-screens::ScreenSystem* screen_system()
-{
-    App* app = App::instance();
-    return app != nullptr ? app->screen_system() : nullptr;
-}
-
-template <class T>
-T* screen_in_stack()
-{
-    if (screens::ScreenSystem* system = screen_system())
-        for (const auto& screen : system->screens())
-            if (auto* found = dynamic_cast<T*>(screen.get()))
-                return found;
-    return nullptr;
-}
 
 template <class T>
 T* settled_top()

@@ -19,24 +19,15 @@
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
+#include "tests/game/playthrough/screen_lookup.h"
 
 namespace oxlin::brackenfold::playthrough {
 
 namespace {
 
-screens::ScreenSystem* screen_system()
-{
-    App* app = App::instance();
-    return app != nullptr ? app->screen_system() : nullptr;
-}
-
 GameScreen* game_screen()
 {
-    if (screens::ScreenSystem* system = screen_system())
-        for (const auto& screen : system->screens())
-            if (auto* game = dynamic_cast<GameScreen*>(screen.get()))
-                return game;
-    return nullptr;
+    return screen_in_stack<GameScreen>();
 }
 
 std::optional<Move> centre_of(const std::string& what, const kite::Control& control)
