@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -290,6 +291,7 @@ void HintLayer::Impl::on_bug_hit(Bug* bug, float damage)
         bar.hearts->set_position(bar.position);
         bar.hearts->set_max(bar.max_life);
         bar.hearts->set_value(bar.life);
+        bar.order = ++bar_order_;
         bug_bars[bug] = bar;
         return;
     }
@@ -389,6 +391,7 @@ void HintLayer::Impl::on_vegetation_attacked(Vegetation* plant, float damage)
         bar.hearts->set_position(bar.position);
         bar.hearts->set_max(bar.max_life);
         bar.hearts->set_value(bar.life);
+        bar.order = ++bar_order_;
         plant_bars[plant] = bar;
         return;
     }
@@ -412,7 +415,10 @@ void HintLayer::Impl::show_hunger_progress(Vegetation* plant)
 {
     if (plant == nullptr)
         return;
-    HungerBar& bar = hunger_bars[plant];
+    const auto [shown, fresh] = hunger_bars.try_emplace(plant);
+    HungerBar& bar = shown->second;
+    if (fresh)
+        bar.order = ++bar_order_;
     bar.position = ridge_position(plant);
     bar.time_left = plant->hunger_time_left();
     bar.period = plant->hunger_period();
@@ -538,27 +544,34 @@ void HintLayer::Impl::on_no_water(Vegetation* plant)
                      ridge_position(plant));
 }
 
+namespace {
+
+// The hearts of a map's bars, in the order the bars came up.
+template <class Bars>
+void draw_in_order(const Bars& bars, Kite::Graphics* g)
+{
+    std::vector<const typename Bars::mapped_type*> shown;
+    for (const auto& [object, bar] : bars)
+        if (bar.hearts)
+            shown.push_back(&bar);
+    std::sort(shown.begin(), shown.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+    for (const auto* bar : shown)
+        bar->hearts->draw(g);
+}
+
+} // namespace
+
 void HintLayer::Impl::draw(Kite::Graphics* g)
 {
     if (g == nullptr)
         return;
     drop_stale_bars();
     const Kite::Color saved = g->GetColor();
-    for (auto it = bug_bars.begin(); it != bug_bars.end();) {
-        if (it->second.gone) {
-            it = bug_bars.erase(it);
-            continue;
-        }
-        if (it->second.hearts)
-            it->second.hearts->draw(g);
-        ++it;
-    }
-    for (auto& [plant, bar] : plant_bars)
-        if (bar.hearts)
-            bar.hearts->draw(g);
-    for (auto& [plant, bar] : hunger_bars)
-        if (bar.hearts)
-            bar.hearts->draw(g);
+    for (auto it = bug_bars.begin(); it != bug_bars.end();)
+        it = it->second.gone ? bug_bars.erase(it) : std::next(it);
+    draw_in_order(bug_bars, g);
+    draw_in_order(plant_bars, g);
+    draw_in_order(hunger_bars, g);
     g->SetColor(saved);
     for (FloatingText& text : floating_texts)
         text.spot->draw(g);

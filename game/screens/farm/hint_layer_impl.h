@@ -2,6 +2,7 @@
 // The hint layer's state: its bars, floating texts, fresh products and hungry plants, the warnings' stopwatches,
 // the combos and the free water of the first no-water tutorial. Kept in a header of its own so that the tests can
 // read it; the farm-day screen only knows HintLayer.
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ class HintLayer::Impl : public GameEventsListener {
 public:
     struct BugBar {
         math::Point2<int> position{0, 0};
+        // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
+        std::uint64_t order = 0;
         float life = 0.0f;
         float max_life = 0.0f;
         bool gone = false;
@@ -36,6 +39,8 @@ public:
     };
     struct PlantBar {
         math::Point2<int> position{0, 0};
+        // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
+        std::uint64_t order = 0;
         float life = 0.0f;
         float max_life = 0.0f;
         float show_time = 1.0f;
@@ -44,6 +49,8 @@ public:
     };
     struct HungerBar {
         math::Point2<int> position{0, 0};
+        // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
+        std::uint64_t order = 0;
         float time_left = 0.0f;
         float period = 0.0f;
         float alpha = 1.0f;
@@ -102,6 +109,10 @@ private:
                           const math::Point2<int>& at);
 
     Vira* farm_;
+    // The bars are found by their bug or plant, but drawn in the order they came up: the maps' order is the
+    // objects' addresses, which differ from run to run, and a replay must draw overlapping bars as its
+    // recording did.
+    std::uint64_t bar_order_ = 0;
 };
 
 } // namespace oxlin::brackenfold

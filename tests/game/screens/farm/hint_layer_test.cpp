@@ -240,6 +240,36 @@ TEST_F(HintLayerTest, StrongBugsGetTheirOwnHeartsAndAGoneBugIsNeverReadAgain)
     EXPECT_TRUE(hints().hunger_bars.empty());
 }
 
+TEST_F(HintLayerTest, OverlappingBarsAreDrawnInTheOrderTheyCameUpWhereverTheirBugsLie)
+{
+    start_farm(R"(<progresses><red max_hearts="1" image="data/red"/><blue max_hearts="1" image="data/blue"/>
+</progresses>)");
+    add_common_image("data/red", flat_image(10, 10, 0xFFFF0000u));
+    add_common_image("data/blue", flat_image(10, 10, 0xFF0000FFu));
+    auto a = boost::make_shared<Bug>(farm);
+    auto b = boost::make_shared<Bug>(farm);
+    farm->bugs().push_back(a);
+    farm->bugs().push_back(b);
+    // The bar hit last lies on top, whether its bug's memory lies above or below the other's.
+    for (const bool higher_first : {true, false}) {
+        SCOPED_TRACE(higher_first);
+        hints().bug_bars.clear();
+        Bug* first = (a.get() > b.get()) == higher_first ? a.get() : b.get();
+        Bug* second = first == a.get() ? b.get() : a.get();
+        for (auto [bug, node] : {std::pair{first, "red"}, std::pair{second, "blue"}}) {
+            game->events().bug_hit(bug, 1.0f);
+            auto hearts = std::make_shared<HeartProgress>(std::string("root/progresses/") + node);
+            hearts->set_position(Point2<int>(100, 50));
+            hearts->set_max(1.0f);
+            hearts->set_value(1.0f);
+            hints().bug_bars.at(bug).hearts = hearts;
+        }
+        auto picture = draw(*field, 800, 600);
+        // One whole heart of each, centred over two cells from x 90.
+        EXPECT_TRUE(near(pixel(*picture, 95, 54), 0xFF0000FFu)) << std::hex << pixel(*picture, 95, 54);
+    }
+}
+
 class HeartsTest : public farm_day_test::FarmDay {
 protected:
     void SetUp() override
