@@ -17,8 +17,9 @@
 //
 // For a look at a run: OX_PLAYTHROUGH_VERBOSE=1 names each step as it is done (and each click's point) and, on
 // the OpenGL device, writes each shot's device frame and difference picture; OX_PLAYTHROUGH_DUMP_UPDATE=<n>
-// writes the call log of the frames at update n beside the shots' folder, and OX_PLAYTHROUGH_LOOK_AT_UPDATE=<n>
-// a software picture of the frame at update n into it.
+// writes the call log of the frames at update n beside the shots' folder (each call with its texture's hash, its
+// vertex count and their hash), and OX_PLAYTHROUGH_LOOK_AT_UPDATE=<n> a software picture of the frame at update n
+// into it.
 //
 // The clock is a manual one that only the main thread's sleeps move: the main loop sleeps out its frame spans
 // and so runs at game speed without waiting, while the other threads' sleeps (cursor thread, loaders) leave the

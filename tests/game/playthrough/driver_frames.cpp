@@ -46,6 +46,14 @@ std::uint64_t text_hash(const std::string& text)
     return h.value;
 }
 
+// The vertices of a draw, for the dump of a frame: two runs that differ only there show it.
+std::uint64_t vertex_hash(const std::vector<std::uint8_t>& vertices)
+{
+    Hash h;
+    h.bytes(vertices.data(), vertices.size());
+    return h.value;
+}
+
 // Which setting a call makes: a render state, a stage's sampler or texture state, a stage's texture, a transform,
 // a stream, a render target by its index; the others (viewport, scissor, shader, ...) are one setting each.
 std::string state_key(const platform::d3d::testing::Call& call)
@@ -119,7 +127,7 @@ void Driver::take_log()
     for (const platform::d3d::testing::Call& call : platform::d3d::testing::calls()) {
         if (dump.is_open())
             dump << (cursor_part_ ? "(cursor) " : "") << call.text << " " << call.texture_hash << " "
-                 << call.vertices.size() << std::endl;
+                 << call.vertices.size() << " " << std::hex << vertex_hash(call.vertices) << std::dec << std::endl;
         if (call.method == "Present") {
             if (frame_open_ && last_counted_)
                 frames_.push_back(Frame{last_update_, hash_});
