@@ -98,7 +98,11 @@ private:
     BugLoadingTask task_;
 };
 
-LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 5.0f)
+// The bar shows the work as it stands, and the overlay stays a quarter of a second of update steps, the length of
+// its fade-in, waiting at its end for what is not loaded yet: a farm day waits only for the reading and decoding
+// of its bugs' pictures (a fill time in update steps held every day behind the overlay for as long as the slowest
+// frames took to make it up), and the farm under it always sees the same number of updates.
+LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 0.0f, 0.25f)
 {
     task_.kinds = kinds;
     if (Game* game = session->game()) {

@@ -35,9 +35,10 @@ void set_thread_creation_fails(bool fails) { thread_creation_fails = fails; }
 
 } // namespace testing
 
-LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time)
+LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time,
+                                     float least_time)
     : BFBasicScreen(screen_system_of(session), skin_path), session_(session), app_(session->app()),
-      step_(static_cast<float>(app_->frame_time_ms()) / 1000.0f), fill_time_(fill_time)
+      step_(static_cast<float>(app_->frame_time_ms()) / 1000.0f), fill_time_(fill_time), least_time_(least_time)
 {
     app_->SetDemoSuspended(true);
     demo_suspended_ = true;
@@ -135,8 +136,17 @@ void LoadingScreenCore::on_calculate()
 {
     if (!has_worker())
         main_thread_step();
+    ++updates_;
+    const bool least_time_passed = static_cast<float>(updates_) * step_ >= least_time_;
+    // At the end of the least time the work is waited for: the screen lasts the same number of updates on any
+    // machine that loads within it.
+    if (least_time_ > 0.0f && least_time_passed)
+        join_worker();
     const float progress = task_progress();
-    if (progress > shown_progress_)
+    // Without a fill time the bar shows the work as it stands.
+    if (fill_time_ <= 0.0f)
+        shown_progress_ = progress;
+    else if (progress > shown_progress_)
         shown_progress_ += step_ / fill_time_;
     if (progress < shown_progress_)
         shown_progress_ = progress;
@@ -164,7 +174,7 @@ void LoadingScreenCore::on_calculate()
         GetExitCodeThread(worker_, &code);
         ended = code != STILL_ACTIVE;
     }
-    if (ended && shown_progress_ > 0.9999f && !completed_) {
+    if (ended && shown_progress_ > 0.9999f && !completed_ && least_time_passed) {
         completed_ = true;
         end_demo_suspension();
         complete();

@@ -2,8 +2,13 @@
 // What the start-up and the bug-loading screens share: a black window, a progress animation scrubbed by the shown
 // progress, a bug sprite crawling from the right edge to the left as the progress grows with the percentage
 // beside it, and a fade-in of the whole content. The shown progress follows the worker's real progress at a
-// limited speed (at least the fill time from empty to full, in update steps, never ahead of the work); a click
-// catches it up. The screen completes once the worker has ended and the shown progress is full.
+// limited speed (at least the fill time from empty to full, in update steps, never ahead of the work; a fill time
+// of 0 shows the work's progress as it stands); a click catches it up. The screen completes once the worker has
+// ended and the shown progress is full.
+//
+// A screen with a least time instead stays exactly that long in update steps when its work is quicker, and at
+// the end of it waits for the work: how many updates it lasts then never depends on how fast the machine loads,
+// which the screens under an overlay (whose updates go on) and a replay of the session rely on.
 //
 // All timing counts update steps of the application's frame time, not measured time. The demo is suspended from
 // construction to completion: how long loading lasts differs between runs.
@@ -26,7 +31,7 @@ class GameSession;
 
 class LoadingScreenCore : public BFBasicScreen {
 public:
-    LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time);
+    LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time, float least_time = 0.0f);
     // Waits for the worker (the derived screen has asked it to stop).
     ~LoadingScreenCore() override;
 
@@ -65,6 +70,8 @@ private:
     float shown_progress_ = 0.0f;
     kite::AnimationSpot progress_spot_;
     float fill_time_;
+    float least_time_;
+    int updates_ = 0;
     bool drawn_ = false;
     kite::StringSpot text_spot_;
     std::shared_ptr<kite::AnimationSpot> bug_sprite_;

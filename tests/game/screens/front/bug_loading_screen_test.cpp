@@ -1,5 +1,5 @@
-// The bug-loading screen: the 5 s fill, the flag the farm day reads, a failed worker that ends it silently, and
-// the main-thread path without a worker.
+// The bug-loading screen: no wait beyond its work, the flag the farm day reads, a failed worker that ends it
+// silently, and the main-thread path without a worker.
 #include "game/screens/front/bug_loading_screen.h"
 
 #include "game/app/resource_manager.h"
@@ -31,7 +31,7 @@ protected:
     std::shared_ptr<BFBasicScreen> day;
 };
 
-TEST_F(BugLoadingTest, AFailedWorkerStillFillsForFiveSecondsThenTheOverlayCloses)
+TEST_F(BugLoadingTest, AFailedWorkerEndsTheOverlayAfterAQuarterSecondOfSteps)
 {
     // No game, so no farm: building the bugs fails, and nothing reports it.
     open_over_a_screen();
@@ -39,25 +39,22 @@ TEST_F(BugLoadingTest, AFailedWorkerStillFillsForFiveSecondsThenTheOverlayCloses
     EXPECT_TRUE(app.mDemoSuspended);
     ASSERT_TRUE(wait_for([] { return hooks::bug_loading_screen_view().worker_ended; }));
     EXPECT_FLOAT_EQ(hooks::bug_loading_screen_view().progress, 1.0f);
-    // 32 ms steps over 5 s: 157 updates.
-    const int taken = steps_until([] { return !is_bug_loading_active(); }, 400);
-    EXPECT_GE(taken, 155);
-    EXPECT_LE(taken, 159);
+    // A quarter of a second of 32 ms steps, the overlay's fade-in, however soon the work ended: 8 updates, not the
+    // 157 of a 5 s fill.
+    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 8);
     steps(1);
     EXPECT_EQ(screens->top(), day);
     EXPECT_FALSE(app.mDemoSuspended);
 }
 
-TEST_F(BugLoadingTest, WithoutAWorkerTheMainThreadLoadsAndTheClickCatchesUp)
+TEST_F(BugLoadingTest, WithoutAWorkerTheMainThreadLoadsAndTheOverlayEndsWithItsWork)
 {
     hooks::set_thread_creation_fails(true);
     open_over_a_screen();
     EXPECT_FALSE(hooks::bug_loading_screen_view().has_worker);
-    steps(1);
-    EXPECT_FLOAT_EQ(hooks::bug_loading_screen_view().progress, 1.0f);
     EXPECT_TRUE(is_bug_loading_active());
-    click(400, 300);
-    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 3), 1);
+    EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 8);
+    EXPECT_EQ(screens->top(), day);
 }
 
 TEST_F(BugLoadingTest, TheGameImageCacheExistsAndIsInstalledBeforeTheWorkerStarts)
