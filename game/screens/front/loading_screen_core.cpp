@@ -1,5 +1,6 @@
 #include "game/screens/front/loading_screen_core.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "appframework/image/graphics.h"
@@ -58,6 +59,12 @@ LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& sk
     progress_spot_.set_play_time(1.0f);
     progress_spot_.play();
     progress_spot_.set_position(skin.get_position("root/loading/progress"));
+    // The bar's frame lies under it; a skin without one shows the bar alone.
+    if (std::shared_ptr<Kite::Image> back = skin.find_image("root/loading/progress_back")) {
+        back_spot_.set_image(back);
+        back_spot_.set_dimensions(back_spot_.image_dimensions());
+        back_spot_.set_position(skin.get_position("root/loading/progress_back"));
+    }
     text_spot_.set_font(skin.font("root/loading/font"));
     text_spot_.set_color(Kite::Color(255, 255, 255, 255));
 
@@ -83,7 +90,12 @@ LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& sk
     bug_sprite_->set_play_time(play_time);
     bug_sprite_->set_loop(true);
     bug_sprite_->set_mirrored(true);
-    bug_sprite_->set_position(math::Point2<int>(width, pos_y - bug_sprite_->canvas_size().height / 2));
+    // The bug and the text behind it crawl as one: at nothing loaded the text's end, at its widest ("100"),
+    // touches the right edge, so no part of it ever runs off the screen.
+    text_spot_.set_text(loading_text(100));
+    text_spot_.measure();
+    travel_ = std::max(0, width - bug_sprite_->canvas_size().width - text_spot_.text_dimensions().width);
+    bug_sprite_->set_position(math::Point2<int>(travel_, pos_y - bug_sprite_->canvas_size().height / 2));
     bug_sprite_->play();
     update_text();
 }
@@ -158,7 +170,7 @@ void LoadingScreenCore::on_calculate()
         }
         if (bug_sprite_) {
             bug_sprite_->update(step_);
-            const int x = static_cast<int>((1.0f - shown_progress_) * static_cast<float>(app_->Width()) + 0.5f);
+            const int x = static_cast<int>((1.0f - shown_progress_) * static_cast<float>(travel_) + 0.5f);
             bug_sprite_->set_position(math::Point2<int>(x, bug_sprite_->rect().top));
             update_text();
         }
@@ -184,11 +196,16 @@ void LoadingScreenCore::on_calculate()
 
 void LoadingScreenCore::on_click() { shown_progress_ = task_progress(); }
 
-void LoadingScreenCore::update_text()
+std::wstring LoadingScreenCore::loading_text(int percent)
 {
     kite::PlaceholderMap<wchar_t> placeholders;
-    placeholders.set_int(L"%percent%", static_cast<int>(shown_progress_ * 100.0f + 0.5f));
-    text_spot_.set_text(kite::get_skin().get_formatted_text("root/loading/@text", placeholders));
+    placeholders.set_int(L"%percent%", percent);
+    return kite::get_skin().get_formatted_text("root/loading/@text", placeholders);
+}
+
+void LoadingScreenCore::update_text()
+{
+    text_spot_.set_text(loading_text(static_cast<int>(shown_progress_ * 100.0f + 0.5f)));
     text_spot_.measure();
     text_spot_.set_dimensions(text_spot_.text_dimensions());
     if (bug_sprite_) {
@@ -204,6 +221,7 @@ void LoadingScreenCore::draw_content(Kite::Graphics* g)
     if (bug_sprite_)
         bug_sprite_->draw(g);
     text_spot_.draw(g);
+    back_spot_.draw(g);
     progress_spot_.set_time(shown_progress_);
     progress_spot_.draw(g);
 }
@@ -228,12 +246,15 @@ void LoadingScreenCore::on_draw(Kite::Graphics* g)
     if (bug_sprite_)
         bug_sprite_->set_alpha(alpha);
     progress_spot_.set_alpha(alpha);
-    text_spot_.set_color(Kite::Color(255, 255, 255, static_cast<int>(alpha * 255.0f + 0.5f)));
+    const Kite::Color faded(255, 255, 255, static_cast<int>(alpha * 255.0f + 0.5f));
+    text_spot_.set_color(faded);
+    back_spot_.set_color(faded);
     draw_content(g);
     if (bug_sprite_)
         bug_sprite_->set_alpha(1.0f);
     progress_spot_.set_alpha(1.0f);
-    text_spot_.set_color(Kite::Color(255, 255, 255, 255));
+    text_spot_.set_color(Kite::Color::White);
+    back_spot_.set_color(Kite::Color::White);
 }
 
 testing::LoadingScreenView LoadingScreenCore::view() const
@@ -251,6 +272,7 @@ testing::LoadingScreenView LoadingScreenCore::view() const
     }
     v.text = text_spot_.text();
     v.text_x = text_spot_.rect().left;
+    v.text_width = text_spot_.text_dimensions().width;
     v.has_worker = has_worker();
     DWORD code = 0;
     v.worker_ended = !has_worker() || (GetExitCodeThread(worker_, &code) && code != STILL_ACTIVE);

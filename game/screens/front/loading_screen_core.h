@@ -1,7 +1,7 @@
 #pragma once
 // What the start-up and the bug-loading screens share: a black window, a progress animation scrubbed by the shown
-// progress, a bug sprite crawling from the right edge to the left as the progress grows with the percentage
-// beside it, and a fade-in of the whole content. The shown progress follows the worker's real progress at a
+// progress over the bar's frame, a bug sprite crawling to the left edge as the progress grows with the percentage
+// beside it (at nothing loaded the text's end touches the right edge), and a fade-in of the whole content. The shown progress follows the worker's real progress at a
 // limited speed (at least the fill time from empty to full, in update steps, never ahead of the work; a fill time
 // of 0 shows the work's progress as it stands); a click catches it up. The screen completes once the worker has
 // ended and the shown progress is full.
@@ -18,6 +18,7 @@
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/front/loading_screen_testing.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
+#include "oxlin_kite/gui/controls/image_spot.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
 #include "platform/win32.h"
 
@@ -62,6 +63,8 @@ protected:
     kite::App* app_;
 
 private:
+    // The text beside the bug at this percentage.
+    static std::wstring loading_text(int percent);
     void update_text();
     void draw_content(Kite::Graphics* g);
 
@@ -69,12 +72,16 @@ private:
     float fade_ = 0.0f;
     float shown_progress_ = 0.0f;
     kite::AnimationSpot progress_spot_;
+    // The frame the bar fills.
+    kite::ImageSpot back_spot_;
     float fill_time_;
     float least_time_;
     int updates_ = 0;
     bool drawn_ = false;
     kite::StringSpot text_spot_;
     std::shared_ptr<kite::AnimationSpot> bug_sprite_;
+    // How far the bug crawls, from its place at nothing loaded to the left edge at all of it.
+    int travel_ = 0;
     HANDLE worker_ = INVALID_HANDLE_VALUE;
     bool completed_ = false;
     bool demo_suspended_ = false;

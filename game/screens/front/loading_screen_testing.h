@@ -17,6 +17,7 @@ struct LoadingScreenView {
     int sprite_frame_width = 0;
     std::wstring text;
     int text_x = 0;
+    int text_width = 0;
     bool has_worker = false;
     bool worker_ended = false;
 };

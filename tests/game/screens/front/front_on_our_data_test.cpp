@@ -231,11 +231,16 @@ TEST_F(LoadingBarOnOurData, TheStartUpBarFillsAsItsTextCounts)
     hooks::set_thread_creation_fails(true);
     show_loading_screen(session.get());
     follow(hooks::loading_screen_view, 30);
-    screenshot("loading_on_our_data");
+    const auto shown = screenshot("loading_on_our_data");
     const hooks::LoadingScreenView view = hooks::loading_screen_view();
     ASSERT_TRUE(view.exists);
     EXPECT_GT(percent(view.text), 0);
     EXPECT_LT(percent(view.text), 50);
+    // The text stands whole on the screen, and the bar's frame shows where the bar is not lit yet.
+    EXPECT_LE(view.text_x + view.text_width, 800);
+    const std::uint32_t frame_grey = shown->GetBits()[532 * 800 + 580];
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((frame_grey >> shift) & 0xFF), 0x2A, 3) << std::hex << frame_grey;
     hooks::set_thread_creation_fails(false);
     system().reset();
     release_loading_screen();

@@ -113,14 +113,19 @@ TEST_F(LoadingScreenTest, TheSnailCrawlsFromTheRightEdgeToTheLeftWithItsText)
     start_loading();
     hooks::LoadingScreenView view = loading_screen_view();
     ASSERT_TRUE(view.has_sprite);
-    EXPECT_EQ(view.sprite_x, 800);
     EXPECT_EQ(view.sprite_y, 300 - 10);
     EXPECT_EQ(view.text, L"0 %");
-    EXPECT_EQ(view.text_x, 800 + view.sprite_frame_width);
+    EXPECT_EQ(view.text_x, view.sprite_x + view.sprite_frame_width);
+    // The text follows the snail in from the right edge, whole: "0 %" ends short of it by the two digits that
+    // "100 %" has more, less than the width of "0 %".
+    EXPECT_LE(view.text_x + view.text_width, 800);
+    EXPECT_GT(view.text_x + view.text_width, 800 - view.text_width);
+    const int start = view.sprite_x;
 
     drawn_steps(125);
     view = loading_screen_view();
-    EXPECT_NEAR(view.sprite_x, 400, 4);
+    EXPECT_NEAR(view.sprite_x, start / 2, 4);
+    EXPECT_LE(view.text_x + view.text_width, 800);
     screenshot("loading-half");
 
     ASSERT_TRUE(wait_for([this] { return held.load(); }));
