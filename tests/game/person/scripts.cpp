@@ -200,9 +200,9 @@ void make_first_bouquet(Person& p)
 
 } // namespace
 
-// Session 2 as a person plays it, from the saved game of the first morning after the first day (a profile the game
-// itself wrote): the day's daisies made into the first bouquet and one sold, the mayor's news and his errand, the
-// valley's town opened on the map, and the game left by the main menu.
+// The first morning of session 2 as a person plays it, from the saved game of the morning after the first day (a
+// profile the game itself wrote): the day's daisies made into the first bouquet and one sold, the mayor's errand
+// and his news of the road east, which the second farm day opens, and the game left by the map's game menu.
 void first_win(Person& p, const Restart& restart)
 {
     (void)restart;
@@ -247,7 +247,7 @@ void first_win(Person& p, const Restart& restart)
     p.click_control("root/bouquets_screen/exit");
     p.wait_for("the farm shop again", [&](const Frame& f) { return changed(f, sold, whole) > 0.4; }, 10000);
     close_hints_if_any(p, "the farm shop");
-    // Back in the town, the mayor has news: the road east is open.
+    // Back in the town, the mayor asks for a daisy, and the day's harvest has one.
     const Frame shop_again = p.look();
     p.click_control("root/shop_screen_vira/to_town");
     p.wait_for("the town after the shop", [&](const Frame& f) { return changed(f, shop_again, whole) > 0.4; },
@@ -255,34 +255,17 @@ void first_win(Person& p, const Restart& restart)
     close_hints_if_any(p, "the town");
     static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
     const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
-    talk_to(p, mayor_at, "the mayor's news");
-    read_dialog(p);
-    // A new location takes the player out to the map, where the valley now shows; back into the town.
-    const Picture map = skin.picture("game/global_map/global_map_back");
-    p.wait_for("the map with the road open", shows(map, 0, 0, screen_share), 15000);
-    close_hints_if_any(p, "the map");
-    p.keep("road_open");
-    static const Picture town_1 = skin.picture("game/global_map/town_1");
-    static const Picture town_2 = skin.picture("game/global_map/town_2");
-    const Frame map_now = p.look();
-    p.click(*skin.centre("root/global_map/town_1", &town_1));
-    p.wait_for("the first town again", [&](const Frame& f) { return changed(f, map_now, whole) > 0.4; }, 15000);
-    close_hints_if_any(p, "the town");
-    // The town's last errand: the mayor asks for a daisy, and the day's harvest has one.
     talk_to(p, mayor_at, "the mayor's errand");
     read_dialog(p);
     close_hints_if_any(p, "the town after the errand");
     p.keep("errand_done");
-    // The valley's town opens on the map, and its people greet the player.
-    p.click_control("root/town_screen/to_global_map");
-    p.wait_for("the map with the valley", shows(map, 0, 0, screen_share), 15000);
-    close_hints_if_any(p, "the map");
-    const Frame valley_map = p.look();
-    p.click(*skin.centre("root/global_map/town_2", &town_2));
-    p.wait_for("the valley's town", [&](const Frame& f) { return changed(f, valley_map, whole) > 0.4; }, 15000);
-    close_hints_if_any(p, "the valley's town");
-    p.keep("valley_town");
-    // Back on the map, Escape brings the game menu, whose exit leads to the main menu, which saves the game.
+    // Then his news: snails hold the road east, and their shells are for the next farm day.
+    talk_to(p, mayor_at, "the mayor's news");
+    read_dialog(p);
+    close_hints_if_any(p, "the town after the news");
+    p.keep("road_news");
+    const Picture map = skin.picture("game/global_map/global_map_back");
+    // On the map, Escape brings the game menu, whose exit leads to the main menu, which saves the game.
     p.click_control("root/town_screen/to_global_map");
     p.wait_for("the map before leaving", shows(map, 0, 0, screen_share), 15000);
     settled(p, "the map before leaving");

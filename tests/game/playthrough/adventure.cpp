@@ -46,7 +46,7 @@ namespace {
 const std::set<std::string> story_steps = {"welcome", "road",  "harvest", "well",  "shells", "toll", "water",
                                            "snails",  "seeds", "poppies", "ridge", "swarm",  "crown"};
 // Each location's last errand.
-const std::array<const char*, 3> last_quests = {"q05_harvest", "q13_carter", "q23_snails"};
+const std::array<const char*, 3> last_quests = {"q05_road", "q13_carter", "q23_snails"};
 
 template <class T>
 T* settled_top()
@@ -81,11 +81,22 @@ int location_number(const std::string& name)
     return name.size() == 10 && name.rfind("location_", 0) == 0 ? name[9] - '0' : 0;
 }
 
+// The quest of the location's town is done.
+bool quest_done(Game& game, int location, const char* name)
+{
+    // Only a town the game has made is asked: asking the game for another would make it, which the replay,
+    // where nobody asks, would not.
+    const auto town = game.towns().find(make_location_name(location));
+    const kite::quests::Quest* quest =
+        town != game.towns().end() && town->second ? town->second->quests().find(name) : nullptr;
+    return quest != nullptr && quest->status() == kite::quests::QuestStatus::done;
+}
+
 // How many of a flower the errands still ask for stay in the boxes.
 int kept(Game& game, const std::string& product)
 {
     if (product == "p_romashka_1")
-        return location_done(game, 1) ? 0 : 1;
+        return quest_done(game, 1, "q04_harvest") ? 0 : 1;
     if (product == "p_kolokolchik_1")
         return location_done(game, 2) ? 0 : 3;
     if (product == "p_mak_1")
@@ -291,12 +302,7 @@ bool location_done(Game& game, int location)
         return game.has_mark("win");
     if (location < 1 || location > 4)
         return false;
-    // Only a town the game has made is asked: asking the game for another would make it, which the replay,
-    // where nobody asks, would not.
-    const auto town = game.towns().find(make_location_name(location));
-    const kite::quests::Quest* quest =
-        town != game.towns().end() && town->second ? town->second->quests().find(last_quests[location - 1]) : nullptr;
-    return quest != nullptr && quest->status() == kite::quests::QuestStatus::done;
+    return quest_done(game, location, last_quests[location - 1]);
 }
 
 Chooser adventure_player(std::shared_ptr<AdventureLog> log)

@@ -6,6 +6,7 @@
 
 #include "game/session/game.h"
 #include "platform/win32.h"
+#include "tests/game/playthrough/adventure.h"
 #include "tests/game/playthrough/farm_day.h"
 #include "tests/game/playthrough/script_targets.h"
 #include "tests/game/playthrough/town_targets.h"
@@ -25,6 +26,24 @@ void close_hints_until(Driver& d, const std::string& screen)
         return Move{"hint closed", at->first, at->second, false};
     }, [screen] { return Driver::top_screen() == screen; }, 3000);
     d.wait_screen(screen);
+}
+
+// How many of the named item the player holds, counted as the quests count them.
+int held(Game& game, const std::string& name)
+{
+    const InventoryItemPtr item = game.item_creator().create(name);
+    return item ? game.inventory_manager(item.get())->count(item.get()) : 0;
+}
+
+// A dialog's OK, pressed until the dialog has gone (an answer may bring a page of its own first).
+void close_dialog(Driver& d)
+{
+    d.play_until("the dialog closed", []() -> std::optional<Move> {
+        const auto at = Driver::control_centre("root/quest_dialog/ok");
+        if (!at || Driver::top_screen() != "root/quest_dialog")
+            return std::nullopt;
+        return Move{"dialog closed", at->first, at->second, false};
+    }, [] { return Driver::top_screen() != "root/quest_dialog"; }, 600);
 }
 
 } // namespace
@@ -182,17 +201,7 @@ void session_2(Driver& d)
     d.click("root/new_or_continue_game/continue_game");
     // The game goes on where it was saved: in the town, the morning after the first day.
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_again");
-    // A day after the welcome the mayor has news: the road east is open. Two phrases, then OK.
-    d.click_target("the mayor", quest_holder("mayor"), 600);
-    d.wait_screen("root/quest_dialog").wait_updates(10).shot("road_news");
-    d.click("root/quest_dialog/next").wait_updates(5);
-    d.click("root/quest_dialog/ok");
-    // A new location takes the player out to the map, where the valley now shows; back into the town.
-    d.wait_control("root/global_map/town_1").wait_updates(20).shot("road_open");
-    d.click("root/global_map/town_1");
-    d.wait_shown("root/town_screen").wait_updates(20);
-    // The town's last errand: the mayor asks for a daisy, and the first day's harvest has one. He pays for it;
-    // the game goes on, for the win lies at the end of the fourth town.
+    // The mayor asks for a daisy, and the first day's harvest has one. He pays for it.
     auto money_before = std::make_shared<int>(0);
     d.wait_until("the money counted", [money_before] {
         Game* game = town_game();
@@ -204,20 +213,43 @@ void session_2(Driver& d)
     d.click_target("the mayor", quest_holder("mayor"), 600);
     d.wait_screen("root/quest_dialog").wait_updates(10).shot("harvest_question");
     d.click_target("the daisy handed over", [] { return Driver::label_centre(L"Here it is."); });
-    d.play_until("the dialog closed", []() -> std::optional<Move> {
-        const auto at = Driver::control_centre("root/quest_dialog/ok");
-        if (!at || Driver::top_screen() != "root/quest_dialog")
-            return std::nullopt;
-        return Move{"dialog closed", at->first, at->second, false};
-    }, [] { return Driver::top_screen() == "root/town_screen"; }, 600);
+    close_dialog(d);
     d.wait_until("the mayor paid", [money_before] {
         Game* game = town_game();
         return game != nullptr && game->money() > *money_before && !game->has_mark("win");
     }, 60);
     d.wait_updates(20).shot("harvest_paid");
-    // The map shows the valley's town open; its people greet the player there.
-    d.click("root/town_screen/to_global_map");
-    d.wait_control("root/global_map/town_2").wait_updates(20).shot("map_valley_open");
+    // Then his news: snails hold the road east, and he wants three of their shells. Two phrases, then OK.
+    d.click_target("the mayor", quest_holder("mayor"), 600);
+    d.wait_screen("root/quest_dialog").wait_updates(10).shot("road_news");
+    d.click("root/quest_dialog/next").wait_updates(5);
+    d.click("root/quest_dialog/ok");
+    // The snails drop their shells from the next day on: the second farm day is played for them.
+    d.wait_shown("root/town_screen").wait_updates(30).click("root/town_screen/shop_screen_vira");
+    d.wait_shown("root/shop_screen_vira");
+    d.play_until("the shop's balloons", hint_closer(), stays_on_top("root/shop_screen_vira", 90), 3000);
+    d.click("root/shop_screen_vira/start_day");
+    d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("second_day");
+    auto tally = std::make_shared<FarmDayTally>();
+    d.play_until("the second farm day", farm_day_player(tally), farm_day_over, 30000);
+    d.wait_until("three shells gathered", [tally] {
+        Game* game = adventure_game();
+        const bool enough = game != nullptr && held(*game, "snail_shell") >= 3;
+        if (!enough)
+            for (const auto& [what, n] : tally->moves)
+                std::cerr << "playthrough: " << what << ": " << n << std::endl;
+        return enough;
+    }, 1);
+    d.click("root/continue_day_screen/cancel");
+    // The next morning the mayor takes the shells, and the road east opens.
+    d.wait_shown("root/town_screen").wait_updates(20);
+    d.click_target("the mayor", quest_holder("mayor"), 600);
+    d.wait_screen("root/quest_dialog").wait_updates(10).shot("shells_question");
+    d.click_target("the shells handed over", [] { return Driver::label_centre(L"Here they are."); });
+    close_dialog(d);
+    // A new location takes the player out to the map, where the valley now shows; its people greet the player
+    // there. The game goes on, for the win lies at the end of the fourth town.
+    d.wait_control("root/global_map/town_2").wait_updates(20).shot("road_open");
     d.click("root/global_map/town_2");
     d.wait_shown("root/town_screen").wait_updates(30).shot("valley_town");
     // Back on the map, the game menu leads to the main menu, which saves the game; then the program is left.

@@ -1,8 +1,8 @@
 #pragma once
 // The scripts of the recorded playthroughs, as a player would play them on the game's own data set: session 1
-// from the logos through a new player's first farm day, session 2 on to the end of the first town, session 3
-// over the screens the other two pass by, and session 4 a second player made at the user selection who plays the
-// whole adventure to the win. Each script ends by leaving the program the player's way.
+// from the logos through a new player's first farm day, session 2 through the second farm day to the end of the
+// first town, session 3 over the screens the other two pass by, and session 4 a second player made at the user
+// selection who plays the whole adventure to the win. Each script ends by leaving the program the player's way.
 #include <string>
 
 #include "tests/game/playthrough/driver.h"

@@ -76,13 +76,15 @@ std::function<bool()> on_farm(int location)
     };
 }
 
-// The game menu of the map leads to the main menu, which saves the game; then the program is left.
-void leave_from_map(Driver& d, const std::shared_ptr<AdventureLog>& log)
+// The game menu of the map leads to the main menu, which saves the game; then the program is left. A location
+// whose story a first-time player finishes in one farm day is too short: the run fails on it.
+void leave_from_map(Driver& d, const std::shared_ptr<AdventureLog>& log, int part)
 {
-    d.wait_until("the farm days told", [log] {
+    d.wait_until("two farm days or more at location " + std::to_string(part), [log, part] {
         for (const auto& [location, days] : log->farm_days)
             std::cerr << "playthrough: farm days at " << location << ": " << days << std::endl;
-        return true;
+        const auto days = log->farm_days.find("location_" + std::to_string(part));
+        return days != log->farm_days.end() && days->second >= 2;
     }, 1);
     d.wait_control("root/global_map/town_1").wait_updates(20);
     d.key(VK_ESCAPE);
@@ -109,7 +111,7 @@ void session_4(Driver& d, int part)
                      part_bound);
         d.wait_updates(30).shot("town_" + std::to_string(part + 1));
         d.click("root/town_screen/to_global_map");
-        leave_from_map(d, log);
+        leave_from_map(d, log, part);
         return;
     }
     // The elder's last errand wins the game: the map shows the high-score table, then the closing message.
@@ -120,7 +122,7 @@ void session_4(Driver& d, int part)
     d.wait_screen("root/message_screen").wait_updates(30).shot("closing_message");
     d.click("root/message_screen/ok");
     d.wait_control("root/global_map/town_4").wait_updates(30).shot("map_after_win");
-    leave_from_map(d, log);
+    leave_from_map(d, log, part);
 }
 
 } // namespace oxlin::brackenfold::playthrough

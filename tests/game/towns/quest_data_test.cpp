@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/items/product.h"
+#include "game/items/quest_item.h"
 #include "game/towns/quest_manager_testing.h"
 #include "kite_base/xml/xml_node_reader.h"
 #include "tests/game/towns/quest_town_support.h"
@@ -135,13 +137,36 @@ TEST_F(FirstTownStory, TheFirstTownPlaysThroughToTheSecondLocation)
     EXPECT_EQ(farm().installed_ridge_count(), ridges);
     EXPECT_FALSE(manager().snapshot().stored);
 
-    EXPECT_EQ(manager().available_quests().count("mayor"), 0u) << "the road opens a day after the welcome";
+    EXPECT_EQ(manager().available_quests().count("mayor"), 0u) << "the mayor comes a day after the welcome";
     game().next_day();
     manager().update();
+    // The first day's harvest answers the mayor's first errand: a daisy.
+    oxlin::brackenfold::Product daisy;
+    daisy.set_kind("p_romashka_1");
+    game().item_creator().add_prototype(&daisy);
+    game().add_item(daisy.clone());
+    talk("mayor");
+    EXPECT_EQ(game().money(), 250);
+    // Then the road east, which asks for snail shells that no bug has dropped before: the road stays shut, and
+    // the farm's waves turn to snails.
+    talk("mayor");
+    EXPECT_FALSE(game().is_town_enabled("location_2"));
+    EXPECT_TRUE(game().is_bug_item_enabled("snail_shell"));
+    EXPECT_EQ(farm().bug_arriver().pests_key(), "location_1_snails");
+    oxlin::brackenfold::StepSet steps;
+    ASSERT_TRUE(manager().holder_quests("mayor", &steps));
+    ASSERT_EQ(steps.size(), 1u);
+    const auto& question = (*steps.begin())->dialog()->entries().front().question;
+    ASSERT_TRUE(question);
+    EXPECT_FALSE(question->answer(0)->is_active(manager())) << "no shells yet";
+    // A farm day's three shells open the road, and the farm's waves are the plain ones again.
+    for (int shell = 0; shell < 3; ++shell)
+        game().add_item(boost::make_shared<oxlin::brackenfold::QuestItem>("snail_shell"));
     talk("mayor");
     EXPECT_TRUE(game().is_vira_enabled("location_2"));
     EXPECT_TRUE(game().is_town_enabled("location_2"));
-    EXPECT_TRUE(manager().holder_quests("mayor")) << "the harvest quest waits";
+    EXPECT_EQ(farm().bug_arriver().pests_key(), "");
+    EXPECT_FALSE(manager().holder_quests("mayor"));
     EXPECT_FALSE(game().has_mark("win"));
 }
 
