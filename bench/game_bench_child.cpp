@@ -217,6 +217,47 @@ std::string lay_out_program_folder(const fs::path& program, const fs::path& to, 
     return {};
 }
 
+MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder)
+{
+    MemorySplit split;
+    std::istringstream smaps(read_file("/proc/" + std::to_string(pid) + "/smaps"));
+    const std::string folder = program_folder.string() + "/";
+    double* into = &split.allocated;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's own line starts with its address range; its figures follow on lines of "Key: value kB".
+        const std::size_t colon = line.find(':');
+        const std::size_t space = line.find(' ');
+        if (colon == std::string::npos || (space != std::string::npos && space < colon)) {
+            const std::size_t slash = line.find('/');
+            const std::string path = slash == std::string::npos ? std::string() : line.substr(slash);
+            if (path.empty())
+                into = &split.allocated; // the heap, anonymous maps, stacks
+            else if (path.rfind(folder, 0) == 0)
+                into = &split.program;
+            else if (path.find("/dri/") != std::string::npos || path.find("libLLVM") != std::string::npos ||
+                     path.find("libgallium") != std::string::npos || path.find("libGL") != std::string::npos ||
+                     path.find("libEGL") != std::string::npos || path.find("libglapi") != std::string::npos ||
+                     path.find("libgbm") != std::string::npos)
+                into = &split.gl_code;
+            else
+                into = &split.libraries;
+        } else if (line.rfind("Rss:", 0) == 0) {
+            const double mb = std::strtod(line.c_str() + 4, nullptr) / 1024.0;
+            *into += mb;
+            split.total += mb;
+        }
+    }
+    return split;
+}
+
+void add_memory_split(benchmark::State& state, const std::string& prefix, const MemorySplit& split)
+{
+    state.counters[prefix + "_allocated_mb"] = split.allocated;
+    state.counters[prefix + "_gl_code_mb"] = split.gl_code;
+    state.counters[prefix + "_program_mb"] = split.program;
+    state.counters[prefix + "_libraries_mb"] = split.libraries;
+}
+
 Start start_game(const fs::path& folder, const fs::path& home, const WhileRunning& while_running,
                  const std::vector<std::string>& extra_env)
 {

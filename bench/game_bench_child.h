@@ -123,6 +123,22 @@ Start start_game(const fs::path& folder, const fs::path& home, const WhileRunnin
 Start start_peer(const fs::path& home, const fs::path& program = OX_START_PEER_PATH,
                  const WhileRunning& while_running = {}, const std::vector<std::string>& extra_env = {});
 
+// Where a process's resident memory lies (megabytes, from /proc/<pid>/smaps): the GL driver's code (Mesa's
+// drivers and LLVM, which llvmpipe compiles its shaders with), the program's own files (its executable and
+// paks), every other library's code, and allocated memory (the heaps and stacks: the program's images and
+// caches and the driver's textures and scenes alike, which only a run on the null device tells apart).
+struct MemorySplit {
+    double total = 0;
+    double allocated = 0;
+    double gl_code = 0;
+    double program = 0;
+    double libraries = 0;
+};
+// Zero when the process is gone.
+MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder);
+// Counters "<prefix>_allocated_mb" and so on, for tools/bench-table.
+void add_memory_split(benchmark::State& state, const std::string& prefix, const MemorySplit& split);
+
 // The scratch folder and the laid-out program folder every game case shares.
 struct Setup {
     Scratch scratch;

@@ -11,12 +11,13 @@ namespace game_bench {
 
 namespace {
 
-
 // The frame run's program, where the build links it (the benchmark build; the test build only compiles it).
 #ifdef OX_GAME_FRAME_RUN_PATH
+constexpr bool have_frame_run = true;
 constexpr const char* frame_run_path = OX_GAME_FRAME_RUN_PATH;
 #else
-constexpr const char* frame_run_path = nullptr;
+constexpr bool have_frame_run = false;
+constexpr const char* frame_run_path = "";
 #endif
 
 constexpr double frame_goal_ms = 4;
@@ -84,13 +85,57 @@ FrameRun read_frame_run(const fs::path& file)
     return run;
 }
 
+// The resident high-water mark of a run (getrusage) and where its memory lay at the sampled moment nearest it.
+struct Peak {
+    double rss_mb = 0;
+    MemorySplit split;
+};
+
+// Session 1's script once in the laid-out `runner`, with `extra_env` over the benchmark's settings; empty when it
+// played to its end, else why not.
+std::string play_session(const fs::path& runner, const fs::path& scratch, const std::vector<std::string>& extra_env,
+                         FrameRun& run, Peak& peak)
+{
+    const fs::path home = scratch / ("home" + std::to_string(extra_env.size()));
+    const fs::path out = scratch / "frames.txt";
+    const fs::path errors = scratch / "stderr.txt";
+    fs::create_directories(home);
+    Child child(runner, home, errors, {"--out=" + out.string()}, extra_env);
+    if (!child.started())
+        return "cannot spawn " + runner.string();
+    // Its standard output is drained as it comes, so that the run never waits on a full pipe; its memory is
+    // sampled a few times a second.
+    const auto end = Clock::now() + frame_run_bound;
+    auto next_sample = Clock::now();
+    while (!child.poll() && Clock::now() < end) {
+        pollfd p{child.stdout_fd(), POLLIN, 0};
+        char drained[4096];
+        if (::poll(&p, 1, 20) > 0 && read(child.stdout_fd(), drained, sizeof drained) <= 0)
+            usleep(20000); // the pipe closed early: the child still runs, so wait as before
+        if (Clock::now() >= next_sample) {
+            const MemorySplit split = read_memory_split(child.pid(), runner.parent_path());
+            if (split.total > peak.split.total)
+                peak.split = split;
+            next_sample = Clock::now() + std::chrono::milliseconds(200);
+        }
+    }
+    if (!child.poll()) {
+        child.stop();
+        return "the frame run did not end within its bound";
+    }
+    run = read_frame_run(out);
+    if (run.error.empty() && !child.ended_cleanly())
+        run.error = "the frame run " + child.how_it_ended() + ":\n" + tail(read_file(errors));
+    peak.rss_mb = child.peak_mb();
+    return run.error;
+}
+
 // Session 1's script once, on GL under the manual clock, in a program folder of its own with the stock settings
 // (the script goes through the logos and the loading screen as a player does).
 void farm_day_frames(benchmark::State& state)
 {
     Scratch scratch;
     const fs::path folder = scratch.path() / "program";
-    const fs::path home = scratch.path() / "home";
     const fs::path runner = folder / "game_frame_run";
     std::string error = scratch.ok() ? std::string() : "cannot make a scratch folder";
     if (error.empty()) {
@@ -108,37 +153,18 @@ void farm_day_frames(benchmark::State& state)
         return;
     }
     FrameRun run;
-    double peak = 0;
+    Peak peak;
+    Peak null_peak;
     for (auto _ : state) {
-        const fs::path out = scratch.path() / "frames.txt";
-        const fs::path errors = scratch.path() / "stderr.txt";
-        fs::create_directories(home);
-        Child child(runner, home, errors, {"--out=" + out.string()});
-        if (!child.started()) {
-            state.SkipWithError(("cannot spawn " + runner.string()).c_str());
+        std::string failed = play_session(runner, scratch.path(), {}, run, peak);
+        // The same session on the null device, which draws nothing and loads no GL driver: the program's own.
+        FrameRun null_run;
+        if (failed.empty())
+            failed = play_session(runner, scratch.path(), {"BRACKENFOLD_D3D=null"}, null_run, null_peak);
+        if (!failed.empty()) {
+            state.SkipWithError(failed.c_str());
             return;
         }
-        // Its standard output is drained as it comes, so that the run never waits on a full pipe.
-        const auto end = Clock::now() + frame_run_bound;
-        while (!child.poll() && Clock::now() < end) {
-            pollfd p{child.stdout_fd(), POLLIN, 0};
-            char drained[4096];
-            if (::poll(&p, 1, 20) > 0 && read(child.stdout_fd(), drained, sizeof drained) <= 0)
-                usleep(20000); // the pipe closed early: the child still runs, so wait as before
-        }
-        if (!child.poll()) {
-            child.stop();
-            state.SkipWithError("the frame run did not end within its bound");
-            return;
-        }
-        run = read_frame_run(out);
-        if (run.error.empty() && !child.ended_cleanly())
-            run.error = "the frame run " + child.how_it_ended() + ":\n" + tail(read_file(errors));
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
-            return;
-        }
-        peak = child.peak_mb();
         const std::vector<double>& timed = run.farm_day_ms.empty() ? run.all_ms : run.farm_day_ms;
         state.SetIterationTime(median(timed) / 1000.0);
     }
@@ -163,8 +189,11 @@ void farm_day_frames(benchmark::State& state)
         state.counters["loading_decoded_mb"] = longest->decoded_mb;
         state.counters["goal_loading_ms"] = loading_goal_ms;
     }
-    state.counters["peak_rss_mb"] = peak;
-    state.counters["frame_peak_rss_mb"] = peak;
+    state.counters["peak_rss_mb"] = peak.rss_mb;
+    state.counters["frame_peak_rss_mb"] = peak.rss_mb;
+    add_memory_split(state, "frame_peak", peak.split);
+    state.counters["frame_null_peak_rss_mb"] = null_peak.rss_mb;
+    add_memory_split(state, "frame_null_peak", null_peak.split);
     state.counters["goal_frame_peak_rss_mb"] = frame_memory_goal_mb;
     state.counters["goal_ms"] = frame_goal_ms;
     state.counters["goal_peak_rss_mb"] = memory_goal_mb;
@@ -174,7 +203,7 @@ void farm_day_frames(benchmark::State& state)
 
 void add_frame_cases()
 {
-    if (frame_run_path != nullptr)
+    if (have_frame_run)
         benchmark::RegisterBenchmark("frame (farm day)/ours", farm_day_frames)
             ->Iterations(1)
             ->UseManualTime()

@@ -54,12 +54,13 @@ struct IdleFigures {
     double cpu_percent = 0;
     double presents_per_s = 0;
     double resident_mb = 0;
+    MemorySplit split;
 };
 
 // Settles, then measures the running child over the window.
-WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file)
+WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file, const fs::path& program_folder)
 {
-    return [&out, count_file](Child& child) -> std::string {
+    return [&out, count_file, program_folder](Child& child) -> std::string {
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_settle_s));
         const auto from = Clock::now();
         const double cpu_from = cpu_seconds(child.pid());
@@ -69,6 +70,7 @@ WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file)
         const double presents_to = read_count(count_file);
         const double seconds = ms_since(from) / 1000.0;
         out.resident_mb = status_mb(child.pid(), "VmRSS");
+        out.split = read_memory_split(child.pid(), program_folder);
         if (child.poll() || cpu_from < 0 || cpu_to < 0)
             return "the program ended while idle: " + child.how_it_ended();
         out.cpu_percent = 100.0 * (cpu_to - cpu_from) / seconds;
@@ -95,12 +97,13 @@ void idle_main_menu(benchmark::State& state, Idler who)
         std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
         Start run;
         if (who == Idler::peer) {
-            run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file), env);
+            const fs::path peer_folder = fs::path(OX_IDLE_PEER_PATH).parent_path();
+            run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file, peer_folder), env);
         } else {
             env.push_back(std::string("LD_PRELOAD=") + OX_PRESENT_COUNTER_PATH);
             if (who == Idler::game_null)
                 env.push_back("BRACKENFOLD_D3D=null");
-            run = start_game(s.folder, home, measure_idle(figures, count_file), env);
+            run = start_game(s.folder, home, measure_idle(figures, count_file, s.folder), env);
         }
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
@@ -112,6 +115,7 @@ void idle_main_menu(benchmark::State& state, Idler who)
     state.counters["idle_cpu_percent"] = figures.cpu_percent;
     state.counters["presents_per_s"] = figures.presents_per_s;
     state.counters["resident_mb"] = figures.resident_mb;
+    add_memory_split(state, "resident", figures.split);
     state.counters["idle_peak_rss_mb"] = peak;
     if (who != Idler::peer) {
         state.counters["goal_presents_per_s"] = present_rate_limit;
