@@ -11,7 +11,6 @@ namespace game_bench {
 
 namespace {
 
-
 // The game on its main menu, left alone, against SDL_Renderer drawing a frame like it at the rate the game may
 // present (idle_peer): the CPU both use (user and system time over a measured window, as a share of one core),
 // how often each presents (the game's swaps counted by bench/present_counter.c, preloaded; the peer counts its

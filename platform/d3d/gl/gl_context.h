@@ -55,8 +55,10 @@ public:
 
     // A driver that draws on threads of its own (llvmpipe) takes a frame's commands at the swap and returns; a
     // program that presents faster than it draws (a loop on a manual clock, a fast-forward) would otherwise
-    // queue frames and the memory they hold without bound. Direct3D 9 holds Present back the same way.
-    static constexpr std::size_t max_frames_ahead = 2;
+    // queue frames and the memory they hold without bound. Direct3D 9 holds Present back the same way. One frame
+    // ahead still lets the program build a frame while the driver draws the last; each frame more held about
+    // 13 MB more at the farm day's peak.
+    static constexpr std::size_t max_frames_ahead = 1;
 
 private:
     Context() = default;

@@ -272,7 +272,7 @@ TEST_F(GlDeviceLife, ATextureReleasedOnAnotherThreadGoesAtTheNextPresent)
 
 // A loop that presents faster than the driver draws (llvmpipe takes a frame's commands at the swap and draws them
 // on threads of its own) is held back at Present instead of queueing frames, and their memory, without bound.
-TEST_F(GlDeviceLife, PresentRunsAtMostTwoFramesAheadOfTheDriver)
+TEST_F(GlDeviceLife, PresentRunsAtMostOneFrameAheadOfTheDriver)
 {
     constexpr UINT big = 1024;
     target(D3DFMT_A8R8G8B8, big, big);
@@ -289,7 +289,7 @@ TEST_F(GlDeviceLife, PresentRunsAtMostTwoFramesAheadOfTheDriver)
         ASSERT_EQ(device_->BeginScene(), D3D_OK);
         most = std::max(most, gt::frames_in_flight(device_));
     }
-    EXPECT_LE(most, 2);
+    EXPECT_LE(most, 1);
 }
 TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
 {
