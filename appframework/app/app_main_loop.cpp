@@ -49,12 +49,12 @@ constexpr std::uint64_t present_interval_ns = 1000000000u / 60;
 // When the process last presented, on the machine's clock (0: not yet).
 std::uint64_t g_last_present_ns = 0;
 
+bool on_machine_clock() { return dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr; }
+
 // Holds a present back until a display's refresh has passed since the last one. The device is asked for
 // immediate presents, and a swap that waits for the display is not there on every driver, so the loop keeps the
 // pace itself. Only on the machine's clock: under a replaced clock a wait would move the time that the updates
 // read, and a replay must see the times it recorded.
-bool on_machine_clock() { return dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr; }
-
 void wait_for_refresh()
 {
     platform::Clock& clock = platform::clock();

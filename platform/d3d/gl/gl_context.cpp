@@ -233,7 +233,8 @@ void Context::swap()
 {
     const Api& gl = use();
     SDL_GL_SwapWindow(window_);
-    frames_.push_back(gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (GLsync frame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        frames_.push_back(frame);
     while (frames_.size() > max_frames_ahead) {
         // Bounded: a driver that never signals (a lost context) costs a second a frame, never a hang.
         gl.ClientWaitSync(frames_.front(), GL_SYNC_FLUSH_COMMANDS_BIT, wait_bound_ns);
