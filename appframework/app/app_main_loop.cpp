@@ -49,6 +49,8 @@ constexpr std::uint64_t present_interval_ns = 1000000000u / 60;
 // When the process last presented, on the machine's clock (0: not yet).
 std::uint64_t g_last_present_ns = 0;
 
+bool on_machine_clock() { return dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr; }
+
 // Holds a present back until a display's refresh has passed since the last one. The device is asked for
 // immediate presents, and a swap that waits for the display is not there on every driver, so the loop keeps the
 // pace itself. Only on the machine's clock: under a replaced clock a wait would move the time that the updates
@@ -56,7 +58,7 @@ std::uint64_t g_last_present_ns = 0;
 void wait_for_refresh()
 {
     platform::Clock& clock = platform::clock();
-    if (dynamic_cast<platform::RealClock*>(&clock) == nullptr)
+    if (!on_machine_clock())
         return;
     const std::uint64_t now = clock.now_ns();
     if (g_last_present_ns != 0 && now - g_last_present_ns < present_interval_ns) {
@@ -324,9 +326,14 @@ bool KiteAppBase::ProcessUnfixed(bool allow_sleep)
     AccumulateFrameTime();
     mUpdateState = UPDATESTATE_DONE;
     const int refresh = mRefreshRate > 0 ? mRefreshRate : 100;
-    if (allow_sleep && 1000.0 / refresh > mTimeAccumulator) {
+    const double refresh_ms = 1000.0 / refresh;
+    if (allow_sleep && refresh_ms > mTimeAccumulator) {
         oxlin::ProfileScope sleeping("KiteAppBase::ProcessUnfixed.Sleep");
-        Sleep(1);
+        // On the machine's clock the loop sleeps out the rest of the refresh at once: a millisecond at a time it
+        // woke and pumped the messages a dozen times a frame for nothing. A replaced clock keeps the steps of a
+        // millisecond, which a script driving that clock may count on.
+        const double left = refresh_ms - mTimeAccumulator;
+        Sleep(on_machine_clock() ? static_cast<DWORD>(std::ceil(left)) : 1);
         return true;
     }
     oxlin::ProfileScope scope("KiteAppBase::ProcessUnfixed");

@@ -56,6 +56,10 @@ namespace platform::d3d::gl {
     X(VERTEXATTRIBPOINTER, VertexAttribPointer)                                                                      \
     X(DRAWARRAYS, DrawArrays)                                                                                        \
     X(DRAWELEMENTSBASEVERTEX, DrawElementsBaseVertex)                                                                \
+    X(FENCESYNC, FenceSync)                                                                                          \
+    X(CLIENTWAITSYNC, ClientWaitSync)                                                                                \
+    X(GETSYNCIV, GetSynciv)                                                                                          \
+    X(DELETESYNC, DeleteSync)                                                                                        \
     X(CREATESHADER, CreateShader)                                                                                    \
     X(SHADERSOURCE, ShaderSource)                                                                                    \
     X(COMPILESHADER, CompileShader)                                                                                  \

@@ -10,6 +10,9 @@ namespace platform::d3d::gl {
 
 namespace {
 
+// How long a swap waits at most for the driver to finish an older frame.
+constexpr GLuint64 wait_bound_ns = 1000000000;
+
 // The context attributes are SDL's globals; they are set for our context only and given back afterwards, so
 // that a renderer beside us gets the context it asked for.
 class Attributes {
@@ -196,6 +199,7 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
 
 Context::~Context()
 {
+    // The frames' fences go with the context.
     if (context_)
         SDL_GL_DeleteContext(context_);
     if (own_window_ && window_)
@@ -227,8 +231,28 @@ bool Context::was_reset()
 
 void Context::swap()
 {
-    use();
+    const Api& gl = use();
     SDL_GL_SwapWindow(window_);
+    if (GLsync frame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
+        frames_.push_back(frame);
+    while (frames_.size() > max_frames_ahead) {
+        // Bounded: a driver that never signals (a lost context) costs a second a frame, never a hang.
+        gl.ClientWaitSync(frames_.front(), GL_SYNC_FLUSH_COMMANDS_BIT, wait_bound_ns);
+        gl.DeleteSync(frames_.front());
+        frames_.pop_front();
+    }
+}
+
+int Context::frames_in_flight()
+{
+    const Api& gl = use();
+    int pending = 0;
+    for (GLsync frame : frames_) {
+        GLint status = GL_SIGNALED;
+        gl.GetSynciv(frame, GL_SYNC_STATUS, 1, nullptr, &status);
+        pending += status == GL_SIGNALED ? 0 : 1;
+    }
+    return pending;
 }
 
 } // namespace platform::d3d::gl

@@ -5,6 +5,7 @@
 // context (SDL's renderer, say) took the thread meanwhile.
 #include <SDL.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,7 +48,17 @@ public:
     bool clip_control() const { return clip_control_; }
     // True once the driver reports that the context was reset (it must then be made anew).
     bool was_reset();
+    // Shows the frame, then holds the program back while the driver is more than max_frames_ahead frames behind.
     void swap();
+    // Presented frames the driver may still be drawing.
+    int frames_in_flight();
+
+    // A driver that draws on threads of its own (llvmpipe) takes a frame's commands at the swap and returns; a
+    // program that presents faster than it draws (a loop on a manual clock, a fast-forward) would otherwise
+    // queue frames and the memory they hold without bound. Direct3D 9 holds Present back the same way. One frame
+    // ahead still lets the program build a frame while the driver draws the last; each frame more held about
+    // 13 MB more at the farm day's peak.
+    static constexpr std::size_t max_frames_ahead = 1;
 
 private:
     Context() = default;
@@ -59,6 +70,8 @@ private:
     Api api_;
     bool clip_control_ = false;
     bool video_ = false;
+    // One fence after each swap still waited for, oldest first.
+    std::deque<GLsync> frames_;
 };
 
 } // namespace platform::d3d::gl

@@ -76,6 +76,7 @@ public:
     std::size_t queued_releases() const { return releases_.size(); }
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
+    int frames_in_flight() const { return context_ ? context_->frames_in_flight() : 0; }
     bool window_target() const { return window_target_; }
 
 private:

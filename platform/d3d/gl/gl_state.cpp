@@ -163,6 +163,13 @@ bool own_window(IDirect3DDevice9* device)
     return d && d->own_window();
 }
 
+int frames_in_flight(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d ? d->frames_in_flight() : 0;
+}
+
 void allow_window_target(bool allowed)
 {
     Guard guard(lock());

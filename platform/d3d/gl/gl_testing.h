@@ -24,6 +24,8 @@ int queued_releases(IDirect3DDevice9* device);
 bool clip_control(IDirect3DDevice9* device);
 // True when the device draws on a hidden window of its own (no screen) rather than on its focus window's.
 bool own_window(IDirect3DDevice9* device);
+// Presented frames that the driver may still be drawing (never more than the context lets it run behind).
+int frames_in_flight(IDirect3DDevice9* device);
 
 // Whether devices started from now on may draw their back buffer straight into the window's framebuffer (true
 // by default); false keeps every back buffer offscreen, blitted at Present.

@@ -269,6 +269,28 @@ TEST_F(GlDeviceLife, ATextureReleasedOnAnotherThreadGoesAtTheNextPresent)
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
 }
 
+
+// A loop that presents faster than the driver draws (llvmpipe takes a frame's commands at the swap and draws them
+// on threads of its own) is held back at Present instead of queueing frames, and their memory, without bound.
+TEST_F(GlDeviceLife, PresentRunsAtMostOneFrameAheadOfTheDriver)
+{
+    constexpr UINT big = 1024;
+    target(D3DFMT_A8R8G8B8, big, big);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+    int most = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        // Each frame blends the whole big target many times over: far slower to draw than to submit.
+        for (int layer = 0; layer < 40; ++layer)
+            ASSERT_EQ(quad(-0.5f, -0.5f, big - 0.5f, big - 0.5f, argb(16, 255, layer * 6, frame * 20)), D3D_OK);
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        most = std::max(most, gt::frames_in_flight(device_));
+    }
+    EXPECT_LE(most, 1);
+}
 TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
 {
     IDirect3DTexture9* t = texture(2, 1, D3DFMT_A8R8G8B8, {0xFF102030, 0xFF405060});

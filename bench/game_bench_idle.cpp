@@ -1,0 +1,145 @@
+// The idle main menu case of the game benchmark.
+#include "game_bench_child.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace game_bench {
+
+namespace {
+
+// The game on its main menu, left alone, against SDL_Renderer drawing a frame like it at the rate the game may
+// present (idle_peer): the CPU both use (user and system time over a measured window, as a share of one core),
+// how often each presents (the game's swaps counted by bench/present_counter.c, preloaded; the peer counts its
+// own), and the resident memory the game holds there. The game also runs on the null device, which draws
+// nothing and holds no GL driver: the difference is what Mesa and the GL device hold, the rest is the program's
+// own (its code, images and caches).
+constexpr double idle_settle_s = 1.5;
+constexpr double idle_window_s = 5.0;
+constexpr double idle_memory_goal_mb = 140;
+constexpr double present_rate_limit = 60;
+
+// User and system time of a running process in seconds, from /proc/<pid>/stat (fields 14 and 15, in ticks).
+double cpu_seconds(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end_of_name = stat.rfind(')');
+    if (end_of_name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end_of_name + 2));
+    std::string field;
+    // Fields from the third (state) on: utime and stime are the 12th and 13th of them.
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    unsigned long long utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A "VmRSS:"-style line of /proc/<pid>/status in megabytes.
+double status_mb(pid_t pid, const std::string& key)
+{
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find(key + ":");
+    return at == std::string::npos ? -1 : std::strtod(status.c_str() + at + key.size() + 1, nullptr) / 1024.0;
+}
+
+double read_count(const fs::path& file) { return std::strtod(read_file(file).c_str(), nullptr); }
+
+struct IdleFigures {
+    double cpu_percent = 0;
+    double presents_per_s = 0;
+    double resident_mb = 0;
+    MemorySplit split;
+};
+
+// Settles, then measures the running child over the window.
+WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file, const fs::path& program_folder)
+{
+    return [&out, count_file, program_folder](Child& child) -> std::string {
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_settle_s));
+        const auto from = Clock::now();
+        const double cpu_from = cpu_seconds(child.pid());
+        const double presents_from = read_count(count_file);
+        std::this_thread::sleep_for(std::chrono::duration<double>(idle_window_s));
+        const double cpu_to = cpu_seconds(child.pid());
+        const double presents_to = read_count(count_file);
+        const double seconds = ms_since(from) / 1000.0;
+        out.resident_mb = status_mb(child.pid(), "VmRSS");
+        out.split = read_memory_split(child.pid(), program_folder);
+        if (child.poll() || cpu_from < 0 || cpu_to < 0)
+            return "the program ended while idle: " + child.how_it_ended();
+        out.cpu_percent = 100.0 * (cpu_to - cpu_from) / seconds;
+        out.presents_per_s = (presents_to - presents_from) / seconds;
+        return {};
+    };
+}
+
+#ifdef OX_IDLE_PEER_PATH
+enum class Idler { game_gl, game_null, peer };
+
+void idle_main_menu(benchmark::State& state, Idler who)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    IdleFigures figures;
+    double peak = 0;
+    for (auto _ : state) {
+        const fs::path home = s.new_home();
+        const fs::path count_file = home / "presents.txt";
+        std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
+        Start run;
+        if (who == Idler::peer) {
+            const fs::path peer_folder = fs::path(OX_IDLE_PEER_PATH).parent_path();
+            run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file, peer_folder), env);
+        } else {
+            env.push_back(std::string("LD_PRELOAD=") + OX_PRESENT_COUNTER_PATH);
+            if (who == Idler::game_null)
+                env.push_back("BRACKENFOLD_D3D=null");
+            run = start_game(s.folder, home, measure_idle(figures, count_file, s.folder), env);
+        }
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        peak = run.peak_mb;
+        state.SetIterationTime(figures.cpu_percent / 100.0);
+    }
+    state.counters["idle_cpu_percent"] = figures.cpu_percent;
+    state.counters["presents_per_s"] = figures.presents_per_s;
+    state.counters["resident_mb"] = figures.resident_mb;
+    add_memory_split(state, "resident", figures.split);
+    state.counters["idle_peak_rss_mb"] = peak;
+    if (who != Idler::peer) {
+        state.counters["goal_presents_per_s"] = present_rate_limit;
+        state.counters["goal_resident_mb"] = idle_memory_goal_mb;
+    }
+}
+
+void add_idle(const char* name, Idler who)
+{
+    benchmark::RegisterBenchmark(name, [who](benchmark::State& s) { idle_main_menu(s, who); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+#endif
+
+} // namespace
+
+void add_idle_cases()
+{
+#ifdef OX_IDLE_PEER_PATH
+    add_idle("idle main menu/ours", Idler::game_gl);
+    add_idle("idle main menu/sdl_peer", Idler::peer);
+    add_idle("idle main menu (null device)/ours", Idler::game_null);
+#endif
+}
+
+} // namespace game_bench
