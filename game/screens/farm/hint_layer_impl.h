@@ -2,10 +2,13 @@
 // The hint layer's state: its bars, floating texts, fresh products and hungry plants, the warnings' stopwatches,
 // the combos and the free water of the first no-water tutorial. Kept in a header of its own so that the tests can
 // read it; the farm-day screen only knows HintLayer.
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "appframework/base/color.h"
 #include "game/screens/farm/heart_progress.h"
@@ -22,6 +25,48 @@ namespace oxlin::brackenfold {
 
 class Bug;
 class Product;
+
+// The bars of the bugs or plants the layer shows, by what each belongs to, in the order they came up: the layer
+// draws them in that order, a later bar over an earlier one. An order by address would follow where the heap put
+// each bug or plant, which differs between two runs of the same game (a demo and its replay draw otherwise).
+template <typename Owner, typename Bar>
+class BarsInOrder {
+public:
+    using Entries = std::list<std::pair<Owner*, Bar>>;
+    using iterator = typename Entries::iterator;
+    using const_iterator = typename Entries::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+    iterator erase(iterator it) { return entries_.erase(it); }
+
+    iterator find(const Owner* owner)
+    {
+        return std::find_if(entries_.begin(), entries_.end(), [owner](const auto& e) { return e.first == owner; });
+    }
+    std::size_t count(const Owner* owner) { return find(owner) != end() ? 1 : 0; }
+    Bar& at(const Owner* owner)
+    {
+        const iterator it = find(owner);
+        if (it == end())
+            throw std::out_of_range("no bar of this owner");
+        return it->second;
+    }
+    // The owner's bar, a new one at the end when it has none.
+    Bar& operator[](Owner* owner)
+    {
+        const iterator it = find(owner);
+        return it != end() ? it->second : entries_.emplace_back(owner, Bar{}).second;
+    }
+
+private:
+    Entries entries_;
+};
 
 class HintLayer::Impl : public GameEventsListener {
 public:
@@ -76,9 +121,9 @@ public:
     void show_pour_bonus(Vegetation* plant, const std::wstring& text, const Kite::Color& color, int points);
     void draw(Kite::Graphics* g);
 
-    std::map<Bug*, BugBar> bug_bars;
-    std::map<Vegetation*, PlantBar> plant_bars;
-    std::map<Vegetation*, HungerBar> hunger_bars;
+    BarsInOrder<Bug, BugBar> bug_bars;
+    BarsInOrder<Vegetation, PlantBar> plant_bars;
+    BarsInOrder<Vegetation, HungerBar> hunger_bars;
     std::list<FloatingText> floating_texts;
     std::map<Product*, float> fresh_products;
     std::map<Vegetation*, float> hungry_plants;

@@ -1,6 +1,10 @@
 // The hint layer as event scripts under the manual clock: fast gathers and pours with their ranks and combos,
 // the economical pour, the warnings' 3000 ms, the first no-water tutorial's free water, killed bugs, quest items,
 // the rising texts, the hearts (and the mended heart counts), and bars whose bug is gone.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "game/app/game_clock_testing.h"
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
@@ -238,6 +242,41 @@ TEST_F(HintLayerTest, StrongBugsGetTheirOwnHeartsAndAGoneBugIsNeverReadAgain)
     auto picture = draw(*field, 800, 600);
     EXPECT_TRUE(hints().plant_bars.empty());
     EXPECT_TRUE(hints().hunger_bars.empty());
+}
+
+// The bars stand in the order they came up, a later one drawn over an earlier one, whatever the addresses of their
+// bugs and plants: where the heap puts them differs between a recording and its replay, which must draw alike.
+TEST_F(HintLayerTest, BarsKeepTheOrderTheyCameUpNotTheOrderOfTheirOwnersAddresses)
+{
+    start_farm();
+    const auto owners = [](const auto& bars) {
+        std::vector<const void*> out;
+        for (const auto& [owner, bar] : bars)
+            out.push_back(owner);
+        return out;
+    };
+    // In each pair the higher address comes up first: an order by address would draw it last.
+    const auto higher_first = [](auto* a, auto* b) {
+        return std::less<>()(a, b) ? std::make_pair(b, a) : std::make_pair(a, b);
+    };
+    auto a = boost::make_shared<Bug>(farm);
+    auto b = boost::make_shared<Bug>(farm);
+    farm->bugs().push_back(a);
+    farm->bugs().push_back(b);
+    const auto [bug1, bug2] = higher_first(a.get(), b.get());
+    game->events().bug_hit(bug1, 1.0f);
+    game->events().bug_hit(bug2, 1.0f);
+    game->events().bug_hit(bug1, 1.0f);
+    hints().on_update(0.1f);
+    EXPECT_EQ(owners(hints().bug_bars), (std::vector<const void*>{bug1, bug2})) << "a bar hit again keeps its place";
+
+    const auto [plant1, plant2] = higher_first(plant_on(0), plant_on(1));
+    for (auto* p : {plant1, plant2}) {
+        game->events().vegetation_attacked(p, 1.0f);
+        game->events().vegetation_hungry(p);
+    }
+    EXPECT_EQ(owners(hints().plant_bars), (std::vector<const void*>{plant1, plant2}));
+    EXPECT_EQ(owners(hints().hunger_bars), (std::vector<const void*>{plant1, plant2}));
 }
 
 class HeartsTest : public farm_day_test::FarmDay {
