@@ -565,7 +565,7 @@ void TownScreen::on_calculate()
             screen_system()->push_overlay(game_menu_screen_);
         return;
     }
-    if (!game_->tutorial_manager().show_next(session_, "town_" + town_->name())) {
+    if (!hold_talker_hint() && !game_->tutorial_manager().show_next(session_, "town_" + town_->name())) {
         if (talker_hint_dismissed_) {
             talker_hint_dismissed_ = false;
             show_shop_hint();
@@ -595,6 +595,21 @@ bool TownScreen::talker_hint_queued() const
         return false;
     const std::vector<std::string>& queue = game_->tutorial_manager().queue("town_" + town_->name());
     return !queue.empty() && queue.front() == "town_talker";
+}
+
+bool TownScreen::hold_talker_hint()
+{
+    // "Someone here wants a word with you" speaks of the character in the circle: it waits until that character
+    // is drawn whole, and points at it.
+    const std::string location = "town_" + town_->name();
+    TutorialManager& tutorials = game_->tutorial_manager();
+    if (!talker_hint_queued())
+        return false;
+    if (!large_holder_ || !large_holder_->is_visible() || large_holder_->alpha() < 1.0f)
+        return true;
+    const math::Point2<int> at = large_holder_->absolute_position();
+    tutorials.set_anchor(location, "town_talker", math::Point2<int>(at.x, at.y + large_holder_->dimensions().height));
+    return false;
 }
 
 void TownScreen::show_talker_hint()

@@ -175,7 +175,8 @@ private:
     void on_start_day();
     void open_quest_info();
     void open_dialog(kite::quests::SubQuest* step);
-    // Whether the first visit's hint still comes before the close-up's.
+    // Whether the next hint of the town waits for the character it speaks of; anchors it at that character.
+    bool hold_talker_hint();
     bool talker_hint_queued() const;
     void show_talker_hint();
     void show_shop_hint();

@@ -265,6 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                   const int w = oxlin::kite::get_skin().font("FONT_MAIN_16")->StringWidth(L"Start the day");
                   t.picture_button(L"Start the day", 200, 200, w + 6, 40);
               }, "fit"},
+        // A greyed button is still read: grey words on its green picture are not.
+        Fault{"greyed_button_faint", [](ReadableOnOurData& t) {
+                  auto& button = t.picture_button(L"Buy", 200, 200, 120, 36);
+                  button.set_state_color(3, Kite::Color(110, 120, 100));
+                  button.set_enabled(false);
+              }, "contrast"},
         Fault{"key_shown", [](ReadableOnOurData& t) {
                   t.paper(100, 100, 300, 100);
                   t.label(L"root/new_or_continue_game/@confirmation", 110, 120, 290, 20);

@@ -208,9 +208,9 @@ private:
         const auto& d = t.drawn;
         if (d.color.alpha == 0)
             return; // faded out: nothing is meant to be read
-        // What cannot be worked with now (a button that cannot be pressed, what a dialog closed under it) is
-        // greyed on purpose: WCAG leaves it out too.
-        if (t.control >= 0 && !look_.controls[static_cast<std::size_t>(t.control)].enabled)
+        // What a dialog closed under it is dimmed on purpose. A control greyed on its own on the open screen
+        // (a can't-buy panel, a button that waits for a name) still tells the player something: it is read too.
+        if (t.control >= 0 && closed(look_.controls[static_cast<std::size_t>(t.control)]))
             return;
         const Rect r = on_frame(d.box.Intersection(d.clip));
         const std::uint32_t color =

@@ -7,7 +7,8 @@
 //
 // The rules:
 // - contrast: each text against the pixels behind its glyphs, 4.5:1 (3:1 at 18 px to the em and more) by WCAG 2's
-//   formula on relative luminance, reached by nine in ten of its glyph pixels (a greyed button's label is left out);
+//   formula on relative luminance, reached by nine in ten of its glyph pixels; a button greyed on its own (not
+//   closed by a disabled parent) is read too;
 // - fit: a text inside its control (a button's label a margin inside its picture's frame), a control inside its
 //   parent; no two texts of different controls of one screen overlap;
 // - apart: two texts side by side on one line keep half a line between them, two buttons of one screen a gap;

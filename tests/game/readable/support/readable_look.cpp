@@ -85,8 +85,8 @@ struct Walker {
                 const bool parent_enabled = parent < 0 || look.controls[static_cast<std::size_t>(parent)].enabled;
                 info.enabled = control->is_enabled() && parent_enabled;
                 info.button = dynamic_cast<const kite::BasicButton*>(control) != nullptr;
-                // A button greyed on its own still stands on the screen beside the others; a group the game
-                // disabled is closed, with all it holds.
+                // A button greyed on its own still tells the player what it would do; a group the game disabled
+                // is closed, with all it holds.
                 info.greyed = info.button && !control->is_enabled() && parent_enabled;
                 info.has_picture = info.button && button_picture(*control);
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;

@@ -331,9 +331,9 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     screenshot("global_map_town_hint");
 }
 
-// The first visit's hint, then the character's tooltip under a real hover, which shows its name: both read by the
-// readable check.
-TEST_F(FirstTownRun, TheTalkerHintAndTheCharactersTooltipRead)
+// The first visit's hint speaks of the character in the circle: it waits until that character is drawn whole and
+// stands beside it; the character's tooltip, under a real hover, shows its name. Both read by the readable check.
+TEST_F(FirstTownRun, TheTalkerHintWaitsForItsCharacterWhoseTooltipNamesThem)
 {
     auto map = new_game_on_the_map();
     ASSERT_NE(map, nullptr) << stack();
@@ -346,11 +346,22 @@ TEST_F(FirstTownRun, TheTalkerHintAndTheCharactersTooltipRead)
         return town != nullptr;
     })) << stack();
     std::shared_ptr<TutorialScreen> hint;
-    ASSERT_TRUE(step_until([&] { return (hint = top_as<TutorialScreen>()) != nullptr; }, 400)) << stack();
+    bool drawn_whole = true;
+    ASSERT_TRUE(step_until([&] {
+        hint = top_as<TutorialScreen>();
+        if (hint != nullptr)
+            drawn_whole = town->large_holder() != nullptr && town->large_holder()->alpha() == 1.0f;
+        return hint != nullptr;
+    }, 400)) << stack();
     EXPECT_EQ(hint->hint(), "town_talker");
+    EXPECT_TRUE(drawn_whole);
+    const auto circle = town->large_holder()->absolute_position();
+    EXPECT_EQ(hint->balloon_point(),
+              oxlin::math::Point2<int>(circle.x - 40, circle.y + town->large_holder()->dimensions().height));
     steps(14);
     const auto with_hint = readable::check(readable::take_look(*app.mWidgetManager, &screens(), "talker_hint"));
     EXPECT_TRUE(with_hint.empty()) << readable::describe("talker_hint", with_hint.front());
+    screenshot("town_talker_hint_on_our_data");
 
     ASSERT_TRUE(step_until([&] { return see_past_tutorials<TownScreen>(); })) << stack();
     steps(10);
