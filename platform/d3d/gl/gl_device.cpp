@@ -74,6 +74,7 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     parameters_ = parameters;
     if (gl_ready())
         flush();
+    forget_draw_state();
     release_bindings();
     replace<GlSurface>(back_buffer_, nullptr);
     back_buffer_ = new GlSurface(this, parameters.BackBufferWidth, parameters.BackBufferHeight,
@@ -224,6 +225,7 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         if (context_)
             forget_names();
         drop_batches();
+        forget_draw_state();
         context_.reset();
         ++generation_;
         pending_copy_ = {};

@@ -101,6 +101,44 @@ TEST_F(DrawTest, BltOfTwoTilesDrawsTwoQuads)
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST_F(DrawTest, BltFromOneTextureDrawsOneQuadOfItsRectangle)
+{
+    Kite::MemoryImage* small = keep(make_image(100, 60)); // one texture of 128 x 64
+    struct Case {
+        Kite::Rect src;
+        int x, y;
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    } cases[] = {
+        {Kite::Rect(0, 0, 100, 60), 10, 20, 9.5f, 19.5f, 109.5f, 79.5f, 0, 0, 100.0f / 128, 60.0f / 64},
+        {Kite::Rect(30, 10, 20, 8), 0, 0, -0.5f, -0.5f, 19.5f, 7.5f, 30.0f / 128, 10.0f / 64, 50.0f / 128,
+         18.0f / 64},
+        // Cut to the image where it lies.
+        {Kite::Rect(90, 50, 20, 20), 5, 5, 4.5f, 4.5f, 14.5f, 14.5f, 90.0f / 128, 50.0f / 64, 100.0f / 128, 60.0f / 64},
+        {Kite::Rect(-4, -2, 10, 10), 5, 5, 8.5f, 6.5f, 14.5f, 14.5f, 0, 0, 6.0f / 128, 8.0f / 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.src.x) + ", " + std::to_string(c.src.y));
+        t::clear_calls();
+        d3d->Blt(small, static_cast<float>(c.x), static_cast<float>(c.y), c.src, Kite::Color::White, 0, g.get(),
+                 false);
+        ASSERT_EQ(draws().size(), 1u);
+        const auto v = last_draw();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0].x, c.x0);
+        EXPECT_EQ(v[0].y, c.y0);
+        EXPECT_EQ(v[3].x, c.x1);
+        EXPECT_EQ(v[3].y, c.y1);
+        EXPECT_EQ(v[0].tu, c.u0);
+        EXPECT_EQ(v[0].tv, c.v0);
+        EXPECT_EQ(v[3].tu, c.u1);
+        EXPECT_EQ(v[3].tv, c.v1);
+        EXPECT_EQ(v[1].x, c.x1);
+        EXPECT_EQ(v[1].tv, c.v0);
+        EXPECT_EQ(v[2].y, c.y1);
+        EXPECT_EQ(v[2].tu, c.u0);
+    }
+}
+
 TEST_F(DrawTest, RenderTargetsWithOpaqueWhiteBlendFromOneAndRestore)
 {
     image->SetTextureDrawFlag(true);
