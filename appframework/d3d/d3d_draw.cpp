@@ -1,6 +1,7 @@
 // Fills, lines, polygons and every form of image blit, drawn straight from user memory with the D3D9 pixel-centre
 // shift of half a pixel where a rectangle's corners must meet pixel edges.
 #include <cmath>
+#include <typeinfo>
 
 #include "appframework/d3d/d3d_draw_state.h"
 #include "appframework/d3d/d3d_interface.h"
@@ -97,7 +98,9 @@ template <class F> void for_each_piece(const TextureData& data, const Rect& s, F
 // Image operations need a memory image with textures.
 MemoryImage* textured(D3DInterface& d3d, Image* image)
 {
-    auto* memory = dynamic_cast<MemoryImage*>(image);
+    // Most pictures are memory images themselves, told by their type alone; the cast walks the hierarchy.
+    auto* memory = typeid(*image) == typeid(MemoryImage) ? static_cast<MemoryImage*>(image)
+                                                         : dynamic_cast<MemoryImage*>(image);
     if (memory == nullptr || !d3d.GetTextureData(memory))
         return nullptr;
     return memory;

@@ -217,13 +217,44 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const D3DMATRIX& world_view = cache.world_view;
     const D3DMATRIX& world_view_projection = cache.world_view_projection;
 
-    for (UINT v = 0; v < n; ++v) {
-        const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
-        GlVertex& out = converted[v];
-        const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8);
-        if (layout.transformed) {
-            // Target pixels.
-            const float rhw = read_float(p + 12);
+    // Where each stage's coordinates lie in a vertex (-1: none, read as 0), and whether they have a v.
+    int tex_at[2];
+    bool tex_v[2];
+    for (UINT i = 0; i < 2; ++i) {
+        const bool has = stage[i].index < layout.tex_count;
+        tex_at[i] = has ? static_cast<int>(layout.tex_offset[stage[i].index]) : -1;
+        tex_v[i] = has && layout.tex_floats[stage[i].index] > 1;
+    }
+    const auto texture_coordinates = [&](const std::uint8_t* p, GlVertex& out) {
+        for (UINT i = 0; i < 2; ++i) {
+            float uv[2] = {0.0f, 0.0f};
+            if (tex_at[i] >= 0) {
+                uv[0] = read_float(p + tex_at[i]);
+                uv[1] = tex_v[i] ? read_float(p + tex_at[i] + 4) : 0.0f;
+            }
+            if (stage[i].transformed) {
+                const float in[4] = {uv[0], uv[1], 1.0f, 1.0f};
+                float o[4];
+                transform(in, stage[i].matrix, o);
+                uv[0] = o[0];
+                uv[1] = o[1];
+            }
+            float* dest = i == 0 ? out.tex0 : out.tex1;
+            dest[0] = uv[0];
+            dest[1] = uv[1];
+        }
+        if (layout.diffuse >= 0)
+            std::memcpy(&out.diffuse, p + layout.diffuse, 4);
+        else
+            out.diffuse = 0xFFFFFFFFu;
+    };
+
+    if (layout.transformed) {
+        // Target pixels.
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            GlVertex& out = converted[v];
+            const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8), rhw = read_float(p + 12);
             const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
             const float nx = column(x, column_of);
             const float ny_down = row(y, row_of);
@@ -236,8 +267,13 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             out.position[2] = nz * w;
             out.position[3] = w;
             out.fog = w;
-        } else {
-            const float in[4] = {x, y, z, 1.0f};
+            texture_coordinates(p, out);
+        }
+    } else {
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            GlVertex& out = converted[v];
+            const float in[4] = {read_float(p), read_float(p + 4), read_float(p + 8), 1.0f};
             float c[4], eye[4];
             transform(in, world_view_projection, c);
             transform(in, world_view, eye);
@@ -252,28 +288,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             out.position[2] = clip ? c[2] : 2.0f * c[2] - c[3];
             out.position[3] = c[3];
             out.fog = eye[2];
-        }
-        if (layout.diffuse >= 0)
-            std::memcpy(&out.diffuse, p + layout.diffuse, 4);
-        else
-            out.diffuse = 0xFFFFFFFFu;
-        for (UINT i = 0; i < 2; ++i) {
-            float uv[2] = {0.0f, 0.0f};
-            if (stage[i].index < layout.tex_count) {
-                const std::uint8_t* t = p + layout.tex_offset[stage[i].index];
-                uv[0] = read_float(t);
-                uv[1] = layout.tex_floats[stage[i].index] > 1 ? read_float(t + 4) : 0.0f;
-            }
-            if (stage[i].transformed) {
-                const float in[4] = {uv[0], uv[1], 1.0f, 1.0f};
-                float o[4];
-                transform(in, stage[i].matrix, o);
-                uv[0] = o[0];
-                uv[1] = o[1];
-            }
-            float* dest = i == 0 ? out.tex0 : out.tex1;
-            dest[0] = uv[0];
-            dest[1] = uv[1];
+            texture_coordinates(p, out);
         }
     }
 

@@ -124,18 +124,14 @@ TEST_F(DrawTest, BltFromOneTextureDrawsOneQuadOfItsRectangle)
         ASSERT_EQ(draws().size(), 1u);
         const auto v = last_draw();
         ASSERT_EQ(v.size(), 4u);
-        EXPECT_EQ(v[0].x, c.x0);
-        EXPECT_EQ(v[0].y, c.y0);
-        EXPECT_EQ(v[3].x, c.x1);
-        EXPECT_EQ(v[3].y, c.y1);
-        EXPECT_EQ(v[0].tu, c.u0);
-        EXPECT_EQ(v[0].tv, c.v0);
-        EXPECT_EQ(v[3].tu, c.u1);
-        EXPECT_EQ(v[3].tv, c.v1);
-        EXPECT_EQ(v[1].x, c.x1);
-        EXPECT_EQ(v[1].tv, c.v0);
-        EXPECT_EQ(v[2].y, c.y1);
-        EXPECT_EQ(v[2].tu, c.u0);
+        // A strip: top left, top right, bottom left, bottom right.
+        const float xs[2] = {c.x0, c.x1}, ys[2] = {c.y0, c.y1}, us[2] = {c.u0, c.u1}, vs[2] = {c.v0, c.v1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, xs[i % 2]) << i;
+            EXPECT_EQ(v[i].y, ys[i / 2]) << i;
+            EXPECT_EQ(v[i].tu, us[i % 2]) << i;
+            EXPECT_EQ(v[i].tv, vs[i / 2]) << i;
+        }
     }
 }
 
