@@ -5,8 +5,8 @@
 //
 // Runs with SDL_VIDEODRIVER=offscreen and BRACKENFOLD_D3D=gl (make bench sets both). Before timing, both frames
 // are read back whole and must agree: within 2 on red, green and blue everywhere, and within 1 on all but 0.5%
-// of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second
-// and our GL draws per frame (the goal: at most 4).
+// of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second,
+// our GL draws per frame (the goal: at most 4) and the main thread's CPU time in the frame's draw calls alone.
 #include <SDL.h>
 #include <sys/resource.h>
 

@@ -137,6 +137,22 @@ private:
     void target_changing() override;
     void scene_begun() override;
     HRESULT clear(const std::vector<RECT>& areas, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    void clear_now(GLuint framebuffer_name, const std::vector<RECT>& areas, D3DCOLOR colour, bool discard);
+
+    // A clear of the whole target waits: the program clears its back buffer after every Present, and the next
+    // frame's first draw (a screen's background) often covers every pixel of it again. That draw drops the
+    // clear, which the software rasterizer would otherwise fill into every pixel of the frame. Whatever else
+    // meets the target's pixels (the batch's drawing, a read, a copy, Present, another target) flushes first,
+    // and the flush makes the clear.
+    struct PendingClear {
+        bool on = false;
+        GLuint framebuffer = 0;
+        D3DCOLOR colour = 0;
+    };
+    PendingClear pending_clear_;
+    void settle_clear();
+    bool covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                       const DrawState& state) const;
 
     bool gl_ready() const { return context_ && !lost_ && context_->on_thread(); }
     bool check_reset();

@@ -179,6 +179,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
                             : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
                                                            : Diffuse::flat;
+    if (pending_clear_.on && batch_count_ == 0 && covers_target(type, count, vertices, stride, variant_state(variant)))
+        pending_clear_ = {};
     Batch* joined = nullptr;
     if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
         // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.

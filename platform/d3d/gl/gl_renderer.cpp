@@ -400,7 +400,8 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 
 void GlDevice::flush()
 {
-    // A copy out of the window comes before the draws queued after it.
+    // A clear and a copy out of the window come before the draws queued after them.
+    settle_clear();
     settle_copy();
     if (batch_count_ == 0)
         return;

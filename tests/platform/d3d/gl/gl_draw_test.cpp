@@ -466,6 +466,71 @@ TEST_F(GlDraw, StateChangesBetweenDrawsOfOneBatchReachTheNextDraw)
     ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
 }
 
+TEST_F(GlDraw, AClearOfTheWholeTargetShowsUnlessTheNextDrawCoversEveryPixel)
+{
+    const DWORD red = argb(255, 255, 0, 0), green = argb(255, 0, 255, 0);
+    struct Case {
+        const char* what;
+        D3DFORMAT format;
+        float x1; // the quad from (-0.5, -0.5) to (x1, 63.5), its rows the other way round when flipped
+        DWORD diffuse;
+        bool blend, scissor, alpha_test, cull, flipped;
+        DWORD corner; // pixel (63, 32) afterwards; 0: as the quad's own pixels, since culling decides
+    } cases[] = {
+        {"covered", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, false, false, green},
+        {"covered, no alpha", D3DFMT_X8R8G8B8, 63.5f, green, false, false, false, false, false, green},
+        {"a column short", D3DFMT_A8R8G8B8, 62.5f, green, false, false, false, false, false, red},
+        {"blended", D3DFMT_A8R8G8B8, 63.5f, argb(128, 0, 255, 0), true, false, false, false, false,
+         argb(255, 127, 128, 0)},
+        {"scissored", D3DFMT_A8R8G8B8, 63.5f, green, false, true, false, false, false, red},
+        {"every fragment tested away", D3DFMT_A8R8G8B8, 63.5f, green, false, false, true, false, false, red},
+        {"culling on", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, true, false, 0},
+        {"culling on, flipped", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, true, true, 0},
+    };
+    int culled = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DSurface9* rt = target(c.format); // a new target starts black
+        state(D3DRS_ALPHABLENDENABLE, c.blend ? TRUE : FALSE);
+        state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        state(D3DRS_SCISSORTESTENABLE, FALSE);
+        state(D3DRS_ALPHATESTENABLE, c.alpha_test ? TRUE : FALSE);
+        state(D3DRS_ALPHAFUNC, D3DCMP_NEVER);
+        state(D3DRS_CULLMODE, c.cull ? D3DCULL_CW : D3DCULL_NONE);
+        clear(red);
+        const RECT left_half{0, 0, 32, 64};
+        ASSERT_EQ(device_->SetScissorRect(&left_half), D3D_OK);
+        state(D3DRS_SCISSORTESTENABLE, c.scissor ? TRUE : FALSE);
+        ASSERT_EQ(c.flipped ? quad(-0.5f, 63.5f, c.x1, -0.5f, c.diffuse) : quad(-0.5f, -0.5f, c.x1, 63.5f, c.diffuse),
+                  D3D_OK);
+        const Pixels p = read(rt);
+        const DWORD inside = p.at(16, 32) | 0xFF000000u;
+        if (c.corner == 0) {
+            // Culled, the clear shows; drawn, the quad.
+            EXPECT_TRUE(inside == red || inside == green) << std::hex << inside;
+            EXPECT_EQ(p.at(63, 32) | 0xFF000000u, inside);
+            culled += inside == red ? 1 : 0;
+        } else {
+            EXPECT_TRUE(near(p.at(63, 32) | 0xFF000000u, c.corner)) << std::hex << p.at(63, 32);
+        }
+    }
+    EXPECT_EQ(culled, 1); // one winding of the two
+    state(D3DRS_CULLMODE, D3DCULL_NONE);
+    state(D3DRS_SCISSORTESTENABLE, FALSE);
+
+    // The back buffer, drawn where the window shows it.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    for (const float x1 : {63.5f, 62.5f}) {
+        clear(red);
+        ASSERT_EQ(quad(-0.5f, -0.5f, x1, 63.5f, green), D3D_OK);
+        EXPECT_EQ(read(back).at(63, 32), x1 == 63.5f ? green : red);
+    }
+}
+
 TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
 {
     std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, 1.0f / 512,
