@@ -5,14 +5,15 @@
 //
 // Runs with SDL_VIDEODRIVER=offscreen and BRACKENFOLD_D3D=gl (make bench sets both). Before timing, both frames
 // are read back whole and must agree: within 2 on red, green and blue everywhere, and within 1 on all but 0.5%
-// of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second
-// and our GL draws per frame (the goal: at most 4).
+// of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second,
+// our GL draws per frame (the goal: at most 4) and the main thread's CPU time in the frame's draw calls alone.
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -151,6 +152,8 @@ public:
     void draw()
     {
         const FrameData& f = frame_data();
+        // As the game's loop counts its widgets' draws: a frame with none is logged at Present.
+        ++app_->mDrawsSinceFrame;
         Kite::Graphics g(d3d_->GetScreenImage());
         g.DrawImage(background_.get(), 0, 0);
         for (const Quad& q : f.sprites)
@@ -401,6 +404,14 @@ Sides& sides()
     return *g_sides;
 }
 
+// The calling thread's CPU time: the draw calls' own cost, without the rasterizer's threads.
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double process_cpu_seconds()
 {
     rusage usage{};
@@ -441,11 +452,14 @@ void run_frames(benchmark::State& state, const FrameSteps& steps, bool ours_side
         return;
     }
     long long draws = 0;
+    double draw_cpu = 0;
     const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
         if (ours_side)
             platform::d3d::gl::testing::reset_counters();
+        const double draw_begin = thread_cpu_seconds();
         steps.draw();
+        draw_cpu += thread_cpu_seconds() - draw_begin;
         benchmark::DoNotOptimize(steps.read_pixel());
         if (ours_side)
             draws += platform::d3d::gl::testing::draw_calls();
@@ -455,8 +469,11 @@ void run_frames(benchmark::State& state, const FrameSteps& steps, bool ours_side
     state.SetItemsProcessed(state.iterations() * pixels);
     // The whole process's CPU time per frame, the rasterizer's threads with it: on a loaded machine the wall
     // clock swings with the neighbours, this much less.
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["process_cpu_ms_per_frame"] = cpu * 1000.0 / static_cast<double>(state.iterations());
+        // The main thread's time in the frame's draw calls, before the GPU (or llvmpipe) is asked for anything.
+        state.counters["draw_calls_cpu_ms_per_frame"] = draw_cpu * 1000.0 / static_cast<double>(state.iterations());
+    }
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                              benchmark::Counter::kIsRate);
     if (ours_side && state.iterations() > 0) {

@@ -1,6 +1,7 @@
 // Fills, lines, polygons and every form of image blit, drawn straight from user memory with the D3D9 pixel-centre
 // shift of half a pixel where a rectangle's corners must meet pixel edges.
 #include <cmath>
+#include <typeinfo>
 
 #include "appframework/d3d/d3d_draw_state.h"
 #include "appframework/d3d/d3d_interface.h"
@@ -51,6 +52,20 @@ template <class F> void for_each_piece(const TextureData& data, const Rect& s, F
 {
     if (data.mTileWidth <= 0 || data.mTileHeight <= 0)
         return;
+    // A rectangle inside an image of one texture (nearly every picture) is one piece of it: no division finds
+    // its tile.
+    if (data.mColumns == 1 && data.mRows == 1 && !data.mTiles.empty() && s.x >= 0 && s.y >= 0 && s.width > 0 &&
+        s.height > 0 && s.x + s.width <= data.mTileWidth && s.y + s.height <= data.mTileHeight &&
+        s.x + s.width <= data.mTiles[0].mWidth && s.y + s.height <= data.mTiles[0].mHeight) {
+        const TextureTile& tile = data.mTiles[0];
+        const float tw = static_cast<float>(tile.mWidth);
+        const float th = static_cast<float>(tile.mHeight);
+        const int right = s.x + s.width;
+        const int bottom = s.y + s.height;
+        f(Piece{&tile, 0, 0, s.width, s.height, static_cast<float>(s.x) / tw, static_cast<float>(s.y) / th,
+                static_cast<float>(right) / tw, static_cast<float>(bottom) / th});
+        return;
+    }
     int row_y = 0;
     for (int sy = s.y; sy < s.y + s.height;) {
         int row_x = 0;
@@ -83,7 +98,9 @@ template <class F> void for_each_piece(const TextureData& data, const Rect& s, F
 // Image operations need a memory image with textures.
 MemoryImage* textured(D3DInterface& d3d, Image* image)
 {
-    auto* memory = dynamic_cast<MemoryImage*>(image);
+    // Most pictures are memory images themselves, told by their type alone; the cast walks the hierarchy.
+    auto* memory = typeid(*image) == typeid(MemoryImage) ? static_cast<MemoryImage*>(image)
+                                                         : dynamic_cast<MemoryImage*>(image);
     if (memory == nullptr || !d3d.GetTextureData(memory))
         return nullptr;
     return memory;

@@ -15,36 +15,6 @@ namespace Kite {
 
 using oxlin::g::d3d::Device;
 
-void SetRenderStateIfNeeded(Device& device, D3DRENDERSTATETYPE state, DWORD value)
-{
-    if (device.render_state(state) != value)
-        device.set_render_state(state, value);
-}
-
-void SetStageStateIfNeeded(Device& device, DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
-{
-    if (device.texture_stage_state(stage, type) != value)
-        device.set_texture_stage_state(stage, type, value);
-}
-
-void SetSamplerStateIfNeeded(Device& device, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
-{
-    if (device.sampler_state(sampler, type) != value)
-        device.set_sampler_state(sampler, type, value);
-}
-
-void SetTextureIfNeeded(Device& device, DWORD stage, IDirect3DBaseTexture9* texture)
-{
-    if (device.texture(stage) != texture)
-        device.set_texture(stage, texture);
-}
-
-void SetAddressing(Device& device, DWORD sampler, bool wrap_u, bool wrap_v)
-{
-    SetSamplerStateIfNeeded(device, sampler, D3DSAMP_ADDRESSU, wrap_u ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
-    SetSamplerStateIfNeeded(device, sampler, D3DSAMP_ADDRESSV, wrap_v ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
-}
-
 void SetLinearFilter(Device& device, bool linear)
 {
     if (linear == gLinearFilter)

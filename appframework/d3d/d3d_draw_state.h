@@ -5,12 +5,38 @@
 
 namespace Kite {
 
-void SetRenderStateIfNeeded(oxlin::g::d3d::Device& device, D3DRENDERSTATETYPE state, DWORD value);
-void SetStageStateIfNeeded(oxlin::g::d3d::Device& device, DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
-void SetSamplerStateIfNeeded(oxlin::g::d3d::Device& device, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
-void SetTextureIfNeeded(oxlin::g::d3d::Device& device, DWORD stage, IDirect3DBaseTexture9* texture);
+// Inline: a blit checks some thirty of them, nearly all already set.
+inline void SetRenderStateIfNeeded(oxlin::g::d3d::Device& device, D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (device.render_state(state) != value)
+        device.set_render_state(state, value);
+}
+
+inline void SetStageStateIfNeeded(oxlin::g::d3d::Device& device, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                  DWORD value)
+{
+    if (device.texture_stage_state(stage, type) != value)
+        device.set_texture_stage_state(stage, type, value);
+}
+
+inline void SetSamplerStateIfNeeded(oxlin::g::d3d::Device& device, DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                    DWORD value)
+{
+    if (device.sampler_state(sampler, type) != value)
+        device.set_sampler_state(sampler, type, value);
+}
+
+inline void SetTextureIfNeeded(oxlin::g::d3d::Device& device, DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    if (device.texture(stage) != texture)
+        device.set_texture(stage, texture);
+}
 // U and V addressing of a sampler: wrap or clamp.
-void SetAddressing(oxlin::g::d3d::Device& device, DWORD sampler, bool wrapU, bool wrapV);
+inline void SetAddressing(oxlin::g::d3d::Device& device, DWORD sampler, bool wrapU, bool wrapV)
+{
+    SetSamplerStateIfNeeded(device, sampler, D3DSAMP_ADDRESSU, wrapU ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+    SetSamplerStateIfNeeded(device, sampler, D3DSAMP_ADDRESSV, wrapV ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+}
 // Sampler 0's min, mag and mip filters: linear or point; nothing when the interface's flag already says so.
 void SetLinearFilter(oxlin::g::d3d::Device& device, bool linear);
 

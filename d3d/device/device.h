@@ -147,8 +147,14 @@ public:
     DWORD get_vertex_shader_version() const;
     const FrameStats& stats() const { return stats_; }
     DWORD render_state(DWORD state) const { return state < render_states_.size() ? render_states_[state] : 0; }
-    DWORD texture_stage_state(DWORD stage, DWORD type) const;
-    DWORD sampler_state(DWORD sampler, DWORD type) const;
+    DWORD texture_stage_state(DWORD stage, DWORD type) const
+    {
+        return stage < stage_count && type < stage_states_[0].size() ? stage_states_[stage][type] : 0;
+    }
+    DWORD sampler_state(DWORD sampler, DWORD type) const
+    {
+        return sampler < stage_count && type < sampler_states_[0].size() ? sampler_states_[sampler][type] : 0;
+    }
     IDirect3DBaseTexture9* texture(DWORD stage) const { return stage < stage_count ? textures_[stage] : nullptr; }
     StreamSource stream_source(UINT stream) const { return stream < stream_count ? streams_[stream] : StreamSource{}; }
     // The cached matrix, or null for a transform type that is not cached.
@@ -202,6 +208,8 @@ private:
     std::array<std::array<DWORD, 16>, stage_count> sampler_states_{};
     std::array<IDirect3DBaseTexture9*, stage_count> textures_{};
     std::array<StreamSource, stream_count> streams_{};
+    // By bit, the cached streams that hold anything but the empty binding.
+    std::uint32_t bound_streams_ = 0;
     std::array<oxlin::math::Matrix4, transform_count> transforms_{};
     IDirect3DVertexShader9* vertex_shader_ = nullptr;
     DWORD vertex_shader_version_ = 0;

@@ -63,9 +63,11 @@ void Device::draw_primitive_up(D3DPRIMITIVETYPE type, UINT count, const void* da
 {
     check_res(device_->DrawPrimitiveUP(type, count, data, stride));
     count_primitives(type, count);
-    // Direct3D unbinds stream 0 after a draw from user memory; the cache must not claim otherwise.
-    for (UINT i = 0; i < stream_limit(); ++i)
-        set_stream_source(i, nullptr, 0, 0);
+    // Direct3D unbinds stream 0 after a draw from user memory; the cache must not claim otherwise. A 2D frame
+    // draws from user memory a thousand times with nothing bound, where every stream's compare is wasted.
+    if (bound_streams_ != 0)
+        for (UINT i = 0; i < stream_limit(); ++i)
+            set_stream_source(i, nullptr, 0, 0);
 }
 
 void Device::set_render_state(D3DRENDERSTATETYPE state, DWORD value)
@@ -113,16 +115,6 @@ const oxlin::math::Matrix4* Device::transform(D3DTRANSFORMSTATETYPE state) const
 {
     const int slot = transform_slot(state);
     return slot >= 0 ? &transforms_[static_cast<std::size_t>(slot)] : nullptr;
-}
-
-DWORD Device::texture_stage_state(DWORD stage, DWORD type) const
-{
-    return stage < stage_count && type < stage_states_[0].size() ? stage_states_[stage][type] : 0;
-}
-
-DWORD Device::sampler_state(DWORD sampler, DWORD type) const
-{
-    return sampler < stage_count && type < sampler_states_[0].size() ? sampler_states_[sampler][type] : 0;
 }
 
 void Device::set_fvf(DWORD fvf)
@@ -190,8 +182,11 @@ void Device::set_stream_source(UINT stream, IDirect3DVertexBuffer9* buffer, UINT
     if (stream < stream_count && streams_[stream] == wanted)
         return;
     check_res(device_->SetStreamSource(stream, buffer, offset, stride));
-    if (stream < stream_count)
+    if (stream < stream_count) {
         streams_[stream] = wanted;
+        const std::uint32_t bit = 1u << stream;
+        bound_streams_ = wanted == StreamSource{} ? bound_streams_ & ~bit : bound_streams_ | bit;
+    }
     ++stats_.stream_source_changes;
 }
 

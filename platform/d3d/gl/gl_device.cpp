@@ -74,6 +74,7 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     parameters_ = parameters;
     if (gl_ready())
         flush();
+    forget_draw_state();
     release_bindings();
     replace<GlSurface>(back_buffer_, nullptr);
     back_buffer_ = new GlSurface(this, parameters.BackBufferWidth, parameters.BackBufferHeight,
@@ -224,6 +225,8 @@ HRESULT GlDevice::restart(const D3DPRESENT_PARAMETERS& parameters)
         if (context_)
             forget_names();
         drop_batches();
+        forget_draw_state();
+        pending_clear_ = {};
         context_.reset();
         ++generation_;
         pending_copy_ = {};
@@ -475,11 +478,24 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         return D3DERR_INVALIDCALL;
     flush();
     GlSurface& rt = target();
-    const bool opaque = opaque_format(rt.store().format);
     const GLuint framebuffer_name = framebuffer(rt.store(), rt.level());
+    const bool discard = unseen(framebuffer_name);
+    // The whole target waits for what comes next (see PendingClear).
+    if (areas.size() == 1 && !discard && areas[0].left <= 0 && areas[0].top <= 0 &&
+        areas[0].right >= static_cast<LONG>(rt.width()) && areas[0].bottom >= static_cast<LONG>(rt.height())) {
+        pending_clear_ = {true, framebuffer_name, color};
+        return D3D_OK;
+    }
+    clear_now(framebuffer_name, areas, color, discard);
+    return D3D_OK;
+}
+
+void GlDevice::clear_now(GLuint framebuffer_name, const std::vector<RECT>& areas, D3DCOLOR color, bool discard)
+{
+    GlSurface& rt = target();
+    const bool opaque = opaque_format(rt.store().format);
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_name);
-    const bool discard = unseen(framebuffer_name);
     if (discard)
         gl.Enable(GL_RASTERIZER_DISCARD);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -495,7 +511,47 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
     }
     if (discard)
         gl.Disable(GL_RASTERIZER_DISCARD);
-    return D3D_OK;
+}
+
+void GlDevice::settle_clear()
+{
+    if (!pending_clear_.on || !gl_ready())
+        return;
+    const PendingClear c = pending_clear_;
+    pending_clear_ = {};
+    GlSurface& rt = target();
+    // Made for this target: anything that changes the target arrives first and settles it.
+    if (framebuffer(rt.store(), rt.level()) != c.framebuffer)
+        return;
+    // As it would have been made when it arrived: never one the back buffer's draws were not discarded for.
+    clear_now(c.framebuffer, {RECT{0, 0, static_cast<LONG>(rt.width()), static_cast<LONG>(rt.height())}}, c.colour,
+              false);
+}
+
+bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                             const DrawState& state) const
+{
+    // One rectangle of two triangles in a strip, pre-transformed, that writes every channel of every pixel of
+    // the whole target: nothing of what was under it shows.
+    if (type != D3DPT_TRIANGLESTRIP || count != 2 || !draw_cache_.layout.transformed || state.blend ||
+        state.alpha_func != 0 || state.scissor || state.cull != 0 || state.fill != GL_FILL ||
+        state.framebuffer != pending_clear_.framebuffer || (state.keep_alpha && !opaque_write(state)))
+        return false;
+    GlSurface& rt = const_cast<GlDevice*>(this)->target();
+    const auto w = static_cast<float>(rt.width()), h = static_cast<float>(rt.height());
+    if (viewport_.X != 0 || viewport_.Y != 0 || viewport_.Width != rt.width() || viewport_.Height != rt.height())
+        return false;
+    float v[4][4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(v[i], vertices + static_cast<std::size_t>(i) * stride, sizeof v[i]);
+    // Corners in strip order, each a quarter of a pixel or more past the outermost pixel centres (which lie on
+    // integers), at w 1 and inside the depth range.
+    for (int i = 0; i < 4; ++i)
+        if (v[i][3] != 1.0f || !(v[i][2] >= 0.0f && v[i][2] <= 1.0f))
+            return false;
+    return v[0][0] == v[2][0] && v[1][0] == v[3][0] && v[0][1] == v[1][1] && v[2][1] == v[3][1] &&
+           std::min(v[0][0], v[1][0]) <= -0.25f && std::max(v[0][0], v[1][0]) >= w - 0.75f &&
+           std::min(v[0][1], v[2][1]) <= -0.25f && std::max(v[0][1], v[2][1]) >= h - 0.75f;
 }
 
 } // namespace platform::d3d::gl

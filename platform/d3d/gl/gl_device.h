@@ -3,6 +3,7 @@
 // into one GL draw state and a list of vertices in clip space; consecutive draws in one state are one GL draw.
 // Every target (the back buffer too) is a framebuffer whose row 0 is the top row, so only Present flips. What it
 // refuses itself is GL's: a call from another thread than the context's, and the copies GL cannot make here.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,6 +56,17 @@ struct DrawState {
     int primitive = 0;
     bool operator==(const DrawState&) const = default;
 };
+
+// Where the parts of a vertex lie, read from its FVF.
+struct VertexLayout {
+    bool transformed = false;
+    int diffuse = -1;
+    UINT tex_count = 0;
+    UINT tex_offset[8] = {};
+    UINT tex_floats[8] = {};
+    UINT size = 0;
+};
+VertexLayout layout_of(DWORD fvf);
 
 class GlDevice final : public Counted<DeviceFront> {
 public:
@@ -126,17 +138,88 @@ private:
     void target_changing() override;
     void scene_begun() override;
     HRESULT clear(const std::vector<RECT>& areas, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) override;
+    void clear_now(GLuint framebuffer_name, const std::vector<RECT>& areas, D3DCOLOR colour, bool discard);
+
+    // A clear of the whole target waits: the program clears its back buffer after every Present, and the next
+    // frame's first draw (a screen's background) often covers every pixel of it again. That draw drops the
+    // clear, which the software rasterizer would otherwise fill into every pixel of the frame. Whatever else
+    // meets the target's pixels (the batch's drawing, a read, a copy, Present, another target) flushes first,
+    // and the flush makes the clear.
+    struct PendingClear {
+        bool on = false;
+        GLuint framebuffer = 0;
+        D3DCOLOR colour = 0;
+    };
+    PendingClear pending_clear_;
+    void settle_clear();
+    bool covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                       const DrawState& state) const;
 
     bool gl_ready() const { return context_ && !lost_ && context_->on_thread(); }
     bool check_reset();
     void forget_names();
     GlSurface& target() { return *static_cast<GlSurface*>(render_target_); }
 
-    // gl_draw.cpp: vertices and states of one draw, the batch.
+    // gl_draw.cpp: the vertices of one draw, the batch.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
-    // opaque_texel: per stage, whether what it samples has alpha 255 everywhere.
-    DrawState draw_state(GLenum primitive, bool (&opaque_texel)[2]);
     void flush();
+
+    // gl_draw_state.cpp: the states of a draw. opaque_texel: per stage, whether what it samples has alpha 255
+    // everywhere.
+    DrawState draw_state(GLenum primitive, bool (&opaque_texel)[2]);
+    // What a draw reads of the states, kept from one draw to the next: the GL state and the two variants each
+    // draw may take of it (without the scissor test, without blending), the vertex layout and the texture
+    // coordinates' sources. A 2D frame is a thousand draws in a few states, and making the state at each one
+    // was most of a draw's cost. Every call but a draw forgets it (arrived), and so does anything of the
+    // device's own that the state reads (the window target, a new context); a texture that must be made or
+    // uploaded again before it is sampled sends the next draw the long way, which does that.
+    struct StageCoords {
+        UINT index = 0;
+        bool transformed = false;
+        D3DMATRIX matrix{};
+    };
+    static constexpr unsigned unscissored = 1;
+    static constexpr unsigned unblended = 2;
+    struct DrawCache {
+        bool valid = false;
+        GLenum primitive = 0;
+        unsigned generation = 0;
+        DrawState base;
+        bool enabled[2] = {};
+        Store* store[2] = {};       // the texture each enabled stage samples
+        bool opaque_texels[2] = {}; // the stores' own flags, as the state was made
+        // Whether a draw may go unblended, by whether its diffuse colours are all opaque (see draw_variant).
+        bool unblended_by_diffuse[2] = {};
+        VertexLayout layout;
+        StageCoords stage[2];
+        D3DMATRIX world_view{}, world_view_projection{}; // for untransformed vertices only
+        DrawState variant[4];
+        unsigned ready = 0; // the variants made, by bit
+    };
+    HRESULT arrived(const char* method, CallArgs args) override;
+    const DrawCache& draw_cache(GLenum primitive);
+    bool draw_cache_holds(GLenum primitive) const;
+    // The variant of the kept state a draw takes: triangles that keep inside the scissor rectangle are drawn
+    // without it, so that they join a batch under another rectangle, as the controls of a screen (each under its
+    // own) do; an opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives
+    // its own pixels, so it is drawn without blending and the rasterizer need not read the target for it.
+    unsigned draw_variant(bool inside_scissor, bool opaque_diffuse) const
+    {
+        return (inside_scissor ? unscissored : 0u) |
+               (draw_cache_.unblended_by_diffuse[opaque_diffuse ? 1 : 0] ? unblended : 0u);
+    }
+    const DrawState& variant_state(unsigned variant);
+    void forget_draw_state()
+    {
+        draw_cache_.valid = false;
+        last_batch_ = no_batch;
+    }
+    DrawCache draw_cache_;
+    // The batch the last draw went into and the variant it had: a draw in the same one joins it at once while
+    // it is the newest batch.
+    static constexpr std::size_t no_batch = static_cast<std::size_t>(-1);
+    std::size_t last_batch_ = no_batch;
+    unsigned last_variant_ = 0;
 
     // gl_renderer.cpp: the GL objects.
     bool start_renderer();
@@ -203,9 +286,29 @@ private:
     // every pixel still sees its draws in their order. The pool's vectors are kept, so a draw allocates nothing.
     struct Batch {
         DrawState state;
+        // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them. The
+        // vectors only grow: the counts say how much of them the batch holds.
         std::vector<GlVertex> vertices;
-        // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them.
         std::vector<std::uint32_t> indices;
+        std::size_t vertex_count = 0;
+        std::size_t index_count = 0;
+        // Room for n more at the end of each, counted in; answers where they go.
+        GlVertex* add_vertices(std::size_t n)
+        {
+            if (vertex_count + n > vertices.size())
+                vertices.resize(std::max({vertex_count + n, 2 * vertices.size(), std::size_t{256}}));
+            GlVertex* at = vertices.data() + vertex_count;
+            vertex_count += n;
+            return at;
+        }
+        std::uint32_t* add_indices(std::size_t n)
+        {
+            if (index_count + n > indices.size())
+                indices.resize(std::max({index_count + n, 2 * indices.size(), std::size_t{384}}));
+            std::uint32_t* at = indices.data() + index_count;
+            index_count += n;
+            return at;
+        }
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
@@ -214,7 +317,11 @@ private:
     static constexpr std::size_t max_batches = 16;
     std::vector<Batch> batches_;
     std::size_t batch_count_ = 0;
-    void drop_batches() { batch_count_ = 0; }
+    void drop_batches()
+    {
+        batch_count_ = 0;
+        last_batch_ = no_batch;
+    }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
 
     // GL objects of the current context.

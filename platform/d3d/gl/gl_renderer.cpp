@@ -400,29 +400,31 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 
 void GlDevice::flush()
 {
-    // A copy out of the window comes before the draws queued after it.
+    // A clear and a copy out of the window come before the draws queued after them.
+    settle_clear();
     settle_copy();
     if (batch_count_ == 0)
         return;
     // Counted out first: drawing may not start a batch again.
     const std::size_t count = batch_count_;
     batch_count_ = 0;
+    last_batch_ = no_batch;
     if (!gl_ready())
         return;
     for (std::size_t i = 0; i < count; ++i) {
         const Batch& b = batches_[i];
-        if (b.vertices.empty())
+        if (b.vertex_count == 0)
             continue;
         apply(b.state);
         if (!use_program(b.state, b.diffuse))
             continue;
         const Api& gl = context_->use();
-        const GLint first = stream(b.vertices.data(), b.vertices.size());
-        const std::size_t first_index = index_stream_.put(gl, b.indices.data(), b.indices.size());
+        const GLint first = stream(b.vertices.data(), b.vertex_count);
+        const std::size_t first_index = index_stream_.put(gl, b.indices.data(), b.index_count);
         const bool discard = unseen(b.state.framebuffer);
         if (discard)
             gl.Enable(GL_RASTERIZER_DISCARD);
-        gl.DrawElementsBaseVertex(static_cast<GLenum>(b.state.primitive), static_cast<GLsizei>(b.indices.size()),
+        gl.DrawElementsBaseVertex(static_cast<GLenum>(b.state.primitive), static_cast<GLsizei>(b.index_count),
                                   GL_UNSIGNED_INT, reinterpret_cast<const void*>(first_index * sizeof(std::uint32_t)),
                                   first);
         if (discard)

@@ -38,6 +38,10 @@ bool window_target(IDirect3DDevice9* device);
 // thousands it never reads.
 void discard_back_buffer_draws(bool on);
 
+// The nearest integer to v as the draws find it for a vertex on a line of pixel centres: std::nearbyint in the
+// default rounding mode, without its library call.
+float nearest_integer(float v);
+
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();
 

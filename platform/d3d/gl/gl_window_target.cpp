@@ -31,6 +31,7 @@ bool GlDevice::may_draw_to_window() const
 
 void GlDevice::enter_window_target()
 {
+    forget_draw_state();
     window_target_ = may_draw_to_window();
     if (window_target_ && !window_probed_) {
         probe_fill_rule(true);
@@ -44,6 +45,7 @@ void GlDevice::leave_window_target()
         return;
     flush();
     window_target_ = false;
+    forget_draw_state();
     // The offscreen store is made now (black) and takes the frame so far; the window's rows run the other way.
     const GLuint to = framebuffer(back_buffer_->store(), 0);
     const auto w = static_cast<GLint>(back_buffer_->width()), h = static_cast<GLint>(back_buffer_->height());

@@ -101,6 +101,40 @@ TEST_F(DrawTest, BltOfTwoTilesDrawsTwoQuads)
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST_F(DrawTest, BltFromOneTextureDrawsOneQuadOfItsRectangle)
+{
+    Kite::MemoryImage* small = keep(make_image(100, 60)); // one texture of 128 x 64
+    struct Case {
+        Kite::Rect src;
+        int x, y;
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+    } cases[] = {
+        {Kite::Rect(0, 0, 100, 60), 10, 20, 9.5f, 19.5f, 109.5f, 79.5f, 0, 0, 100.0f / 128, 60.0f / 64},
+        {Kite::Rect(30, 10, 20, 8), 0, 0, -0.5f, -0.5f, 19.5f, 7.5f, 30.0f / 128, 10.0f / 64, 50.0f / 128,
+         18.0f / 64},
+        // Cut to the image where it lies.
+        {Kite::Rect(90, 50, 20, 20), 5, 5, 4.5f, 4.5f, 14.5f, 14.5f, 90.0f / 128, 50.0f / 64, 100.0f / 128, 60.0f / 64},
+        {Kite::Rect(-4, -2, 10, 10), 5, 5, 8.5f, 6.5f, 14.5f, 14.5f, 0, 0, 6.0f / 128, 8.0f / 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.src.x) + ", " + std::to_string(c.src.y));
+        t::clear_calls();
+        d3d->Blt(small, static_cast<float>(c.x), static_cast<float>(c.y), c.src, Kite::Color::White, 0, g.get(),
+                 false);
+        ASSERT_EQ(draws().size(), 1u);
+        const auto v = last_draw();
+        ASSERT_EQ(v.size(), 4u);
+        // A strip: top left, top right, bottom left, bottom right.
+        const float xs[2] = {c.x0, c.x1}, ys[2] = {c.y0, c.y1}, us[2] = {c.u0, c.u1}, vs[2] = {c.v0, c.v1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, xs[i % 2]) << i;
+            EXPECT_EQ(v[i].y, ys[i / 2]) << i;
+            EXPECT_EQ(v[i].tu, us[i % 2]) << i;
+            EXPECT_EQ(v[i].tv, vs[i / 2]) << i;
+        }
+    }
+}
+
 TEST_F(DrawTest, RenderTargetsWithOpaqueWhiteBlendFromOneAndRestore)
 {
     image->SetTextureDrawFlag(true);

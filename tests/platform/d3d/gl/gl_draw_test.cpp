@@ -418,5 +418,133 @@ TEST_F(GlDraw, AnotherContextCurrentOnTheThreadIsSetAside)
     SDL_DestroyWindow(other);
 }
 
+TEST_F(GlDraw, DrawsWithNoCallBetweenThemSeeTheTexelsChangedBetweenThem)
+{
+    // Consecutive draws keep the state the first one found; only the texture's own lock comes between these.
+    IDirect3DSurface9* rt = target();
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* t = texture(1, 1, D3DFMT_A8R8G8B8, {argb(255, 200, 0, 0)});
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    const DWORD blue = argb(255, 0, 0, 200);
+    clear(blue);
+    const DWORD texels[] = {argb(255, 200, 0, 0), argb(0, 0, 255, 0), argb(255, 0, 255, 0), argb(128, 255, 255, 255)};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            fill(t, D3DFMT_A8R8G8B8, {texels[i]});
+        const float x = static_cast<float>(i * 8);
+        ASSERT_EQ(quad(x - 0.5f, -0.5f, x + 7.5f, 7.5f, 0xFFFFFFFF), D3D_OK);
+    }
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(3, 3), argb(255, 200, 0, 0)); // drawn before the texels changed
+    EXPECT_EQ(p.at(11, 3), blue);                 // clear now: blended, though the picture was opaque before
+    EXPECT_EQ(p.at(19, 3), argb(255, 0, 255, 0));
+    EXPECT_TRUE(near(p.at(27, 3) & 0xFFFFFF, argb(0, 128, 128, 228)));
+}
+
+TEST_F(GlDraw, StateChangesBetweenDrawsOfOneBatchReachTheNextDraw)
+{
+    IDirect3DSurface9* rt = target();
+    clear(argb(255, 0, 0, 0));
+    IDirect3DTexture9* red = texture(1, 1, D3DFMT_A8R8G8B8, {argb(255, 255, 0, 0)});
+    IDirect3DTexture9* green = texture(1, 1, D3DFMT_A8R8G8B8, {argb(255, 0, 255, 0)});
+    stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1); // the texture alone
+    ASSERT_EQ(device_->SetTexture(0, red), D3D_OK);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, argb(255, 0, 0, 255)), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, green), D3D_OK);
+    ASSERT_EQ(quad(3.5f, -0.5f, 7.5f, 3.5f, argb(255, 0, 0, 255)), D3D_OK);
+    stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); // the diffuse colour alone
+    ASSERT_EQ(quad(7.5f, -0.5f, 11.5f, 3.5f, argb(255, 0, 0, 255)), D3D_OK);
+    stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    ASSERT_EQ(quad(11.5f, -0.5f, 15.5f, 3.5f, argb(255, 0, 0, 255)), D3D_OK);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(1, 1), argb(255, 255, 0, 0));
+    EXPECT_EQ(p.at(5, 1), argb(255, 0, 255, 0));
+    EXPECT_EQ(p.at(9, 1), argb(255, 0, 0, 255));
+    EXPECT_EQ(p.at(13, 1), argb(255, 0, 255, 0));
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+}
+
+TEST_F(GlDraw, AClearOfTheWholeTargetShowsUnlessTheNextDrawCoversEveryPixel)
+{
+    const DWORD red = argb(255, 255, 0, 0), green = argb(255, 0, 255, 0);
+    struct Case {
+        const char* what;
+        D3DFORMAT format;
+        float x1; // the quad from (-0.5, -0.5) to (x1, 63.5), its rows the other way round when flipped
+        DWORD diffuse;
+        bool blend, scissor, alpha_test, cull, flipped;
+        DWORD corner; // pixel (63, 32) afterwards; 0: as the quad's own pixels, since culling decides
+    } cases[] = {
+        {"covered", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, false, false, green},
+        {"covered, no alpha", D3DFMT_X8R8G8B8, 63.5f, green, false, false, false, false, false, green},
+        {"a column short", D3DFMT_A8R8G8B8, 62.5f, green, false, false, false, false, false, red},
+        {"blended", D3DFMT_A8R8G8B8, 63.5f, argb(128, 0, 255, 0), true, false, false, false, false,
+         argb(255, 127, 128, 0)},
+        {"scissored", D3DFMT_A8R8G8B8, 63.5f, green, false, true, false, false, false, red},
+        {"every fragment tested away", D3DFMT_A8R8G8B8, 63.5f, green, false, false, true, false, false, red},
+        {"culling on", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, true, false, 0},
+        {"culling on, flipped", D3DFMT_A8R8G8B8, 63.5f, green, false, false, false, true, true, 0},
+    };
+    int culled = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DSurface9* rt = target(c.format); // a new target starts black
+        state(D3DRS_ALPHABLENDENABLE, c.blend ? TRUE : FALSE);
+        state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        state(D3DRS_SCISSORTESTENABLE, FALSE);
+        state(D3DRS_ALPHATESTENABLE, c.alpha_test ? TRUE : FALSE);
+        state(D3DRS_ALPHAFUNC, D3DCMP_NEVER);
+        state(D3DRS_CULLMODE, c.cull ? D3DCULL_CW : D3DCULL_NONE);
+        clear(red);
+        const RECT left_half{0, 0, 32, 64};
+        ASSERT_EQ(device_->SetScissorRect(&left_half), D3D_OK);
+        state(D3DRS_SCISSORTESTENABLE, c.scissor ? TRUE : FALSE);
+        ASSERT_EQ(c.flipped ? quad(-0.5f, 63.5f, c.x1, -0.5f, c.diffuse) : quad(-0.5f, -0.5f, c.x1, 63.5f, c.diffuse),
+                  D3D_OK);
+        const Pixels p = read(rt);
+        const DWORD inside = p.at(16, 32) | 0xFF000000u;
+        if (c.corner == 0) {
+            // Culled, the clear shows; drawn, the quad.
+            EXPECT_TRUE(inside == red || inside == green) << std::hex << inside;
+            EXPECT_EQ(p.at(63, 32) | 0xFF000000u, inside);
+            culled += inside == red ? 1 : 0;
+        } else {
+            EXPECT_TRUE(near(p.at(63, 32) | 0xFF000000u, c.corner)) << std::hex << p.at(63, 32);
+        }
+    }
+    EXPECT_EQ(culled, 1); // one winding of the two
+    state(D3DRS_CULLMODE, D3DCULL_NONE);
+    state(D3DRS_SCISSORTESTENABLE, FALSE);
+
+    // The back buffer, drawn where the window shows it.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+    for (const float x1 : {63.5f, 62.5f}) {
+        clear(red);
+        ASSERT_EQ(quad(-0.5f, -0.5f, x1, 63.5f, green), D3D_OK);
+        EXPECT_EQ(read(back).at(63, 32), x1 == 63.5f ? green : red);
+    }
+}
+
+TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
+{
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, 1.0f / 512,
+                                 -1.0f / 512, 4194303.5f, -4194303.5f, 4194304.0f, 4194305.0f, 8388607.5f,
+                                 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f};
+    for (int i = -300000; i <= 300000; i += 7)
+        for (float f : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f / 512, 1.0f - 1.0f / 1024})
+            values.push_back(static_cast<float>(i) * 0.5f + f);
+    for (float v : values) {
+        // Equal as floats: the sign of a zero does not matter to a distance from it.
+        EXPECT_EQ(gt::nearest_integer(v), std::nearbyint(v)) << v;
+    }
+    EXPECT_TRUE(std::isnan(gt::nearest_integer(std::numeric_limits<float>::quiet_NaN())));
+}
+
 } // namespace
 } // namespace gl_test
