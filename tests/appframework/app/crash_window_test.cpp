@@ -218,17 +218,16 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
     XWarpPointer(display_, None, box, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
     XSync(display_, False);
     // The box is viewable a moment before its loop reads keys, and a press in that moment is lost (seen about one
-    // run in three): a person who sees nothing happen presses again, and so does the test, a second apart.
+    // run in three, and for seconds on a loaded machine): a person who sees nothing happen presses again, and so
+    // does the test, a second apart, for as long as it would wait for the game to end.
     const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
     int status = -1;
-    for (int press = 0; press < 5 && status == -1; ++press) {
+    for (int press = 0; press < 30 && status == -1; ++press) {
         XTestFakeKeyEvent(display_, enter, True, 0);
         XTestFakeKeyEvent(display_, enter, False, 0);
         XSync(display_, False);
         status = wait_for_end(game_, 100);
     }
-    if (status == -1)
-        status = wait_for_end(game_);
     if (status != -1)
         game_ = 0;
     ASSERT_NE(status, -1) << "Return did not close the box";
