@@ -78,7 +78,6 @@ function(_ox_write_unity target)
   set(batch)
   set(units)
   set(index 0)
-  list(LENGTH sources count)
   foreach(src ${sources} "")
     set(take OFF)
     if(src MATCHES "\\.(cpp|cc)$")
@@ -86,7 +85,9 @@ function(_ox_write_unity target)
         set(src ${home}/${src})
       endif()
       # Generated files and files with flags of their own are compiled alone.
-      if(src MATCHES "^${PROJECT_SOURCE_DIR}/" AND NOT src MATCHES "^${CMAKE_BINARY_DIR}/")
+      string(FIND "${src}" "${PROJECT_SOURCE_DIR}/" in_tree)
+      string(FIND "${src}" "${CMAKE_BINARY_DIR}/" in_build)
+      if(in_tree EQUAL 0 AND NOT in_build EQUAL 0)
         get_source_file_property(apart ${src} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
         get_source_file_property(defs ${src} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
         get_source_file_property(opts ${src} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
@@ -132,7 +133,8 @@ function(_ox_write_unity target)
     # GCC holds an included file to the rules of a header: a class there whose member or base is of a type of an
     # anonymous namespace (a test fixture, a file's private helper) would have a different type in every file
     # including it. Every file of a unit is included, and only once.
-    set_source_files_properties(${units} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${units} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
