@@ -11,14 +11,12 @@
 
 set(OX_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/include)
 
-# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...] [PCH <header>...] [UNITY])
+# ox_add_layer(<name> [DEPS <layer>...] [PUBLIC_LIBS <lib>...] [PRIVATE_LIBS <lib>...] [PCH <header>...])
 # Makes the layer's library from the folder of the same name; its rooms add their files to it afterwards. The layer
-# exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h. UNITY compiles the layer's files
-# eight to a unit: for a layer of many small files over the same heavy headers that is a third of the compiler's
-# time or less (compiler CPU cold, single files against one unit: kite_base 69 s and 22 s, resources 49 s and 14 s,
-# d3d 41 s and 12 s, video 29 s and 7 s). A layer whose files define the same internal names cannot take it.
+# exposes its own folder: "#include "<name>/<room>/x.h"" finds <name>/<room>/x.h. Its files are compiled in unity
+# units (ox_unity).
 function(ox_add_layer name)
-  cmake_parse_arguments(A "UNITY" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PUBLIC_LIBS;PRIVATE_LIBS;PCH" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(NOT folder STREQUAL name)
     message(FATAL_ERROR "the layer ${name} must live in a top-level folder of its own name, not in ${folder}/")
@@ -36,8 +34,107 @@ function(ox_add_layer name)
   if(A_PCH AND NOT OX_FUZZ)
     target_precompile_headers(${name} PRIVATE ${A_PCH})
   endif()
-  if(A_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  ox_unity(${name})
+endfunction()
+
+# Unity units: a target's sources compiled OX_UNITY_BATCH to a unit, each unit a generated file that includes them.
+# For files of many small sources over the same heavy headers (and under the sanitizers, which make every inline
+# function each file instantiates costly to compile again) that is a third of the compiler's time or less: compiler
+# CPU cold, single files against units of eight, kite_base 69 s and 22 s, resources 49 s and 14 s, d3d 41 s and 12 s,
+# video 29 s and 7 s. The units are our own rather than CMake's UNITY_BUILD, whose units include the sources by
+# absolute paths: the compiler cache keyed them by the clone they were made in, and a fresh clone (CI's) compiled
+# every one of them again. Ours include them by paths relative to the unit, the same in every clone whose build
+# folder lies where this one does (build/test).
+#
+# Every file of a target shares its unit's scope: two files of one target must not define the same internal name
+# (in an anonymous namespace, or static). Where that cannot be helped, ox_unity_apart keeps a file out of the units.
+option(OX_UNITY "Compile the layers and the test programs in unity units" ON)
+set(OX_UNITY_BATCH 8 CACHE STRING "How many source files one unity unit includes")
+
+# ox_unity(<target>): the target's C++ sources go into units once its folder is read (when all its rooms have added
+# their files).
+function(ox_unity target)
+  if(OX_UNITY)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _ox_write_unity [[${target}]])")
+  endif()
+endfunction()
+
+# ox_unity_apart(<target> <file>...): the files (relative to the calling folder) are compiled alone, outside the
+# target's unity units.
+function(ox_unity_apart target)
+  foreach(f ${ARGN})
+    get_filename_component(path ${f} ABSOLUTE)
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "ox_unity_apart(${target}): no file ${path}")
+    endif()
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+function(_ox_write_unity target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(home ${target} SOURCE_DIR)
+  set(unit_dir ${CMAKE_BINARY_DIR}/unity/${target})
+  set(batch)
+  set(units)
+  set(index 0)
+  foreach(src ${sources} "")
+    set(take OFF)
+    if(src MATCHES "\\.(cpp|cc)$")
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${home}/${src})
+      endif()
+      # Generated files and files with flags of their own are compiled alone.
+      string(FIND "${src}" "${PROJECT_SOURCE_DIR}/" in_tree)
+      string(FIND "${src}" "${CMAKE_BINARY_DIR}/" in_build)
+      if(in_tree EQUAL 0 AND NOT in_build EQUAL 0)
+        get_source_file_property(apart ${src} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(defs ${src} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+        get_source_file_property(opts ${src} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+        get_source_file_property(claimed ${src} TARGET_DIRECTORY ${target} OX_UNITY_TARGET)
+        if(claimed)
+          # The sources of a folder share their properties: a file in the units of one target would be left out
+          # of another's build altogether.
+          message(FATAL_ERROR "${src} is in the unity units of ${claimed} and of ${target} (ox_unity_apart one)")
+        endif()
+        if(NOT apart AND NOT defs AND NOT opts)
+          set(take ON)
+        endif()
+      endif()
+    endif()
+    if(take)
+      list(APPEND batch ${src})
+    endif()
+    list(LENGTH batch n)
+    if(n GREATER_EQUAL OX_UNITY_BATCH OR (src STREQUAL "" AND n GREATER 1))
+      set(unit ${unit_dir}/unity_${index}.cpp)
+      set(text "// Generated (ox_unity, cmake/Ox.cmake): a unity unit of ${target}.\n")
+      foreach(member ${batch})
+        file(RELATIVE_PATH rel ${unit_dir} ${member})
+        string(APPEND text "#include \"${rel}\"\n")
+      endforeach()
+      # Rewritten only when it changes, so that a new configuration compiles nothing again.
+      set(old "")
+      if(EXISTS ${unit})
+        file(READ ${unit} old)
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE ${unit} "${text}")
+      endif()
+      set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON
+        OX_UNITY_TARGET ${target})
+      list(APPEND units ${unit})
+      math(EXPR index "${index} + 1")
+      set(batch)
+    endif()
+  endforeach()
+  if(units)
+    target_sources(${target} PRIVATE ${units})
+    # GCC holds an included file to the rules of a header: a class there whose member or base is of a type of an
+    # anonymous namespace (a test fixture, a file's private helper) would have a different type in every file
+    # including it. Every file of a unit is included, and only once.
+    set_source_files_properties(${units} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -292,6 +389,8 @@ function(ox_test_target target)
   cmake_parse_arguments(A "" "PCH_FROM" "PCH" ${ARGN})
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_include_directories(${target} PRIVATE ${OX_TEST_PATHS_DIR})
+  # GoogleTest files combine well: each is mostly the same macros over the same headers.
+  ox_unity(${target})
   if(OX_FUZZ)
     return()
   endif()

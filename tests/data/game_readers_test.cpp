@@ -14,7 +14,7 @@
 
 namespace {
 
-class GameReaders : public testing::Test {
+class GameReaders : public ::testing::Test {
 protected:
     void SetUp() override { oxlin::brackenfold::testing::reset_game_documents(); }
     void TearDown() override { oxlin::brackenfold::testing::reset_game_documents(); }

@@ -26,7 +26,7 @@ struct Source {
     bool loose;
 };
 
-class DataLint : public testing::TestWithParam<Source> {};
+class DataLint : public ::testing::TestWithParam<Source> {};
 
 TEST_P(DataLint, EveryReferenceResolvesAndEveryFileIsUsed)
 {
@@ -38,10 +38,10 @@ TEST_P(DataLint, EveryReferenceResolvesAndEveryFileIsUsed)
 
 INSTANTIATE_TEST_SUITE_P(Built, DataLint,
                          // A loose build puts the loose folders beside the executable in place of the paks.
-                         testing::Values(Source{OX_DATA_LOOSE_BUILD ? "beside" : "paks", OX_DATA_BIN_DIR,
+                         ::testing::Values(Source{OX_DATA_LOOSE_BUILD ? "beside" : "paks", OX_DATA_BIN_DIR,
                                                 OX_DATA_LOOSE_BUILD != 0},
                                          Source{"loose", OX_DATA_STAGE_DIR, true}),
-                         [](const testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
 // Replaces the first "from" in a file of a copied data set.
 void edit_file(const std::filesystem::path& root, const std::string& file, const std::string& from,

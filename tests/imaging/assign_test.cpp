@@ -29,7 +29,7 @@ TEST(Assign, EveryPairOfLayouts)
     const std::uint32_t before = 0x5A3C1796u; // ...and different ones in the destination
     for (int d : rgb_codes) {
         for (int s : rgb_codes) {
-            SCOPED_TRACE(testing::Message() << "destination " << d << ", source " << s);
+            SCOPED_TRACE(::testing::Message() << "destination " << d << ", source " << s);
             const std::uint32_t p = probe & value_mask(s);
             const bool whole = d == s || (d == format_rgbx8888 && s == format_rgba8888);
             const std::uint32_t expected =

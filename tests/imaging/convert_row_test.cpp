@@ -61,7 +61,7 @@ TEST(Rgb565Row, AssignRunsItForBothSourceLayoutsAndKeepsKeyedCopies)
 {
     for (int code : {format_rgba8888, format_rgbx8888}) {
         for (int keyed = 0; keyed < 2; ++keyed) {
-            SCOPED_TRACE(testing::Message() << "source " << code << ", keyed " << keyed);
+            SCOPED_TRACE(::testing::Message() << "source " << code << ", keyed " << keyed);
             ImageRow src(37, 3, PelFmt(code));
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 37; ++x)

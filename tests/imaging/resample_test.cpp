@@ -89,7 +89,7 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
                 if (keyed)
                     src.set_color_key(key);
                 for (int filter : area_filters) {
-                    SCOPED_TRACE(testing::Message() << "code " << code << ", " << s.sw << "x" << s.sh << " to " << s.dw
+                    SCOPED_TRACE(::testing::Message() << "code " << code << ", " << s.sw << "x" << s.sh << " to " << s.dw
                                                     << "x" << s.dh << ", filter " << filter << (keyed ? " keyed" : ""));
                     std::uint32_t k = key;
                     if (code == format_rgba8888 && filter == area_wrap)

@@ -44,11 +44,11 @@ bool selected(const std::string& file, const std::string& dir, bool skip_subdirs
 std::string build_filter(const std::string& dir, bool skip_subdirs)
 {
     std::string filter;
-    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
-        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
         for (int j = 0; j < suite.total_test_count(); ++j) {
-            const testing::TestInfo& info = *suite.GetTestInfo(j);
+            const ::testing::TestInfo& info = *suite.GetTestInfo(j);
             if (!selected(info.file(), dir, skip_subdirs))
                 continue;
             if (!filter.empty())
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     // Direct3D is the recording device unless a test entry asks for another (the OpenGL device's tests do).
     setenv("BRACKENFOLD_D3D", "null", 0);
 
-    testing::InitGoogleTest(&argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
 
     std::string only_dir;
     bool skip_subdirs = false;

@@ -318,7 +318,7 @@ TEST(AnimationFile, EveryVersionOfTheInnerRecordsReadsBack)
         for (std::int32_t morph = 0; morph <= 3; ++morph)
             for (std::int32_t material = 0; material <= 6; ++material)
                 for (std::int32_t map = 0; map <= 2; ++map) {
-                    SCOPED_TRACE(testing::Message() << mesh << " " << morph << " " << material << " " << map);
+                    SCOPED_TRACE(::testing::Message() << mesh << " " << morph << " " << material << " " << map);
                     a3d::A3dWriteOptions options;
                     options.versions.mesh = mesh;
                     options.versions.morph = morph;

@@ -12,7 +12,7 @@ using pak_test::write_archive;
 
 namespace {
 
-class PakFileTest : public testing::Test {
+class PakFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -240,7 +240,7 @@ public:
     Log log;
 };
 
-class Flash : public testing::Test {
+class Flash : public ::testing::Test {
 protected:
     Flash()
     {

@@ -56,7 +56,7 @@ std::string offer(const std::string& id, const std::string& url, const std::stri
            "\" md5=\"" + md5 + "\"/>";
 }
 
-class BackgroundPatches : public testing::Test {
+class BackgroundPatches : public ::testing::Test {
 protected:
     // The test servers speak no TLS.
     void SetUp() override

@@ -73,7 +73,7 @@ boost::shared_ptr<TestItem> item(const std::string& type, const std::string& nam
     return boost::make_shared<TestItem>(type, name, key);
 }
 
-class Inventory : public testing::Test {
+class Inventory : public ::testing::Test {
 protected:
     Inventory()
     {

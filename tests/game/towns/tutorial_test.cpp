@@ -23,7 +23,7 @@ using oxlin::math::Point2;
 using towns_test::counted;
 using towns_test::i32s;
 
-class TutorialQueue : public testing::Test {
+class TutorialQueue : public ::testing::Test {
 protected:
     TutorialQueue() { stack.push(std::make_shared<oxlin::screens::Screen>()); }
 

@@ -14,7 +14,7 @@ using oxlin::brackenfold::WayMap;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 
-class Obstacles : public testing::Test {
+class Obstacles : public ::testing::Test {
 protected:
     void SetUp() override { oxlin::kite::testing::reset_skins(); }
     void TearDown() override { oxlin::kite::testing::reset_skins(); }

@@ -127,7 +127,7 @@ TEST(ConfigTest, PathsAndTypedAccess)
     EXPECT_FALSE(store.contains("S/@bad"));
 }
 
-class ConfigFileTest : public testing::Test {
+class ConfigFileTest : public ::testing::Test {
 protected:
     std::string file(const std::string& name) const { return dir.str() + "/" + name; }
     ox_test::TempDir dir;

@@ -45,7 +45,7 @@ const std::string fresh_user = header +
                                "    game_warnings=\"true\"/>\r\n"
                                "</root>\r\n";
 
-class ConfigValuesTest : public testing::Test {
+class ConfigValuesTest : public ::testing::Test {
 protected:
     ConfigFiles files() const
     {

@@ -19,7 +19,7 @@ public:
     ValueMap values;
 };
 
-class DemoConfigTest : public testing::Test {
+class DemoConfigTest : public ::testing::Test {
 protected:
     void SetUp() override { set_demo_value_source(&demo); }
     void TearDown() override { set_demo_value_source(nullptr); }

@@ -14,7 +14,7 @@
 
 namespace {
 
-class ApplicationPathsTest : public testing::Test {
+class ApplicationPathsTest : public ::testing::Test {
 protected:
     void TearDown() override
     {

@@ -24,7 +24,7 @@ const std::string object_file = std::string("oxlin::io::Stream") + u32(0) + u32(
 // Without the header: read from its first byte.
 const std::string legacy_file = u32(77) + u32(2) + "ok";
 
-class PakStreamTest : public testing::Test {
+class PakStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -21,7 +21,7 @@ public:
 
 inline boost::shared_ptr<Recorder> recorder() { return boost::make_shared<Recorder>(); }
 
-class SelecterTest : public testing::Test {
+class SelecterTest : public ::testing::Test {
 protected:
     void SetUp() override { oxlin::kite::set_property_manager_selecter(&selecter); }
     void TearDown() override { oxlin::kite::set_property_manager_selecter(nullptr); }

@@ -25,7 +25,7 @@ Property* add(Properties* node, const std::string& name, const std::string& valu
 }
 
 // A button node linked through "button_style" to one of two style nodes.
-class StyleTree : public testing::Test {
+class StyleTree : public ::testing::Test {
 protected:
     StyleTree()
     {

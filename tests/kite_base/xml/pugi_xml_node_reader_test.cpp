@@ -15,7 +15,7 @@ namespace {
 
 using oxlin::kite::xml::PugiXmlNodeReader;
 
-class PugiXmlNodeReaderTest : public testing::Test {
+class PugiXmlNodeReaderTest : public ::testing::Test {
 protected:
     void TearDown() override { oxlin::kite::xml::testing::clear_overlays(); }
 

@@ -10,7 +10,7 @@ namespace {
 using oxlin::kite::xml::NodePtr;
 using oxlin::kite::xml::XmlNodeReader;
 
-class XmlNodeReaderFailureTest : public testing::Test {
+class XmlNodeReaderFailureTest : public ::testing::Test {
 protected:
     XmlNodeReader& load(const std::string& bytes)
     {

@@ -13,7 +13,7 @@ using oxlin::kite::xml::XmlNodeReader;
 const std::string declaration_1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n\r\n";
 const std::string declaration_utf8 = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n\r\n";
 
-class XmlNodeReaderTest : public testing::Test {
+class XmlNodeReaderTest : public ::testing::Test {
 protected:
     XmlNodeReader load(const std::string& bytes)
     {

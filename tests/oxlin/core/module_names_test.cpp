@@ -18,7 +18,7 @@ struct SplitCase {
     const char* extension;
 };
 
-class SplitFilePath : public testing::TestWithParam<SplitCase> {};
+class SplitFilePath : public ::testing::TestWithParam<SplitCase> {};
 
 std::string text(CharRange r) { return std::string(r.view()); }
 
@@ -42,7 +42,7 @@ TEST_P(SplitFilePath, SplitsAtLastSeparatorAndLastDot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitFilePath,
-                         testing::Values(SplitCase{"game.exe", "", "game", ".exe"},
+                         ::testing::Values(SplitCase{"game.exe", "", "game", ".exe"},
                                          SplitCase{"game", "", "game", ""},
                                          SplitCase{".log", "", "", ".log"},
                                          SplitCase{"c:\\my.games\\game.exe", "c:\\my.games", "game", ".exe"},

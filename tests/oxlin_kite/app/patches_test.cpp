@@ -58,7 +58,7 @@ public:
     void take(const std::string& body) { on_patch_list(body); }
 };
 
-class Patches : public testing::Test {
+class Patches : public ::testing::Test {
 protected:
     // The test servers speak no TLS; the https rule has a test of its own.
     void SetUp() override

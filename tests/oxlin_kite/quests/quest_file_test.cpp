@@ -15,7 +15,7 @@ namespace {
 using namespace quests_test;
 using Names = std::vector<std::string>;
 
-class QuestFileTest : public testing::Test {
+class QuestFileTest : public ::testing::Test {
 protected:
     std::vector<std::string> load(const std::string& body, const std::string& name = "q.xml")
     {

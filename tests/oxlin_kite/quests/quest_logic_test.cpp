@@ -13,7 +13,7 @@ namespace {
 using namespace quests_test;
 using Calls = std::vector<std::string>;
 
-class QuestLogicTest : public testing::Test {
+class QuestLogicTest : public ::testing::Test {
 protected:
     Quests& load(const std::string& body)
     {

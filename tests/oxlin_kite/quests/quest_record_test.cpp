@@ -94,7 +94,7 @@ const std::string golden_bytes =
     // q2
     u32(0) + str("q2") + wstr(L"") + wstr(L"") + u8(1) + u32(1) + u32(0) + u32(0) + u32(0) + u32(0);
 
-class QuestRecordTest : public testing::Test {
+class QuestRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

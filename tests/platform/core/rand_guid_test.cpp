@@ -60,7 +60,7 @@ TEST(Guids, TextFormRoundTripsAndFreshGuidsAreVersionFour)
     for (const wchar_t* bad : {L"", L"{6B29FC40-CA47-1067-B31D-00DD010662D}", L"6B29FC40-CA47-1067-B31D-00DD010662DA",
                                L"{6B29FC40-CA47-1067-B31D-00DD010662DA}x", L"{6B29FC40xCA47-1067-B31D-00DD010662DA}",
                                L"{6B29FC40-CA47-1067-B31D-00DD010662DG}"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(bad)));
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(bad)));
         EXPECT_EQ(CLSIDFromString(bad, &back), CO_E_CLASSSTRING);
         EXPECT_EQ(IIDFromString(bad, &back), E_INVALIDARG);
     }

@@ -39,11 +39,11 @@ TEST(Process, MemoryFiguresAndDebuggerOutput)
 
     // Not traced in a test run: debugger output and breaks do nothing.
     if (!IsDebuggerPresent()) {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         OutputDebugStringA("hidden\n");
         OutputDebugStringW(L"hidden\n");
         DebugBreak();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     }
 }
 

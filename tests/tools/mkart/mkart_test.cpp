@@ -43,7 +43,7 @@ std::unique_ptr<ImageLib::Image> png(const std::filesystem::path& path)
     return std::unique_ptr<ImageLib::Image>(ImageLib::GetPNGImage(path.string()));
 }
 
-class Mkart : public testing::Test {
+class Mkart : public ::testing::Test {
 protected:
     tools_test::ToolRun draw(const std::string& recipe_text, const std::string& out)
     {

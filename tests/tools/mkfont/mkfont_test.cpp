@@ -30,7 +30,7 @@ std::vector<std::uint32_t> drawn(Kite::Font& font, const std::wstring& line)
     return {bits, bits + 900 * 60};
 }
 
-class Mkfont : public testing::Test {
+class Mkfont : public ::testing::Test {
 protected:
     ox_test::TempDir dir;
 };

@@ -47,7 +47,7 @@ TEST_F(PlaceBalloon, QuadrantsClampsAndFlips)
         {300, 100, 10, 650, {-270, 500}, false, false, {-270, 500}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at (" << c.x << ", " << c.y << ")");
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at (" << c.x << ", " << c.y << ")");
         oxlin::kite::Tooltip balloon;
         balloon.set_dimensions(Dimensions2<int>(c.w, c.h));
         place_balloon(balloon, c.x, c.y, 20);

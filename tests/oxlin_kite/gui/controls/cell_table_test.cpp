@@ -17,7 +17,7 @@ using oxlin::kite::Control;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 
-class CellTableTest : public testing::Test {
+class CellTableTest : public ::testing::Test {
 protected:
     // A document of its own per table: documents are cached by path for the whole run.
     std::string document(const std::string& table)

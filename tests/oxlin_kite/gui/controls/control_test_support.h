@@ -87,7 +87,7 @@ private:
     Log& log_;
 };
 
-class WithManager : public testing::Test {
+class WithManager : public ::testing::Test {
 protected:
     WithManager() : manager(*app.mWidgetManager) { app.mFrameTime = 32; }
     void attach(oxlin::kite::Control& control) { manager.AddWidget(control.widget()); }

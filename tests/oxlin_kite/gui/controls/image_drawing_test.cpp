@@ -55,7 +55,7 @@ std::shared_ptr<Kite::MemoryImage> filled(int w, int h, std::uint32_t argb)
     return image;
 }
 
-class ImageDrawingTest : public testing::Test {
+class ImageDrawingTest : public ::testing::Test {
 protected:
     RecordingImage dest{16, 16};
     Kite::Graphics g{&dest};

@@ -28,7 +28,7 @@ const std::uint32_t red = 0xFFFF0000u;
 // Distinct opaque pixels: red from x, green from y.
 std::uint32_t pattern(int x, int y) { return 0xFF000000u | std::uint32_t(x * 40) << 16 | std::uint32_t(y * 40) << 8; }
 
-class Spots : public testing::Test {
+class Spots : public ::testing::Test {
 protected:
     void SetUp() override { oxlin::kite::testing::reset_skins(); }
     void TearDown() override { oxlin::kite::testing::reset_skins(); }

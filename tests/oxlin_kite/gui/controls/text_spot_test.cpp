@@ -22,7 +22,7 @@ std::vector<std::wstring> lines_of(TextSpot& spot)
     return lines;
 }
 
-class TextSpots : public testing::Test {
+class TextSpots : public ::testing::Test {
 protected:
     std::shared_ptr<TestFont> font = std::make_shared<TestFont>(); // 8 wide, 16 high, ascent 12
     TextSpot spot;

@@ -57,7 +57,7 @@ private:
     Log& log_;
 };
 
-class ScreenStack : public testing::Test {
+class ScreenStack : public ::testing::Test {
 protected:
     std::shared_ptr<Recorder> make(const std::string& name) { return std::make_shared<Recorder>(log, name); }
     // Pushes and applies, then forgets what was logged.

@@ -93,7 +93,7 @@ private:
     Log& log_;
 };
 
-class WithScreens : public testing::Test {
+class WithScreens : public ::testing::Test {
 protected:
     WithScreens() : manager(*app.mWidgetManager)
     {
