@@ -15,6 +15,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/bugs/bug_walker.h"
+#include "game/vira/serial_number.h"
 #include "game/vira/visual_object.h"
 #include "oxlin/utils/math.h"
 
@@ -71,6 +72,8 @@ public:
 
     const std::string& name() const { return name_; }
     Vira* vira() const { return vira_; }
+    // This bug among all made in this run, for what remembers it by identity (a kind change keeps it).
+    Serial serial() const { return serial_.value(); }
     math::Point2<float> position() const { return math::Point2<float>(walker_.x(), walker_.y()); }
     std::int32_t speed() const { return speed_; }
     std::int32_t attack() const { return attack_; }
@@ -122,6 +125,7 @@ private:
     Spots hit_anims_;
     Spots reincorn_anims_;
     std::unique_ptr<kite::KitePropertyHolder> holder_;
+    SerialNumber serial_;
 };
 
 // The farm's bugs in its saved form: a u32 count, then each bug's record.

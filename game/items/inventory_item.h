@@ -7,6 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "game/vira/serial_number.h"
 #include "oxlin/io/object.h"
 
 namespace oxlin::kite {
@@ -57,9 +58,12 @@ public:
     void mark_removed() { removed_ = true; }
     bool is_removed() const { return removed_; }
     void clear_removed() { removed_ = false; }
+    // This item among all made in this run, for what remembers it by identity; not saved.
+    Serial serial() const { return serial_.value(); }
 
 private:
     bool removed_ = false;
+    SerialNumber serial_;
 };
 
 using InventoryItemPtr = boost::shared_ptr<InventoryItem>;

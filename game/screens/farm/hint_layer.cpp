@@ -112,14 +112,15 @@ void HintLayer::Impl::drop_stale_bars()
         return;
     for (auto it = bug_bars.begin(); it != bug_bars.end();) {
         const auto& bugs = farm_->bugs();
-        const bool there = std::any_of(bugs.begin(), bugs.end(),
-                                       [&](const boost::shared_ptr<Bug>& bug) { return bug.get() == it->first; });
+        const bool there = std::any_of(bugs.begin(), bugs.end(), [&](const boost::shared_ptr<Bug>& bug) {
+            return bug && bug->serial() == it->first;
+        });
         it = there ? std::next(it) : bug_bars.erase(it);
     }
-    auto planted = [this](const Vegetation* plant) {
+    auto planted = [this](Serial plant) {
         const auto& ridges = farm_->installed_ridges();
         return std::any_of(ridges.begin(), ridges.end(), [&](const boost::shared_ptr<Ridge>& ridge) {
-            return ridge && ridge->vegetation().get() == plant;
+            return ridge && ridge->vegetation() && ridge->vegetation()->serial() == plant;
         });
     };
     for (auto it = plant_bars.begin(); it != plant_bars.end();)
@@ -165,7 +166,7 @@ void HintLayer::Impl::on_update(float dt)
     for (auto it = bug_bars.begin(); it != bug_bars.end();) {
         BugBar& bar = it->second;
         if (!bar.gone) {
-            bar.position = rounded(it->first->position());
+            bar.position = rounded(bar.bug->position());
             if (bar.hearts)
                 bar.hearts->set_position(bar.position);
         }
@@ -184,7 +185,7 @@ void HintLayer::Impl::on_update(float dt)
     }
     for (auto it = plant_bars.begin(); it != plant_bars.end();) {
         PlantBar& bar = it->second;
-        if (it->first->is_dead()) {
+        if (bar.plant->is_dead()) {
             it = plant_bars.erase(it);
             continue;
         }
@@ -203,12 +204,12 @@ void HintLayer::Impl::on_update(float dt)
     }
     for (auto it = hunger_bars.begin(); it != hunger_bars.end();) {
         HungerBar& bar = it->second;
-        if (it->first->is_dead()) {
+        if (bar.plant->is_dead()) {
             it = hunger_bars.erase(it);
             continue;
         }
         if (!bar.fading) {
-            bar.time_left = it->first->hunger_time_left();
+            bar.time_left = bar.plant->hunger_time_left();
             if (bar.hearts)
                 bar.hearts->set_value(bar.time_left);
         } else {
@@ -277,11 +278,12 @@ void HintLayer::Impl::on_bug_hit(Bug* bug, float damage)
     (void)damage;
     if (bug == nullptr)
         return;
-    auto it = bug_bars.find(bug);
+    auto it = bug_bars.find(bug->serial());
     if (it == bug_bars.end()) {
         kite::KitePropertyHolder progresses("root/progresses", kite::lang_property_manager_id);
         const int threshold = progresses.get_int("strong_heart", 10);
         BugBar bar;
+        bar.bug = bug;
         bar.position = rounded(bug->position());
         bar.life = bug->life();
         bar.max_life = bug->max_life();
@@ -292,7 +294,7 @@ void HintLayer::Impl::on_bug_hit(Bug* bug, float damage)
         bar.hearts->set_max(bar.max_life);
         bar.hearts->set_value(bar.life);
         bar.order = ++bar_order_;
-        bug_bars[bug] = bar;
+        bug_bars[bug->serial()] = bar;
         return;
     }
     BugBar& bar = it->second;
@@ -317,14 +319,17 @@ void HintLayer::Impl::on_bug_die(Bug* bug)
     Vira* farm = bug->vira();
     if (farm != nullptr && farm->planted_ridge_count() == 0 && farm->game() != nullptr)
         farm->game()->change_money(1);
-    bug_bars[bug].gone = true;
+    BugBar& bar = bug_bars[bug->serial()];
+    bar.bug = bug;
+    bar.gone = true;
     add_centred_text(plus(bug->exp()), points_font, white, rounded(bug->position()));
 }
 
 void HintLayer::Impl::on_product_appear(Vegetation* plant, Product* product)
 {
     (void)plant;
-    fresh_products[product] = 1.0f;
+    if (product != nullptr)
+        fresh_products[product->serial()] = 1.0f;
 }
 
 void HintLayer::Impl::on_product_harvest(Vegetation* plant, Product* product)
@@ -334,7 +339,7 @@ void HintLayer::Impl::on_product_harvest(Vegetation* plant, Product* product)
     const int e = product->exp();
     const math::Point2<int> p = product->position();
     Game* game = plant != nullptr ? plant->game() : nullptr;
-    const auto fresh = fresh_products.find(product);
+    const auto fresh = fresh_products.find(product->serial());
     if (fresh == fresh_products.end()) {
         const std::wstring text = plus(e);
         const auto font = kite::get_skin().font(points_font);
@@ -381,9 +386,10 @@ void HintLayer::Impl::on_vegetation_attacked(Vegetation* plant, float damage)
     (void)damage;
     if (plant == nullptr)
         return;
-    auto it = plant_bars.find(plant);
+    auto it = plant_bars.find(plant->serial());
     if (it == plant_bars.end()) {
         PlantBar bar;
+        bar.plant = plant;
         bar.position = ridge_position(plant);
         bar.life = plant->life_left();
         bar.max_life = plant->life();
@@ -392,7 +398,7 @@ void HintLayer::Impl::on_vegetation_attacked(Vegetation* plant, float damage)
         bar.hearts->set_max(bar.max_life);
         bar.hearts->set_value(bar.life);
         bar.order = ++bar_order_;
-        plant_bars[plant] = bar;
+        plant_bars[plant->serial()] = bar;
         return;
     }
     PlantBar& bar = it->second;
@@ -407,18 +413,21 @@ void HintLayer::Impl::on_vegetation_attacked(Vegetation* plant, float damage)
 
 void HintLayer::Impl::on_vegetation_hungry(Vegetation* plant)
 {
+    if (plant == nullptr)
+        return;
     show_hunger_progress(plant);
-    hungry_plants[plant] = 1.0f;
+    hungry_plants[plant->serial()] = 1.0f;
 }
 
 void HintLayer::Impl::show_hunger_progress(Vegetation* plant)
 {
     if (plant == nullptr)
         return;
-    const auto [shown, fresh] = hunger_bars.try_emplace(plant);
+    const auto [shown, fresh] = hunger_bars.try_emplace(plant->serial());
     HungerBar& bar = shown->second;
     if (fresh)
         bar.order = ++bar_order_;
+    bar.plant = plant;
     bar.position = ridge_position(plant);
     bar.time_left = plant->hunger_time_left();
     bar.period = plant->hunger_period();
@@ -439,7 +448,7 @@ void HintLayer::Impl::on_hunger_period_start(Vegetation* plant, bool by_player)
     const math::Point2<int> r = ridge_position(plant);
     const int x = plant->exp_for_pour();
     Vira* farm = plant->vira();
-    const auto bar = hunger_bars.find(plant);
+    const auto bar = hunger_bars.find(plant->serial());
     if (bar != hunger_bars.end()) {
         const bool economical = bar->second.time_left <= 3.0f;
         if (economical) {
@@ -456,7 +465,7 @@ void HintLayer::Impl::on_hunger_period_start(Vegetation* plant, bool by_player)
     }
     if (farm == nullptr || !(farm->day_length() - 1.0f > farm->time_left()))
         return;
-    const auto hungry = hungry_plants.find(plant);
+    const auto hungry = hungry_plants.find(plant->serial());
     if (hungry == hungry_plants.end()) {
         add_centred_text(plus(x), points_font, white, r);
         if (by_player)

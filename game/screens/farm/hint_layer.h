@@ -7,8 +7,10 @@
 // gives the player a barrel of water.
 //
 // The layer is a control that draws; its Impl is the listener that keeps the state, which the field control adds
-// to the game's events for the layer's lifetime. The bars are keyed by the farm's bugs and plants; a bar whose bug
-// has left the farm, or whose plant no longer stands on an installed ridge, is dropped before it is read.
+// to the game's events for the layer's lifetime. What it remembers of a bug, plant or product (bars, fast-action
+// bonuses) is keyed by the owner's serial number, never its address, so a new object made where a freed one lay
+// starts afresh; a bar whose bug has left the farm, or whose plant no longer stands on an installed ridge, is
+// dropped before it is read.
 //
 // Main thread only.
 #include <memory>

@@ -13,6 +13,7 @@
 #include "game/screens/farm/hint_layer.h"
 #include "game/session/game_events.h"
 #include "game/app/game_clock.h"
+#include "game/vira/serial_number.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::kite {
@@ -26,7 +27,11 @@ class Product;
 
 class HintLayer::Impl : public GameEventsListener {
 public:
+    // Each bar and bonus is keyed by its owner's serial number: an owner freed without the layer hearing of it
+    // leaves an entry that no later object can take over, though one may be made at the same address. A bar's
+    // owner pointer is read only while the farm still has an owner of that serial (see drop_stale_bars).
     struct BugBar {
+        Bug* bug = nullptr;
         math::Point2<int> position{0, 0};
         // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
         std::uint64_t order = 0;
@@ -38,6 +43,7 @@ public:
         std::shared_ptr<HeartProgress> hearts;
     };
     struct PlantBar {
+        Vegetation* plant = nullptr;
         math::Point2<int> position{0, 0};
         // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
         std::uint64_t order = 0;
@@ -48,6 +54,7 @@ public:
         std::shared_ptr<HeartProgress> hearts;
     };
     struct HungerBar {
+        Vegetation* plant = nullptr;
         math::Point2<int> position{0, 0};
         // When the bar came up, among all bars: the bars are drawn in that order (see bar_order_).
         std::uint64_t order = 0;
@@ -83,12 +90,13 @@ public:
     void show_pour_bonus(Vegetation* plant, const std::wstring& text, const Kite::Color& color, int points);
     void draw(Kite::Graphics* g);
 
-    std::map<Bug*, BugBar> bug_bars;
-    std::map<Vegetation*, PlantBar> plant_bars;
-    std::map<Vegetation*, HungerBar> hunger_bars;
+    std::map<Serial, BugBar> bug_bars;
+    std::map<Serial, PlantBar> plant_bars;
+    std::map<Serial, HungerBar> hunger_bars;
     std::list<FloatingText> floating_texts;
-    std::map<Product*, float> fresh_products;
-    std::map<Vegetation*, float> hungry_plants;
+    // The seconds left for a fast gather of each product, and for a fast pour of each plant.
+    std::map<Serial, float> fresh_products;
+    std::map<Serial, float> hungry_plants;
     GameStopwatch no_water_watch;
     GameStopwatch no_room_watch;
     int gather_combo = 1;
@@ -99,7 +107,7 @@ public:
     Vira* free_water_vira = nullptr;
 
 private:
-    // Drops the bars whose bug or plant the farm no longer has.
+    // Drops the bars whose bug or plant the farm no longer has, before anything reads their owners.
     void drop_stale_bars();
     // A new rising text, its top-left at (x, y).
     kite::StringSpot& add_text(const std::wstring& text, const std::string& font, const Kite::Color& color, int x,
@@ -109,9 +117,8 @@ private:
                           const math::Point2<int>& at);
 
     Vira* farm_;
-    // The bars are found by their bug or plant, but drawn in the order they came up: the maps' order is the
-    // objects' addresses, which differ from run to run, and a replay must draw overlapping bars as its
-    // recording did.
+    // The bars are found by their owner's serial, but drawn in the order they came up: an owner may have been
+    // made long before its bar, and a replay must draw overlapping bars as its recording did.
     std::uint64_t bar_order_ = 0;
 };
 

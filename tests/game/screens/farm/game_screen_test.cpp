@@ -354,7 +354,7 @@ TEST_F(GameScreenTest, ScreenshotOfAFarmDayWithHeartsARisingTextAndTheFirstFlowe
     screen->on_activated();
     ASSERT_NE(screen->first_flower_balloon(), nullptr);
     game->events().vegetation_attacked(plant, 1.0f);
-    auto& bar = hints().plant_bars.at(plant);
+    auto& bar = hints().plant_bars.at(plant->serial());
     bar.hearts->set_max(10.0f);
     bar.hearts->set_value(7.0f);
     oxlin::brackenfold::Product product;

@@ -1,6 +1,10 @@
 // The hint layer as event scripts under the manual clock: fast gathers and pours with their ranks and combos,
 // the economical pour, the warnings' 3000 ms, the first no-water tutorial's free water, killed bugs, quest items,
-// the rising texts, the hearts (and the mended heart counts), and bars whose bug is gone.
+// the rising texts, the hearts (and the mended heart counts), bars whose bug is gone, and objects made where freed
+// ones lay.
+#include <new>
+#include <utility>
+
 #include "game/app/game_clock_testing.h"
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
@@ -16,7 +20,30 @@ namespace {
 using oxlin::brackenfold::Bug;
 using oxlin::brackenfold::HeartProgress;
 using oxlin::brackenfold::Product;
+using oxlin::brackenfold::Vegetation;
 using oxlin::math::Point2;
+
+// Room for one object at a time: each object made here lies at the address of the one freed before it, which the
+// heap does in one run and not in another. The room lasts as long as the last object made in it.
+template <class T>
+class SameAddress {
+public:
+    template <class... Args>
+    boost::shared_ptr<T> make(Args&&... args)
+    {
+        T* object = new (room_->bytes) T(std::forward<Args>(args)...);
+        return boost::shared_ptr<T>(object, [room = room_](T* made) {
+            (void)room;
+            made->~T();
+        });
+    }
+
+private:
+    struct alignas(T) Room {
+        unsigned char bytes[sizeof(T)];
+    };
+    std::shared_ptr<Room> room_ = std::make_shared<Room>();
+};
 
 class HintLayerTest : public farm_day_test::FarmDay {
 protected:
@@ -24,9 +51,13 @@ protected:
     Product& fresh_product()
     {
         products.push_back(std::make_unique<Product>());
-        products.back()->set_position(Point2<int>(200, 100));
-        game->events().product_appear(plant, products.back().get());
+        come_up(*products.back());
         return *products.back();
+    }
+    void come_up(Product& product)
+    {
+        product.set_position(Point2<int>(200, 100));
+        game->events().product_appear(plant, &product);
     }
     void harvest(Product& product) { game->events().product_harvest(plant, &product); }
 
@@ -95,12 +126,12 @@ TEST_F(HintLayerTest, AnEconomicalPourGrantsTwiceAndNoFastBonusAndTheFirstSecond
     plant = plant_on(1);
     oxlin::brackenfold::testing::set_time_left(*farm, farm->day_length() - 5.0f);
     game->events().vegetation_hungry(plant);
-    hints().hunger_bars[plant].time_left = 2.5f;
+    hints().hunger_bars.at(plant->serial()).time_left = 2.5f;
     int exp = game->exp();
     hints().on_hunger_period_start(plant, true);
     EXPECT_EQ(texts(), (std::vector<std::wstring>{L"econom_pour", L"+2"}));
     EXPECT_EQ(game->exp(), exp + 2 * plant->exp_for_pour());
-    EXPECT_EQ(hints().hungry_plants.count(plant), 1u) << "no fast-pour bonus took the entry";
+    EXPECT_EQ(hints().hungry_plants.count(plant->serial()), 1u) << "no fast-pour bonus took the entry";
 
     // Within the day's first second neither a plain nor a fast pour grants anything.
     auto* other = plant_on(2);
@@ -108,7 +139,7 @@ TEST_F(HintLayerTest, AnEconomicalPourGrantsTwiceAndNoFastBonusAndTheFirstSecond
     hints().floating_texts.clear();
     exp = game->exp();
     hints().on_hunger_period_start(other, true);
-    hints().hungry_plants[other] = 0.9f;
+    hints().hungry_plants[other->serial()] = 0.9f;
     hints().on_hunger_period_start(other, true);
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(game->exp(), exp);
@@ -262,12 +293,83 @@ TEST_F(HintLayerTest, OverlappingBarsAreDrawnInTheOrderTheyCameUpWhereverTheirBu
             hearts->set_position(Point2<int>(100, 50));
             hearts->set_max(1.0f);
             hearts->set_value(1.0f);
-            hints().bug_bars.at(bug).hearts = hearts;
+            hints().bug_bars.at(bug->serial()).hearts = hearts;
         }
         auto picture = draw(*field, 800, 600);
         // One whole heart of each, centred over two cells from x 90.
         EXPECT_TRUE(near(pixel(*picture, 95, 54), 0xFF0000FFu)) << std::hex << pixel(*picture, 95, 54);
     }
+}
+
+TEST_F(HintLayerTest, AProductMadeWhereAFreedOneLayNeitherTakesItsBonusNorKeepsItsComboAlive)
+{
+    start_farm();
+    plant = plant_on(0);
+    SameAddress<Product> room;
+    auto freed = room.make();
+    come_up(*freed);
+    freed.reset();
+    run(0.3f);
+    // Gathered without having come up itself: plain points, as wherever the heap had put it.
+    auto stranger = room.make();
+    stranger->set_position(Point2<int>(200, 100));
+    const int exp = game->exp();
+    harvest(*stranger);
+    EXPECT_EQ(texts(), std::vector<std::wstring>{L"+1"});
+    EXPECT_EQ(game->exp(), exp + 1);
+    stranger.reset();
+
+    // The freed product's second runs out in its own time and ends the combo, though a new one came up there.
+    run(1.0f);
+    hints().floating_texts.clear();
+    hints().gather_combo = 3;
+    freed = room.make();
+    come_up(*freed);
+    freed.reset();
+    run(0.5f);
+    stranger = room.make();
+    come_up(*stranger);
+    run(0.6f);
+    harvest(*stranger);
+    EXPECT_EQ(texts(), (std::vector<std::wstring>{L"fast_gather_good", L"+3"}));
+}
+
+TEST_F(HintLayerTest, APlantOrBugMadeWhereAFreedOneLayGetsNoneOfItsBarsOrPourBonus)
+{
+    start_farm();
+    oxlin::brackenfold::testing::set_time_left(*farm, farm->day_length() - 5.0f);
+    auto& ridge = *farm->installed_ridges().begin();
+    SameAddress<Vegetation> plants;
+    auto plant_there = [&] {
+        auto made = plants.make();
+        ridge->set_vegetation(made);
+        made->set_ridge(ridge.get());
+        return made;
+    };
+    auto freed = plant_there();
+    game->events().vegetation_attacked(freed.get(), 1.0f);
+    game->events().vegetation_hungry(freed.get());
+    ridge->clear_vegetation();
+    freed.reset();
+    auto stranger = plant_there();
+    hints().on_update(0.05f);
+    EXPECT_TRUE(hints().plant_bars.empty());
+    EXPECT_TRUE(hints().hunger_bars.empty());
+    // Poured within the freed plant's second: neither a fast nor an economical pour.
+    const int exp = game->exp();
+    hints().on_hunger_period_start(stranger.get(), true);
+    EXPECT_EQ(texts(), std::vector<std::wstring>{L"+1"});
+    EXPECT_EQ(game->exp(), exp + 1);
+
+    SameAddress<Bug> bugs;
+    auto hit = bugs.make(farm);
+    farm->bugs().push_back(hit);
+    game->events().bug_hit(hit.get(), 1.0f);
+    farm->bugs().clear();
+    hit.reset();
+    farm->bugs().push_back(bugs.make(farm));
+    hints().on_update(0.05f);
+    EXPECT_TRUE(hints().bug_bars.empty());
 }
 
 class HeartsTest : public farm_day_test::FarmDay {
