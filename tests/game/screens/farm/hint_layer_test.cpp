@@ -281,7 +281,7 @@ TEST_F(HintLayerTest, OverlappingBarsAreDrawnInTheOrderTheyCameUpWhereverTheirBu
     auto b = boost::make_shared<Bug>(farm);
     farm->bugs().push_back(a);
     farm->bugs().push_back(b);
-    // The bar hit last lies on top, whether its bug's memory lies above or below the other's.
+    // The bar hit last lies on top, whether its bug was made (and lies in memory) before or after the other.
     for (const bool higher_first : {true, false}) {
         SCOPED_TRACE(higher_first);
         hints().bug_bars.clear();
