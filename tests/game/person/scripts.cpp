@@ -94,23 +94,23 @@ void first_day(Person& p, const Restart& restart)
     p.pause(1000, 2000);
     p.keep("town");
     close_hint(p, "the town's talker hint");
-    // The one who has a word for the new player stands large in the corner.
-    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
-    talk_to(p, talker, "the talker's words");
-    read_dialog(p);
-    // The first farm day goes on from here (first_farm_day, from the game this saves).
-    leave_game(p, "the town after the talker's words");
+    // The talker's words and the first farm day go on from here (first_farm_day, from the game this saves).
+    leave_game(p, "the first town");
 }
 
-// The first farm day from the saved game of the first town (profiles/first_town): the farm shop's seedlings, the
-// day played with the mouse, the next morning saved at the main menu, and the program left in a window by the
+// The first farm day from the saved game of the first town (profiles/first_town): the talker's words page by
+// page, the farm shop's seedlings, the day played with the mouse, the next morning saved at the main menu, and the program left in a window by the
 // window's close button.
 void first_farm_day(Person& p, const Restart& restart)
 {
     (void)restart;
     const Skin& skin = p.skin();
-    const Frame town = into_saved_town(p);
-    shop_from_town(p, town);
+    into_saved_town(p);
+    // The one who has a word for the new player stands large in the corner.
+    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
+    talk_to(p, talker, "the talker's words");
+    read_dialog(p);
+    shop_from_town(p, settled(p, "the town after the talker's words"));
     p.pause(800, 1500);
     p.keep("shop");
     plant(p, 1);

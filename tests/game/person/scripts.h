@@ -14,9 +14,10 @@ using Restart = std::function<void()>;
 
 // A new player's first start and first location, in pieces: each from the per-user folders the game saved at
 // the end of the one before (a profile kept under profiles/), so that only the farm day itself runs long.
-// The first start through a new player "Ann", the comics and the map to the first town and its talker's words.
+// The first start through a new player "Ann", the comics and the map to the first town and its talker hint.
 void first_day(Person& p, const Restart& restart);
-// The farm shop's seedlings, the first farm day, the next morning saved and the window closed by its frame.
+// The talker's words, the farm shop's seedlings, the first farm day, the next morning saved and the window closed
+// by its frame.
 void first_farm_day(Person& p, const Restart& restart);
 // The second start: Ann remembered, and her game continued in the town.
 void second_start(Person& p, const Restart& restart);
