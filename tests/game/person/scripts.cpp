@@ -165,10 +165,7 @@ void second_start(Person& p, const Restart& restart)
     p.keep("main_menu_again");
     continue_saved_game(p);
     p.keep("continued");
-    to_main_menu(p, "the continued game");
-    p.wait_for("the main menu after the continued game", main_menu_of(skin), 15000);
-    p.pause(500, 1200);
-    p.click_control("root/main_menu/exit");
+    leave_game(p, "the continued game");
 }
 
 namespace {
