@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     platform::testing::set_command_line_arguments(
         std::vector<std::string>{"brackenfold", "-record", "-demofile=" + home + "/session.dmo"});
     Driver driver(Driver::Mode::record, home + "/shots");
-    build_session(1, 1, driver);
+    build_session(1, {}, driver);
     int farm_frames = 0;
     std::string error = "the farm day ended before its frame " + std::to_string(wanted);
     driver.set_frame_observer([&](int) {

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         std::vector<std::string>{"brackenfold", "-record", "-demofile=" + home + "/session.dmo"});
 
     Driver driver(Driver::Mode::record, home + "/shots");
-    build_session(1, 1, driver);
+    build_session(1, {}, driver);
     driver.install();
     FrameTimer timer(driver.clock());
     platform::set_clock(&timer);

@@ -12,17 +12,61 @@
 
 namespace oxlin::brackenfold::person {
 
+namespace {
+
+// The main menu is known by its logo over the moving sky, with no new-player question over it.
+std::function<bool(const Frame&)> main_menu_of(const Skin& skin)
+{
+    const Picture logo = skin.picture("main_menu/logo");
+    const Picture new_user = skin.picture("select_user/new_user");
+    const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
+    const auto dialog = skin.rect("root/new_user").value_or(Rect{});
+    return [=](const Frame& f) {
+        return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
+    };
+}
+
+// A saved game goes on from the main menu; it opens in the town of its location.
+Frame into_saved_town(Person& p)
+{
+    p.wait_for("the main menu with Ann's game", main_menu_of(p.skin()), 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Frame town = settled(p, "the town of the saved game");
+    p.keep("town_again");
+    return town;
+}
+
+// From the town to the farm shop, whose hints dim the farm as it opens.
+void shop_from_town(Person& p, const Frame& town)
+{
+    static const Picture farm = p.skin().picture("game/farms/location_1");
+    p.click_control("root/town_screen/shop_screen_vira");
+    p.wait_for("the farm shop", shown_or_hinted(p, farm, 0.3, town), 10000);
+    close_hints_if_any(p, "the farm shop");
+}
+
+// The game left from the town or the farm shop by the game menu to the main menu, which saves it, and the program
+// by the menu's exit: where each piece of a longer play ends, so that the next starts from what the game saved.
+void leave_game(Person& p, const std::string& where)
+{
+    to_main_menu(p, where);
+    p.wait_for("the main menu after " + where, main_menu_of(p.skin()), 15000);
+    p.keep("main_menu_saved");
+    p.pause(500, 1200);
+    p.click_control("root/main_menu/exit");
+}
+
+} // namespace
+
 void first_day(Person& p, const Restart& restart)
 {
+    (void)restart;
     const Skin& skin = p.skin();
     const Picture new_user = skin.picture("select_user/new_user");
-    // The main menu is known by its logo over the moving sky.
-    const Picture logo = skin.picture("main_menu/logo");
-    const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
     const Picture comics = skin.picture("main_menu/first_comics");
     const Picture map = skin.picture("game/global_map/global_map_back");
     const auto dialog = skin.rect("root/new_user").value_or(Rect{});
-    const Picture farm = skin.picture("game/farms/location_1");
 
     // The logos and the loading screen lead to the main menu; with no player yet, the new-player question opens.
     p.wait_for("the new-player question", shows(new_user, dialog.x, dialog.y, 0.5), 120000);
@@ -30,9 +74,7 @@ void first_day(Person& p, const Restart& restart)
     p.pause(500, 1200);
     p.type("Ann");
     p.click_control("root/new_user/ok");
-    p.wait_for("the main menu", [&](const Frame& f) {
-        return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
-    }, 10000);
+    p.wait_for("the main menu", main_menu_of(skin), 10000);
     p.keep("main_menu");
     p.pause(400, 1000);
     p.click_control("root/main_menu/adventure");
@@ -52,14 +94,23 @@ void first_day(Person& p, const Restart& restart)
     p.pause(1000, 2000);
     p.keep("town");
     close_hint(p, "the town's talker hint");
+    // The talker's words and the first farm day go on from here (first_farm_day, from the game this saves).
+    leave_game(p, "the first town");
+}
+
+// The first farm day from the saved game of the first town (profiles/first_town): the talker's words page by
+// page, the farm shop's seedlings, the day played with the mouse, the next morning saved at the main menu, and the program left in a window by the
+// window's close button.
+void first_farm_day(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    into_saved_town(p);
     // The one who has a word for the new player stands large in the corner.
     const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
     talk_to(p, talker, "the talker's words");
     read_dialog(p);
-    // To the farm: its shop, where the day is prepared.
-    p.pause(500, 1000);
-    p.click_control("root/town_screen/shop_screen_vira");
-    p.wait_for("the farm shop", shows(farm, 0, 0, 0.3), 10000);
+    shop_from_town(p, settled(p, "the town after the talker's words"));
     p.pause(800, 1500);
     p.keep("shop");
     plant(p, 1);
@@ -88,12 +139,9 @@ void first_day(Person& p, const Restart& restart)
         if (day.count(done) == 0)
             throw StepFailed(std::string("the day was played without a ") + done);
     p.keep("day_played");
-    const auto main_menu = [&](const Frame& f) {
-        return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
-    };
     // The next morning in the town: the game menu leads to the main menu, which saves the game on the way.
     to_main_menu(p, "the next morning");
-    p.wait_for("the main menu after the day", main_menu, 15000);
+    p.wait_for("the main menu after the day", main_menu_of(skin), 15000);
     p.keep("main_menu_saved");
     // The game starts on the full screen; Alt+Return puts it in a window, which the player leaves by the window's
     // close button, and the program ends by itself.
@@ -104,18 +152,20 @@ void first_day(Person& p, const Restart& restart)
     p.close_window();
     if (p.wait_program_end(20000) != 0)
         throw StepFailed("the program did not end well after its window was closed");
-    // A second start remembers Ann: the main menu comes without the new-player question, and her game goes on
-    // in the town where she left it.
-    restart();
-    p.wait_for("the main menu of the second start", main_menu, 120000);
+}
+
+// The program's second start from what the first farm day left (profiles/next_morning): Ann is remembered, the
+// main menu comes without the new-player question, and her game goes on in the town where she left it.
+void second_start(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    p.wait_for("the main menu of the second start", main_menu_of(skin), 120000);
     p.pause(500, 1200);
     p.keep("main_menu_again");
     continue_saved_game(p);
     p.keep("continued");
-    to_main_menu(p, "the continued game");
-    p.wait_for("the main menu after the continued game", main_menu, 15000);
-    p.pause(500, 1200);
-    p.click_control("root/main_menu/exit");
+    leave_game(p, "the continued game");
 }
 
 namespace {
@@ -200,38 +250,60 @@ void make_first_bouquet(Person& p)
 
 } // namespace
 
-// The first morning of session 2 as a person plays it, from the saved game of the morning after the first day (a
-// profile the game itself wrote): the day's daisies made into the first bouquet and one sold, the mayor's errand
-// and his news of the road east, which the second farm day opens, and the game left by the map's game menu.
+// The first morning after the first day as a person plays it, in four pieces, each from what the game saved at
+// the end of the one before (profiles/<name>): the farm shop's hints over the day's flowers (first_win, from
+// next_morning); the bouquets screen's hints (bouquet_hints, from shop_seen); the day's daisies made into the
+// first bouquet and one sold (first_bouquet, from bouquets_seen); the mayor's errand and his news of the road
+// east, which the second farm day opens, and the game left by the map's game menu (mayor, from bouquet_sold).
 void first_win(Person& p, const Restart& restart)
 {
     (void)restart;
-    const Skin& skin = p.skin();
-    const Picture new_user = skin.picture("select_user/new_user");
-    const Picture logo = skin.picture("main_menu/logo");
-    const auto logo_at = skin.rect("root/main_menu/logo").value_or(Rect{});
-    const auto dialog = skin.rect("root/new_user").value_or(Rect{});
-    const Picture farm = skin.picture("game/farms/location_1");
-    const Picture bouquets = skin.picture("game/bouquets/bouquets_back");
-    const auto main_menu = [&](const Frame& f) {
-        return match(f, logo, logo_at.x, logo_at.y) >= 0.8 && match(f, new_user, dialog.x, dialog.y) < 0.3;
-    };
-    p.wait_for("the main menu with Ann's game", main_menu, 120000);
-    p.pause(500, 1200);
-    continue_saved_game(p);
-    const Frame town = settled(p, "the town of the saved game");
-    p.keep("town_again");
-    // The farm shop, where the day's flowers wait in their boxes; its button by the boxes leads to the bouquets.
-    // Its hints dim the farm as it opens.
-    p.click_control("root/town_screen/shop_screen_vira");
-    p.wait_for("the farm shop", shown_or_hinted(p, farm, 0.3, town), 10000);
-    close_hints_if_any(p, "the farm shop");
+    const Frame town = into_saved_town(p);
+    // The farm shop, where the day's flowers wait in their boxes.
+    shop_from_town(p, town);
     p.keep("shop_with_flowers");
+    leave_game(p, "the farm shop");
+}
+
+namespace {
+
+// From the saved game's town through the farm shop to the bouquets screen, by the shop's button by the boxes.
+void to_bouquets(Person& p)
+{
+    static const Picture bouquets = p.skin().picture("game/bouquets/bouquets_back");
+    shop_from_town(p, into_saved_town(p));
     const Frame shop = settled(p, "the farm shop");
     p.click_control("root/locations/location_1/shop_control/click_obj_buttons/product_storage/sell_prod/button");
     p.wait_for("the bouquets screen", shown_or_hinted(p, bouquets, screen_share, shop), 10000);
     close_hints_if_any(p, "the bouquets screen");
     p.keep("bouquets");
+}
+
+// From the bouquets screen to the farm shop, where the game is left.
+void leave_bouquets(Person& p)
+{
+    close_hints_if_any(p, "the bouquets screen");
+    const Frame last = p.look();
+    p.click_control("root/bouquets_screen/exit");
+    p.wait_for("the farm shop again", [&](const Frame& f) { return changed(f, last, whole) > 0.4; }, 10000);
+    close_hints_if_any(p, "the farm shop");
+    leave_game(p, "the farm shop after the bouquets");
+}
+
+} // namespace
+
+void bouquet_hints(Person& p, const Restart& restart)
+{
+    (void)restart;
+    to_bouquets(p);
+    leave_bouquets(p);
+}
+
+void first_bouquet(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    to_bouquets(p);
     make_first_bouquet(p);
     p.keep("bouquet_made");
     // The full bouquet brings its hint and sells; the sell strip sells one daisy as it is.
@@ -242,17 +314,16 @@ void first_win(Person& p, const Restart& restart)
     p.wait_for("a daisy sold by the strip", [&](const Frame& f) { return changed(f, before_sale, count) > 0.01; },
                5000);
     p.keep("sold_one");
-    close_hints_if_any(p, "the bouquets screen");
-    const Frame sold = p.look();
-    p.click_control("root/bouquets_screen/exit");
-    p.wait_for("the farm shop again", [&](const Frame& f) { return changed(f, sold, whole) > 0.4; }, 10000);
-    close_hints_if_any(p, "the farm shop");
-    // Back in the town, the mayor asks for a daisy, and the day's harvest has one.
-    const Frame shop_again = p.look();
-    p.click_control("root/shop_screen_vira/to_town");
-    p.wait_for("the town after the shop", [&](const Frame& f) { return changed(f, shop_again, whole) > 0.4; },
-               10000);
+    leave_bouquets(p);
+}
+
+void mayor(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    into_saved_town(p);
     close_hints_if_any(p, "the town");
+    // The mayor asks for a daisy, and the day's harvest kept one.
     static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
     const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
     talk_to(p, mayor_at, "the mayor's errand");
@@ -277,7 +348,7 @@ void first_win(Person& p, const Restart& restart)
     const Rect exit = skin.rect("root/game_menu/exit").value_or(Rect{70, 220, 160, 40});
     p.pause(600, 1200);
     p.click({mx + exit.x + exit.width / 2, my + exit.y + exit.height / 2});
-    p.wait_for("the main menu at the end", main_menu, 15000);
+    p.wait_for("the main menu at the end", main_menu_of(skin), 15000);
     p.pause(500, 1200);
     p.click_control("root/main_menu/exit");
 }
@@ -323,7 +394,10 @@ void quick_hands(Person& p, const Restart& restart)
 
 const std::map<std::string, Script>& scripts()
 {
-    static const std::map<std::string, Script> all{{"first_day", &first_day}, {"first_win", &first_win}, {"quick_hands", &quick_hands}};
+    static const std::map<std::string, Script> all{
+        {"first_day", &first_day},         {"first_farm_day", &first_farm_day}, {"second_start", &second_start},
+        {"first_win", &first_win},         {"bouquet_hints", &bouquet_hints},   {"first_bouquet", &first_bouquet},
+        {"mayor", &mayor},                 {"quick_hands", &quick_hands}};
     return all;
 }
 

@@ -12,11 +12,21 @@ namespace oxlin::brackenfold::person {
 // Starts the program again (after it was closed) with the same per-user folders.
 using Restart = std::function<void()>;
 
-// A new player from the first start through the first town, the farm shop and the first farm day, to the
-// saved game at the main menu, the window closed by its frame's button, and a second start that continues.
+// A new player's first start and first location, in pieces: each from the per-user folders the game saved at
+// the end of the one before (a profile kept under profiles/), so that only the farm day itself runs long.
+// The first start through a new player "Ann", the comics and the map to the first town and its talker hint.
 void first_day(Person& p, const Restart& restart);
-// The first location played to its win from the saved game the first day left.
+// The talker's words, the farm shop's seedlings, the first farm day, the next morning saved and the window closed
+// by its frame.
+void first_farm_day(Person& p, const Restart& restart);
+// The second start: Ann remembered, and her game continued in the town.
+void second_start(Person& p, const Restart& restart);
+// The first morning after the first day: the farm shop, the bouquets screen, the first bouquet and a daisy sold,
+// the mayor's errand and his news.
 void first_win(Person& p, const Restart& restart);
+void bouquet_hints(Person& p, const Restart& restart);
+void first_bouquet(Person& p, const Restart& restart);
+void mayor(Person& p, const Restart& restart);
 
 // A hurried player: presses that come a moment after the pointer arrives on a button, and with its first move.
 void quick_hands(Person& p, const Restart& restart);

@@ -38,8 +38,8 @@ namespace {
 struct Options {
     fs::path run;
     int session = 0;
-    // Session 4's part (1 to 4).
-    int part = 1;
+    // Session 4's part: a location and its half ("1a" to "4b").
+    std::string part = "1a";
     std::string mode;
     fs::path from;
     fs::path expect;
@@ -66,7 +66,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (key == "--session")
             o.session = std::atoi(value.c_str());
         else if (key == "--part")
-            o.part = std::atoi(value.c_str());
+            o.part = value;
         else if (key == "--mode")
             o.mode = value;
         else if (key == "--from")

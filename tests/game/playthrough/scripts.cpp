@@ -262,7 +262,7 @@ void session_2(Driver& d)
     d.click("root/main_menu/exit");
 }
 
-bool build_session(int session, int part, Driver& driver)
+bool build_session(int session, const std::string& part, Driver& driver)
 {
     switch (session) {
     case 1:
@@ -275,10 +275,7 @@ bool build_session(int session, int part, Driver& driver)
         session_3(driver);
         return true;
     case 4:
-        if (part < 1 || part > 4)
-            return false;
-        session_4(driver, part);
-        return true;
+        return session_4(driver, part);
     default:
         return false;
     }

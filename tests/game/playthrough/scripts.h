@@ -12,10 +12,12 @@ namespace oxlin::brackenfold::playthrough {
 void session_1(Driver& driver);
 void session_2(Driver& driver);
 void session_3(Driver& driver);
-// Session 4 is Bo's whole adventure in four parts, one a location, each going on from the save the last one left.
-void session_4(Driver& driver, int part);
+// Session 4 is Bo's whole adventure in eight parts, two a location, each going on from the save the last one
+// left: "<location>a" from the arrival to the morning after the location's first farm day, "<location>b" from
+// there to the next town (the fourth's: the win). False for another part.
+bool session_4(Driver& driver, const std::string& part);
 
-// The script of a session by its number (1 to 4) and part (session 4: 1 to 4); false for another number.
-bool build_session(int session, int part, Driver& driver);
+// The script of a session by its number (1 to 4) and part (session 4's); false for another number or part.
+bool build_session(int session, const std::string& part, Driver& driver);
 
 } // namespace oxlin::brackenfold::playthrough

@@ -46,13 +46,18 @@ void new_player(Driver& d)
     d.wait_shown("root/town_screen").wait_updates(20).shot("town_bo");
 }
 
-// A later part: Bo's saved game goes on where the last part left it, on the map.
+// A later part: Bo's saved game goes on where the last part left it, on the map or in a town between two farm
+// days.
 void saved_game(Driver& d)
 {
     d.wait_screen("root/main_menu", 6000).wait_until("Bo greeted", greets(L"Bo"), 600);
     d.click("root/main_menu/adventure");
     d.wait_screen("root/new_or_continue_game").click("root/new_or_continue_game/continue_game");
-    d.wait_control("root/global_map/town_1").wait_updates(20);
+    d.wait_until("the saved game on the map or in its town", [] {
+        return Driver::control_centre("root/global_map/town_1").has_value() ||
+               Driver::control_centre("root/town_screen/to_global_map").has_value();
+    }, 3000);
+    d.wait_updates(20);
 }
 
 // The top screen is the settled town of the location.
@@ -76,17 +81,21 @@ std::function<bool()> on_farm(int location)
     };
 }
 
-// The game menu of the map leads to the main menu, which saves the game; then the program is left. A location
-// whose story a first-time player finishes in one farm day is too short: the run fails on it.
-void leave_from_map(Driver& d, const std::shared_ptr<AdventureLog>& log, int part)
+// The farm days this run played at the location are checked, then the game menu (Escape, on the map or in the
+// town) leads to the main menu, which saves the game, and the program is left. Each location's story must take a
+// first-time player two farm days or more: its first half plays one and stops, and its second half must play
+// at least one more, or the run fails.
+void leave_game(Driver& d, const std::shared_ptr<AdventureLog>& log, int location, int least_days)
 {
-    d.wait_until("two farm days or more at location " + std::to_string(part), [log, part] {
-        for (const auto& [location, days] : log->farm_days)
-            std::cerr << "playthrough: farm days at " << location << ": " << days << std::endl;
-        const auto days = log->farm_days.find("location_" + std::to_string(part));
-        return days != log->farm_days.end() && days->second >= 2;
-    }, 1);
-    d.wait_control("root/global_map/town_1").wait_updates(20);
+    const std::string name = "location_" + std::to_string(location);
+    d.wait_until(std::to_string(least_days) + " farm days or more at location " + std::to_string(location),
+                 [log, name, least_days] {
+                     for (const auto& [where, days] : log->farm_days)
+                         std::cerr << "playthrough: farm days at " << where << ": " << days << std::endl;
+                     const auto days = log->farm_days.find(name);
+                     return days != log->farm_days.end() && days->second >= least_days;
+                 },
+                 1);
     d.key(VK_ESCAPE);
     d.wait_control("root/game_menu/exit").click("root/game_menu/exit");
     d.wait_screen("root/main_menu").shot("main_menu_end");
@@ -95,24 +104,42 @@ void leave_from_map(Driver& d, const std::shared_ptr<AdventureLog>& log, int par
 
 } // namespace
 
-void session_4(Driver& d, int part)
+bool session_4(Driver& d, const std::string& part)
 {
+    if (part.size() != 2 || part[0] < '1' || part[0] > '4' || (part[1] != 'a' && part[1] != 'b'))
+        return false;
+    const int location = part[0] - '0';
+    const bool first_half = part[1] == 'a';
+    const std::string n = std::to_string(location);
     auto log = std::make_shared<AdventureLog>();
-    if (part == 1)
+    if (location == 1 && first_half)
         new_player(d);
     else
         saved_game(d);
-    const std::string n = std::to_string(part);
-    d.play_until("the first farm day of location " + n, adventure_player(log), on_farm(part), part_bound);
-    d.wait_updates(60).shot("farm_day_" + n);
-    if (part < 4) {
-        // The location's story told, the map takes Bo on to the next town, where the next part begins.
-        d.play_until("the town of location " + std::to_string(part + 1), adventure_player(log), in_town(part + 1),
+    if (first_half) {
+        d.play_until("the first farm day of location " + n, adventure_player(log), on_farm(location), part_bound);
+        d.wait_updates(60).shot("farm_day_" + n);
+        // The day over, the next morning in the town; the part ends there, between the location's farm days.
+        const std::string name = "location_" + n;
+        d.play_until("the morning after the first farm day of location " + n, adventure_player(log),
+                     [log, name, in = in_town(location)] {
+                         const auto days = log->farm_days.find(name);
+                         return days != log->farm_days.end() && days->second >= 1 && in();
+                     },
                      part_bound);
-        d.wait_updates(30).shot("town_" + std::to_string(part + 1));
+        d.wait_updates(30).shot("morning_" + n);
+        leave_game(d, log, location, 1);
+        return true;
+    }
+    if (location < 4) {
+        // The location's story told, the map takes Bo on to the next town, where the next part begins.
+        d.play_until("the town of location " + std::to_string(location + 1), adventure_player(log),
+                     in_town(location + 1), part_bound);
+        d.wait_updates(30).shot("town_" + std::to_string(location + 1));
         d.click("root/town_screen/to_global_map");
-        leave_from_map(d, log, part);
-        return;
+        d.wait_control("root/global_map/town_1").wait_updates(20);
+        leave_game(d, log, location, 1);
+        return true;
     }
     // The elder's last errand wins the game: the map shows the high-score table, then the closing message.
     d.play_until("the win", adventure_player(log), [] { return Driver::top_screen() == "root/highscores"; },
@@ -122,7 +149,9 @@ void session_4(Driver& d, int part)
     d.wait_screen("root/message_screen").wait_updates(30).shot("closing_message");
     d.click("root/message_screen/ok");
     d.wait_control("root/global_map/town_4").wait_updates(30).shot("map_after_win");
-    leave_from_map(d, log, part);
+    d.wait_control("root/global_map/town_1").wait_updates(20);
+    leave_game(d, log, location, 1);
+    return true;
 }
 
 } // namespace oxlin::brackenfold::playthrough
