@@ -4,6 +4,10 @@
 // frame from six textures made once at the start). It paces itself as the game's loop does: a present waits until
 // 1/60 s has passed since the last one.
 //
+// With OX_IDLE_PEER_BOX=1 it draws the first start's menu instead: the same menu under a black veil at alpha 128
+// and the new player's box over it (its panel, the name field and two buttons with their labels), as the game
+// shows it to a player who has no profile yet.
+//
 // It says "presented" on its standard output after its first frame. Every present is counted into the file that
 // OX_PRESENT_COUNT_FILE names (as bench/present_counter.c counts the game's swaps), so that the benchmark reads
 // both programs' rates the same way. SIGTERM ends it cleanly.
@@ -81,8 +85,12 @@ int main(int, char**)
     SDL_Texture* roll = make_texture(renderer, 420, 380, 0xF0F0E0C0u);
     SDL_Texture* button = make_texture(renderer, 160, 40, 0xFF80A040u);
     SDL_Texture* label = make_texture(renderer, 100, 18, 0xFF203010u);
-    if (!background || !cloud || !logo || !roll || !button || !label)
+    SDL_Texture* panel = make_texture(renderer, 400, 200, 0xF8E8D8B0u);
+    SDL_Texture* field = make_texture(renderer, 240, 30, 0xFFFFFFF0u);
+    if (!background || !cloud || !logo || !roll || !button || !label || !panel || !field)
         return fail("SDL_CreateTexture");
+    const char* box_setting = std::getenv("OX_IDLE_PEER_BOX");
+    const bool box = box_setting != nullptr && box_setting[0] == '1';
 
     const char* count_file = std::getenv("OX_PRESENT_COUNT_FILE");
     const int count_fd = count_file != nullptr ? open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
@@ -107,6 +115,19 @@ int main(int, char**)
             const SDL_Rect b{320, 240 + 60 * i, 160, 40}, l{350, 251 + 60 * i, 100, 18};
             SDL_RenderCopy(renderer, button, nullptr, &b);
             SDL_RenderCopy(renderer, label, nullptr, &l);
+        }
+        if (box) {
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 128);
+            SDL_RenderFillRect(renderer, nullptr);
+            const SDL_Rect panel_at{200, 392, 400, 200}, field_at{280, 472, 240, 30};
+            SDL_RenderCopy(renderer, panel, nullptr, &panel_at);
+            SDL_RenderCopy(renderer, field, nullptr, &field_at);
+            for (int i = 0; i < 2; ++i) {
+                const SDL_Rect b{215 + 250 * i, 538, 120, 36}, l{225 + 250 * i, 547, 100, 18};
+                SDL_RenderCopy(renderer, button, nullptr, &b);
+                SDL_RenderCopy(renderer, label, nullptr, &l);
+            }
         }
         const std::uint64_t now = now_ns();
         if (last != 0 && now - last < interval_ns)
