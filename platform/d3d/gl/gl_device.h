@@ -151,6 +151,9 @@ private:
         D3DCOLOR colour = 0;
     };
     PendingClear pending_clear_;
+    // The render target a whole-target Clear is being made for: if its texture is new, the black it would start
+    // with is left out, since the clear writes every pixel before anything can read one.
+    const Store* whole_clear_coming_ = nullptr;
     void settle_clear();
     bool covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
                        const DrawState& state) const;

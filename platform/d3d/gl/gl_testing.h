@@ -9,6 +9,9 @@ namespace platform::d3d::gl::testing {
 
 // GL draw calls (one per batch) since the last reset_counters.
 int draw_calls();
+// Fills of a target's colour since the last reset_counters: one per rectangle of a Clear that reached GL, and one
+// for each new render target that had to be made black.
+int target_clears();
 // GL calls made through a device's context from another thread than the one that created it; 0 is the rule.
 int off_thread_calls();
 // GL texture names the backend holds (made and not yet deleted), over every device.

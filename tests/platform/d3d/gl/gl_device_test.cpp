@@ -122,6 +122,46 @@ TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
     }
 }
 
+// A fade's picture is made and cleared whole in every frame: the clear alone fills it (one fill of the software
+// rasterizer instead of two), while a target cleared only in part still starts black around it, even when its
+// texture is the last frame's, which holds that frame's pixels.
+TEST_F(GlDeviceLife, ANewTargetClearedWholeIsFilledOnce)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const DWORD blue = argb(128, 0, 0, 255);
+    struct Case {
+        bool whole;
+        int fills;
+        DWORD corner; // the pixel outside the partial rectangle
+    };
+    const Case cases[] = {{true, 1, blue}, {false, 2, 0}, {true, 1, blue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole ? "whole" : "part");
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
+                                         D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* s = nullptr;
+        ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+        ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+        gt::reset_counters();
+        const D3DRECT part{0, 0, 8, 8};
+        ASSERT_EQ(device_->Clear(c.whole ? 0 : 1, c.whole ? nullptr : &part, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
+        const Pixels p = read(s);
+        EXPECT_EQ(p.at(0, 0), blue);
+        EXPECT_EQ(p.at(size - 1, size - 1), c.corner);
+        EXPECT_EQ(gt::target_clears(), c.fills);
+        ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        s->Release();
+        t->Release();
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    }
+}
+
 TEST_F(GlDeviceLife, StretchRectFiltersBilinearly)
 {
     IDirect3DSurface9* small = target(D3DFMT_A8R8G8B8, 32, 32);
