@@ -89,6 +89,7 @@ public:
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
     int frames_in_flight() const { return context_ ? context_->frames_in_flight() : 0; }
+    int swap_interval() const { return context_ ? context_->swap_interval() : 0; }
     bool window_target() const { return window_target_; }
 
 private:

@@ -184,6 +184,13 @@ int frames_in_flight(IDirect3DDevice9* device)
     return d ? d->frames_in_flight() : 0;
 }
 
+int swap_interval(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d ? d->swap_interval() : 0;
+}
+
 void allow_window_target(bool allowed)
 {
     Guard guard(lock());

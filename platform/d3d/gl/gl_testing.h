@@ -29,6 +29,9 @@ bool clip_control(IDirect3DDevice9* device);
 bool own_window(IDirect3DDevice9* device);
 // Presented frames that the driver may still be drawing (never more than the context lets it run behind).
 int frames_in_flight(IDirect3DDevice9* device);
+// The swap interval the device's last Present ran with: 1 (each swap waits for the display's refresh) only on
+// the machine's clock and where the driver takes it, else 0.
+int swap_interval(IDirect3DDevice9* device);
 
 // Whether devices started from now on may draw their back buffer straight into the window's framebuffer (true
 // by default); false keeps every back buffer offscreen, blitted at Present.

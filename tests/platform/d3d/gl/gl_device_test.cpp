@@ -1,8 +1,11 @@
 // The device around the draws: the adapter it offers, render targets and copies between surfaces, batching,
 // releases from other threads, and a reset of the context.
+#include <SDL.h>
+
 #include <csignal>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/window/display.h"
 #include "tests/platform/d3d/gl/gl_fixture.h"
 
@@ -331,6 +334,29 @@ TEST_F(GlDeviceLife, PresentRunsAtMostOneFrameAheadOfTheDriver)
     }
     EXPECT_LE(most, 1);
 }
+
+// A swap waits for the display's refresh only on the machine's clock, and there only where the driver takes the
+// interval: a loop on a replaced clock (a replay, a fast-forward) must never be held to the display.
+TEST_F(GlDeviceLife, SwapsWaitForTheDisplayOnlyOnTheMachinesClock)
+{
+    const auto present = [&] {
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    };
+    present();
+    const int on_machine = gt::swap_interval(device_);
+    EXPECT_EQ(on_machine, SDL_GL_GetSwapInterval());
+    platform::ManualClock manual;
+    platform::set_clock(&manual);
+    present();
+    EXPECT_EQ(gt::swap_interval(device_), 0);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+    platform::set_clock(nullptr);
+    present();
+    EXPECT_EQ(gt::swap_interval(device_), on_machine);
+}
+
 TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
 {
     IDirect3DTexture9* t = texture(2, 1, D3DFMT_A8R8G8B8, {0xFF102030, 0xFF405060});
