@@ -12,7 +12,22 @@
 namespace gl_test {
 namespace {
 
-class GlDeviceLife : public GlDevice {};
+class GlDeviceLife : public GlDevice {
+protected:
+    // A render target of the whole size made for one frame (as a fade's picture is) and set as the target; the
+    // caller releases both. Null when it could not be made.
+    IDirect3DSurface9* frame_target(D3DFORMAT format, IDirect3DTexture9*& texture)
+    {
+        texture = nullptr;
+        if (FAILED(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
+                                          format, D3DPOOL_DEFAULT, &texture, nullptr)))
+            return nullptr;
+        IDirect3DSurface9* s = nullptr;
+        if (FAILED(texture->GetSurfaceLevel(0, &s)) || FAILED(device_->SetRenderTarget(0, s)))
+            ADD_FAILURE() << "the frame's target cannot be drawn into";
+        return s;
+    }
+};
 
 TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
 {
@@ -108,12 +123,8 @@ TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
         for (int frame = 0; frame < 3; ++frame) {
             SCOPED_TRACE(frame);
             IDirect3DTexture9* t = nullptr;
-            ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
-                                             format, D3DPOOL_DEFAULT, &t, nullptr),
-                      D3D_OK);
-            IDirect3DSurface9* s = nullptr;
-            ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
-            ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+            IDirect3DSurface9* s = frame_target(format, t);
+            ASSERT_NE(s, nullptr);
             const Pixels p = read(s);
             EXPECT_EQ(p.at(0, 0), fresh);
             EXPECT_EQ(p.at(size - 1, size - 1), fresh);
@@ -143,12 +154,8 @@ TEST_F(GlDeviceLife, ANewTargetClearedWholeIsFilledOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.whole ? "whole" : "part");
         IDirect3DTexture9* t = nullptr;
-        ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
-                                         D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &t, nullptr),
-                  D3D_OK);
-        IDirect3DSurface9* s = nullptr;
-        ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
-        ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+        IDirect3DSurface9* s = frame_target(D3DFMT_A8R8G8B8, t);
+        ASSERT_NE(s, nullptr);
         gt::reset_counters();
         const D3DRECT part{0, 0, 8, 8};
         ASSERT_EQ(device_->Clear(c.whole ? 0 : 1, c.whole ? nullptr : &part, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
