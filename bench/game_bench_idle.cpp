@@ -13,13 +13,13 @@ namespace game_bench {
 
 namespace {
 
-// The game on its main menu, left alone, against SDL_Renderer drawing a frame like it at the rate the game may
+// The game on its main menu, left alone, against SDL_Renderer drawing the same layout at the rate the game may
 // present (idle_peer), in two cases: the menu a returning player sees (a profile is there and was the last one
 // used), and the first start's menu under the new player's box, which the widget manager veils (everything behind
 // the box drawn into a picture, put on the window and darkened), the peer drawing the same veil and box. The CPU
-// both use (user and system time over a measured window, as a share of one core),
-// how often each presents (the game's swaps counted by bench/present_counter.c, preloaded; the peer counts its
-// own), and the resident memory the game holds there. The game also runs on the null device, which draws
+// both use (user and system time over a measured window, as a share of one core), how often each presents (the
+// game's swaps counted by bench/present_counter.c, preloaded; the peer counts its own), and the resident memory
+// the game holds there. The game also runs on the null device, which draws
 // nothing and holds no GL driver: the difference is what Mesa and the GL device hold, the rest is the program's
 // own (its code, images and caches).
 constexpr double idle_settle_s = 1.5;

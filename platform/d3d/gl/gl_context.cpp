@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/d3d/gl/gl_context.h"
-#include "platform/d3d/gl/gl_d3d.h"
 #include "platform/core/clock.h"
+#include "platform/d3d/gl/gl_d3d.h"
 #include "platform/files/paths.h"
 
 namespace platform::d3d::gl {
