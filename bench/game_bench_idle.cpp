@@ -1,7 +1,9 @@
 // The idle main menu case of the game benchmark.
 #include "game_bench_child.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -11,10 +13,13 @@ namespace game_bench {
 
 namespace {
 
-// The game on its main menu, left alone, against SDL_Renderer drawing a frame like it at the rate the game may
-// present (idle_peer): the CPU both use (user and system time over a measured window, as a share of one core),
-// how often each presents (the game's swaps counted by bench/present_counter.c, preloaded; the peer counts its
-// own), and the resident memory the game holds there. The game also runs on the null device, which draws
+// The game on its main menu, left alone, against SDL_Renderer drawing the same layout at the rate the game may
+// present (idle_peer), in two cases: the menu a returning player sees (a profile is there and was the last one
+// used), and the first start's menu under the new player's box, which the widget manager veils (everything behind
+// the box drawn into a picture, put on the window and darkened), the peer drawing the same veil and box. The CPU
+// both use (user and system time over a measured window, as a share of one core), how often each presents (the
+// game's swaps counted by bench/present_counter.c, preloaded; the peer counts its own), and the resident memory
+// the game holds there. The game also runs on the null device, which draws
 // nothing and holds no GL driver: the difference is what Mesa and the GL device hold, the rest is the program's
 // own (its code, images and caches).
 constexpr double idle_settle_s = 1.5;
@@ -49,6 +54,49 @@ double status_mb(pid_t pid, const std::string& key)
 
 double read_count(const fs::path& file) { return std::strtod(read_file(file).c_str(), nullptr); }
 
+// A stored object file as the game writes it: the stream's magic, its flags word (object lengths recorded), the body.
+std::string object_file(const std::string& body)
+{
+    std::string text = "oxlin::io::Stream";
+    text += std::string("\x02\0\0\0", 4);
+    return text + body;
+}
+
+std::string u32(std::uint32_t v)
+{
+    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    return std::string(bytes, 4);
+}
+
+bool write_file(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::string chars(const std::string& text) { return u32(static_cast<std::uint32_t>(text.size())) + text; }
+
+// One profile, "Player" in folder 1, named the last one used: the game then opens on its main menu with no box.
+std::string make_returning_player(const fs::path& home)
+{
+    const fs::path profiles = home / "data" / "Oxlinworks" / "Brackenfold" / "oxlinworks" / "profiles";
+    std::error_code error;
+    fs::create_directories(profiles / "1", error);
+    if (error)
+        return "cannot make " + profiles.string() + ": " + error.message();
+    const std::pair<fs::path, std::string> files[] = {
+        {profiles / "users.id", object_file(u32(2) + u32(1) + chars("Player") + chars("1"))},
+        {profiles / "last_logged_user.dat", object_file(chars("Player"))},
+        {profiles / "1" / "user.dat", object_file(u32(0) + u32(0))},
+    };
+    for (const auto& [path, bytes] : files)
+        if (!write_file(path, bytes))
+            return "cannot write " + path.string();
+    return {};
+}
+
 struct IdleFigures {
     double cpu_percent = 0;
     double presents_per_s = 0;
@@ -80,8 +128,9 @@ WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file, const fs
 
 #ifdef OX_IDLE_PEER_PATH
 enum class Idler { game_gl, game_null, peer };
+enum class Menu { returning_player, first_start };
 
-void idle_main_menu(benchmark::State& state, Idler who)
+void idle_main_menu(benchmark::State& state, Idler who, Menu menu)
 {
     Setup& s = setup();
     if (!s.error.empty()) {
@@ -94,8 +143,17 @@ void idle_main_menu(benchmark::State& state, Idler who)
         const fs::path home = s.new_home();
         const fs::path count_file = home / "presents.txt";
         std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
+        if (menu == Menu::returning_player && who != Idler::peer) {
+            const std::string error = make_returning_player(home);
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
         Start run;
         if (who == Idler::peer) {
+            if (menu == Menu::first_start)
+                env.push_back("OX_IDLE_PEER_BOX=1");
             const fs::path peer_folder = fs::path(OX_IDLE_PEER_PATH).parent_path();
             run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file, peer_folder), env);
         } else {
@@ -118,13 +176,14 @@ void idle_main_menu(benchmark::State& state, Idler who)
     state.counters["idle_peak_rss_mb"] = peak;
     if (who != Idler::peer) {
         state.counters["goal_presents_per_s"] = present_rate_limit;
-        state.counters["goal_resident_mb"] = idle_memory_goal_mb;
+        if (menu == Menu::returning_player)
+            state.counters["goal_resident_mb"] = idle_memory_goal_mb;
     }
 }
 
-void add_idle(const char* name, Idler who)
+void add_idle(const char* name, Idler who, Menu menu)
 {
-    benchmark::RegisterBenchmark(name, [who](benchmark::State& s) { idle_main_menu(s, who); })
+    benchmark::RegisterBenchmark(name, [who, menu](benchmark::State& s) { idle_main_menu(s, who, menu); })
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -136,9 +195,11 @@ void add_idle(const char* name, Idler who)
 void add_idle_cases()
 {
 #ifdef OX_IDLE_PEER_PATH
-    add_idle("idle main menu/ours", Idler::game_gl);
-    add_idle("idle main menu/sdl_peer", Idler::peer);
-    add_idle("idle main menu (null device)/ours", Idler::game_null);
+    add_idle("idle main menu/ours", Idler::game_gl, Menu::returning_player);
+    add_idle("idle main menu/sdl_peer", Idler::peer, Menu::returning_player);
+    add_idle("idle main menu (null device)/ours", Idler::game_null, Menu::returning_player);
+    add_idle("idle first start, new player's box/ours", Idler::game_gl, Menu::first_start);
+    add_idle("idle first start, new player's box/sdl_peer", Idler::peer, Menu::first_start);
 #endif
 }
 

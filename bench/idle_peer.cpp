@@ -4,6 +4,11 @@
 // frame from six textures made once at the start). It paces itself as the game's loop does: a present waits until
 // 1/60 s has passed since the last one.
 //
+// With OX_IDLE_PEER_BOX=1 it draws the first start's frame instead, as the game shows it to a player who has no
+// profile yet: the menu's background, clouds and logo with the list of players over them (its panel, title and
+// empty list), all under a black veil at alpha 128, and the new player's box on top (its panel, the name field
+// and two buttons with their labels).
+//
 // It says "presented" on its standard output after its first frame. Every present is counted into the file that
 // OX_PRESENT_COUNT_FILE names (as bench/present_counter.c counts the game's swaps), so that the benchmark reads
 // both programs' rates the same way. SIGTERM ends it cleanly.
@@ -81,8 +86,14 @@ int main(int, char**)
     SDL_Texture* roll = make_texture(renderer, 420, 380, 0xF0F0E0C0u);
     SDL_Texture* button = make_texture(renderer, 160, 40, 0xFF80A040u);
     SDL_Texture* label = make_texture(renderer, 100, 18, 0xFF203010u);
-    if (!background || !cloud || !logo || !roll || !button || !label)
+    SDL_Texture* players = make_texture(renderer, 396, 460, 0xF0807870u);
+    SDL_Texture* list = make_texture(renderer, 318, 182, 0xE0909090u);
+    SDL_Texture* panel = make_texture(renderer, 396, 195, 0xF8E8D8B0u);
+    SDL_Texture* field = make_texture(renderer, 240, 30, 0xFFFFFFF0u);
+    if (!background || !cloud || !logo || !roll || !button || !label || !players || !list || !panel || !field)
         return fail("SDL_CreateTexture");
+    const char* box_setting = std::getenv("OX_IDLE_PEER_BOX");
+    const bool box = box_setting != nullptr && box_setting[0] == '1';
 
     const char* count_file = std::getenv("OX_PRESENT_COUNT_FILE");
     const int count_fd = count_file != nullptr ? open(count_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
@@ -102,11 +113,30 @@ int main(int, char**)
             SDL_RenderCopy(renderer, cloud, nullptr, &r);
         const SDL_Rect logo_at{220, 40, 360, 140}, roll_at{190, 200, 420, 380};
         SDL_RenderCopy(renderer, logo, nullptr, &logo_at);
-        SDL_RenderCopy(renderer, roll, nullptr, &roll_at);
-        for (int i = 0; i < 5; ++i) {
-            const SDL_Rect b{320, 240 + 60 * i, 160, 40}, l{350, 251 + 60 * i, 100, 18};
-            SDL_RenderCopy(renderer, button, nullptr, &b);
-            SDL_RenderCopy(renderer, label, nullptr, &l);
+        if (!box) {
+            SDL_RenderCopy(renderer, roll, nullptr, &roll_at);
+            for (int i = 0; i < 5; ++i) {
+                const SDL_Rect b{320, 240 + 60 * i, 160, 40}, l{350, 251 + 60 * i, 100, 18};
+                SDL_RenderCopy(renderer, button, nullptr, &b);
+                SDL_RenderCopy(renderer, label, nullptr, &l);
+            }
+        } else {
+            const SDL_Rect players_at{202, 142, 396, 460}, title_at{270, 170, 260, 30}, list_at{241, 205, 318, 182};
+            SDL_RenderCopy(renderer, players, nullptr, &players_at);
+            SDL_RenderCopy(renderer, label, nullptr, &title_at);
+            SDL_RenderCopy(renderer, list, nullptr, &list_at);
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 128);
+            SDL_RenderFillRect(renderer, nullptr);
+            const SDL_Rect panel_at{202, 394, 396, 195}, field_at{280, 472, 240, 30}, prompt_at{320, 422, 160, 18};
+            SDL_RenderCopy(renderer, panel, nullptr, &panel_at);
+            SDL_RenderCopy(renderer, label, nullptr, &prompt_at);
+            SDL_RenderCopy(renderer, field, nullptr, &field_at);
+            for (int i = 0; i < 2; ++i) {
+                const SDL_Rect b{260 + 160 * i, 532, 120, 36}, l{270 + 160 * i, 541, 100, 18};
+                SDL_RenderCopy(renderer, button, nullptr, &b);
+                SDL_RenderCopy(renderer, label, nullptr, &l);
+            }
         }
         const std::uint64_t now = now_ns();
         if (last != 0 && now - last < interval_ns)

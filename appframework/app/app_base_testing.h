@@ -30,6 +30,10 @@ void set_music_factory(MusicFactory factory);
 using DrawScreenHook = std::function<bool(WidgetManager& manager)>;
 void set_draw_screen_hook(DrawScreenHook hook);
 
+// While on, the loop paces itself as it does on the machine's clock (presents held to 60 a second, the rest of a
+// refresh slept at once) under whatever clock is installed, so that a manual clock can show that pacing.
+void pace_as_on_machine_clock(bool on);
+
 void reset_renderer_failures();
 // The next screensaver error starts "ScrError.txt" afresh, as the first of a run does.
 void reset_screensaver_log();

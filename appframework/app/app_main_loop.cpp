@@ -49,7 +49,12 @@ constexpr std::uint64_t present_interval_ns = 1000000000u / 60;
 // When the process last presented, on the machine's clock (0: not yet).
 std::uint64_t g_last_present_ns = 0;
 
-bool on_machine_clock() { return dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr; }
+bool g_paced_as_on_machine_clock = false;
+
+bool on_machine_clock()
+{
+    return g_paced_as_on_machine_clock || dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr;
+}
 
 // Holds a present back until a display's refresh has passed since the last one. The device is asked for
 // immediate presents, and a swap that waits for the display is not there on every driver, so the loop keeps the
@@ -72,6 +77,7 @@ void wait_for_refresh()
 
 namespace testing {
 void set_draw_screen_hook(DrawScreenHook hook) { draw_screen_hook() = std::move(hook); }
+void pace_as_on_machine_clock(bool on) { g_paced_as_on_machine_clock = on; }
 } // namespace testing
 
 void KiteAppBase::reset_timing()

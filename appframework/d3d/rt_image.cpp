@@ -71,10 +71,12 @@ void RTImage::Create(int width, int height)
                                                    D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
         mViewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
     }
+    // The memory pixels are made by the first GetBits, as for any memory image: a picture drawn and shown by the
+    // device alone (the veil under an overlay, made anew each frame) never reads them, and zeroing a window's
+    // worth of pixels per frame for nothing cost a tenth of the frame.
     MemoryImage::Create(width, height);
     if (mRenderTarget != nullptr)
         mD3DInterface->AddRenderTargetImage(this);
-    MemoryImage::GetBits();
 }
 
 void RTImage::SetViewport(DWORD x, DWORD y, DWORD width, DWORD height, float minZ, float maxZ)

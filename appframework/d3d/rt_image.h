@@ -34,7 +34,8 @@ public:
     RTImage(const RTImage&) = delete;
     RTImage& operator=(const RTImage&) = delete;
 
-    // Makes the render-target texture of the size (a new one when the image had one) and the memory pixels.
+    // Makes the render-target texture of the size (a new one when the image had one); the memory pixels are made
+    // when first asked for.
     void Create(int width, int height) override;
     bool IsReady() override { return mRenderTarget != nullptr; }
     IDirect3DTexture9* GetRenderTarget() override { return mRenderTarget; }

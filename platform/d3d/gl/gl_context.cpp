@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/d3d/gl/gl_context.h"
+#include "platform/core/clock.h"
 #include "platform/d3d/gl/gl_d3d.h"
 #include "platform/files/paths.h"
 
@@ -229,9 +230,25 @@ bool Context::was_reset()
     return api.GetGraphicsResetStatus && api.GetGraphicsResetStatus() != GL_NO_ERROR;
 }
 
+void Context::choose_swap_interval()
+{
+    // A swap that waits for the display's refresh spares the loop's own pacing a frame's drawing it would never
+    // show. Only on the machine's clock: a loop on a replaced clock (a replay, a fast-forward) runs as fast as it
+    // can and must not be held to the display. A driver that refuses the interval (or has no refresh to honour,
+    // as Xvfb and SDL's offscreen driver) leaves the pacing to the loop, at most 60 presents a second.
+    const int machine = dynamic_cast<platform::RealClock*>(&platform::clock()) != nullptr ? 1 : 0;
+    if (machine == on_machine_clock_)
+        return;
+    on_machine_clock_ = machine;
+    swap_interval_ = machine != 0 && SDL_GL_SetSwapInterval(1) == 0 ? 1 : 0;
+    if (swap_interval_ == 0)
+        SDL_GL_SetSwapInterval(0);
+}
+
 void Context::swap()
 {
     const Api& gl = use();
+    choose_swap_interval();
     SDL_GL_SwapWindow(window_);
     if (GLsync frame = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0))
         frames_.push_back(frame);

@@ -52,6 +52,9 @@ public:
     void swap();
     // Presented frames the driver may still be drawing.
     int frames_in_flight();
+    // The swap interval in force: 1 while the program runs on the machine's clock and the driver took it (each
+    // swap then waits for the display's refresh), else 0.
+    int swap_interval() const { return swap_interval_; }
 
     // A driver that draws on threads of its own (llvmpipe) takes a frame's commands at the swap and returns; a
     // program that presents faster than it draws (a loop on a manual clock, a fast-forward) would otherwise
@@ -72,6 +75,10 @@ private:
     bool video_ = false;
     // One fence after each swap still waited for, oldest first.
     std::deque<GLsync> frames_;
+    int swap_interval_ = 0;
+    // Whether the last swap found the machine's clock installed (-1: no swap yet).
+    int on_machine_clock_ = -1;
+    void choose_swap_interval();
 };
 
 } // namespace platform::d3d::gl

@@ -478,11 +478,17 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         return D3DERR_INVALIDCALL;
     flush();
     GlSurface& rt = target();
+    const bool whole = areas.size() == 1 && areas[0].left <= 0 && areas[0].top <= 0 &&
+                       areas[0].right >= static_cast<LONG>(rt.width()) &&
+                       areas[0].bottom >= static_cast<LONG>(rt.height());
+    // A target made for this frame (a fade's picture) is cleared by the program at once: one fill, not two. Not
+    // where the back buffer's draws are discarded, which would discard the clear as well.
+    whole_clear_coming_ = whole && rt.level() == 0 && !testing_discarding_back_buffer() ? &rt.store() : nullptr;
     const GLuint framebuffer_name = framebuffer(rt.store(), rt.level());
+    whole_clear_coming_ = nullptr;
     const bool discard = unseen(framebuffer_name);
     // The whole target waits for what comes next (see PendingClear).
-    if (areas.size() == 1 && !discard && areas[0].left <= 0 && areas[0].top <= 0 &&
-        areas[0].right >= static_cast<LONG>(rt.width()) && areas[0].bottom >= static_cast<LONG>(rt.height())) {
+    if (whole && !discard) {
         pending_clear_ = {true, framebuffer_name, color};
         return D3D_OK;
     }
@@ -508,6 +514,7 @@ void GlDevice::clear_now(GLuint framebuffer_name, const std::vector<RECT>& areas
         const bool window = is_window(rt.store());
         gl.Scissor(r.left, window ? window_row(r.top, r.bottom - r.top) : r.top, r.right - r.left, r.bottom - r.top);
         gl.Clear(GL_COLOR_BUFFER_BIT);
+        testing_note_target_clear();
     }
     if (discard)
         gl.Disable(GL_RASTERIZER_DISCARD);

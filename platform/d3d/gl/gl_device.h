@@ -89,6 +89,7 @@ public:
     bool clip_control() const { return context_ && context_->clip_control(); }
     bool own_window() const { return context_ && context_->own_window(); }
     int frames_in_flight() const { return context_ ? context_->frames_in_flight() : 0; }
+    int swap_interval() const { return context_ ? context_->swap_interval() : 0; }
     bool window_target() const { return window_target_; }
 
 private:
@@ -151,6 +152,9 @@ private:
         D3DCOLOR colour = 0;
     };
     PendingClear pending_clear_;
+    // The render target a whole-target Clear is being made for: if its texture is new, the black it would start
+    // with is left out, since the clear writes every pixel before anything can read one.
+    const Store* whole_clear_coming_ = nullptr;
     void settle_clear();
     bool covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
                        const DrawState& state) const;

@@ -108,11 +108,16 @@ bool drops_only_clear(int func, int ref)
            (func == D3DCMP_GREATEREQUAL && ref == 1);
 }
 
+// The alpha a render-target picture keeps: the larger of source and destination, whatever the factors (a
+// fade's picture, drawn over an empty target and later put on the screen). A fragment of alpha 1 writes 1 and
+// one of alpha 0 leaves the destination's, as source-alpha blending of the alpha would.
+bool alpha_maximum(const DrawState& s) { return s.op_alpha == GL_MAX; }
+
 // Source-alpha blending, which draws a fragment of alpha 1 as it is.
 bool source_alpha_blend(const DrawState& s)
 {
     return s.blend && s.src == GL_SRC_ALPHA && s.dst == GL_ONE_MINUS_SRC_ALPHA && s.op == GL_FUNC_ADD &&
-           (s.keep_alpha ||
+           (s.keep_alpha || alpha_maximum(s) ||
             (s.src_alpha == GL_SRC_ALPHA && s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA && s.op_alpha == GL_FUNC_ADD));
 }
 
@@ -287,7 +292,7 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
     // discard is markedly cheaper on a software rasterizer, and the draws join the batches of untested ones.
     if (s.alpha_func != 0 && s.blend && drops_only_clear(s.alpha_func, s.alpha_ref) && s.src == GL_SRC_ALPHA &&
         (s.dst == GL_ONE_MINUS_SRC_ALPHA || s.dst == GL_ONE) && s.op == GL_FUNC_ADD &&
-        (s.keep_alpha ||
+        (s.keep_alpha || alpha_maximum(s) ||
          (s.src_alpha == GL_SRC_ALPHA && (s.dst_alpha == GL_ONE_MINUS_SRC_ALPHA || s.dst_alpha == GL_ONE) &&
           s.op_alpha == GL_FUNC_ADD))) {
         s.alpha_func = 0;

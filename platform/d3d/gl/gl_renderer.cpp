@@ -227,8 +227,9 @@ GLuint GlDevice::texture_name(Store& s)
             if (!s.cpu())
                 target_shapes_[s.texture] = shape_of(s);
         }
-        if (!s.cpu()) {
+        if (!s.cpu() && &s != whole_clear_coming_) {
             // A new render target starts black (transparent where it has alpha).
+            testing_note_target_clear();
             const GLuint fb = framebuffer(s, 0);
             gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
             gl.Disable(GL_SCISSOR_TEST);

@@ -13,6 +13,7 @@ namespace {
 
 struct State {
     int draw_calls = 0;
+    int target_clears = 0;
     int off_thread_calls = 0;
     int gl_textures = 0;
     bool fake_reset = false;
@@ -65,6 +66,12 @@ void testing_note_draw_call()
     ++state().draw_calls;
 }
 
+void testing_note_target_clear()
+{
+    Guard guard(lock());
+    ++state().target_clears;
+}
+
 void testing_note_gl_textures(int delta)
 {
     Guard guard(lock());
@@ -115,6 +122,12 @@ int draw_calls()
     return state().draw_calls;
 }
 
+int target_clears()
+{
+    Guard guard(lock());
+    return state().target_clears;
+}
+
 int off_thread_calls()
 {
     Guard guard(lock());
@@ -131,6 +144,7 @@ void reset_counters()
 {
     Guard guard(lock());
     state().draw_calls = 0;
+    state().target_clears = 0;
     state().off_thread_calls = 0;
 }
 
@@ -168,6 +182,13 @@ int frames_in_flight(IDirect3DDevice9* device)
     Guard guard(lock());
     auto* d = dynamic_cast<GlDevice*>(device);
     return d ? d->frames_in_flight() : 0;
+}
+
+int swap_interval(IDirect3DDevice9* device)
+{
+    Guard guard(lock());
+    auto* d = dynamic_cast<GlDevice*>(device);
+    return d ? d->swap_interval() : 0;
 }
 
 void allow_window_target(bool allowed)

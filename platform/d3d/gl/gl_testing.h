@@ -9,6 +9,9 @@ namespace platform::d3d::gl::testing {
 
 // GL draw calls (one per batch) since the last reset_counters.
 int draw_calls();
+// Fills of a target's colour since the last reset_counters: one per rectangle of a Clear that reached GL, and one
+// for each new render target that had to be made black.
+int target_clears();
 // GL calls made through a device's context from another thread than the one that created it; 0 is the rule.
 int off_thread_calls();
 // GL texture names the backend holds (made and not yet deleted), over every device.
@@ -26,6 +29,9 @@ bool clip_control(IDirect3DDevice9* device);
 bool own_window(IDirect3DDevice9* device);
 // Presented frames that the driver may still be drawing (never more than the context lets it run behind).
 int frames_in_flight(IDirect3DDevice9* device);
+// The swap interval the device's last Present ran with: 1 (each swap waits for the display's refresh) only on
+// the machine's clock and where the driver takes it, else 0.
+int swap_interval(IDirect3DDevice9* device);
 
 // Whether devices started from now on may draw their back buffer straight into the window's framebuffer (true
 // by default); false keeps every back buffer offscreen, blitted at Present.

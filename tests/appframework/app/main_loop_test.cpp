@@ -172,6 +172,41 @@ TEST_F(MainLoopTest, VariableStepsWaitForOneRefreshAndKeepTheFraction)
     EXPECT_EQ(app.mUpdateState, KiteAppBase::UPDATESTATE_DONE);
 }
 
+// However fast the loop could draw (updates of 10 ms, a display that says 144 Hz), on the machine's clock it never
+// presents more than 60 times a second: a frame shown sooner is never seen, only paid for.
+TEST_F(MainLoopTest, OnTheMachinesClockPresentsAreHeldToSixtyASecond)
+{
+    struct Pacing {
+        Pacing() { Kite::testing::pace_as_on_machine_clock(true); }
+        ~Pacing() { Kite::testing::pace_as_on_machine_clock(false); }
+    } pacing;
+    struct Case {
+        const char* what;
+        bool variable;
+        int frame_time, refresh;
+    };
+    const Case cases[] = {{"fixed steps of 10 ms", false, 10, 60}, {"variable steps at 144 Hz", true, 0, 144}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopApp app;
+        if (c.variable) {
+            configure(app);
+            app.Init();
+            ASSERT_TRUE(app.mVariableStep);
+            app.mRefreshRate = c.refresh;
+        } else {
+            start_fixed(app, c.frame_time);
+        }
+        run_for(app, 100);
+        d3d->presents.clear();
+        run_for(app, 1000);
+        EXPECT_GE(d3d->presents.size(), 55u);
+        EXPECT_LE(d3d->presents.size(), 60u);
+        for (std::size_t i = 1; i < d3d->presents.size(); ++i)
+            ASSERT_GE(d3d->presents[i] - d3d->presents[i - 1], 16u) << i;
+    }
+}
+
 // Notes its own deletion.
 struct Doomed : Kite::Widget {
     explicit Doomed(bool* gone) : gone_(gone) {}

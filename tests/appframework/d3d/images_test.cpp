@@ -177,6 +177,8 @@ TEST_F(RTImageTest, GetBitsCopiesRowsWhateverThePitchAndGetPixelLocksOnePixel)
         const D3DRECT part{2, 1, 5, 3};
         device().clear(1, &part, D3DCLEAR_TARGET, 0x80112233, 0, 1.0f);
     }
+    // A picture only the device drew and showed never had its memory pixels made (nor zeroed).
+    EXPECT_FALSE(rt.HasBits());
     const std::uint32_t* bits = rt.GetBits();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 10; ++x) {
@@ -193,6 +195,7 @@ TEST_F(RTImageTest, AFailedReadBackLeavesTheMemoryPixelsAndReadsNoPixel)
 {
     Kite::RTImage& rt = make(8, 8);
     const int textures = t::live(t::Kind::texture);
+    ASSERT_NE(rt.GetBits(), nullptr); // the memory pixels the failed reads must leave
     const std::pair<const char*, int> failures[] = {
         {"Texture::GetSurfaceLevel", 1}, // the render target's level
         {"Texture::GetSurfaceLevel", 2}, // the read-back level

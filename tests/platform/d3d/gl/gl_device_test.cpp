@@ -1,15 +1,33 @@
 // The device around the draws: the adapter it offers, render targets and copies between surfaces, batching,
 // releases from other threads, and a reset of the context.
+#include <SDL.h>
+
 #include <csignal>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/window/display.h"
 #include "tests/platform/d3d/gl/gl_fixture.h"
 
 namespace gl_test {
 namespace {
 
-class GlDeviceLife : public GlDevice {};
+class GlDeviceLife : public GlDevice {
+protected:
+    // A render target of the whole size made for one frame (as a fade's picture is) and set as the target; the
+    // caller releases both. Null when it could not be made.
+    IDirect3DSurface9* frame_target(D3DFORMAT format, IDirect3DTexture9*& texture)
+    {
+        texture = nullptr;
+        if (FAILED(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
+                                          format, D3DPOOL_DEFAULT, &texture, nullptr)))
+            return nullptr;
+        IDirect3DSurface9* s = nullptr;
+        if (FAILED(texture->GetSurfaceLevel(0, &s)) || FAILED(device_->SetRenderTarget(0, s)))
+            ADD_FAILURE() << "the frame's target cannot be drawn into";
+        return s;
+    }
+};
 
 TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
 {
@@ -105,12 +123,8 @@ TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
         for (int frame = 0; frame < 3; ++frame) {
             SCOPED_TRACE(frame);
             IDirect3DTexture9* t = nullptr;
-            ASSERT_EQ(device_->CreateTexture(static_cast<UINT>(size), static_cast<UINT>(size), 1, D3DUSAGE_RENDERTARGET,
-                                             format, D3DPOOL_DEFAULT, &t, nullptr),
-                      D3D_OK);
-            IDirect3DSurface9* s = nullptr;
-            ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
-            ASSERT_EQ(device_->SetRenderTarget(0, s), D3D_OK);
+            IDirect3DSurface9* s = frame_target(format, t);
+            ASSERT_NE(s, nullptr);
             const Pixels p = read(s);
             EXPECT_EQ(p.at(0, 0), fresh);
             EXPECT_EQ(p.at(size - 1, size - 1), fresh);
@@ -119,6 +133,42 @@ TEST_F(GlDeviceLife, ARenderTargetMadeInEveryFrameStartsBlackEachTime)
             s->Release();
             t->Release();
         }
+    }
+}
+
+// A fade's picture is made and cleared whole in every frame: the clear alone fills it (one fill of the software
+// rasterizer instead of two), while a target cleared only in part still starts black around it, even when its
+// texture is the last frame's, which holds that frame's pixels.
+TEST_F(GlDeviceLife, ANewTargetClearedWholeIsFilledOnce)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const DWORD blue = argb(128, 0, 0, 255);
+    struct Case {
+        bool whole;
+        int fills;
+        DWORD corner; // the pixel outside the partial rectangle
+    };
+    const Case cases[] = {{true, 1, blue}, {false, 2, 0}, {true, 1, blue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole ? "whole" : "part");
+        IDirect3DTexture9* t = nullptr;
+        IDirect3DSurface9* s = frame_target(D3DFMT_A8R8G8B8, t);
+        ASSERT_NE(s, nullptr);
+        gt::reset_counters();
+        const D3DRECT part{0, 0, 8, 8};
+        ASSERT_EQ(device_->Clear(c.whole ? 0 : 1, c.whole ? nullptr : &part, D3DCLEAR_TARGET, blue, 1.0f, 0), D3D_OK);
+        const Pixels p = read(s);
+        EXPECT_EQ(p.at(0, 0), blue);
+        EXPECT_EQ(p.at(size - 1, size - 1), c.corner);
+        EXPECT_EQ(gt::target_clears(), c.fills);
+        ASSERT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        s->Release();
+        t->Release();
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
     }
 }
 
@@ -291,6 +341,29 @@ TEST_F(GlDeviceLife, PresentRunsAtMostOneFrameAheadOfTheDriver)
     }
     EXPECT_LE(most, 1);
 }
+
+// A swap waits for the display's refresh only on the machine's clock, and there only where the driver takes the
+// interval: a loop on a replaced clock (a replay, a fast-forward) must never be held to the display.
+TEST_F(GlDeviceLife, SwapsWaitForTheDisplayOnlyOnTheMachinesClock)
+{
+    const auto present = [&] {
+        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    };
+    present();
+    const int on_machine = gt::swap_interval(device_);
+    EXPECT_EQ(on_machine, SDL_GL_GetSwapInterval());
+    platform::ManualClock manual;
+    platform::set_clock(&manual);
+    present();
+    EXPECT_EQ(gt::swap_interval(device_), 0);
+    EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+    platform::set_clock(nullptr);
+    present();
+    EXPECT_EQ(gt::swap_interval(device_), on_machine);
+}
+
 TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
 {
     IDirect3DTexture9* t = texture(2, 1, D3DFMT_A8R8G8B8, {0xFF102030, 0xFF405060});

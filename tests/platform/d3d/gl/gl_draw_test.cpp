@@ -115,6 +115,13 @@ TEST_F(GlDraw, SeparateAlphaKeepsTheGreaterAlpha)
     EXPECT_EQ(channel(got, 24), 200);
     // The colours blended as usual: red at 200/255, then blue over it at 100/255.
     EXPECT_TRUE(near(got & 0xFFFFFF, argb(0, 122, 0, 100)));
+    // An opaque fragment writes itself whole; a clear one the alpha test drops leaves the pixel as it was.
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, argb(255, 0, 255, 0)), D3D_OK);
+    state(D3DRS_ALPHATESTENABLE, TRUE);
+    state(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    state(D3DRS_ALPHAREF, 0);
+    ASSERT_EQ(quad(-0.5f, -0.5f, 3.5f, 3.5f, argb(0, 255, 255, 255)), D3D_OK);
+    EXPECT_EQ(read(rt).at(2, 2), argb(255, 0, 255, 0));
 }
 
 // Under source-alpha blending a picture without transparency is drawn as it is; whether it has any is read from
