@@ -93,6 +93,8 @@ struct TextureData {
     int mFormatKind = TextureKindNone;
     int mImageFlags = 0;
     bool mTextureDrawFlag = false;
+    // The image's purge-after-texture flag when this data was made: its bits are purged once uploaded.
+    bool mPurgeAfterTexture = false;
 
 private:
     // The source rectangle within the image; empty when nothing of it is inside.

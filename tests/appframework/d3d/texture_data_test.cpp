@@ -203,6 +203,44 @@ TEST_F(D3DTest, AnImagePurgedBeforeItsFirstUploadIsPurgedAgain)
     EXPECT_TRUE(plain->HasBits());
 }
 
+// A picture as the files give it (SetBits keeps the purge-after-texture flag on) is held compressed once its
+// texture has the pixels; the texels, a read of its bits and the texture made again after a device loss all
+// still show the picture; a picture drawn into after its upload keeps its bits.
+TEST_F(D3DTest, AFilePictureIsPurgedOnceItsTextureHoldsThePixels)
+{
+    start();
+    std::vector<std::uint32_t> pixels(64 * 64);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 7 == 0 ? 0x80123456u : 0xFFABCDEFu; // partly transparent: an 8888 texture
+    Kite::MemoryImage* image = keep(std::make_unique<Kite::MemoryImage>());
+    image->SetBits(pixels.data(), 64, 64, true);
+    ASSERT_TRUE(image->GetPurgeAfterTexture());
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_FALSE(image->HasBits());
+    EXPECT_TRUE(image->HasCompressedBits());
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 64, 64), pixels);
+    const int change_count = image->mChangeCount;
+    ASSERT_NE(image->GetBits(), nullptr);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image->GetBits()));
+    EXPECT_EQ(image->mChangeCount, change_count);
+
+    // The bits read back stay until the next upload needs them; the lost texture is made from them again.
+    image->PurgeBits();
+    t::script_present({D3DERR_DEVICELOST});
+    d3d->Present();
+    ASSERT_EQ(image->mTextureData, nullptr);
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 64, 64), pixels);
+    EXPECT_FALSE(image->HasBits());
+
+    // Drawn into in memory after its upload: the next upload leaves the bits alone.
+    image->GetBits()[0] = 0xFF00FF00u;
+    image->BitsChanged();
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_TRUE(image->HasBits());
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0xFF00FF00u);
+}
+
 TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
 {
     start();
