@@ -272,7 +272,33 @@ bool D3DInterface::Present()
         return true;
     mDevice->present(nullptr, nullptr, nullptr);
     clear_borders();
+    release_idle_textures();
     return true;
+}
+
+void D3DInterface::release_idle_textures()
+{
+    // A texture is the third copy of its picture (beside the image's pixels and the driver's own store), and a
+    // screen's art stays in the image caches long after the screen is gone. Counted in frames, so a replay drops
+    // the same textures at the same moments as its recording; the next draw makes them again from the pixels.
+    constexpr int idle_frames = 600;
+    constexpr int look_every = 60;
+    if (++frames_presented_ % look_every != 0)
+        return;
+    CritSectLock lock(mCritSect);
+    for (auto it = mTexturedImages.begin(); it != mTexturedImages.end();) {
+        MemoryImage* image = *it;
+        // A purged picture that a software draw (a fader's picture of the screen) or a read restored holds its
+        // pixels twice over beside its textures; unchanged since, its compressed copy is still the picture.
+        if (image->HasBits() && image->HasCompressedBits())
+            image->PurgeBits();
+        if (image->mTextureData != nullptr && frames_presented_ - image->mTextureData->mLastUsedFrame > idle_frames) {
+            drop_texture_data(image);
+            it = mTexturedImages.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void D3DInterface::clear_borders()

@@ -126,6 +126,7 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
         mTexturedImages.insert(image);
     }
     TextureData* data = image->mTextureData;
+    data->mLastUsedFrame = frames_presented_;
     if (data->mFormatKind == TextureKindNone || data->mWidth != image->mWidth || data->mHeight != image->mHeight ||
         data->mChangeCount != image->mChangeCount || data->mImageFlags != image->mTextureFlags) {
         // Once the pixels are in the textures, which are never read back for drawing, the 32-bit array is a

@@ -95,6 +95,8 @@ struct TextureData {
     bool mTextureDrawFlag = false;
     // The image's purge-after-texture flag when this data was made: its bits are purged once uploaded.
     bool mPurgeAfterTexture = false;
+    // The interface's count of presented frames when a draw last asked for these textures.
+    int mLastUsedFrame = 0;
 
 private:
     // The source rectangle within the image; empty when nothing of it is inside.

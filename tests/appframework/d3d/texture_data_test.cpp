@@ -241,6 +241,62 @@ TEST_F(D3DTest, AFilePictureIsPurgedOnceItsTextureHoldsThePixels)
     EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0xFF00FF00u);
 }
 
+// Textures no draw asked for during ten seconds of frames are dropped; those in use stay, render targets stay, and
+// the next draw of a dropped one makes it again from the image's pixels.
+TEST_F(D3DTest, TexturesUnusedForTenSecondsOfFramesAreDroppedAndMadeAgain)
+{
+    start();
+    Kite::MemoryImage* idle = keep(make_image(64, 64, 0x80102030u));
+    Kite::MemoryImage* busy = keep(make_image(32, 32));
+    auto target = std::make_unique<Kite::RTImage>(app.get(), d3d);
+    target->Create(16, 16);
+    ASSERT_TRUE(d3d->GetTextureData(idle));
+    ASSERT_TRUE(d3d->GetTextureData(target.get()));
+    const int before = t::live(t::Kind::texture);
+    for (int frame = 0; frame < 600; ++frame) {
+        ASSERT_TRUE(d3d->GetTextureData(busy));
+        d3d->Present();
+    }
+    EXPECT_NE(idle->mTextureData, nullptr); // not yet past the limit
+    for (int frame = 0; frame < 60; ++frame) {
+        ASSERT_TRUE(d3d->GetTextureData(busy));
+        d3d->Present();
+    }
+    EXPECT_EQ(idle->mTextureData, nullptr);
+    EXPECT_EQ(d3d->mTexturedImages.count(idle), 0u);
+    EXPECT_NE(busy->mTextureData, nullptr);
+    EXPECT_NE(target->mTextureData, nullptr);
+    EXPECT_EQ(t::live(t::Kind::texture), before); // the busy one's came, the idle one's went
+
+    ASSERT_TRUE(d3d->GetTextureData(idle));
+    EXPECT_EQ(texels(idle->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0x80102030u);
+    target.reset();
+}
+
+// A purged picture whose pixels a software draw restored goes back to its compressed copy at the next look;
+// one changed since keeps its new pixels.
+TEST_F(D3DTest, RestoredPicturesArePurgedAgainAndChangedOnesKeepTheirPixels)
+{
+    start();
+    const std::vector<std::uint32_t> pixels(32 * 32, 0x80405060u);
+    Kite::MemoryImage* restored = keep(std::make_unique<Kite::MemoryImage>());
+    restored->SetBits(pixels.data(), 32, 32, true);
+    Kite::MemoryImage* changed = keep(std::make_unique<Kite::MemoryImage>());
+    changed->SetBits(pixels.data(), 32, 32, true);
+    ASSERT_TRUE(d3d->GetTextureData(restored));
+    ASSERT_TRUE(d3d->GetTextureData(changed));
+    ASSERT_FALSE(restored->HasBits());
+    ASSERT_NE(restored->GetBits(), nullptr);
+    changed->GetBits()[5] = 0xFF000000u;
+    changed->BitsChanged();
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+    EXPECT_FALSE(restored->HasBits());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), restored->GetBits()));
+    ASSERT_TRUE(changed->HasBits());
+    EXPECT_EQ(changed->GetBits()[5], 0xFF000000u);
+}
+
 TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
 {
     start();
