@@ -286,14 +286,20 @@ void D3DInterface::release_idle_textures()
     if (++frames_presented_ % look_every != 0)
         return;
     CritSectLock lock(mCritSect);
-    for (auto it = mTexturedImages.begin(); it != mTexturedImages.end();) {
-        MemoryImage* image = *it;
-        // A purged picture that a software draw (a fader's picture of the screen) or a read restored holds its
-        // pixels twice over beside its textures; unchanged since, its compressed copy is still the picture.
+    // A purged picture that a software draw (a fader's or an inactive screen's picture) or a read restored holds
+    // its pixels twice over; unchanged since, its compressed copy is still the picture.
+    auto purge_restored = [](MemoryImage* image) {
         if (image->HasBits() && image->HasCompressedBits())
             image->PurgeBits();
+    };
+    for (MemoryImage* image : untextured_)
+        purge_restored(image);
+    for (auto it = mTexturedImages.begin(); it != mTexturedImages.end();) {
+        MemoryImage* image = *it;
+        purge_restored(image);
         if (image->mTextureData != nullptr && frames_presented_ - image->mTextureData->mLastUsedFrame > idle_frames) {
             drop_texture_data(image);
+            untextured_.insert(image);
             it = mTexturedImages.erase(it);
         } else {
             ++it;
@@ -389,6 +395,7 @@ void D3DInterface::ReleaseImageTextures(MemoryImage* image)
     // Loader threads release images too: the test, the deletion and the set change under one lock, so that the
     // device-loss walk never meets half-deleted texture data.
     CritSectLock lock(mCritSect);
+    untextured_.erase(image);
     if (image->mTextureData == nullptr)
         return;
     drop_texture_data(image);

@@ -171,6 +171,9 @@ private:
     void release_idle_textures();
 
     int frames_presented_ = 0;
+    // Images whose textures went for lack of use and that have not been drawn since: a software draw (a picture
+    // of an inactive screen) may still restore their pixels, which the next look purges again.
+    std::set<MemoryImage*> untextured_;
 };
 
 // The process-wide texture limits (texture_data.h) from a device's caps; the linear-filter flag goes off.

@@ -124,6 +124,7 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
         image->mTextureData = new TextureData;
         image->mTextureData->mPurgeAfterTexture = image->GetPurgeAfterTexture();
         mTexturedImages.insert(image);
+        untextured_.erase(image);
     }
     TextureData* data = image->mTextureData;
     data->mLastUsedFrame = frames_presented_;

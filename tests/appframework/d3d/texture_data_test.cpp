@@ -273,6 +273,28 @@ TEST_F(D3DTest, TexturesUnusedForTenSecondsOfFramesAreDroppedAndMadeAgain)
     target.reset();
 }
 
+// A picture whose textures went for lack of use and whose pixels a software draw then restored is purged again
+// at the next look; deleting it there leaves nothing behind for the look to meet.
+TEST_F(D3DTest, APictureRestoredAfterItsTexturesWentIsPurgedAgain)
+{
+    start();
+    const std::vector<std::uint32_t> pixels(32 * 32, 0x80405060u);
+    auto picture = std::make_unique<Kite::MemoryImage>();
+    picture->SetBits(pixels.data(), 32, 32, true);
+    ASSERT_TRUE(d3d->GetTextureData(picture.get()));
+    for (int frame = 0; frame < 660; ++frame)
+        d3d->Present();
+    ASSERT_EQ(picture->mTextureData, nullptr);
+    ASSERT_NE(picture->GetBits(), nullptr);
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+    EXPECT_FALSE(picture->HasBits());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture->GetBits()));
+    picture.reset();
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+}
+
 // A purged picture whose pixels a software draw restored goes back to its compressed copy at the next look;
 // one changed since keeps its new pixels.
 TEST_F(D3DTest, RestoredPicturesArePurgedAgainAndChangedOnesKeepTheirPixels)
