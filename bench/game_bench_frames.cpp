@@ -40,6 +40,9 @@ struct FrameRun {
         double decoded_mb = 0;
     };
     std::vector<Loading> loadings;
+    // Where the memory lay at the run's largest resident set, in MB, by the frame run's own count (its "memory"
+    // line): empty when it wrote none.
+    std::vector<std::pair<std::string, double>> memory;
     std::string error;
 };
 
@@ -65,6 +68,13 @@ FrameRun read_frame_run(const fs::path& file)
             loading.read_mb = read / (1024.0 * 1024.0);
             loading.decoded_mb = decoded / (1024.0 * 1024.0);
             run.loadings.push_back(loading);
+        } else if (word == "memory") {
+            for (const char* what : {"rss", "heap", "image_bits", "image_packed", "image_textures", "gl_copies",
+                                     "gl_textures"}) {
+                double bytes = 0;
+                in >> bytes;
+                run.memory.emplace_back(what, bytes / (1024.0 * 1024.0));
+            }
         } else if (word == "steps") {
             std::size_t done = 0, of = 0;
             in >> done >> of;
@@ -153,12 +163,12 @@ void farm_day_frames(benchmark::State& state)
         return;
     }
     FrameRun run;
+    FrameRun null_run;
     Peak peak;
     Peak null_peak;
     for (auto _ : state) {
         std::string failed = play_session(runner, scratch.path(), {}, run, peak);
         // The same session on the null device, which draws nothing and loads no GL driver: the program's own.
-        FrameRun null_run;
         if (failed.empty())
             failed = play_session(runner, scratch.path(), {"BRACKENFOLD_D3D=null"}, null_run, null_peak);
         if (!failed.empty()) {
@@ -192,6 +202,10 @@ void farm_day_frames(benchmark::State& state)
     state.counters["peak_rss_mb"] = peak.rss_mb;
     state.counters["frame_peak_rss_mb"] = peak.rss_mb;
     add_memory_split(state, "frame_peak", peak.split);
+    for (const auto& [what, mb] : run.memory)
+        state.counters["frame_own_" + what + "_mb"] = mb;
+    for (const auto& [what, mb] : null_run.memory)
+        state.counters["frame_null_own_" + what + "_mb"] = mb;
     state.counters["frame_null_peak_rss_mb"] = null_peak.rss_mb;
     add_memory_split(state, "frame_null_peak", null_peak.split);
     state.counters["goal_frame_peak_rss_mb"] = frame_memory_goal_mb;

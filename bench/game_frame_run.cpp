@@ -12,25 +12,36 @@
 // day's screen is the top screen at both its ends. The file gets one line per frame ("frame <microseconds>
 // <1 on the farm day, else 0>"), one per farm day's loading overlay ("loading <microseconds> <frames> <bytes
 // read> <bytes decoded>": from the last main-thread sleep before the overlay opened to the first one after it
-// closed, with what the picture readers read from files and decoded meanwhile), then "steps <done> <of>", and
-// "failure <text>" when the script stopped.
+// closed, with what the picture readers read from files and decoded meanwhile), one "memory" line with where the
+// memory lay when the resident set was at its largest (see MemoryPeak), then "steps <done> <of>", and "failure
+// <text>" when the script stopped.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "appframework/base/crit_sect_lock.h"
 #include "appframework/codecs/image_files.h"
+#include "appframework/d3d/d3d_interface.h"
+#include "appframework/d3d/texture_data.h"
+#include "appframework/image/memory_image.h"
 #include "appframework/pak/pak_reader.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "platform/core/clock.h"
 #include "platform/core/command_line_testing.h"
+#include "platform/d3d/gl/gl_testing.h"
 #include "tests/game/playthrough/driver.h"
 #include "tests/game/playthrough/scripts.h"
 
@@ -40,6 +51,66 @@ using namespace oxlin::brackenfold::playthrough;
 using Monotonic = std::chrono::steady_clock;
 
 constexpr const char* farm_day_screen = "root/game_screen";
+
+// Where the memory lay at the largest resident set seen between frames, in bytes: the heap in use (malloc's own
+// count, every thread), the images' 32-bit pixels and their compressed copies, the textures the drawing interface
+// made of them (in their Direct3D formats), and the GL device's stores: their CPU copies and the RGBA8 textures
+// they stand for in the driver. What the heap holds beyond those is the driver's own (llvmpipe's scenes and
+// shaders), the sound library's and the game's objects.
+class MemoryPeak {
+public:
+    void look(const oxlin::brackenfold::App& app)
+    {
+        const std::int64_t rss = resident_bytes();
+        // A new figure only past a step, so that the walk of the images runs a few hundred times, not per page.
+        if (rss < rss_ + step)
+            return;
+        rss_ = rss;
+        const struct mallinfo2 heap = mallinfo2();
+        heap_ = static_cast<std::int64_t>(heap.uordblks + heap.hblkhd);
+        bits_ = packed_ = textures_ = 0;
+        std::unique_ptr<Kite::CritSectLock> lock;
+        if (app.mD3DInterface != nullptr)
+            lock = std::make_unique<Kite::CritSectLock>(app.mD3DInterface->mCritSect);
+        for (Kite::MemoryImage* image : app.mMemoryImageSet) {
+            const std::int64_t area = static_cast<std::int64_t>(std::max(image->GetWidth(), 0)) *
+                                      std::max(image->GetHeight(), 0);
+            if (image->HasBits())
+                bits_ += 4 * area;
+            if (image->HasCompressedBits())
+                packed_ += std::max(image->mCompressedSize, 0);
+            if (image->mTextureData != nullptr)
+                textures_ += std::max(image->mTextureData->mTextureMemory, 0);
+        }
+        gl_copies_ = platform::d3d::gl::testing::cpu_copy_bytes();
+        gl_textures_ = platform::d3d::gl::testing::texture_bytes();
+    }
+
+    void write(std::ostream& out) const
+    {
+        out << "memory " << rss_ << " " << heap_ << " " << bits_ << " " << packed_ << " " << textures_ << " "
+            << gl_copies_ << " " << gl_textures_ << "\n";
+    }
+
+private:
+    static constexpr std::int64_t step = 256 * 1024;
+
+    static std::int64_t resident_bytes()
+    {
+        std::ifstream statm("/proc/self/statm");
+        std::int64_t pages = 0;
+        statm >> pages >> pages;
+        return pages * sysconf(_SC_PAGESIZE);
+    }
+
+    std::int64_t rss_ = 0;
+    std::int64_t heap_ = 0;
+    std::int64_t bits_ = 0;
+    std::int64_t packed_ = 0;
+    std::int64_t textures_ = 0;
+    std::int64_t gl_copies_ = 0;
+    std::int64_t gl_textures_ = 0;
+};
 
 // The driver's clock with a look at the main loop at each of its main-thread sleeps.
 class FrameTimer final : public platform::Clock {
@@ -67,6 +138,7 @@ public:
         std::uint64_t bytes_decoded;
     };
     const std::vector<Loading>& loadings() const { return loadings_; }
+    const MemoryPeak& memory() const { return memory_; }
 
 private:
     // What the readers have read and decoded so far, and when.
@@ -108,6 +180,7 @@ private:
         look_at_loading(Mark{now, count, Kite::PakReader::total_bytes_read(), ImageLib::TotalBytesDecoded()});
         if (count == last_count_)
             return;
+        memory_.look(*app);
         const bool on_farm = Driver::top_screen() == farm_day_screen;
         if (last_count_ >= 0)
             frames_.push_back(Frame{std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count(),
@@ -128,6 +201,7 @@ private:
     Mark last_mark_;
     Mark loading_from_;
     std::vector<Loading> loadings_;
+    MemoryPeak memory_;
 };
 
 } // namespace
@@ -162,6 +236,7 @@ int main(int argc, char** argv)
     for (const FrameTimer::Loading& loading : timer.loadings())
         file << "loading " << loading.us << " " << loading.frames << " " << loading.bytes_read << " "
              << loading.bytes_decoded << "\n";
+    timer.memory().write(file);
     file << "steps " << driver.steps_done() << " " << driver.step_count() << "\n";
     if (driver.failed())
         file << "failure " << driver.failure() << "\n";

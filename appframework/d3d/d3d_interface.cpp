@@ -272,7 +272,39 @@ bool D3DInterface::Present()
         return true;
     mDevice->present(nullptr, nullptr, nullptr);
     clear_borders();
+    release_idle_textures();
     return true;
+}
+
+void D3DInterface::release_idle_textures()
+{
+    // A texture is the third copy of its picture (beside the image's pixels and the driver's own store), and a
+    // screen's art stays in the image caches long after the screen is gone. Counted in frames, so a replay drops
+    // the same textures at the same moments as its recording; the next draw makes them again from the pixels.
+    constexpr int idle_frames = 600;
+    constexpr int look_every = 60;
+    if (++frames_presented_ % look_every != 0)
+        return;
+    CritSectLock lock(mCritSect);
+    // A purged picture that a software draw (a fader's or an inactive screen's picture) or a read restored holds
+    // its pixels twice over; unchanged since, its compressed copy is still the picture.
+    auto purge_restored = [](MemoryImage* image) {
+        if (image->HasBits() && image->HasCompressedBits())
+            image->PurgeBits();
+    };
+    for (MemoryImage* image : untextured_)
+        purge_restored(image);
+    for (auto it = mTexturedImages.begin(); it != mTexturedImages.end();) {
+        MemoryImage* image = *it;
+        purge_restored(image);
+        if (image->mTextureData != nullptr && frames_presented_ - image->mTextureData->mLastUsedFrame > idle_frames) {
+            drop_texture_data(image);
+            untextured_.insert(image);
+            it = mTexturedImages.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void D3DInterface::clear_borders()
@@ -363,6 +395,7 @@ void D3DInterface::ReleaseImageTextures(MemoryImage* image)
     // Loader threads release images too: the test, the deletion and the set change under one lock, so that the
     // device-loss walk never meets half-deleted texture data.
     CritSectLock lock(mCritSect);
+    untextured_.erase(image);
     if (image->mTextureData == nullptr)
         return;
     drop_texture_data(image);

@@ -8,7 +8,8 @@
 // presentation, the borders around the draw area). Memory images get tiled textures at their first draw
 // (texture_data.h); every draw operation first turns the Graphics' drawing state into device states, comparing
 // each with the device's cache. When the device loses its video memory every texture is dropped and made again
-// at the next draw.
+// at the next draw; so are the textures of images no draw has used for some seconds (a screen's art once the
+// screen is gone), which the image's own pixels can always make again.
 //
 // The units: d3d_interface.cpp (set-up and frame), d3d_textures.cpp (texture data), d3d_draw_state.cpp (drawing
 // state), d3d_draw.cpp (fills, lines, blits), d3d_triangles.cpp (textured triangles).
@@ -166,6 +167,13 @@ private:
     void close_scene_level();
     void clear_borders();
     void drop_texture_data(MemoryImage* image);
+    // Every so many frames, drops the textures of images that no draw has used for a while (see Present).
+    void release_idle_textures();
+
+    int frames_presented_ = 0;
+    // Images whose textures went for lack of use and that have not been drawn since: a software draw (a picture
+    // of an inactive screen) may still restore their pixels, which the next look purges again.
+    std::set<MemoryImage*> untextured_;
 };
 
 // The process-wide texture limits (texture_data.h) from a device's caps; the linear-filter flag goes off.

@@ -117,22 +117,29 @@ bool D3DInterface::GetTextureData(MemoryImage* image)
         image->TextureDataChanged();
         return true;
     }
-    bool purged_at_first_use = false;
+    bool first_use = false;
     if (image->mTextureData == nullptr) {
-        purged_at_first_use = purged(image);
+        first_use = true;
         CritSectLock lock(mCritSect);
         image->mTextureData = new TextureData;
+        image->mTextureData->mPurgeAfterTexture = image->GetPurgeAfterTexture();
         mTexturedImages.insert(image);
+        untextured_.erase(image);
     }
     TextureData* data = image->mTextureData;
+    data->mLastUsedFrame = frames_presented_;
     if (data->mFormatKind == TextureKindNone || data->mWidth != image->mWidth || data->mHeight != image->mHeight ||
         data->mChangeCount != image->mChangeCount || data->mImageFlags != image->mTextureFlags) {
+        // Once the pixels are in the textures, which are never read back for drawing, the 32-bit array is a
+        // second copy of the picture: an image that asks for it (or was purged before and had to be restored
+        // for this upload) goes back to its compressed copy. A picture whose bits were changed since its first
+        // upload is being drawn into and keeps them.
+        const bool repurge = purged(image) || (first_use && data->mPurgeAfterTexture);
         data->create_direct3d_textures(image, mDevice.get(), mDirect3D);
         image->TextureDataChanged();
+        if (repurge && data->mFormatKind != TextureKindNone)
+            image->PurgeBits();
     }
-    // The upload had to restore the pixels of an image that was purged before.
-    if (purged_at_first_use)
-        image->PurgeBits();
     return data->mFormatKind != TextureKindNone;
 }
 

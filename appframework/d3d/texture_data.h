@@ -93,6 +93,10 @@ struct TextureData {
     int mFormatKind = TextureKindNone;
     int mImageFlags = 0;
     bool mTextureDrawFlag = false;
+    // The image's purge-after-texture flag when this data was made: its bits are purged once uploaded.
+    bool mPurgeAfterTexture = false;
+    // The interface's count of presented frames when a draw last asked for these textures.
+    int mLastUsedFrame = 0;
 
 private:
     // The source rectangle within the image; empty when nothing of it is inside.

@@ -121,6 +121,9 @@ public:
     bool opaque_texels = false;
 
 private:
+    // Adds (1) or takes back (-1) this store's bytes in the process-wide figures of gl_testing.h.
+    void count_bytes(int sign);
+
     bool cpu_;
     bool gpu_;
 };

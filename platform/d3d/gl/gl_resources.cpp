@@ -1,8 +1,10 @@
 // Pixel formats, the pixel stores, and the texture, surface and vertex-buffer objects of the OpenGL backend.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d/gl/gl_device.h"
+#include "platform/d3d/gl/gl_testing.h"
 
 namespace platform::d3d::gl {
 
@@ -94,6 +96,31 @@ void store_argb(D3DFORMAT format, std::uint8_t* p, DWORD c)
 
 // ---- stores -----------------------------------------------------------------------------------------------------
 
+namespace {
+// What every store of every device holds: its CPU copies and the GL textures it stands for (RGBA8, as the
+// driver keeps them, whether or not the texture was made yet).
+std::atomic<std::int64_t> all_cpu_bytes{0};
+std::atomic<std::int64_t> all_texture_bytes{0};
+} // namespace
+
+namespace testing {
+std::int64_t cpu_copy_bytes() { return all_cpu_bytes.load(std::memory_order_relaxed); }
+std::int64_t texture_bytes() { return all_texture_bytes.load(std::memory_order_relaxed); }
+} // namespace testing
+
+void Store::count_bytes(int sign)
+{
+    std::int64_t cpu = 0;
+    std::int64_t texture = 0;
+    for (const Level& level : levels) {
+        cpu += static_cast<std::int64_t>(level.bytes.size());
+        if (gpu_)
+            texture += 4 * static_cast<std::int64_t>(level.width) * level.height;
+    }
+    all_cpu_bytes.fetch_add(sign * cpu, std::memory_order_relaxed);
+    all_texture_bytes.fetch_add(sign * texture, std::memory_order_relaxed);
+}
+
 Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, DWORD u, D3DPOOL p, bool user)
     : format(f), usage(u), pool(p), user_made(user), device(owner),
       cpu_((u & D3DUSAGE_RENDERTARGET) == 0), gpu_(p == D3DPOOL_DEFAULT || p == D3DPOOL_MANAGED)
@@ -120,10 +147,12 @@ Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, 
         levels.push_back(std::move(level));
     }
     framebuffers.assign(count, 0);
+    count_bytes(1);
 }
 
 Store::~Store()
 {
+    count_bytes(-1);
     if (device) {
         device->discard(*this);
         device->detach(this);

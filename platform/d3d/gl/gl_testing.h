@@ -1,6 +1,7 @@
 #pragma once
 // Test hooks of the OpenGL Direct3D 9 backend: how many GL draws it made, whether GL was ever called from a
 // thread other than a device's own, a faked context reset, and SDL's text for a context that could not be made.
+#include <cstdint>
 #include <string>
 
 #include "platform/d3d9/d3d9.h"
@@ -47,6 +48,12 @@ void discard_back_buffer_draws(bool on);
 // The nearest integer to v as the draws find it for a vertex on a line of pixel centres: std::nearbyint in the
 // default rounding mode, without its library call.
 float nearest_integer(float v);
+
+// Bytes every texture and surface store holds now, over every device: their CPU copies (every level of each
+// one that is not a render target), and the GL textures they stand for (RGBA8 levels, which the driver keeps in
+// its own memory).
+std::int64_t cpu_copy_bytes();
+std::int64_t texture_bytes();
 
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();

@@ -203,6 +203,122 @@ TEST_F(D3DTest, AnImagePurgedBeforeItsFirstUploadIsPurgedAgain)
     EXPECT_TRUE(plain->HasBits());
 }
 
+// A picture as the files give it (SetBits keeps the purge-after-texture flag on) is held compressed once its
+// texture has the pixels; the texels, a read of its bits and the texture made again after a device loss all
+// still show the picture; a picture drawn into after its upload keeps its bits.
+TEST_F(D3DTest, AFilePictureIsPurgedOnceItsTextureHoldsThePixels)
+{
+    start();
+    std::vector<std::uint32_t> pixels(64 * 64);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i % 7 == 0 ? 0x80123456u : 0xFFABCDEFu; // partly transparent: an 8888 texture
+    Kite::MemoryImage* image = keep(std::make_unique<Kite::MemoryImage>());
+    image->SetBits(pixels.data(), 64, 64, true);
+    ASSERT_TRUE(image->GetPurgeAfterTexture());
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_FALSE(image->HasBits());
+    EXPECT_TRUE(image->HasCompressedBits());
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 64, 64), pixels);
+    const int change_count = image->mChangeCount;
+    ASSERT_NE(image->GetBits(), nullptr);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image->GetBits()));
+    EXPECT_EQ(image->mChangeCount, change_count);
+
+    // The bits read back stay until the next upload needs them; the lost texture is made from them again.
+    image->PurgeBits();
+    t::script_present({D3DERR_DEVICELOST});
+    d3d->Present();
+    ASSERT_EQ(image->mTextureData, nullptr);
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 64, 64), pixels);
+    EXPECT_FALSE(image->HasBits());
+
+    // Drawn into in memory after its upload: the next upload leaves the bits alone.
+    image->GetBits()[0] = 0xFF00FF00u;
+    image->BitsChanged();
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    EXPECT_TRUE(image->HasBits());
+    EXPECT_EQ(texels(image->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0xFF00FF00u);
+}
+
+// Textures no draw asked for during ten seconds of frames are dropped; those in use stay, render targets stay, and
+// the next draw of a dropped one makes it again from the image's pixels.
+TEST_F(D3DTest, TexturesUnusedForTenSecondsOfFramesAreDroppedAndMadeAgain)
+{
+    start();
+    Kite::MemoryImage* idle = keep(make_image(64, 64, 0x80102030u));
+    Kite::MemoryImage* busy = keep(make_image(32, 32));
+    auto target = std::make_unique<Kite::RTImage>(app.get(), d3d);
+    target->Create(16, 16);
+    ASSERT_TRUE(d3d->GetTextureData(idle));
+    ASSERT_TRUE(d3d->GetTextureData(target.get()));
+    const int before = t::live(t::Kind::texture);
+    for (int frame = 0; frame < 600; ++frame) {
+        ASSERT_TRUE(d3d->GetTextureData(busy));
+        d3d->Present();
+    }
+    EXPECT_NE(idle->mTextureData, nullptr); // not yet past the limit
+    for (int frame = 0; frame < 60; ++frame) {
+        ASSERT_TRUE(d3d->GetTextureData(busy));
+        d3d->Present();
+    }
+    EXPECT_EQ(idle->mTextureData, nullptr);
+    EXPECT_EQ(d3d->mTexturedImages.count(idle), 0u);
+    EXPECT_NE(busy->mTextureData, nullptr);
+    EXPECT_NE(target->mTextureData, nullptr);
+    EXPECT_EQ(t::live(t::Kind::texture), before); // the busy one's came, the idle one's went
+
+    ASSERT_TRUE(d3d->GetTextureData(idle));
+    EXPECT_EQ(texels(idle->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0x80102030u);
+    target.reset();
+}
+
+// A picture whose textures went for lack of use and whose pixels a software draw then restored is purged again
+// at the next look; deleting it there leaves nothing behind for the look to meet.
+TEST_F(D3DTest, APictureRestoredAfterItsTexturesWentIsPurgedAgain)
+{
+    start();
+    const std::vector<std::uint32_t> pixels(32 * 32, 0x80405060u);
+    auto picture = std::make_unique<Kite::MemoryImage>();
+    picture->SetBits(pixels.data(), 32, 32, true);
+    ASSERT_TRUE(d3d->GetTextureData(picture.get()));
+    for (int frame = 0; frame < 660; ++frame)
+        d3d->Present();
+    ASSERT_EQ(picture->mTextureData, nullptr);
+    ASSERT_NE(picture->GetBits(), nullptr);
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+    EXPECT_FALSE(picture->HasBits());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), picture->GetBits()));
+    picture.reset();
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+}
+
+// A purged picture whose pixels a software draw restored goes back to its compressed copy at the next look;
+// one changed since keeps its new pixels.
+TEST_F(D3DTest, RestoredPicturesArePurgedAgainAndChangedOnesKeepTheirPixels)
+{
+    start();
+    const std::vector<std::uint32_t> pixels(32 * 32, 0x80405060u);
+    Kite::MemoryImage* restored = keep(std::make_unique<Kite::MemoryImage>());
+    restored->SetBits(pixels.data(), 32, 32, true);
+    Kite::MemoryImage* changed = keep(std::make_unique<Kite::MemoryImage>());
+    changed->SetBits(pixels.data(), 32, 32, true);
+    ASSERT_TRUE(d3d->GetTextureData(restored));
+    ASSERT_TRUE(d3d->GetTextureData(changed));
+    ASSERT_FALSE(restored->HasBits());
+    ASSERT_NE(restored->GetBits(), nullptr);
+    changed->GetBits()[5] = 0xFF000000u;
+    changed->BitsChanged();
+    for (int frame = 0; frame < 60; ++frame)
+        d3d->Present();
+    EXPECT_FALSE(restored->HasBits());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), restored->GetBits()));
+    ASSERT_TRUE(changed->HasBits());
+    EXPECT_EQ(changed->GetBits()[5], 0xFF000000u);
+}
+
 TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
 {
     start();

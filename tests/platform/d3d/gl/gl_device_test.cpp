@@ -294,6 +294,29 @@ TEST_F(GlDeviceLife, LinesEndBeforeTheirLastPixel)
     EXPECT_TRUE(covers(read(rt), 0, 0, 10, 1, white, argb(255, 0, 0, 0)));
 }
 
+// The figures the benchmark prints: a managed texture's CPU copies (with their row padding) and its RGBA8
+// levels, a render target's texture alone, and both given back when they go.
+TEST_F(GlDeviceLife, StoreFiguresCountCopiesAndTexturesWhileTheyLive)
+{
+    const std::int64_t copies = gt::cpu_copy_bytes();
+    const std::int64_t textures = gt::texture_bytes();
+    IDirect3DTexture9* managed = nullptr;
+    ASSERT_EQ(device_->CreateTexture(3, 2, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    // Levels 3x2 and 1x1 (rows of 8 and 4 bytes), held as 4-byte texels by the driver.
+    EXPECT_EQ(gt::cpu_copy_bytes() - copies, 8 * 2 + 4);
+    EXPECT_EQ(gt::texture_bytes() - textures, 4 * (6 + 1));
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(device_->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
+                                     nullptr),
+              D3D_OK);
+    EXPECT_EQ(gt::cpu_copy_bytes() - copies, 8 * 2 + 4);
+    EXPECT_EQ(gt::texture_bytes() - textures, 4 * (6 + 1) + 4 * 16 * 8);
+    managed->Release();
+    rt->Release();
+    EXPECT_EQ(gt::cpu_copy_bytes(), copies);
+    EXPECT_EQ(gt::texture_bytes(), textures);
+}
+
 TEST_F(GlDeviceLife, ATextureReleasedOnAnotherThreadGoesAtTheNextPresent)
 {
     target();
