@@ -85,6 +85,17 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
             // Indexed and without a test, so that the compiler can run several pixels at a time.
             for (int col = 0; col < w; ++col)
                 pixel(d_row + std::ptrdiff_t(col) * DB, load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB));
+        } else if constexpr (requires { pixel.over(std::uint32_t{}, std::uint32_t{}); }) {
+            // A select in place of a branch: where the key matches, the destination pixel is written back with its
+            // own value. Keyed pictures mix both kinds of pixel at random, so a branch would be mispredicted often,
+            // and the select lets the compiler run several pixels at a time.
+            for (int col = 0; col < w; ++col) {
+                std::uint8_t* dp = d_row + std::ptrdiff_t(col) * DB;
+                const std::uint32_t s = load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB);
+                const std::uint32_t old = load_pixel<DB>(dp);
+                const std::uint32_t value = pixel.over(s, old);
+                store_pixel<DB>(dp, skip(s) ? old : value);
+            }
         } else {
             std::uint8_t* dp = d_row;
             const std::uint8_t* sp = s_row;
@@ -143,6 +154,13 @@ inline void store_converted(std::uint8_t* d, std::uint32_t s)
     else
         store_pixel<D::bytes>(d, convert_into<D, S>(s, 0));
 }
+
+// The copy-or-convert store as a pixel rule; over() gives the value it stores, which the keyed loop selects.
+template <class D, class S>
+struct StoreConverted {
+    void operator()(std::uint8_t* d, std::uint32_t s) const { store_converted<D, S>(d, s); }
+    std::uint32_t over(std::uint32_t s, std::uint32_t d_old) const { return converted_over<D, S>(s, d_old); }
+};
 
 // Writes entry i of a palette already converted to the destination's layout.
 template <int DB>
@@ -242,6 +260,10 @@ template <int DB>
 struct StorePaletteEntry {
     const std::uint8_t* entries;
     void operator()(std::uint8_t* d, std::uint32_t s) const { store_entry<DB>(d, entries, s); }
+    std::uint32_t over(std::uint32_t s, std::uint32_t) const
+    {
+        return load_pixel<DB>(entries + std::size_t(s) * DB);
+    }
     void row(std::uint8_t* d, const std::uint8_t* s, int w) const
         requires(DB == 4)
     {
@@ -271,8 +293,7 @@ void assign_from_palette(const BOp& op)
 
 // The converting store of Rgb565 from an 8888 layout, with the row form the plain loop runs.
 template <class S>
-struct StoreRgb565From8888 {
-    void operator()(std::uint8_t* d, std::uint32_t s) const { store_converted<Rgb565, S>(d, s); }
+struct StoreRgb565From8888 : StoreConverted<Rgb565, S> {
     void row(std::uint8_t* d, const std::uint8_t* s, int w) const { rgb565_from_8888_row(d, s, w); }
 };
 
@@ -283,8 +304,7 @@ void assign_rgb(const BOp& op)
     if constexpr (std::is_same_v<D, Rgb565> && rgb565_row_source<S>)
         copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key}, StoreRgb565From8888<S>{});
     else
-        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key},
-                                      [](std::uint8_t* d, std::uint32_t s) { store_converted<D, S>(d, s); });
+        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key}, StoreConverted<D, S>{});
 }
 
 // The source of an operation, which must be there once a destination slot runs.
