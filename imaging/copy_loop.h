@@ -5,6 +5,7 @@
 // Every loop is a template on the two pixel sizes, the key test and the per-pixel work, so each (destination,
 // source, keyed) combination compiles to its own straight loop with no per-pixel format test.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -76,20 +77,29 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
         s_pitch = static_cast<std::ptrdiff_t>(row_bytes);
     }
 
+    // Rows that follow each other without a gap on both sides run as one long row, so the start and the remainder
+    // of the loops below are paid once per block rather than once per row (small pictures have short rows).
+    int rows = h;
+    int cols = w;
+    if (s_pitch == std::ptrdiff_t(w) * SB && to.pitch == std::ptrdiff_t(w) * DB &&
+        static_cast<long long>(w) * h <= INT_MAX) {
+        cols = w * h;
+        rows = 1;
+    }
     std::uint8_t* d_row = to.buffer;
-    for (int row = 0; row < h; ++row, d_row += to.pitch, s_row += s_pitch) {
-        if constexpr (std::is_same_v<Skip, NoKey> && requires { pixel.row(d_row, s_row, w); }) {
+    for (int row = 0; row < rows; ++row, d_row += to.pitch, s_row += s_pitch) {
+        if constexpr (std::is_same_v<Skip, NoKey> && requires { pixel.row(d_row, s_row, cols); }) {
             // The pixel rule has a whole-row form of its own.
-            pixel.row(d_row, s_row, w);
+            pixel.row(d_row, s_row, cols);
         } else if constexpr (std::is_same_v<Skip, NoKey>) {
             // Indexed and without a test, so that the compiler can run several pixels at a time.
-            for (int col = 0; col < w; ++col)
+            for (int col = 0; col < cols; ++col)
                 pixel(d_row + std::ptrdiff_t(col) * DB, load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB));
         } else if constexpr (requires { pixel.over(std::uint32_t{}, std::uint32_t{}); }) {
             // A select in place of a branch: where the key matches, the destination pixel is written back with its
             // own value. Keyed pictures mix both kinds of pixel at random, so a branch would be mispredicted often,
             // and the select lets the compiler run several pixels at a time.
-            for (int col = 0; col < w; ++col) {
+            for (int col = 0; col < cols; ++col) {
                 std::uint8_t* dp = d_row + std::ptrdiff_t(col) * DB;
                 const std::uint32_t s = load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB);
                 const std::uint32_t old = load_pixel<DB>(dp);
@@ -99,7 +109,7 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
         } else {
             std::uint8_t* dp = d_row;
             const std::uint8_t* sp = s_row;
-            for (int col = 0; col < w; ++col, dp += DB, sp += SB) {
+            for (int col = 0; col < cols; ++col, dp += DB, sp += SB) {
                 const std::uint32_t s = load_pixel<SB>(sp);
                 if (!skip(s))
                     pixel(dp, s);

@@ -173,7 +173,7 @@ TEST(Assign, PalettedSourcesAndIndexCopies)
 
 // The keyed copy against a plain reference: the unkeyed copy of the same block with the destination's own pixels put
 // back wherever the source holds the key. Widths that leave every remainder after a group of pixels, offsets on
-// both sides, and key pixels at the first and the last pixel of rows.
+// both sides (and none, on whole images), and key pixels at the first and the last pixel of rows.
 TEST(Assign, KeyedCopyIsThePlainCopyWithKeyedPixelsKept)
 {
     std::vector<std::uint32_t> entries(256);
@@ -232,9 +232,23 @@ TEST(Assign, KeyedCopyIsThePlainCopyWithKeyedPixelsKept)
                     if (raw(src, 1 + x, 1 + y) == key)
                         put(want, 2 + x, 1 + y, raw(dst, 2 + x, 1 + y));
 
+            // The same block as whole images, whose rows follow each other without a gap.
+            ImageRow tight_src(w, h, c.src);
+            ImageRow tight_dst(w, h, PelFmt(c.dst));
+            ImageRow tight_want(w, h, PelFmt(c.dst));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    put(tight_src, x, y, raw(src, 1 + x, 1 + y));
+                    put(tight_dst, x, y, raw(dst, 2 + x, 1 + y));
+                    put(tight_want, x, y, raw(want, 2 + x, 1 + y));
+                }
+
             src.set_color_key(key);
             dst.assign(2, 1, src, &block);
             EXPECT_EQ(pixels(dst), pixels(want));
+            tight_src.set_color_key(key);
+            tight_dst.assign(0, 0, tight_src);
+            EXPECT_EQ(pixels(tight_dst), pixels(tight_want)) << "whole images";
         }
     }
 }
