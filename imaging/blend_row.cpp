@@ -6,7 +6,7 @@
 #include "imaging/copy_loop.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace oxlin::g {
@@ -159,6 +159,78 @@ void mix_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
     mix_8888_from(d, s, col, w, k);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// AVX2 forms: the same lanes on eight pixels at a time, for processors that have AVX2 (chosen once at run time).
+// The unpacks, shuffles and packs work within each 128-bit half, so every half holds four pixels exactly as the
+// SSE2 forms do. Written without helpers taking callables: a lambda's body would not inherit the AVX2 target.
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OX_BLEND_ROW_AVX2 1
+#define OX_AVX2 __attribute__((target("avx2")))
+
+OX_AVX2 inline __m256i load8(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+OX_AVX2 inline void store8(std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+OX_AVX2 inline __m256i mix_lanes8(__m256i s, __m256i d, __m256i ws, __m256i wd)
+{
+    return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s, ws), 8),
+                            _mm256_srli_epi16(_mm256_mullo_epi16(d, wd), 8));
+}
+
+OX_AVX2 inline __m256i over_two8(__m256i s, __m256i d, __m256i colour_lanes, __m256i full)
+{
+    const __m256i a = _mm256_and_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), colour_lanes);
+    return mix_lanes8(s, d, a, _mm256_sub_epi16(full, a));
+}
+
+OX_AVX2 void over_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int w)
+{
+    const __m256i colour_lanes = _mm256_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i alpha_bits = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    int col = 0;
+    for (; col + 8 <= w; col += 8) {
+        const __m256i sv = load8(s + std::ptrdiff_t(col) * 4);
+        const __m256i dv = load8(d + std::ptrdiff_t(col) * 4);
+        const __m256i low =
+            over_two8(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), colour_lanes, full);
+        const __m256i high =
+            over_two8(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), colour_lanes, full);
+        // Alpha 255 stores the source pixel whole.
+        const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(sv, alpha_bits), alpha_bits);
+        store8(d + std::ptrdiff_t(col) * 4, _mm256_blendv_epi8(_mm256_packus_epi16(low, high), sv, opaque));
+    }
+    // Clean upper halves before SSE code runs again (the compiler leaves this out before a tail call).
+    _mm256_zeroupper();
+    over_8888_sse2(d + std::ptrdiff_t(col) * 4, s + std::ptrdiff_t(col) * 4, w - col);
+}
+
+OX_AVX2 void mix_8888_avx2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
+{
+    // k in the three colour lanes of each pixel, 0 in its byte-3 lane.
+    const __m256i ws = _mm256_set1_epi64x(static_cast<long long>(0x0000000100010001ull * k));
+    const __m256i wd = _mm256_sub_epi16(_mm256_set1_epi16(256), ws);
+    const __m256i zero = _mm256_setzero_si256();
+    int col = 0;
+    for (; col + 8 <= w; col += 8) {
+        const __m256i sv = load8(s + std::ptrdiff_t(col) * 4);
+        const __m256i dv = load8(d + std::ptrdiff_t(col) * 4);
+        const __m256i low = mix_lanes8(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), ws, wd);
+        const __m256i high = mix_lanes8(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), ws, wd);
+        store8(d + std::ptrdiff_t(col) * 4, _mm256_packus_epi16(low, high));
+    }
+    _mm256_zeroupper();
+    mix_8888_sse2(d + std::ptrdiff_t(col) * 4, s + std::ptrdiff_t(col) * 4, w - col, k);
+}
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+#endif
 #endif
 
 } // namespace
@@ -176,8 +248,29 @@ bool have_vector_rows() { return true; }
 void over_8888_row_vector(std::uint8_t* d, const std::uint8_t* s, int w) { over_8888_sse2(d, s, w); }
 void over_565_row_vector(std::uint8_t* d, const std::uint8_t* s, int w) { over_565_sse2(d, s, w); }
 void mix_8888_row_vector(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k) { mix_8888_sse2(d, s, w, k); }
+#if defined(OX_BLEND_ROW_AVX2)
+void over_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w)
+{
+    if (have_avx2())
+        over_8888_avx2(d, s, w);
+    else
+        over_8888_sse2(d, s, w);
+}
+void mix_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
+{
+    if (have_avx2())
+        mix_8888_avx2(d, s, w, k);
+    else
+        mix_8888_sse2(d, s, w, k);
+}
+#else
+void over_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w) { over_8888_row_vector(d, s, w); }
+void mix_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k) { mix_8888_row_vector(d, s, w, k); }
+#endif
 #else
 bool have_vector_rows() { return false; }
+void over_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w) { over_8888_from(d, s, 0, w); }
+void mix_8888_row_avx2(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k) { mix_8888_from(d, s, 0, w, k); }
 void over_8888_row_vector(std::uint8_t* d, const std::uint8_t* s, int w) { over_8888_from(d, s, 0, w); }
 void over_565_row_vector(std::uint8_t* d, const std::uint8_t* s, int w) { over_565_from(d, s, 0, w); }
 void mix_8888_row_vector(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k) { mix_8888_from(d, s, 0, w, k); }
@@ -187,12 +280,9 @@ void mix_8888_row_vector(std::uint8_t* d, const std::uint8_t* s, int w, unsigned
 
 namespace detail {
 
-void over_8888_row(std::uint8_t* d, const std::uint8_t* s, int w) { testing::over_8888_row_vector(d, s, w); }
+void over_8888_row(std::uint8_t* d, const std::uint8_t* s, int w) { testing::over_8888_row_avx2(d, s, w); }
 void over_565_row(std::uint8_t* d, const std::uint8_t* s, int w) { testing::over_565_row_vector(d, s, w); }
-void mix_8888_row(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k)
-{
-    testing::mix_8888_row_vector(d, s, w, k);
-}
+void mix_8888_row(std::uint8_t* d, const std::uint8_t* s, int w, unsigned k) { testing::mix_8888_row_avx2(d, s, w, k); }
 
 } // namespace detail
 

@@ -5,6 +5,7 @@
 // Every loop is a template on the two pixel sizes, the key test and the per-pixel work, so each (destination,
 // source, keyed) combination compiles to its own straight loop with no per-pixel format test.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -76,19 +77,39 @@ void copy_block(Image& dst, int x, int y, Image& src, const Rect& r, Skip skip, 
         s_pitch = static_cast<std::ptrdiff_t>(row_bytes);
     }
 
+    // Rows that follow each other without a gap on both sides run as one long row, so the start and the remainder
+    // of the loops below are paid once per block rather than once per row (small pictures have short rows).
+    int rows = h;
+    int cols = w;
+    if (s_pitch == std::ptrdiff_t(w) * SB && to.pitch == std::ptrdiff_t(w) * DB &&
+        static_cast<long long>(w) * h <= INT_MAX) {
+        cols = w * h;
+        rows = 1;
+    }
     std::uint8_t* d_row = to.buffer;
-    for (int row = 0; row < h; ++row, d_row += to.pitch, s_row += s_pitch) {
-        if constexpr (std::is_same_v<Skip, NoKey> && requires { pixel.row(d_row, s_row, w); }) {
+    for (int row = 0; row < rows; ++row, d_row += to.pitch, s_row += s_pitch) {
+        if constexpr (std::is_same_v<Skip, NoKey> && requires { pixel.row(d_row, s_row, cols); }) {
             // The pixel rule has a whole-row form of its own.
-            pixel.row(d_row, s_row, w);
+            pixel.row(d_row, s_row, cols);
         } else if constexpr (std::is_same_v<Skip, NoKey>) {
             // Indexed and without a test, so that the compiler can run several pixels at a time.
-            for (int col = 0; col < w; ++col)
+            for (int col = 0; col < cols; ++col)
                 pixel(d_row + std::ptrdiff_t(col) * DB, load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB));
+        } else if constexpr (requires { pixel.over(std::uint32_t{}, std::uint32_t{}); }) {
+            // A select in place of a branch: where the key matches, the destination pixel is written back with its
+            // own value. Keyed pictures mix both kinds of pixel at random, so a branch would be mispredicted often,
+            // and the select lets the compiler run several pixels at a time.
+            for (int col = 0; col < cols; ++col) {
+                std::uint8_t* dp = d_row + std::ptrdiff_t(col) * DB;
+                const std::uint32_t s = load_pixel<SB>(s_row + std::ptrdiff_t(col) * SB);
+                const std::uint32_t old = load_pixel<DB>(dp);
+                const std::uint32_t value = pixel.over(s, old);
+                store_pixel<DB>(dp, skip(s) ? old : value);
+            }
         } else {
             std::uint8_t* dp = d_row;
             const std::uint8_t* sp = s_row;
-            for (int col = 0; col < w; ++col, dp += DB, sp += SB) {
+            for (int col = 0; col < cols; ++col, dp += DB, sp += SB) {
                 const std::uint32_t s = load_pixel<SB>(sp);
                 if (!skip(s))
                     pixel(dp, s);
@@ -143,6 +164,13 @@ inline void store_converted(std::uint8_t* d, std::uint32_t s)
     else
         store_pixel<D::bytes>(d, convert_into<D, S>(s, 0));
 }
+
+// The copy-or-convert store as a pixel rule; over() gives the value it stores, which the keyed loop selects.
+template <class D, class S>
+struct StoreConverted {
+    void operator()(std::uint8_t* d, std::uint32_t s) const { store_converted<D, S>(d, s); }
+    std::uint32_t over(std::uint32_t s, std::uint32_t d_old) const { return converted_over<D, S>(s, d_old); }
+};
 
 // Writes entry i of a palette already converted to the destination's layout.
 template <int DB>
@@ -242,6 +270,10 @@ template <int DB>
 struct StorePaletteEntry {
     const std::uint8_t* entries;
     void operator()(std::uint8_t* d, std::uint32_t s) const { store_entry<DB>(d, entries, s); }
+    std::uint32_t over(std::uint32_t s, std::uint32_t) const
+    {
+        return load_pixel<DB>(entries + std::size_t(s) * DB);
+    }
     void row(std::uint8_t* d, const std::uint8_t* s, int w) const
         requires(DB == 4)
     {
@@ -271,8 +303,7 @@ void assign_from_palette(const BOp& op)
 
 // The converting store of Rgb565 from an 8888 layout, with the row form the plain loop runs.
 template <class S>
-struct StoreRgb565From8888 {
-    void operator()(std::uint8_t* d, std::uint32_t s) const { store_converted<Rgb565, S>(d, s); }
+struct StoreRgb565From8888 : StoreConverted<Rgb565, S> {
     void row(std::uint8_t* d, const std::uint8_t* s, int w) const { rgb565_from_8888_row(d, s, w); }
 };
 
@@ -283,8 +314,7 @@ void assign_rgb(const BOp& op)
     if constexpr (std::is_same_v<D, Rgb565> && rgb565_row_source<S>)
         copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key}, StoreRgb565From8888<S>{});
     else
-        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key},
-                                      [](std::uint8_t* d, std::uint32_t s) { store_converted<D, S>(d, s); });
+        copy_rect<D::bytes, S::bytes>(op, LayoutKey<S>{op.src->color_key}, StoreConverted<D, S>{});
 }
 
 // The source of an operation, which must be there once a destination slot runs.

@@ -171,6 +171,88 @@ TEST(Assign, PalettedSourcesAndIndexCopies)
     }
 }
 
+// The keyed copy against a plain reference: the unkeyed copy of the same block with the destination's own pixels put
+// back wherever the source holds the key. Widths that leave every remainder after a group of pixels, offsets on
+// both sides (and none, on whole images), and key pixels at the first and the last pixel of rows.
+TEST(Assign, KeyedCopyIsThePlainCopyWithKeyedPixelsKept)
+{
+    std::vector<std::uint32_t> entries(256);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        entries[i] = i * 0x01030507u;
+    Palette palette(format_rgba8888, 256, entries.data());
+    struct Case {
+        int dst;
+        PelFmt src;
+    };
+    const Case cases[] = {
+        {format_rgbx8888, PelFmt(format_rgbx8888)}, // the whole value copied
+        {format_rgbx8888, PelFmt(format_rgba8888)},
+        {format_rgba8888, PelFmt(format_rgbx8888)}, // converted
+        {format_rgb565, PelFmt(format_rgba8888)},   // the plain loop's row form
+        {format_rgb888, PelFmt(format_rgb888)},     // three-byte pixels
+        {format_rgbx4444, PelFmt(format_rgb565)},   // the destination's X bits kept
+        {format_rgba8888, PelFmt(format_p8, &palette)},
+        {format_rgb888, PelFmt(format_p8, &palette)},
+        {format_p8, PelFmt(format_p8)},
+    };
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 2}, {17, 3}, {37, 5}};
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state ^ (state >> 15);
+    };
+    for (const Case& c : cases) {
+        for (auto [w, h] : sizes) {
+            SCOPED_TRACE(::testing::Message() << "destination " << c.dst << ", source " << c.src.type << ", " << w
+                                              << "x" << h);
+            const std::uint32_t src_mask = value_mask(c.src.type);
+            const std::uint32_t key = next() & src_mask;
+            ImageRow src(w + 3, h + 2, c.src);
+            ImageRow plain(w + 3, h + 2, c.src);
+            for (int y = 0; y < src.height; ++y)
+                for (int x = 0; x < src.width; ++x) {
+                    // Unlike the key in the lowest blue bit (or index bit), which every key test compares.
+                    std::uint32_t v = ((next() & src_mask) & ~1u) | (~key & 1u);
+                    const bool row_end = x == 1 || x == w;
+                    if ((row_end && (y + x) % 2 == 1) || next() % 3 == 0)
+                        v = key;
+                    put(src, x, y, v);
+                    put(plain, x, y, v);
+                }
+            ImageRow dst(w + 4, h + 3, PelFmt(c.dst));
+            for (int y = 0; y < dst.height; ++y)
+                for (int x = 0; x < dst.width; ++x)
+                    put(dst, x, y, next());
+            ImageRow want(w + 4, h + 3, PelFmt(c.dst));
+            set_pixels(want, pixels(dst));
+            const Rect block{1, 1, 1 + w, 1 + h};
+            want.assign(2, 1, plain, &block);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (raw(src, 1 + x, 1 + y) == key)
+                        put(want, 2 + x, 1 + y, raw(dst, 2 + x, 1 + y));
+
+            // The same block as whole images, whose rows follow each other without a gap.
+            ImageRow tight_src(w, h, c.src);
+            ImageRow tight_dst(w, h, PelFmt(c.dst));
+            ImageRow tight_want(w, h, PelFmt(c.dst));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    put(tight_src, x, y, raw(src, 1 + x, 1 + y));
+                    put(tight_dst, x, y, raw(dst, 2 + x, 1 + y));
+                    put(tight_want, x, y, raw(want, 2 + x, 1 + y));
+                }
+
+            src.set_color_key(key);
+            dst.assign(2, 1, src, &block);
+            EXPECT_EQ(pixels(dst), pixels(want));
+            tight_src.set_color_key(key);
+            tight_dst.assign(0, 0, tight_src);
+            EXPECT_EQ(pixels(tight_dst), pixels(tight_want)) << "whole images";
+        }
+    }
+}
+
 TEST(Assign, UnsupportedPairs)
 {
     Palette palette(format_rgb565, 2);

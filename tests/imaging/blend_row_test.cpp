@@ -73,6 +73,8 @@ std::vector<RowCase> row_cases()
         {"over 565, vector", 2, [](auto d, auto s, int w, unsigned) { rows::over_565_row_vector(d, s, w); }, over16},
         {"mix 8888, plain", 4, rows::mix_8888_row_plain, mix_8888},
         {"mix 8888, vector", 4, rows::mix_8888_row_vector, mix_8888},
+        {"over 8888, avx2", 4, [](auto d, auto s, int w, unsigned) { rows::over_8888_row_avx2(d, s, w); }, over},
+        {"mix 8888, avx2", 4, rows::mix_8888_row_avx2, mix_8888},
     };
 }
 
