@@ -1,8 +1,15 @@
 // The idle benchmark's peer: SDL_Renderer on OpenGL drawing a frame like the game's idle main menu, as often as
-// the game may present it (at most 60 times a second), until it is stopped. The frame: an 800 x 600 background,
-// two drifting clouds, the logo, the menu's paper roll and five buttons, each with a label (16 textured copies a
-// frame from six textures made once at the start). It paces itself as the game's loop does: a present waits until
-// 1/60 s has passed since the last one.
+// the game may present it (at most 60 times a second), until it is stopped. The frame: the background, two
+// drifting clouds, the logo, the menu's paper roll and five buttons, each with a label (16 textured copies a
+// frame from six textures made once at the start). They are filtered as the game draws them: the background is a
+// 1024 x 1024 picture shrunk onto the 800 x 600 window, linearly filtered and unblended; the clouds drift by
+// fractions of a pixel, linearly filtered; the rest lies texel on pixel. It paces itself as the game's loop does:
+// a present waits until 1/60 s has passed since the last one.
+//
+// Each present is followed by a flush. Under SDL's offscreen driver a swap of its buffer hands nothing to the
+// rasterizer: without the flush, llvmpipe would keep gathering frames until its scene is full, and an opaque
+// background would let it drop every frame but the last one of each scene undrawn. A swap to a window, and the
+// game's device (which keeps the driver at most one frame behind), hand each frame over.
 //
 // With OX_IDLE_PEER_BOX=1 it draws the first start's frame instead, as the game shows it to a player who has no
 // profile yet: the menu's background, clouds and logo with the list of players over them (its panel, title and
@@ -36,7 +43,8 @@ int fail(const char* what)
 }
 
 // A texture of w x h pixels with a little pattern, so that the driver cannot treat it as one colour.
-SDL_Texture* make_texture(SDL_Renderer* renderer, int w, int h, std::uint32_t base)
+SDL_Texture* make_texture(SDL_Renderer* renderer, int w, int h, std::uint32_t base,
+                          SDL_BlendMode blend = SDL_BLENDMODE_BLEND, SDL_ScaleMode scale = SDL_ScaleModeNearest)
 {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
@@ -47,7 +55,8 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, int w, int h, std::uint32_t ba
     if (texture == nullptr)
         return nullptr;
     SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetTextureScaleMode(texture, scale);
     return texture;
 }
 
@@ -80,8 +89,9 @@ int main(int, char**)
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr)
         return fail("SDL_CreateRenderer");
-    SDL_Texture* background = make_texture(renderer, 800, 600, 0xFF6090C0u);
-    SDL_Texture* cloud = make_texture(renderer, 200, 80, 0xC0FFFFFFu);
+    SDL_Texture* background =
+        make_texture(renderer, 1024, 1024, 0xFF6090C0u, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear);
+    SDL_Texture* cloud = make_texture(renderer, 200, 80, 0xC0FFFFFFu, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear);
     SDL_Texture* logo = make_texture(renderer, 360, 140, 0xFFE0C040u);
     SDL_Texture* roll = make_texture(renderer, 420, 380, 0xF0F0E0C0u);
     SDL_Texture* button = make_texture(renderer, 160, 40, 0xFF80A040u);
@@ -92,6 +102,8 @@ int main(int, char**)
     SDL_Texture* field = make_texture(renderer, 240, 30, 0xFFFFFFF0u);
     if (!background || !cloud || !logo || !roll || !button || !label || !players || !list || !panel || !field)
         return fail("SDL_CreateTexture");
+    using GlFlush = void (*)();
+    const auto flush = reinterpret_cast<GlFlush>(SDL_GL_GetProcAddress("glFlush"));
     const char* box_setting = std::getenv("OX_IDLE_PEER_BOX");
     const bool box = box_setting != nullptr && box_setting[0] == '1';
 
@@ -107,10 +119,9 @@ int main(int, char**)
                 stop_requested = 1;
         const float t = static_cast<float>(presents % 1200) / 1200.0f;
         SDL_RenderCopy(renderer, background, nullptr, nullptr);
-        const SDL_Rect clouds[2] = {{static_cast<int>(t * 800) - 200, 40, 200, 80},
-                                    {static_cast<int>((1 - t) * 800), 120, 200, 80}};
-        for (const SDL_Rect& r : clouds)
-            SDL_RenderCopy(renderer, cloud, nullptr, &r);
+        const SDL_FRect clouds[2] = {{t * 800 - 200, 40, 200, 80}, {(1 - t) * 800, 120, 200, 80}};
+        for (const SDL_FRect& r : clouds)
+            SDL_RenderCopyF(renderer, cloud, nullptr, &r);
         const SDL_Rect logo_at{220, 40, 360, 140}, roll_at{190, 200, 420, 380};
         SDL_RenderCopy(renderer, logo, nullptr, &logo_at);
         if (!box) {
@@ -143,6 +154,8 @@ int main(int, char**)
             SDL_Delay(static_cast<Uint32>((interval_ns - (now - last) + 999999) / 1000000));
         last = now_ns();
         SDL_RenderPresent(renderer);
+        if (flush != nullptr)
+            flush();
         write_count(count_fd, ++presents);
         if (presents == 1) {
             std::fputs("presented\n", stdout);

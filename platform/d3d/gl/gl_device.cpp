@@ -538,27 +538,57 @@ void GlDevice::settle_clear()
 bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
                              const DrawState& state) const
 {
-    // One rectangle of two triangles in a strip, pre-transformed, that writes every channel of every pixel of
-    // the whole target: nothing of what was under it shows.
-    if (type != D3DPT_TRIANGLESTRIP || count != 2 || !draw_cache_.layout.transformed || state.blend ||
-        state.alpha_func != 0 || state.scissor || state.cull != 0 || state.fill != GL_FILL ||
-        state.framebuffer != pending_clear_.framebuffer || (state.keep_alpha && !opaque_write(state)))
+    // One rectangle of two triangles, pre-transformed, that writes every channel of every pixel of the whole
+    // target: nothing of what was under it shows. A strip, a fan or a list: a picture drawn as a list of two
+    // triangles covers as well as a strip does.
+    if (count != 2 || !draw_cache_.layout.transformed || state.blend || state.alpha_func != 0 || state.scissor ||
+        state.cull != 0 || state.fill != GL_FILL || state.framebuffer != pending_clear_.framebuffer ||
+        (state.keep_alpha && !opaque_write(state)))
+        return false;
+    static constexpr UINT strip[6] = {0, 1, 2, 1, 2, 3}, fan[6] = {0, 1, 2, 0, 2, 3}, list[6] = {0, 1, 2, 3, 4, 5};
+    const UINT* corners = type == D3DPT_TRIANGLESTRIP  ? strip
+                          : type == D3DPT_TRIANGLEFAN  ? fan
+                          : type == D3DPT_TRIANGLELIST ? list
+                                                       : nullptr;
+    if (corners == nullptr)
         return false;
     GlSurface& rt = const_cast<GlDevice*>(this)->target();
     const auto w = static_cast<float>(rt.width()), h = static_cast<float>(rt.height());
     if (viewport_.X != 0 || viewport_.Y != 0 || viewport_.Width != rt.width() || viewport_.Height != rt.height())
         return false;
-    float v[4][4];
-    for (int i = 0; i < 4; ++i)
+    float v[6][4];
+    const UINT n = type == D3DPT_TRIANGLELIST ? 6 : 4;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (UINT i = 0; i < n; ++i) {
         std::memcpy(v[i], vertices + static_cast<std::size_t>(i) * stride, sizeof v[i]);
-    // Corners in strip order, each a quarter of a pixel or more past the outermost pixel centres (which lie on
-    // integers), at w 1 and inside the depth range.
-    for (int i = 0; i < 4; ++i)
+        // At w 1 and inside the depth range.
         if (v[i][3] != 1.0f || !(v[i][2] >= 0.0f && v[i][2] <= 1.0f))
             return false;
-    return v[0][0] == v[2][0] && v[1][0] == v[3][0] && v[0][1] == v[1][1] && v[2][1] == v[3][1] &&
-           std::min(v[0][0], v[1][0]) <= -0.25f && std::max(v[0][0], v[1][0]) >= w - 0.75f &&
-           std::min(v[0][1], v[2][1]) <= -0.25f && std::max(v[0][1], v[2][1]) >= h - 0.75f;
+        left = i == 0 ? v[i][0] : std::min(left, v[i][0]);
+        right = i == 0 ? v[i][0] : std::max(right, v[i][0]);
+        top = i == 0 ? v[i][1] : std::min(top, v[i][1]);
+        bottom = i == 0 ? v[i][1] : std::max(bottom, v[i][1]);
+    }
+    // Each a quarter of a pixel or more past the outermost pixel centres (which lie on integers).
+    if (!(left <= -0.25f && right >= w - 0.75f && top <= -0.25f && bottom >= h - 0.75f))
+        return false;
+    // Every vertex on a corner, and each triangle on three of them: the two leave out opposite corners, else
+    // they lie along different diagonals and leave a wedge between them uncovered.
+    unsigned left_out[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        unsigned held = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float* c = v[corners[3 * t + k]];
+            if ((c[0] != left && c[0] != right) || (c[1] != top && c[1] != bottom))
+                return false;
+            held |= 1u << ((c[0] == right ? 1u : 0u) | (c[1] == bottom ? 2u : 0u));
+        }
+        if (held != 0xEu && held != 0xDu && held != 0xBu && held != 0x7u)
+            return false;
+        left_out[t] = ~held & 0xFu;
+    }
+    // Corners 0 and 3, and 1 and 2, are opposite.
+    return (left_out[0] | left_out[1]) == 0x9u || (left_out[0] | left_out[1]) == 0x6u;
 }
 
 } // namespace platform::d3d::gl

@@ -538,6 +538,45 @@ TEST_F(GlDraw, AClearOfTheWholeTargetShowsUnlessTheNextDrawCoversEveryPixel)
     }
 }
 
+// A picture drawn as a list of two triangles over the whole target covers it as a strip does, and its clear is
+// not filled; two triangles along different diagonals leave a wedge where the clear must still show.
+TEST_F(GlDraw, AClearUnderTwoTrianglesOfAListGoesOnlyWhenTheyCoverTheTarget)
+{
+    const DWORD red = argb(255, 255, 0, 0), green = argb(255, 0, 255, 0);
+    const float l = -0.5f, t = -0.5f, r = size - 0.5f, b = size - 0.5f;
+    const auto corner = [&](float x, float y) { return TLVertex{x, y, 0, 1, green, 0, 0, 0, 0, 0}; };
+    struct Case {
+        const char* what;
+        TLVertex v[6];
+        int fills;
+        DWORD bottom_middle;
+    } cases[] = {
+        {"one diagonal", {corner(l, t), corner(r, t), corner(l, b), corner(r, t), corner(r, b), corner(l, b)}, 0,
+         green},
+        {"the other diagonal", {corner(l, t), corner(r, t), corner(r, b), corner(l, t), corner(r, b), corner(l, b)},
+         0, green},
+        {"two diagonals", {corner(l, t), corner(r, t), corner(l, b), corner(l, t), corner(r, t), corner(r, b)}, 1,
+         red},
+        {"a row short", {corner(l, t), corner(r, t), corner(l, b - 1), corner(r, t), corner(r, b - 1),
+                         corner(l, b - 1)}, 1, red},
+    };
+    state(D3DRS_ALPHABLENDENABLE, FALSE);
+    state(D3DRS_SCISSORTESTENABLE, FALSE);
+    state(D3DRS_ALPHATESTENABLE, FALSE);
+    state(D3DRS_CULLMODE, D3DCULL_NONE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DSurface9* rt = target(D3DFMT_A8R8G8B8);
+        clear(red);
+        gt::reset_counters();
+        ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, c.v, sizeof(TLVertex)), D3D_OK);
+        const Pixels p = read(rt);
+        EXPECT_EQ(p.at(0, 0), green);
+        EXPECT_EQ(p.at(size / 2, size - 1), c.bottom_middle);
+        EXPECT_EQ(gt::target_clears(), c.fills);
+    }
+}
+
 TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
 {
     std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, 1.0f / 512,
