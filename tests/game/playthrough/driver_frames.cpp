@@ -248,6 +248,12 @@ void Driver::write_shot(const std::string& file)
     Kite::testing::set_resampled_draw_list(nullptr);
     if (app()->mD3DInterface != nullptr)
         give_back_after_shot(*app(), held);
+    std::filesystem::create_directories(shot_dir_);
+    if (!write_png(shot_dir_ / file, image.GetBits(), image.GetWidth(), image.GetHeight()))
+        std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
+    // The shot's pixels are kept only for the device's frame to be compared with.
+    if (!compare_device_)
+        return;
     const std::size_t count =
         static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
     last_shot_resampled_.assign(count, false);
@@ -262,10 +268,7 @@ void Driver::write_shot(const std::string& file)
                 last_shot_resampled_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.GetWidth()) +
                                      static_cast<std::size_t>(x)] = true;
     }
-    std::filesystem::create_directories(shot_dir_);
     last_shot_.assign(image.GetBits(), image.GetBits() + count);
-    if (!write_png(shot_dir_ / file, image.GetBits(), image.GetWidth(), image.GetHeight()))
-        std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
 }
 
 void Driver::compare_device_frame(const std::string& name)
