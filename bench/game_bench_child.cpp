@@ -217,9 +217,30 @@ std::string lay_out_program_folder(const fs::path& program, const fs::path& to, 
     return {};
 }
 
+namespace {
+
+// libcurl and the libraries that, of the program's, only it needs (Debian's libcurl4 with its TLS back ends).
+bool is_web_library(const std::string& path)
+{
+    static const char* const names[] = {
+        "libcurl.",     "libcrypto.",      "libssl.",       "libgnutls.",      "libnettle.",
+        "libhogweed.",  "libgmp.",         "libnghttp2.",   "librtmp.",        "libssh2.",
+        "libpsl.",      "libidn2.",        "libunistring.", "libtasn1.",       "libp11-kit.",
+        "libldap-",     "liblber-",        "libsasl2.",     "libgssapi_krb5.", "libkrb5.",
+        "libk5crypto.", "libkrb5support.", "libcom_err.",   "libkeyutils.",    "libresolv."};
+    const std::string file = path.substr(path.rfind('/') + 1);
+    for (const char* name : names)
+        if (file.rfind(name, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder)
 {
     MemorySplit split;
+    double* also = nullptr; // a part of the other libraries that is counted on its own as well
     std::istringstream smaps(read_file("/proc/" + std::to_string(pid) + "/smaps"));
     const std::string folder = program_folder.string() + "/";
     double* into = &split.allocated;
@@ -230,6 +251,7 @@ MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder)
         if (colon == std::string::npos || (space != std::string::npos && space < colon)) {
             const std::size_t slash = line.find('/');
             const std::string path = slash == std::string::npos ? std::string() : line.substr(slash);
+            also = nullptr;
             if (path.empty())
                 into = &split.allocated; // the heap, anonymous maps, stacks
             else if (path.rfind(folder, 0) == 0)
@@ -239,11 +261,18 @@ MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder)
                      path.find("libEGL") != std::string::npos || path.find("libglapi") != std::string::npos ||
                      path.find("libgbm") != std::string::npos)
                 into = &split.gl_code;
-            else
+            else {
                 into = &split.libraries;
+                if (is_web_library(path))
+                    also = &split.web;
+                else if (path.find("/libopenal.") != std::string::npos)
+                    also = &split.sound;
+            }
         } else if (line.rfind("Rss:", 0) == 0) {
             const double mb = std::strtod(line.c_str() + 4, nullptr) / 1024.0;
             *into += mb;
+            if (also != nullptr)
+                *also += mb;
             split.total += mb;
         }
     }
@@ -256,6 +285,8 @@ void add_memory_split(benchmark::State& state, const std::string& prefix, const 
     state.counters[prefix + "_gl_code_mb"] = split.gl_code;
     state.counters[prefix + "_program_mb"] = split.program;
     state.counters[prefix + "_libraries_mb"] = split.libraries;
+    state.counters[prefix + "_web_libraries_mb"] = split.web;
+    state.counters[prefix + "_sound_library_mb"] = split.sound;
 }
 
 Start start_game(const fs::path& folder, const fs::path& home, const WhileRunning& while_running,

@@ -126,13 +126,17 @@ Start start_peer(const fs::path& home, const fs::path& program = OX_START_PEER_P
 // Where a process's resident memory lies (megabytes, from /proc/<pid>/smaps): the GL driver's code (Mesa's
 // drivers and LLVM, which llvmpipe compiles its shaders with), the program's own files (its executable and
 // paks), every other library's code, and allocated memory (the heaps and stacks: the program's images and
-// caches and the driver's textures and scenes alike, which only a run on the null device tells apart).
+// caches and the driver's textures and scenes alike, which only a run on the null device tells apart). Of the
+// other libraries, two are told apart: libcurl with the libraries only it brings (TLS, Kerberos, LDAP...), which
+// the program loads for its web transfers however seldom it makes one, and OpenAL Soft.
 struct MemorySplit {
     double total = 0;
     double allocated = 0;
     double gl_code = 0;
     double program = 0;
-    double libraries = 0;
+    double libraries = 0; // web and sound included
+    double web = 0;
+    double sound = 0;
 };
 // Zero when the process is gone.
 MemorySplit read_memory_split(pid_t pid, const fs::path& program_folder);

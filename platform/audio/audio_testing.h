@@ -4,8 +4,9 @@
 //
 // What was heard is read from the null device: heard_frames() first renders up to the clock's now and tells
 // how many frames have been rendered since the output opened; heard_since(f) gives the interleaved left/right
-// samples from frame f on (as far as the window still holds them). With a ManualClock installed, a test plays,
-// advances the clock and reads exactly the frames of that interval.
+// samples from frame f on (as far as the window still holds them). The window is kept from the first
+// heard_frames() of an open output on, so nothing rendered before it can be read. With a ManualClock installed,
+// a test plays, advances the clock and reads exactly the frames of that interval.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ int open_outputs();
 
 std::uint64_t heard_frames();
 std::vector<float> heard_since(std::uint64_t frame);
-// How many seconds of sound the null device keeps (20 by default); clears what it holds.
+// How many seconds of sound the null device keeps once listened to (20 by default); clears what it holds.
 void set_window_seconds(double seconds);
 
 enum class Failure { direct_sound_create, create_sound_buffer, duplicate_sound_buffer };

@@ -180,7 +180,10 @@ std::uint64_t heard_frames()
 {
     OutputCall call;
     auto* null = dynamic_cast<NullBackend*>(call.backend());
-    return null != nullptr ? null->frames() : 0;
+    if (null == nullptr)
+        return 0;
+    null->listen();
+    return null->frames();
 }
 
 std::vector<float> heard_since(std::uint64_t frame)

@@ -31,7 +31,6 @@ NullBackend::NullBackend(ALCdevice* device, ALCcontext* context, void* render)
     : device_(device), context_(context), render_(render), start_ns_(clock().now_ns()),
       window_frames_(default_window_frames)
 {
-    ring_.assign(window_frames_ * 2, 0.0f);
 }
 
 NullBackend::~NullBackend()
@@ -69,6 +68,8 @@ void NullBackend::catch_up()
 
 void NullBackend::append(const float* samples, std::size_t frames)
 {
+    if (ring_.empty())
+        return;
     for (std::size_t i = 0; i < frames; ++i) {
         std::size_t slot = (ring_head_ + ring_count_) % window_frames_;
         ring_[slot * 2] = samples[i * 2];
@@ -82,6 +83,8 @@ void NullBackend::append(const float* samples, std::size_t frames)
 
 void NullBackend::append_silence(std::size_t frames)
 {
+    if (ring_.empty())
+        return;
     static const float zeros[chunk_frames * 2] = {};
     while (frames > 0) {
         std::size_t n = std::min(frames, chunk_frames);
@@ -105,10 +108,17 @@ std::vector<float> NullBackend::since(std::uint64_t from) const
     return out;
 }
 
+void NullBackend::listen()
+{
+    if (ring_.empty())
+        ring_.assign(window_frames_ * 2, 0.0f);
+}
+
 void NullBackend::set_window_frames(std::size_t frames)
 {
     window_frames_ = std::max<std::size_t>(frames, 1);
-    ring_.assign(window_frames_ * 2, 0.0f);
+    if (!ring_.empty())
+        ring_.assign(window_frames_ * 2, 0.0f);
     ring_head_ = 0;
     ring_count_ = 0;
 }
@@ -124,9 +134,10 @@ std::unique_ptr<Backend> make_null_backend()
     ALCdevice* device = open(nullptr);
     if (device == nullptr)
         return nullptr;
+    // Without effect sends, as on the real device (see openal_backend.cpp).
     const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, NullBackend::rate, ALC_HRTF_SOFT, ALC_FALSE,
-                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MAX_AUXILIARY_SENDS, 0, 0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (context == nullptr) {
         alcCloseDevice(device);

@@ -85,7 +85,10 @@ std::unique_ptr<Backend> make_openal_backend()
         alcCloseDevice(device);
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // No effect sends: the layer plays no effects (EFX), and each of the context's voices keeps mixing state for
+    // every send it may have.
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (context == nullptr) {
         debug_notice("OpenAL: the device \"" + device_name + "\" opens but takes no context");
         alcCloseDevice(device);

@@ -1,12 +1,16 @@
 // The frames of a run: the hash of each presented frame from the recording device's call log, the software
 // shots, the device's frame compared with them, and the files a run writes.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <unordered_map>
 
 #include "appframework/codecs/image_files.h"
+#include "appframework/base/crit_sect_lock.h"
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/graphics_testing.h"
@@ -94,6 +98,56 @@ bool write_png(const std::filesystem::path& file, const std::uint32_t* pixels, i
     return ImageLib::WritePNGImage(file.string(), png);
 }
 
+// What a picture held before a software shot: the shot draws the whole screen in memory, which restores every
+// purged picture it shows and makes the software blitters' buffers for it, while the game draws on the device.
+struct HeldBefore {
+    bool purged = false;
+    bool native_alpha = false;
+    bool rl_alpha = false;
+    bool rl_additive = false;
+};
+
+std::unordered_map<Kite::MemoryImage*, HeldBefore> held_before_shot(Kite::KiteAppBase& app)
+{
+    std::unordered_map<Kite::MemoryImage*, HeldBefore> held;
+    Kite::CritSectLock lock(app.mD3DInterface->mCritSect);
+    for (Kite::MemoryImage* image : app.mMemoryImageSet) {
+        Kite::CritSectLock image_lock(image->mLock);
+        held[image] = HeldBefore{!image->HasBits() && image->HasCompressedBits(), image->mNativeAlphaData != nullptr,
+                                 image->mRLAlphaData != nullptr, image->mRLAdditiveData != nullptr};
+    }
+    return held;
+}
+
+// Gives back what the shot made, so that the run's memory stays the game's own: a picture that was purged and
+// is unchanged since goes back to its compressed copy (which is still the picture), the buffers the shot derived
+// go, and the heap's freed pages return to the system. The game makes them again, the same, if it draws them.
+void give_back_after_shot(Kite::KiteAppBase& app, const std::unordered_map<Kite::MemoryImage*, HeldBefore>& held)
+{
+    {
+        Kite::CritSectLock lock(app.mD3DInterface->mCritSect);
+        for (Kite::MemoryImage* image : app.mMemoryImageSet) {
+            const auto before = held.find(image);
+            if (before == held.end())
+                continue;
+            if (before->second.purged && image->HasBits() && image->HasCompressedBits()) {
+                // Purging sets the flag; what the picture asked for stays.
+                const bool purge_after_texture = image->GetPurgeAfterTexture();
+                image->PurgeBits();
+                image->SetPurgeAfterTexture(purge_after_texture);
+            }
+            Kite::CritSectLock image_lock(image->mLock);
+            if (!before->second.native_alpha)
+                image->mNativeAlphaData.reset();
+            if (!before->second.rl_alpha)
+                image->mRLAlphaData.reset();
+            if (!before->second.rl_additive)
+                image->mRLAdditiveData.reset();
+        }
+    }
+    malloc_trim(0);
+}
+
 } // namespace
 
 std::string Driver::stable_ids(const std::string& text)
@@ -178,6 +232,8 @@ void Driver::write_shot(const std::string& file)
 {
     if (app() == nullptr || app()->mWidgetManager == nullptr)
         return;
+    const auto held = app()->mD3DInterface != nullptr ? held_before_shot(*app())
+                                                       : std::unordered_map<Kite::MemoryImage*, HeldBefore>();
     Kite::MemoryImage image;
     image.Create(800, 600);
     image.Clear();
@@ -190,6 +246,14 @@ void Driver::write_shot(const std::string& file)
         app()->mWidgetManager->DrawWidgetsTo(&g);
     }
     Kite::testing::set_resampled_draw_list(nullptr);
+    if (app()->mD3DInterface != nullptr)
+        give_back_after_shot(*app(), held);
+    std::filesystem::create_directories(shot_dir_);
+    if (!write_png(shot_dir_ / file, image.GetBits(), image.GetWidth(), image.GetHeight()))
+        std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
+    // The shot's pixels are kept only for the device's frame to be compared with.
+    if (!compare_device_)
+        return;
     const std::size_t count =
         static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
     last_shot_resampled_.assign(count, false);
@@ -204,10 +268,7 @@ void Driver::write_shot(const std::string& file)
                 last_shot_resampled_[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.GetWidth()) +
                                      static_cast<std::size_t>(x)] = true;
     }
-    std::filesystem::create_directories(shot_dir_);
     last_shot_.assign(image.GetBits(), image.GetBits() + count);
-    if (!write_png(shot_dir_ / file, image.GetBits(), image.GetWidth(), image.GetHeight()))
-        std::cerr << "playthrough: could not write " << (shot_dir_ / file) << std::endl;
 }
 
 void Driver::compare_device_frame(const std::string& name)

@@ -187,6 +187,24 @@ TEST_F(DirectSoundTest, PlaysFromPlayToStopAndStopsAtTheEndUnlessLooping)
     buffer->Release();
 }
 
+// A headless run never listens, so the null device keeps no window of what it mixed until a test first asks.
+TEST_F(DirectSoundTest, KeepsWhatIsHeardFromTheFirstReadOn)
+{
+    IDirectSoundBuffer* buffer = make(ox_test::tone(441, 44100, 4410), 1, 44100);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    heard_.clock().advance(100);
+    const std::uint64_t first = platform::audio::testing::heard_frames();
+    EXPECT_EQ(first, 4410u) << "the sound played on while nobody listened";
+    EXPECT_TRUE(platform::audio::testing::heard_since(0).empty());
+
+    const std::vector<float> next = heard_.listen(50);
+    EXPECT_EQ(next.size(), 2u * 2205u);
+    EXPECT_GT(level_of(next).both(), 0.1);
+    EXPECT_EQ(platform::audio::testing::heard_since(0).size(), next.size());
+    buffer->Release();
+}
+
 TEST_F(DirectSoundTest, SetCurrentPositionSkips)
 {
     // 100 ms of silence, then 100 ms of tone.
