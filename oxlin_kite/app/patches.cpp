@@ -338,11 +338,11 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
     {
         web::Transfer transfer(&stopping_, patch_limits());
         if (transfer.handle() != nullptr) {
-            transfer.set(CURLOPT_URL, record.url.c_str());
-            transfer.set(CURLOPT_FAILONERROR, 1L);
-            transfer.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(download.limit));
-            transfer.set(CURLOPT_WRITEFUNCTION, &write_download);
-            transfer.set(CURLOPT_WRITEDATA, &download);
+            curl_easy_setopt(transfer.handle(), CURLOPT_URL, record.url.c_str());
+            curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+            curl_easy_setopt(transfer.handle(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(download.limit));
+            curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &write_download);
+            curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &download);
             if (progress)
                 transfer.set_progress(progress);
             ok = transfer.perform();

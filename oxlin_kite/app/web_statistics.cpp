@@ -280,13 +280,13 @@ void WebStatistics::run_poster()
         web::Transfer transfer(&stopping_);
         if (transfer.handle() == nullptr)
             break;
-        transfer.set(CURLOPT_URL, endpoint().c_str());
-        transfer.set(CURLOPT_USERAGENT, "WebStatistics 1");
-        transfer.set(CURLOPT_COPYPOSTFIELDS, body.c_str());
+        curl_easy_setopt(transfer.handle(), CURLOPT_URL, endpoint().c_str());
+        curl_easy_setopt(transfer.handle(), CURLOPT_USERAGENT, "WebStatistics 1");
+        curl_easy_setopt(transfer.handle(), CURLOPT_COPYPOSTFIELDS, body.c_str());
         // An erroring server has not taken the records: they stay queued.
-        transfer.set(CURLOPT_FAILONERROR, 1L);
-        transfer.set(CURLOPT_WRITEFUNCTION,
-                     +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION,
+                         +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
         if (!transfer.perform())
             break;
         std::lock_guard<std::recursive_mutex> guard(lock_);

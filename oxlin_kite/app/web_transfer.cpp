@@ -1,73 +1,25 @@
 #include "oxlin_kite/app/web_transfer.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <memory>
 #include <mutex>
-#include <vector>
 
-#include "oxlin_kite/app/web_transfer_testing.h"
-#include "platform/core/notices.h"
+#include <curl/curl.h>
 
 namespace oxlin::kite::web {
 
 namespace {
 
-constexpr const char* installed_library = "libcurl.so.4";
-
-struct Loader {
-    std::mutex mutex;
-    std::string name = installed_library;
-    bool tried = false;
-    const CurlFunctions* loaded = nullptr;
-    // Every table loaded, for the process: transfers hold them, also past a test's renaming.
-    std::vector<std::unique_ptr<CurlFunctions>> kept;
-};
-
-Loader& loader()
-{
-    static Loader* l = new Loader; // transfers may still end while static objects go
-    return *l;
-}
-
 std::atomic<bool> initialised{false};
 
-template <typename F>
-bool look_up(void* library, const char* name, F& into)
+// Once per process, with all of libcurl's features: before main (below), so no thread is running yet, as
+// curl_global_init asks.
+void global_init()
 {
-    into = reinterpret_cast<F>(dlsym(library, name));
-    return into != nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { initialised.store(curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK); });
 }
 
-// libcurl by name, its functions and its global set-up with all features, once (again after a test names
-// another file). The library's set-up is safe while other threads run (libcurl 7.84 and later); the load is
-// under the loader's lock.
-const CurlFunctions* load_curl()
-{
-    Loader& l = loader();
-    std::lock_guard lock(l.mutex);
-    if (l.tried)
-        return l.loaded;
-    l.tried = true;
-    void* library = dlopen(l.name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto functions = std::make_unique<CurlFunctions>();
-    if (library == nullptr || !look_up(library, "curl_global_init", functions->global_init) ||
-        !look_up(library, "curl_easy_init", functions->easy_init) ||
-        !look_up(library, "curl_easy_setopt", functions->easy_setopt) ||
-        !look_up(library, "curl_easy_perform", functions->easy_perform) ||
-        !look_up(library, "curl_easy_cleanup", functions->easy_cleanup) ||
-        functions->global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
-        platform::debug_notice("web transfers: libcurl (" + l.name + ") cannot be loaded; no transfer starts");
-        if (library != nullptr)
-            dlclose(library);
-        return nullptr;
-    }
-    initialised.store(true);
-    l.loaded = functions.get();
-    l.kept.push_back(std::move(functions));
-    return l.loaded;
-}
+const bool initialised_at_load = (global_init(), true);
 
 struct Body {
     std::string text;
@@ -89,33 +41,32 @@ std::size_t append_text(char* data, std::size_t size, std::size_t count, void* o
 
 bool is_globally_initialised() { return initialised.load(); }
 
-Transfer::Transfer(const std::atomic<bool>* stop, TransferLimits limits) : curl_(load_curl()), stop_(stop)
+Transfer::Transfer(const std::atomic<bool>* stop, TransferLimits limits) : stop_(stop)
 {
-    if (curl_ == nullptr)
-        return;
-    handle_ = curl_->easy_init();
+    global_init();
+    handle_ = curl_easy_init();
     if (handle_ == nullptr)
         return;
     // A server-given address must never read or send local files, nor lead elsewhere.
-    set(CURLOPT_PROTOCOLS_STR, limits.https_only ? "https" : "http,https");
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    set(CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
+    curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, limits.https_only ? "https" : "http,https");
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
+    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle_, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
     // The progress call is also how a stop request reaches a transfer that waits on the network.
-    set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
 }
 
 Transfer::~Transfer()
 {
     if (handle_ != nullptr)
-        curl_->easy_cleanup(handle_);
+        curl_easy_cleanup(handle_);
 }
 
 int Transfer::on_progress(void* self, long long total, long long now, long long, long long)
@@ -128,7 +79,7 @@ int Transfer::on_progress(void* self, long long total, long long now, long long,
     return 0;
 }
 
-bool Transfer::perform() { return handle_ != nullptr && curl_->easy_perform(handle_) == CURLE_OK; }
+bool Transfer::perform() { return handle_ != nullptr && curl_easy_perform(handle_) == CURLE_OK; }
 
 std::string get_text(const std::string& url, const std::string& user_agent, const std::atomic<bool>* stop,
                      TransferLimits limits)
@@ -139,28 +90,15 @@ std::string get_text(const std::string& url, const std::string& user_agent, cons
     Body body;
     body.limit = limits.max_body_bytes;
     if (body.limit != 0)
-        transfer.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.limit));
-    transfer.set(CURLOPT_URL, url.c_str());
-    transfer.set(CURLOPT_USERAGENT, user_agent.c_str());
-    transfer.set(CURLOPT_FAILONERROR, 1L);
-    transfer.set(CURLOPT_WRITEFUNCTION, &append_text);
-    transfer.set(CURLOPT_WRITEDATA, static_cast<void*>(&body));
+        curl_easy_setopt(transfer.handle(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.limit));
+    curl_easy_setopt(transfer.handle(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(transfer.handle(), CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION, &append_text);
+    curl_easy_setopt(transfer.handle(), CURLOPT_WRITEDATA, &body);
     if (!transfer.perform())
         return std::string();
     return body.text;
 }
-
-namespace testing {
-
-void set_library_name(const std::string& name)
-{
-    Loader& l = loader();
-    std::lock_guard lock(l.mutex);
-    l.name = name.empty() ? installed_library : name;
-    l.tried = false;
-    l.loaded = nullptr;
-}
-
-} // namespace testing
 
 } // namespace oxlin::kite::web

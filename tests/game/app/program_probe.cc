@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -117,11 +116,8 @@ int main(int argc, char** argv)
     }
     std::ofstream report(argv[1]);
     auto note = [&report](const std::string& line) { report << line << std::endl; };
-    // Nothing has asked for a transfer yet: what is set up or mapped here came with the program's load.
-    std::ifstream maps("/proc/self/maps");
-    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-    note(std::string("curl at main ") + (oxlin::kite::web::is_globally_initialised() ? "1" : "0") + " mapped " +
-         (mapped.find("libcurl") != std::string::npos ? "1" : "0"));
+    // Nothing has asked for a transfer yet: what is set up here was set up as the program loaded.
+    note(std::string("curl at main ") + (oxlin::kite::web::is_globally_initialised() ? "1" : "0"));
     const int throw_at = options.count("throw") ? std::atoi(options["throw"].c_str()) : 0;
     const int full_screen_at = options.count("full-screen") ? std::atoi(options["full-screen"].c_str()) : 0;
     const std::string close_on = options.count("close") ? options["close"] : "first";

@@ -238,10 +238,9 @@ TEST_F(StartUp, BothCrashFiltersAreInPlaceForTheRunAndTheCoreOneComesBackAfterIt
     EXPECT_TRUE(has(run, "crash app 1")) << "the crash handler finds the application\n" << dump(run);
 }
 
-// libcurl and its libraries are loaded by the first web transfer, which a start does not make.
-TEST_F(StartUp, LibcurlIsNotLoadedBeforeATransfer)
+TEST_F(StartUp, LibcurlIsSetUpBeforeMain)
 {
-    EXPECT_TRUE(has(finished("logos"), "curl at main 0 mapped 0")) << dump(finished("logos"));
+    EXPECT_TRUE(has(finished("logos"), "curl at main 1")) << dump(finished("logos"));
 }
 
 TEST_F(StartUp, TheWindowShowsTheIconCompiledIntoTheProgram)
