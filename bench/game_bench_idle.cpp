@@ -26,6 +26,8 @@ constexpr double idle_settle_s = 1.5;
 constexpr double idle_window_s = 5.0;
 constexpr double idle_memory_goal_mb = 140;
 constexpr double present_rate_limit = 60;
+// The real main menu's GL draws a frame: its buttons' pictures and labels under their own scissors must batch.
+constexpr double menu_draws_goal = 8;
 
 // User and system time of a running process in seconds, from /proc/<pid>/stat (fields 14 and 15, in ticks).
 double cpu_seconds(pid_t pid)
@@ -52,7 +54,21 @@ double status_mb(pid_t pid, const std::string& key)
     return at == std::string::npos ? -1 : std::strtod(status.c_str() + at + key.size() + 1, nullptr) / 1024.0;
 }
 
-double read_count(const fs::path& file) { return std::strtod(read_file(file).c_str(), nullptr); }
+// The preloaded counter's file: the presents so far, then the GL draws so far.
+struct Counts {
+    double presents = 0;
+    double draws = 0;
+};
+
+Counts read_counts(const fs::path& file)
+{
+    const std::string text = read_file(file);
+    char* end = nullptr;
+    Counts counts;
+    counts.presents = std::strtod(text.c_str(), &end);
+    counts.draws = std::strtod(end, nullptr);
+    return counts;
+}
 
 // A stored object file as the game writes it: the stream's magic, its flags word (object lengths recorded), the body.
 std::string object_file(const std::string& body)
@@ -100,6 +116,7 @@ std::string make_returning_player(const fs::path& home)
 struct IdleFigures {
     double cpu_percent = 0;
     double presents_per_s = 0;
+    double gl_draws_per_frame = 0;
     double resident_mb = 0;
     MemorySplit split;
 };
@@ -111,17 +128,19 @@ WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file, const fs
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_settle_s));
         const auto from = Clock::now();
         const double cpu_from = cpu_seconds(child.pid());
-        const double presents_from = read_count(count_file);
+        const Counts counts_from = read_counts(count_file);
         std::this_thread::sleep_for(std::chrono::duration<double>(idle_window_s));
         const double cpu_to = cpu_seconds(child.pid());
-        const double presents_to = read_count(count_file);
+        const Counts counts_to = read_counts(count_file);
         const double seconds = ms_since(from) / 1000.0;
         out.resident_mb = status_mb(child.pid(), "VmRSS");
         out.split = read_memory_split(child.pid(), program_folder);
         if (child.poll() || cpu_from < 0 || cpu_to < 0)
             return "the program ended while idle: " + child.how_it_ended();
         out.cpu_percent = 100.0 * (cpu_to - cpu_from) / seconds;
-        out.presents_per_s = (presents_to - presents_from) / seconds;
+        const double presents = counts_to.presents - counts_from.presents;
+        out.presents_per_s = presents / seconds;
+        out.gl_draws_per_frame = presents > 0 ? (counts_to.draws - counts_from.draws) / presents : 0;
         return {};
     };
 }
@@ -171,13 +190,19 @@ void idle_main_menu(benchmark::State& state, Idler who, Menu menu)
     }
     state.counters["idle_cpu_percent"] = figures.cpu_percent;
     state.counters["presents_per_s"] = figures.presents_per_s;
+    // Only the game's GL run counts its draws (the peer counts nothing but its presents, the null device draws none).
+    if (who == Idler::game_gl)
+        state.counters["gl_draws_per_frame"] = figures.gl_draws_per_frame;
     state.counters["resident_mb"] = figures.resident_mb;
     add_memory_split(state, "resident", figures.split);
     state.counters["idle_peak_rss_mb"] = peak;
     if (who != Idler::peer) {
         state.counters["goal_presents_per_s"] = present_rate_limit;
-        if (menu == Menu::returning_player)
+        if (menu == Menu::returning_player) {
             state.counters["goal_resident_mb"] = idle_memory_goal_mb;
+            if (who == Idler::game_gl)
+                state.counters["goal_gl_draws_per_frame"] = menu_draws_goal;
+        }
     }
 }
 
