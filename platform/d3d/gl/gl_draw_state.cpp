@@ -371,6 +371,8 @@ const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
     const bool source_alpha = source_alpha_blend(c.base);
     c.unblended_by_diffuse[0] = source_alpha && opaque_fragments(c.base, opaque_texel, false);
     c.unblended_by_diffuse[1] = source_alpha && opaque_fragments(c.base, opaque_texel, true);
+    c.opaque_by_diffuse[0] = opaque_fragments(c.base, opaque_texel, false);
+    c.opaque_by_diffuse[1] = opaque_fragments(c.base, opaque_texel, true);
     c.layout = layout_of(states_.fvf);
     const auto matrix = [&](DWORD which) {
         auto it = states_.transforms.find(which);
