@@ -244,8 +244,9 @@ GLuint GlDevice::texture_name(Store& s)
     }
     const bool locked = std::any_of(s.levels.begin(), s.levels.end(), [](const Store::Level& l) { return l.locked; });
     if (s.dirty && s.cpu() && !locked) {
-        // Draws waiting in the batch still show the old texels.
-        flush();
+        // Draws waiting in the batch still show the old texels; a clear still waiting touches the target alone.
+        if (batch_count_ != 0)
+            flush();
         bool opaque = true;
         for (UINT i = 0; i < s.levels.size(); ++i)
             opaque = upload(s, i, nullptr) && opaque;

@@ -159,7 +159,7 @@ void GlDevice::hold_window_clear()
     // The window leaves the target with nothing but its whole clear, not yet made: the clear waits aside.
     if (!window_target_ || !pending_clear_.on || pending_clear_.framebuffer != 0 || batch_count_ != 0 ||
         pending_copy_.store || forward_.picture || held_clear_.on || !is_window(target().store()) ||
-        testing_discarding_back_buffer())
+        testing_discarding_back_buffer() || !testing_picture_in_window_allowed())
         return;
     held_clear_ = {true, pending_clear_.colour};
     pending_clear_ = {};
@@ -174,7 +174,8 @@ void GlDevice::start_forward(GlSurface& rt, D3DCOLOR colour)
     }
     if (!held_clear_.on || forward_.picture || !window_target_ || rt.level() != 0 || is_window(rt.store()) ||
         !rt.store().render_target() || rt.width() != back_buffer_->width() ||
-        rt.height() != back_buffer_->height() || testing_discarding_back_buffer())
+        rt.height() != back_buffer_->height() || testing_discarding_back_buffer() ||
+        !testing_picture_in_window_allowed())
         return;
     forward_ = {&rt.store(), opaque, false};
     forget_draw_state();
