@@ -307,6 +307,7 @@ private:
     void settle_picture();
     void restore_held_clear();
     void window_needed();
+    bool window_batches() const; // a waiting batch draws into the window's framebuffer
     // Before the store's pixels are read or copied: the picture or the window as plain drawing leaves them.
     void settle_for(Store& store);
     void forget_forward()

@@ -406,13 +406,8 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 void GlDevice::flush()
 {
     // A picture the window shows is taken out of it before anything draws over it.
-    if (forward_.shown) {
-        bool over = pending_clear_.on && pending_clear_.framebuffer == 0;
-        for (std::size_t i = 0; i < batch_count_ && !over; ++i)
-            over = batches_[i].state.framebuffer == 0;
-        if (over)
-            keep_picture();
-    }
+    if (forward_.shown && ((pending_clear_.on && pending_clear_.framebuffer == 0) || window_batches()))
+        keep_picture();
     // A clear and a copy out of the window come before the draws queued after them.
     settle_clear();
     settle_copy();

@@ -331,6 +331,9 @@ void GlDevice::restore_held_clear()
         return;
     const D3DCOLOR colour = held_clear_.colour;
     held_clear_ = {};
+    // Draws of a picture that went from another thread may still wait for the window: they come before it.
+    if (window_batches())
+        flush();
     // On the window, it waits again for what comes next; else it is made now.
     if (is_window(target().store()) && !pending_clear_.on) {
         pending_clear_ = {true, 0, colour};
@@ -345,6 +348,14 @@ void GlDevice::restore_held_clear()
                   static_cast<float>(colour & 0xFF) / 255.0f, opaque ? 1.0f : static_cast<float>(colour >> 24) / 255.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     testing_note_target_clear();
+}
+
+bool GlDevice::window_batches() const
+{
+    for (std::size_t i = 0; i < batch_count_; ++i)
+        if (batches_[i].state.framebuffer == 0)
+            return true;
+    return false;
 }
 
 void GlDevice::window_needed()
