@@ -25,6 +25,7 @@ void testing_note_target_clear();
 void testing_note_gl_textures(int delta);
 void testing_set_error(const std::string& text);
 bool testing_window_target_allowed();
+bool testing_picture_in_window_allowed();
 // A reset that a test asked for, reported once by the next check of each device.
 bool testing_take_fake_reset(unsigned device_serial);
 

@@ -75,6 +75,7 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     if (gl_ready())
         flush();
     forget_draw_state();
+    forget_forward();
     release_bindings();
     replace<GlSurface>(back_buffer_, nullptr);
     back_buffer_ = new GlSurface(this, parameters.BackBufferWidth, parameters.BackBufferHeight,
@@ -103,6 +104,14 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
 
 void GlDevice::discard(Store& store)
 {
+    // A picture that goes while the window stands for it leaves the window what it held before: its clear, still
+    // held (made over whatever of the picture's draws reach the window now), or the pixels the picture had when
+    // it was shown.
+    if (forward_.picture == &store) {
+        if (!forward_.shown && gl_ready())
+            flush();
+        forward_ = {};
+    }
     if (pending_copy_.store == &store)
         pending_copy_ = {}; // what it would have copied goes with the target
     if (store.generation != generation_ || (!store.texture && std::none_of(store.framebuffers.begin(),
@@ -122,6 +131,7 @@ void GlDevice::discard(Store& store)
 void GlDevice::forget_names()
 {
     pending_copy_ = {};
+    forget_forward();
     // Names of this context that go with it, not through glDelete*.
     for (Store* store : stores_)
         if (store->texture && store->generation == generation_)
@@ -159,6 +169,7 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     // GL is called from the context's thread alone.
     if (!context_->on_thread())
         return D3DERR_INVALIDCALL;
+    window_needed();
     flush();
     process_releases();
     if (check_reset())
@@ -341,6 +352,7 @@ HRESULT GlDevice::update_surface(IDirect3DSurface9* source, const RECT& r, IDire
     // A render target has no CPU copy: the pixels go straight into its GL texture, from the context's thread.
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
+    settle_for(d.store());
     flush();
     const Store::Level& level = s.store().levels[s.level()];
     std::vector<DWORD> argb;
@@ -380,6 +392,7 @@ HRESULT GlDevice::read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest
         return D3DERR_INVALIDCALL;
     GlSurface& s = surface_of(target);
     GlSurface& d = surface_of(dest);
+    settle_for(s.store());
     std::vector<DWORD> argb;
     if (!read_pending_copy(s.store(), s.level(), argb)) {
         flush();
@@ -410,6 +423,8 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
         return D3D_OK;
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
+    settle_for(s.store());
+    settle_for(d.store());
     flush();
     // A point-filtered blit from the window that scales takes the other row where a sample falls on a border:
     // the back buffer goes offscreen first. A copy of the same size maps pixel to pixel whichever way the rows
@@ -455,8 +470,10 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
 void GlDevice::target_changing()
 {
     // The batch was drawn for the old target.
-    if (gl_ready())
+    if (gl_ready()) {
+        hold_window_clear();
         flush();
+    }
 }
 
 void GlDevice::scene_begun()
@@ -476,11 +493,21 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         return D3D_OK;
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
-    flush();
     GlSurface& rt = target();
     const bool whole = areas.size() == 1 && areas[0].left <= 0 && areas[0].top <= 0 &&
                        areas[0].right >= static_cast<LONG>(rt.width()) &&
                        areas[0].bottom >= static_cast<LONG>(rt.height());
+    if (is_window(rt.store())) {
+        settle_picture();
+        if (whole)
+            held_clear_ = {}; // cleared again before it was made
+        restore_held_clear();
+    } else if (forwarded(rt.store()) && !whole) {
+        realize_picture();
+    }
+    flush();
+    if (whole)
+        start_forward(rt, color);
     // A target made for this frame (a fade's picture) is cleared by the program at once: one fill, not two. Not
     // where the back buffer's draws are discarded, which would discard the clear as well.
     whole_clear_coming_ = whole && rt.level() == 0 && !testing_discarding_back_buffer() ? &rt.store() : nullptr;
@@ -524,12 +551,19 @@ void GlDevice::settle_clear()
 {
     if (!pending_clear_.on || !gl_ready())
         return;
-    const PendingClear c = pending_clear_;
+    PendingClear c = pending_clear_;
     pending_clear_ = {};
     GlSurface& rt = target();
     // Made for this target: anything that changes the target arrives first and settles it.
     if (framebuffer(rt.store(), rt.level()) != c.framebuffer)
         return;
+    // A picture in the window takes only opaque pixels there: one cleared to transparent is made real, and
+    // cleared there (nothing else of it is in the window yet).
+    if (forwarded(rt.store()) && !opaque_format(rt.store().format) && (c.colour >> 24) != 0xFF) {
+        forward_.opaque = false;
+        realize_picture();
+        c.framebuffer = framebuffer(rt.store(), rt.level());
+    }
     // As it would have been made when it arrived: never one the back buffer's draws were not discarded for.
     clear_now(c.framebuffer, {RECT{0, 0, static_cast<LONG>(rt.width()), static_cast<LONG>(rt.height())}}, c.colour,
               false);
@@ -541,9 +575,24 @@ bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8
     // One rectangle of two triangles, pre-transformed, that writes every channel of every pixel of the whole
     // target: nothing of what was under it shows. A strip, a fan or a list: a picture drawn as a list of two
     // triangles covers as well as a strip does.
-    if (count != 2 || !draw_cache_.layout.transformed || state.blend || state.alpha_func != 0 || state.scissor ||
-        state.cull != 0 || state.fill != GL_FILL || state.framebuffer != pending_clear_.framebuffer ||
-        (state.keep_alpha && !opaque_write(state)))
+    if (!draw_cache_.layout.transformed || state.blend || state.alpha_func != 0 || state.scissor || state.cull != 0 ||
+        state.fill != GL_FILL || (state.keep_alpha && !opaque_write(state)))
+        return false;
+    GlSurface& rt = const_cast<GlDevice*>(this)->target();
+    const auto w = static_cast<float>(rt.width()), h = static_cast<float>(rt.height());
+    if (viewport_.X != 0 || viewport_.Y != 0 || viewport_.Width != rt.width() || viewport_.Height != rt.height())
+        return false;
+    float r[4];
+    if (!two_triangle_rectangle(type, count, vertices, stride, r))
+        return false;
+    // Each a quarter of a pixel or more past the outermost pixel centres (which lie on integers).
+    return r[0] <= -0.25f && r[2] >= w - 0.75f && r[1] <= -0.25f && r[3] >= h - 0.75f;
+}
+
+bool GlDevice::two_triangle_rectangle(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                                      float (&rect)[4]) const
+{
+    if (count != 2)
         return false;
     static constexpr UINT strip[6] = {0, 1, 2, 1, 2, 3}, fan[6] = {0, 1, 2, 0, 2, 3}, list[6] = {0, 1, 2, 3, 4, 5};
     const UINT* corners = type == D3DPT_TRIANGLESTRIP  ? strip
@@ -551,10 +600,6 @@ bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8
                           : type == D3DPT_TRIANGLELIST ? list
                                                        : nullptr;
     if (corners == nullptr)
-        return false;
-    GlSurface& rt = const_cast<GlDevice*>(this)->target();
-    const auto w = static_cast<float>(rt.width()), h = static_cast<float>(rt.height());
-    if (viewport_.X != 0 || viewport_.Y != 0 || viewport_.Width != rt.width() || viewport_.Height != rt.height())
         return false;
     float v[6][4];
     const UINT n = type == D3DPT_TRIANGLELIST ? 6 : 4;
@@ -569,9 +614,6 @@ bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8
         top = i == 0 ? v[i][1] : std::min(top, v[i][1]);
         bottom = i == 0 ? v[i][1] : std::max(bottom, v[i][1]);
     }
-    // Each a quarter of a pixel or more past the outermost pixel centres (which lie on integers).
-    if (!(left <= -0.25f && right >= w - 0.75f && top <= -0.25f && bottom >= h - 0.75f))
-        return false;
     // Every vertex on a corner, and each triangle on three of them: the two leave out opposite corners, else
     // they lie along different diagonals and leave a wedge between them uncovered.
     unsigned left_out[2] = {};
@@ -587,6 +629,10 @@ bool GlDevice::covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8
             return false;
         left_out[t] = ~held & 0xFu;
     }
+    rect[0] = left;
+    rect[1] = top;
+    rect[2] = right;
+    rect[3] = bottom;
     // Corners 0 and 3, and 1 and 2, are opposite.
     return (left_out[0] | left_out[1]) == 0x9u || (left_out[0] | left_out[1]) == 0x6u;
 }

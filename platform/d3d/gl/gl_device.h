@@ -4,6 +4,7 @@
 // Every target (the back buffer too) is a framebuffer whose row 0 is the top row, so only Present flips. What it
 // refuses itself is GL's: a call from another thread than the context's, and the copies GL cannot make here.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,14 @@ struct DrawState {
     int primitive = 0;
     bool operator==(const DrawState&) const = default;
 };
+
+// A float of a vertex as the caller laid it out (unaligned).
+inline float read_float(const std::uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
 
 // Where the parts of a vertex lie, read from its FVF.
 struct VertexLayout {
@@ -156,8 +165,13 @@ private:
     // with is left out, since the clear writes every pixel before anything can read one.
     const Store* whole_clear_coming_ = nullptr;
     void settle_clear();
+    // Whether a draw writes every channel of every pixel of the whole target (in any framebuffer).
     bool covers_target(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
                        const DrawState& state) const;
+    // Whether a draw is two pre-transformed triangles at w 1 whose vertices lie on the corners of one rectangle
+    // and which cover it between them; out: the rectangle (left, top, right, bottom).
+    bool two_triangle_rectangle(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                                float (&rect)[4]) const;
 
     bool gl_ready() const { return context_ && !lost_ && context_->on_thread(); }
     bool check_reset();
@@ -194,6 +208,8 @@ private:
         bool opaque_texels[2] = {}; // the stores' own flags, as the state was made
         // Whether a draw may go unblended, by whether its diffuse colours are all opaque (see draw_variant).
         bool unblended_by_diffuse[2] = {};
+        // Whether every fragment leaves the stages with alpha 1, by the same.
+        bool opaque_by_diffuse[2] = {};
         VertexLayout layout;
         StageCoords stage[2];
         D3DMATRIX world_view{}, world_view_projection{}; // for untransformed vertices only
@@ -259,6 +275,46 @@ private:
     void settle_copy();
     // Reads the waiting copy's pixels into argb (the target's level, rows from the top) when it is this one's.
     bool read_pending_copy(Store& store, UINT level, std::vector<DWORD>& argb);
+
+    // gl_window_target.cpp: a picture of the window's size drawn straight into the window. A frame under an
+    // overlay draws the scene into a render target, then that picture onto the window and a veil over it: the
+    // software rasterizer would fill every pixel twice over for the scene alone. While the window holds nothing
+    // but a whole clear (kept aside, not yet made), a window-sized target cleared whole takes the window's
+    // framebuffer for its own; when the next draw on the window is that picture copied pixel for pixel and the
+    // picture is known to be opaque, the window already shows it and the draw is left out. Anything else that
+    // needs the picture or the window makes them what plain drawing would have (realize_picture).
+    struct HeldClear {
+        bool on = false;
+        D3DCOLOR colour = 0;
+    };
+    HeldClear held_clear_;
+    struct Forward {
+        Store* picture = nullptr;
+        bool opaque = false; // every pixel of the picture has alpha 255 (else nothing of it is in the window yet)
+        bool shown = false;  // the copy onto the window was left out: the window holds the picture's pixels
+    };
+    Forward forward_;
+    bool forwarded(const Store& store) const { return forward_.picture == &store && !forward_.shown; }
+    void hold_window_clear();
+    // A whole clear of the target: a window-sized one may start to be drawn in the window.
+    void start_forward(GlSurface& rt, D3DCOLOR colour);
+    // A draw into the forwarded picture: true when the picture stays known opaque (or only its whole clear is
+    // in it), else the picture is made real and the draw goes there.
+    bool forward_keeps(bool covers, bool opaque_fragments, const DrawState& state);
+    bool shows_picture(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) const;
+    void realize_picture();
+    void keep_picture();
+    void settle_picture();
+    void restore_held_clear();
+    void window_needed();
+    bool window_batches() const; // a waiting batch draws into the window's framebuffer
+    // Before the store's pixels are read or copied: the picture or the window as plain drawing leaves them.
+    void settle_for(Store& store);
+    void forget_forward()
+    {
+        forward_ = {};
+        held_clear_ = {};
+    }
 
     // gl_window_target.cpp: the back buffer as the window's own framebuffer.
     bool may_draw_to_window() const;

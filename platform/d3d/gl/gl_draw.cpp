@@ -13,13 +13,6 @@ namespace platform::d3d::gl {
 
 namespace {
 
-float read_float(const std::uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
-}
-
 // std::nearbyint in the default rounding mode, without its library call for the screen's coordinates: below 2^22
 // in magnitude, adding 1.5 x 2^23 leaves no fraction bits, so the sum is rounded to the nearest integer (ties to
 // even, as 1.5 x 2^23 is even) and taking it off again is exact.
@@ -117,6 +110,20 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const UINT n = vertex_count(type, count);
     if (n == 0)
         return D3D_OK;
+    if ((forward_.picture || held_clear_.on) && is_window(target().store())) {
+        // The window already holds the picture copied onto it: the draw is left out.
+        if (forward_.picture && !forward_.shown && forward_.opaque && shows_picture(type, count, vertices, stride)) {
+            flush();
+            forward_.shown = true;
+            held_clear_ = {};
+            return D3D_OK;
+        }
+        // Any other draw on the window sees it as plain drawing would have left it. A picture already shown
+        // stays in the window until a draw over it reaches GL (flush) or the picture is needed.
+        if (forward_.picture && !forward_.shown)
+            realize_picture();
+        restore_held_clear();
+    }
     GLenum primitive = GL_TRIANGLES;
     if (type == D3DPT_POINTLIST)
         primitive = GL_POINTS;
@@ -179,7 +186,13 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
                             : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
                                                            : Diffuse::flat;
-    if (pending_clear_.on && batch_count_ == 0 && covers_target(type, count, vertices, stride, variant_state(variant)))
+    const bool covers = (pending_clear_.on || forward_.picture) &&
+                        covers_target(type, count, vertices, stride, variant_state(variant));
+    if (forward_.picture && forwarded(target().store()) &&
+        !forward_keeps(covers, cache.opaque_by_diffuse[diffuse_alpha == 0xFF000000u ? 1 : 0],
+                       variant_state(variant)))
+        return draw(type, count, vertices, stride); // the picture is real now: drawn into it
+    if (pending_clear_.on && batch_count_ == 0 && covers && pending_clear_.framebuffer == base.framebuffer)
         pending_clear_ = {};
     Batch* joined = nullptr;
     if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {

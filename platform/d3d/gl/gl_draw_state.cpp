@@ -205,7 +205,6 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
     DrawState s;
     s.primitive = static_cast<int>(primitive);
     GlSurface& rt = target();
-    s.framebuffer = framebuffer(rt.store(), rt.level());
     s.keep_alpha = opaque_format(rt.store().format);
     s.viewport[0] = static_cast<int>(viewport_.X);
     s.viewport[1] = static_cast<int>(viewport_.Y);
@@ -255,6 +254,9 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
         }
     }
 
+    // After the textures: one that is uploaded first flushes, which may give a picture drawn in the window its
+    // own framebuffer (see realize_picture).
+    s.framebuffer = framebuffer(rt.store(), rt.level());
     const auto& rs = states_.render;
     if (rs[D3DRS_ALPHATESTENABLE]) {
         DWORD func = rs[D3DRS_ALPHAFUNC];
@@ -371,6 +373,8 @@ const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
     const bool source_alpha = source_alpha_blend(c.base);
     c.unblended_by_diffuse[0] = source_alpha && opaque_fragments(c.base, opaque_texel, false);
     c.unblended_by_diffuse[1] = source_alpha && opaque_fragments(c.base, opaque_texel, true);
+    c.opaque_by_diffuse[0] = opaque_fragments(c.base, opaque_texel, false);
+    c.opaque_by_diffuse[1] = opaque_fragments(c.base, opaque_texel, true);
     c.layout = layout_of(states_.fvf);
     const auto matrix = [&](DWORD which) {
         auto it = states_.transforms.find(which);

@@ -201,6 +201,9 @@ GLuint GlDevice::texture_name(Store& s)
 {
     if (!s.gpu() || !s.valid())
         return 0;
+    // The picture drawn in the window is read or drawn otherwise: it is made real first.
+    if (forward_.picture == &s)
+        settle_picture();
     if (s.generation != generation_) {
         // Made by an earlier context: the names went with it.
         s.texture = 0;
@@ -241,8 +244,9 @@ GLuint GlDevice::texture_name(Store& s)
     }
     const bool locked = std::any_of(s.levels.begin(), s.levels.end(), [](const Store::Level& l) { return l.locked; });
     if (s.dirty && s.cpu() && !locked) {
-        // Draws waiting in the batch still show the old texels.
-        flush();
+        // Draws waiting in the batch still show the old texels; a clear still waiting touches the target alone.
+        if (batch_count_ != 0)
+            flush();
         bool opaque = true;
         for (UINT i = 0; i < s.levels.size(); ++i)
             opaque = upload(s, i, nullptr) && opaque;
@@ -255,7 +259,7 @@ GLuint GlDevice::texture_name(Store& s)
 GLuint GlDevice::framebuffer(Store& s, UINT level)
 {
     // The back buffer drawn into the window is the window's framebuffer, 0 (gl_window_target.cpp).
-    if (is_window(s))
+    if (is_window(s) || forwarded(s))
         return 0;
     const GLuint texture = texture_name(s);
     if (!texture || level >= s.framebuffers.size())
@@ -401,6 +405,9 @@ bool GlDevice::unseen(GLuint framebuffer_name)
 
 void GlDevice::flush()
 {
+    // A picture the window shows is taken out of it before anything draws over it.
+    if (forward_.shown && ((pending_clear_.on && pending_clear_.framebuffer == 0) || window_batches()))
+        keep_picture();
     // A clear and a copy out of the window come before the draws queued after them.
     settle_clear();
     settle_copy();

@@ -18,6 +18,7 @@ struct State {
     int gl_textures = 0;
     bool fake_reset = false;
     bool window_target = true;
+    bool picture_in_window = true;
     std::string error;
     std::set<std::string> logged;
 };
@@ -58,6 +59,12 @@ bool testing_window_target_allowed()
 {
     Guard guard(lock());
     return state().window_target;
+}
+
+bool testing_picture_in_window_allowed()
+{
+    Guard guard(lock());
+    return state().picture_in_window;
 }
 
 void testing_note_draw_call()
@@ -195,6 +202,12 @@ void allow_window_target(bool allowed)
 {
     Guard guard(lock());
     state().window_target = allowed;
+}
+
+void allow_picture_in_window(bool allowed)
+{
+    Guard guard(lock());
+    state().picture_in_window = allowed;
 }
 
 bool window_target(IDirect3DDevice9* device)

@@ -37,6 +37,9 @@ int swap_interval(IDirect3DDevice9* device);
 // Whether devices started from now on may draw their back buffer straight into the window's framebuffer (true
 // by default); false keeps every back buffer offscreen, blitted at Present.
 void allow_window_target(bool allowed);
+// Whether a render target of the window's size may be drawn straight into the window while the window holds
+// nothing but a clear (true by default); false draws every picture into its own target, as plain drawing does.
+void allow_picture_in_window(bool allowed);
 // True while the device draws its back buffer straight into the window's framebuffer.
 bool window_target(IDirect3DDevice9* device);
 // While on, draws and clears into a device's back buffer are discarded before rasterization, and Present shows
