@@ -248,6 +248,8 @@ GLuint GlDevice::texture_name(Store& s)
             opaque = upload(s, i, nullptr) && opaque;
         s.opaque_texels = opaque;
         s.dirty = false;
+        // The GL texture has the pixels now: the CPU copy waits packed for a lock or a reset.
+        s.pack_uploaded();
     }
     return s.texture;
 }
@@ -277,10 +279,12 @@ bool GlDevice::upload(Store& s, UINT index, const RECT* rect)
     const Store::Level& level = s.levels[index];
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
     const UINT bytes = pixel_bytes(s.format);
+    std::vector<std::uint8_t> scratch;
+    const std::uint8_t* pixels = s.read(index, scratch);
     std::vector<DWORD> argb;
     argb.reserve(static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top));
     for (LONG y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* row = level.bytes.data() + static_cast<std::size_t>(y) * level.pitch;
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * level.pitch;
         for (LONG x = r.left; x < r.right; ++x)
             argb.push_back(load_argb(s.format, row + static_cast<std::size_t>(x) * bytes));
     }
