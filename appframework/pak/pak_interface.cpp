@@ -6,6 +6,7 @@
 
 #include "oxlin/core/log.h"
 #include "platform/core/case_folding.h"
+#include "platform/files/mapping.h"
 #include "platform/files/paths.h"
 #include "platform/module/program_folders.h"
 
@@ -180,6 +181,27 @@ struct DirectoryRecord {
     std::uint32_t size;
 };
 
+// Every page read through an archive's view would otherwise stay resident for the program's life. A read-only
+// view faults them back from the file unchanged, so they may go whenever no one needs them: the pages an entry's
+// bytes lie on when it closes, and the whole view when its archive's last open entry closes (the kernel maps
+// pages beside a faulted one, whole large folios of the page cache among them, which the entry's own pages do
+// not cover). Files still open elsewhere only fault back what they read next.
+void release_pages(PakArchive& archive, std::uint32_t start, std::uint32_t size)
+{
+    if (archive.view != nullptr && size > 0)
+        platform::release_view_pages(archive.view + start, size);
+}
+
+void release_closed(const PakEntry& entry)
+{
+    PakArchive* archive = entry.archive;
+    if (archive == nullptr)
+        return;
+    if (archive->open_files.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        release_pages(*archive, 0, archive->size);
+    else
+        release_pages(*archive, static_cast<std::uint32_t>(entry.start), static_cast<std::uint32_t>(entry.size));
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -296,7 +318,12 @@ void PakInterface::close_archive(PakArchive& archive)
         CloseHandle(archive.mapping);
     if (archive.file != INVALID_HANDLE_VALUE)
         CloseHandle(archive.file);
-    archive = PakArchive();
+    archive.file = INVALID_HANDLE_VALUE;
+    archive.mapping = nullptr;
+    archive.view = nullptr;
+    archive.size = 0;
+    archive.path.clear();
+    archive.open_files = 0;
 }
 
 bool PakInterface::refuse(PakArchive& archive, const std::string& path, const std::string& reason)
@@ -393,6 +420,8 @@ bool PakInterface::AddPakFile(const std::string& path)
         entry.start = static_cast<std::int32_t>(directory_end + record.start);
         entry.size = static_cast<std::int32_t>(record.size);
     }
+    // The directory is read into the entries once: its pages are not needed again.
+    release_pages(*added, 0, added->size);
     return true;
 }
 
@@ -409,6 +438,8 @@ PakFile* PakInterface::FOpen(const char* name, const char* mode)
         if (found != entries_.end()) {
             PakFile* file = new PakFile;
             file->entry = &found->second;
+            if (file->entry->archive != nullptr)
+                file->entry->archive->open_files.fetch_add(1, std::memory_order_relaxed);
             return file;
         }
         if (blocked_by_startup_list(key))
@@ -428,6 +459,8 @@ int PakInterface::FClose(PakFile* file)
         return 0;
     if (file->entry == nullptr && file->file != nullptr)
         std::fclose(file->file);
+    if (file->entry != nullptr)
+        release_closed(*file->entry);
     delete file;
     return 0;
 }
