@@ -122,6 +122,32 @@ void unpack_level(const std::vector<std::uint8_t>& packed, std::vector<std::uint
         std::fill(out.begin(), out.end(), std::uint8_t{0});
     }
 }
+// Deflates bytes into packed, through a small buffer, so that packing a large level never holds a second
+// level-sized array. False (packed left empty) when the result would not be a quarter smaller.
+bool pack(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& packed)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+        return false;
+    const std::size_t most = bytes.size() / 4 * 3;
+    std::uint8_t chunk[16 * 1024];
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int status = Z_OK;
+    while (status == Z_OK && packed.size() <= most) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        status = deflate(&stream, Z_FINISH);
+        packed.insert(packed.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END || packed.size() > most) {
+        std::vector<std::uint8_t>().swap(packed);
+        return false;
+    }
+    packed.shrink_to_fit();
+    return true;
+}
 } // namespace
 
 namespace testing {
@@ -190,13 +216,8 @@ void Store::pack_uploaded()
     for (Level& level : levels) {
         if (level.locked || !level.packed.empty() || level.bytes.size() < smallest_packed)
             continue;
-        uLongf size = compressBound(static_cast<uLong>(level.bytes.size()));
-        std::vector<std::uint8_t> out(size);
-        if (compress2(out.data(), &size, level.bytes.data(), static_cast<uLong>(level.bytes.size()),
-                      Z_BEST_SPEED) != Z_OK ||
-            size > level.bytes.size() / 4 * 3)
+        if (!pack(level.bytes, level.packed))
             continue; // not worth it: noise, or a picture too busy to shrink
-        level.packed.assign(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
         std::vector<std::uint8_t>().swap(level.bytes);
         all_packed_levels.fetch_add(1, std::memory_order_relaxed);
         any = true;

@@ -134,5 +134,29 @@ TEST_F(GlPackedStore, AnUpdateIntoAPackedTextureIsDrawn)
     EXPECT_EQ(read(rt).argb, texels);
 }
 
+// A level larger than one strip of the upload reaches GL whole: rows of the second strip sampled one to one.
+TEST_F(GlPackedStore, ALevelLargerThanAnUploadStripArrivesWhole)
+{
+    constexpr UINT w = 256, h = 512;
+    std::vector<DWORD> texels;
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            texels.push_back(argb(255, x, y & 255, (y >> 8) * 200 + 7));
+    IDirect3DSurface9* rt = target();
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(device_->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    hold(t);
+    fill(t, D3DFMT_A8R8G8B8, texels);
+    clear(0);
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    const float top = 300.0f / h;
+    ASSERT_EQ(quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, 0xFFFFFFFF, 0, top, float(size) / w, top + float(size) / h),
+              D3D_OK);
+    const Pixels shown = read(rt);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(shown.at(x, y), texels[(300 + y) * w + x]) << x << ", " << y;
+}
+
 } // namespace
 } // namespace gl_test
