@@ -95,10 +95,7 @@ TEST_F(GlPackedStore, AResetRefillsTheTextureFromItsPackedCopy)
     EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     D3DPRESENT_PARAMETERS p = windowed();
     ASSERT_EQ(device_->Reset(&p), D3D_OK) << gt::last_error();
-    ASSERT_EQ(device_->BeginScene(), D3D_OK);
-    ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
-    stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    begin_after_reset();
     IDirect3DSurface9* rt = target();
     clear(0);
     draw(t);
