@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "appframework/pak/pak_pages.h"
 #include "oxlin/core/log.h"
 #include "platform/core/case_folding.h"
-#include "platform/files/mapping.h"
 #include "platform/files/paths.h"
 #include "platform/module/program_folders.h"
 
@@ -181,27 +181,6 @@ struct DirectoryRecord {
     std::uint32_t size;
 };
 
-// Every page read through an archive's view would otherwise stay resident for the program's life. A read-only
-// view faults them back from the file unchanged, so they may go whenever no one needs them: the pages an entry's
-// bytes lie on when it closes, and the whole view when its archive's last open entry closes (the kernel maps
-// pages beside a faulted one, whole large folios of the page cache among them, which the entry's own pages do
-// not cover). Files still open elsewhere only fault back what they read next.
-void release_pages(PakArchive& archive, std::uint32_t start, std::uint32_t size)
-{
-    if (archive.view != nullptr && size > 0)
-        platform::release_view_pages(archive.view + start, size);
-}
-
-void release_closed(const PakEntry& entry)
-{
-    PakArchive* archive = entry.archive;
-    if (archive == nullptr)
-        return;
-    if (archive->open_files.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        release_pages(*archive, 0, archive->size);
-    else
-        release_pages(*archive, static_cast<std::uint32_t>(entry.start), static_cast<std::uint32_t>(entry.size));
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -421,7 +400,7 @@ bool PakInterface::AddPakFile(const std::string& path)
         entry.size = static_cast<std::int32_t>(record.size);
     }
     // The directory is read into the entries once: its pages are not needed again.
-    release_pages(*added, 0, added->size);
+    release_archive_pages(*added);
     return true;
 }
 
@@ -438,8 +417,7 @@ PakFile* PakInterface::FOpen(const char* name, const char* mode)
         if (found != entries_.end()) {
             PakFile* file = new PakFile;
             file->entry = &found->second;
-            if (file->entry->archive != nullptr)
-                file->entry->archive->open_files.fetch_add(1, std::memory_order_relaxed);
+            note_entry_opened(*file->entry);
             return file;
         }
         if (blocked_by_startup_list(key))
@@ -460,7 +438,7 @@ int PakInterface::FClose(PakFile* file)
     if (file->entry == nullptr && file->file != nullptr)
         std::fclose(file->file);
     if (file->entry != nullptr)
-        release_closed(*file->entry);
+        note_entry_closed(*file->entry);
     delete file;
     return 0;
 }
