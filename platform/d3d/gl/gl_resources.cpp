@@ -104,9 +104,8 @@ namespace {
 // driver keeps them, whether or not the texture was made yet).
 std::atomic<std::int64_t> all_cpu_bytes{0};
 std::atomic<std::int64_t> all_texture_bytes{0};
-// The time spent packing levels, and how many were packed, since the start.
+// The time spent packing levels since the start.
 std::atomic<std::int64_t> all_pack_ns{0};
-std::atomic<std::int64_t> all_packed_levels{0};
 
 // Levels smaller than this stay as they are: deflate's overhead would eat what it saves.
 constexpr std::size_t smallest_packed = 4096;
@@ -122,6 +121,7 @@ void unpack_level(const std::vector<std::uint8_t>& packed, std::vector<std::uint
         std::fill(out.begin(), out.end(), std::uint8_t{0});
     }
 }
+
 // Deflates bytes into packed, through a small buffer, so that packing a large level never holds a second
 // level-sized array. False (packed left empty) when the result would not be a quarter smaller.
 bool pack(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& packed)
@@ -154,7 +154,6 @@ namespace testing {
 std::int64_t cpu_copy_bytes() { return all_cpu_bytes.load(std::memory_order_relaxed); }
 std::int64_t texture_bytes() { return all_texture_bytes.load(std::memory_order_relaxed); }
 std::int64_t pack_ns() { return all_pack_ns.load(std::memory_order_relaxed); }
-std::int64_t packed_levels() { return all_packed_levels.load(std::memory_order_relaxed); }
 bool packed(IDirect3DBaseTexture9* texture, UINT level)
 {
     Guard guard(lock());
@@ -219,7 +218,6 @@ void Store::pack_uploaded()
         if (!pack(level.bytes, level.packed))
             continue; // not worth it: noise, or a picture too busy to shrink
         std::vector<std::uint8_t>().swap(level.bytes);
-        all_packed_levels.fetch_add(1, std::memory_order_relaxed);
         any = true;
     }
     if (any)

@@ -54,9 +54,8 @@ float nearest_integer(float v);
 // the driver keeps in its own memory).
 std::int64_t cpu_copy_bytes();
 std::int64_t texture_bytes();
-// Time spent packing uploaded levels' CPU copies, and the levels packed, since the program started.
+// Time spent packing uploaded levels' CPU copies since the program started.
 std::int64_t pack_ns();
-std::int64_t packed_levels();
 // Whether the texture's level holds only its packed copy now.
 bool packed(IDirect3DBaseTexture9* texture, UINT level);
 
