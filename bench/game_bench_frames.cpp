@@ -38,6 +38,7 @@ struct FrameRun {
         int frames = 0;
         double read_mb = 0;
         double decoded_mb = 0;
+        double packing_ms = 0; // the GL device's packing of uploaded textures' CPU copies meanwhile
     };
     std::vector<Loading> loadings;
     // Where the memory lay at the run's largest resident set, in MB, by the frame run's own count (its "memory"
@@ -61,10 +62,11 @@ FrameRun read_frame_run(const fs::path& file)
             if (farm_day != 0)
                 run.farm_day_ms.push_back(us / 1000.0);
         } else if (word == "loading") {
-            double us = 0, read = 0, decoded = 0;
+            double us = 0, read = 0, decoded = 0, packing_us = 0;
             FrameRun::Loading loading;
-            in >> us >> loading.frames >> read >> decoded;
+            in >> us >> loading.frames >> read >> decoded >> packing_us;
             loading.ms = us / 1000.0;
+            loading.packing_ms = packing_us / 1000.0;
             loading.read_mb = read / (1024.0 * 1024.0);
             loading.decoded_mb = decoded / (1024.0 * 1024.0);
             run.loadings.push_back(loading);
@@ -197,6 +199,7 @@ void farm_day_frames(benchmark::State& state)
         state.counters["loading_frames"] = longest->frames;
         state.counters["loading_read_mb"] = longest->read_mb;
         state.counters["loading_decoded_mb"] = longest->decoded_mb;
+        state.counters["loading_packing_ms"] = longest->packing_ms;
         state.counters["goal_loading_ms"] = loading_goal_ms;
     }
     state.counters["peak_rss_mb"] = peak.rss_mb;

@@ -11,8 +11,9 @@
 // main-thread sleep that finds the update count moved closes a frame. A frame is the farm day's while the farm
 // day's screen is the top screen at both its ends. The file gets one line per frame ("frame <microseconds>
 // <1 on the farm day, else 0>"), one per farm day's loading overlay ("loading <microseconds> <frames> <bytes
-// read> <bytes decoded>": from the last main-thread sleep before the overlay opened to the first one after it
-// closed, with what the picture readers read from files and decoded meanwhile), one "memory" line with where the
+// read> <bytes decoded> <microseconds packing>": from the last main-thread sleep before the overlay opened to
+// the first one after it closed, with what the picture readers read from files and decoded meanwhile, and the
+// time the GL device spent packing the CPU copies of the textures it uploaded), one "memory" line with where the
 // memory lay when the resident set was at its largest (see MemoryPeak), then "steps <done> <of>", and "failure
 // <text>" when the script stopped.
 #include <malloc.h>
@@ -136,6 +137,7 @@ public:
         int frames;
         std::uint64_t bytes_read;
         std::uint64_t bytes_decoded;
+        std::int64_t packing_ns;
     };
     const std::vector<Loading>& loadings() const { return loadings_; }
     const MemoryPeak& memory() const { return memory_; }
@@ -147,6 +149,7 @@ private:
         int update = 0;
         std::uint64_t read = 0;
         std::uint64_t decoded = 0;
+        std::int64_t packing_ns = 0;
     };
 
     // The overlay is opened and its worker started within one update, between two sleeps: it is timed from the
@@ -159,7 +162,8 @@ private:
         else if (!loading && loading_)
             loadings_.push_back(Loading{
                 std::chrono::duration_cast<std::chrono::microseconds>(now.at - loading_from_.at).count(),
-                loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded});
+                loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded,
+                now.packing_ns - loading_from_.packing_ns});
         if (loading_ && now.update != last_mark_.update)
             ++loading_frames_;
         if (!loading)
@@ -177,7 +181,8 @@ private:
             return;
         }
         const int count = app->UpdateCount();
-        look_at_loading(Mark{now, count, Kite::PakReader::total_bytes_read(), ImageLib::TotalBytesDecoded()});
+        look_at_loading(Mark{now, count, Kite::PakReader::total_bytes_read(), ImageLib::TotalBytesDecoded(),
+                             platform::d3d::gl::testing::pack_ns()});
         if (count == last_count_)
             return;
         memory_.look(*app);
@@ -235,7 +240,7 @@ int main(int argc, char** argv)
         file << "frame " << frame.us << " " << (frame.farm_day ? 1 : 0) << "\n";
     for (const FrameTimer::Loading& loading : timer.loadings())
         file << "loading " << loading.us << " " << loading.frames << " " << loading.bytes_read << " "
-             << loading.bytes_decoded << "\n";
+             << loading.bytes_decoded << " " << loading.packing_ns / 1000 << "\n";
     timer.memory().write(file);
     file << "steps " << driver.steps_done() << " " << driver.step_count() << "\n";
     if (driver.failed())

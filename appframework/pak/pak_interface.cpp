@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "appframework/pak/pak_pages.h"
 #include "oxlin/core/log.h"
 #include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
@@ -296,7 +297,12 @@ void PakInterface::close_archive(PakArchive& archive)
         CloseHandle(archive.mapping);
     if (archive.file != INVALID_HANDLE_VALUE)
         CloseHandle(archive.file);
-    archive = PakArchive();
+    archive.file = INVALID_HANDLE_VALUE;
+    archive.mapping = nullptr;
+    archive.view = nullptr;
+    archive.size = 0;
+    archive.path.clear();
+    archive.open_files = 0;
 }
 
 bool PakInterface::refuse(PakArchive& archive, const std::string& path, const std::string& reason)
@@ -393,6 +399,8 @@ bool PakInterface::AddPakFile(const std::string& path)
         entry.start = static_cast<std::int32_t>(directory_end + record.start);
         entry.size = static_cast<std::int32_t>(record.size);
     }
+    // The directory is read into the entries once: its pages are not needed again.
+    release_archive_pages(*added);
     return true;
 }
 
@@ -409,6 +417,7 @@ PakFile* PakInterface::FOpen(const char* name, const char* mode)
         if (found != entries_.end()) {
             PakFile* file = new PakFile;
             file->entry = &found->second;
+            note_entry_opened(*file->entry);
             return file;
         }
         if (blocked_by_startup_list(key))
@@ -428,6 +437,8 @@ int PakInterface::FClose(PakFile* file)
         return 0;
     if (file->entry == nullptr && file->file != nullptr)
         std::fclose(file->file);
+    if (file->entry != nullptr)
+        note_entry_closed(*file->entry);
     delete file;
     return 0;
 }

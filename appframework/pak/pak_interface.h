@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide file access: read-only pak archives mapped whole into memory, served before the loose files,
 // behind a small stdio-shaped interface so that every reader is written once against it.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -27,6 +28,9 @@ struct PakArchive {
     const std::uint8_t* view = nullptr;
     std::uint32_t size = 0;
     std::string path; // as opened, made absolute: the name a damaged archive is reported by
+    // Entries of it open now, over every thread: when the last one closes, every page read through the view is
+    // given back.
+    std::atomic<int> open_files{0};
 };
 
 // An archive that is there but was not entered because it is damaged, and why in a player's words ("is cut

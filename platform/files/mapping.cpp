@@ -12,6 +12,7 @@
 #include <fcntl.h>
 
 #include "platform/files/file_handle.h"
+#include "platform/files/mapping.h"
 #include "platform/core/handle.h"
 #include "platform/files/paths.h"
 #include "platform/win32/files.h"
@@ -40,6 +41,8 @@ public:
 struct View {
     std::shared_ptr<Section> section;
     std::size_t length = 0;
+    // Mapped shared and without write access: its pages always read as the file's, so they may be dropped.
+    bool read_only_shared = false;
 };
 
 struct Mappings {
@@ -194,7 +197,8 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
         return fail(platform::error_from_errno(errno));
     Mappings& m = mappings();
     std::lock_guard<std::mutex> guard(m.lock);
-    m.views[reinterpret_cast<UINT_PTR>(address)] = View{section, static_cast<std::size_t>(length)};
+    m.views[reinterpret_cast<UINT_PTR>(address)] =
+        View{section, static_cast<std::size_t>(length), !copy && !write && section->protect == PAGE_READONLY};
     SetLastError(ERROR_SUCCESS);
     return address;
 }
@@ -240,4 +244,22 @@ BOOL FlushViewOfFile(LPCVOID address, SIZE_T size)
         return FALSE;
     }
     return TRUE;
+}
+
+bool platform::release_view_pages(const void* address, std::size_t length)
+{
+    Mappings& m = mappings();
+    std::lock_guard<std::mutex> guard(m.lock);
+    const auto at = reinterpret_cast<UINT_PTR>(address);
+    auto it = m.views.upper_bound(at);
+    if (it == m.views.begin())
+        return false;
+    --it;
+    const UINT_PTR view_end = it->first + it->second.length;
+    if (!it->second.read_only_shared || length == 0 || at >= view_end || length > view_end - at)
+        return false;
+    const UINT_PTR page = static_cast<UINT_PTR>(::sysconf(_SC_PAGESIZE));
+    const UINT_PTR start = at / page * page;
+    const UINT_PTR end = std::min((at + length + page - 1) / page * page, (view_end + page - 1) / page * page);
+    return ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0;
 }

@@ -28,6 +28,9 @@ Kite::MemoryImage* create_screen_image(BasicScreen& screen)
         root.draw_at(g, 0, 0);
     }
     root.set_visible(was_visible);
+    // Drawn once and then only shown: once its texture has the pixels, the 32-bit copy (the window's size) goes
+    // back to a compressed one, restored should anything read the bits again.
+    image->SetPurgeAfterTexture(true);
     return image.release();
 }
 

@@ -17,7 +17,7 @@ class BasicScreen;
 
 // A new image of the root control's size with the root control and its children drawn into it at (0, 0), visible
 // whatever their visibility (which is put back). The caller owns the image. Throws "There is no control
-// installed." for a screen without root control.
+// installed." for a screen without root control. The image asks to be purged once its texture is made.
 Kite::MemoryImage* create_screen_image(BasicScreen& screen);
 // Every pixel becomes grey = 0.6 green + 0.3 red + 0.1 blue (truncated); alpha is kept.
 void convert_to_grey(Kite::MemoryImage& image);

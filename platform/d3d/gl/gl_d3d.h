@@ -84,7 +84,12 @@ public:
         UINT width = 0;
         UINT height = 0;
         UINT pitch = 0;
+        // The pixels in the Direct3D format; empty while the level is packed. Read them through Store::pixels
+        // or Store::read, never directly.
         std::vector<std::uint8_t> bytes;
+        // The same pixels deflated: a level uploaded and left alone since keeps only these, and is unpacked
+        // again for a lock, a copy, or the upload after a context reset.
+        std::vector<std::uint8_t> packed;
         bool locked = false;
         bool read_only = false;
     };
@@ -100,6 +105,16 @@ public:
     bool gpu() const { return gpu_; }
     bool lockable() const { return cpu_ && !no_lock; }
     bool render_target() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+
+    // The level's pixels to change or to hand out by a lock: unpacked first when packed, and the store then
+    // counts as changing, so it is never packed again.
+    std::uint8_t* pixels(UINT level);
+    // The level's pixels to read: its own bytes, or, while packed, unpacked into scratch (the level stays packed).
+    const std::uint8_t* read(UINT level, std::vector<std::uint8_t>& scratch) const;
+    // After an upload of every level: packs the levels of a store whose CPU copy only a later lock or a reset
+    // of the context would read. A store being changed (locked after a pack) stays as it is.
+    void pack_uploaded();
+    bool packed(UINT level) const { return level < levels.size() && !levels[level].packed.empty(); }
 
     std::vector<Level> levels;
     D3DFORMAT format;
@@ -124,9 +139,14 @@ public:
 private:
     // Adds (1) or takes back (-1) this store's bytes in the process-wide figures of gl_testing.h.
     void count_bytes(int sign);
+    std::int64_t cpu_bytes() const;
 
     bool cpu_;
     bool gpu_;
+    // Locked or copied into after a pack: its pixels change, so packing them again would only cost time.
+    bool changing_ = false;
+    // The CPU bytes this store has in the process-wide count.
+    std::int64_t counted_cpu_ = 0;
 };
 
 HRESULT lock_level(Store& store, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);

@@ -22,9 +22,12 @@ void copy_rect(Store& from, UINT from_level, const RECT& r, Store& to, UINT to_l
     Store::Level& s = from.levels[from_level];
     Store::Level& d = to.levels[to_level];
     const UINT bytes = pixel_bytes(from.format);
+    std::vector<std::uint8_t> scratch;
+    const std::uint8_t* source = from.read(from_level, scratch);
+    std::uint8_t* dest = to.pixels(to_level);
     for (LONG row = 0; row < r.bottom - r.top; ++row)
-        std::memcpy(d.bytes.data() + static_cast<std::size_t>(y + row) * d.pitch + static_cast<std::size_t>(x) * bytes,
-                    s.bytes.data() + static_cast<std::size_t>(r.top + row) * s.pitch +
+        std::memcpy(dest + static_cast<std::size_t>(y + row) * d.pitch + static_cast<std::size_t>(x) * bytes,
+                    source + static_cast<std::size_t>(r.top + row) * s.pitch +
                         static_cast<std::size_t>(r.left) * bytes,
                     static_cast<std::size_t>(r.right - r.left) * bytes);
     to.dirty = true;
@@ -355,11 +358,13 @@ HRESULT GlDevice::update_surface(IDirect3DSurface9* source, const RECT& r, IDire
     settle_for(d.store());
     flush();
     const Store::Level& level = s.store().levels[s.level()];
+    std::vector<std::uint8_t> scratch;
+    const std::uint8_t* pixels = s.store().read(s.level(), scratch);
     std::vector<DWORD> argb;
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x)
             argb.push_back(
-                load_argb(s.store().format, level.bytes.data() + static_cast<std::size_t>(y) * level.pitch +
+                load_argb(s.store().format, pixels + static_cast<std::size_t>(y) * level.pitch +
                                                 static_cast<std::size_t>(x) * pixel_bytes(s.store().format)));
     const Api& gl = context_->use();
     gl.BindTexture(GL_TEXTURE_2D, texture_name(d.store()));
@@ -402,10 +407,11 @@ HRESULT GlDevice::read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest
     Store::Level& level = d.store().levels[d.level()];
     const UINT bytes = pixel_bytes(d.store().format);
     const bool opaque = opaque_format(s.store().format);
+    std::uint8_t* pixels = d.store().pixels(d.level());
     for (UINT y = 0; y < level.height; ++y)
         for (UINT x = 0; x < level.width; ++x) {
             const DWORD c = argb[static_cast<std::size_t>(y) * level.width + x];
-            store_argb(d.store().format, level.bytes.data() + static_cast<std::size_t>(y) * level.pitch + x * bytes,
+            store_argb(d.store().format, pixels + static_cast<std::size_t>(y) * level.pitch + x * bytes,
                        opaque ? (c | 0xFF000000u) : c);
         }
     return D3D_OK;

@@ -11,6 +11,9 @@ namespace platform::d3d::gl {
 
 namespace {
 
+// Texels an upload converts at a time (256 KiB of RGBA8).
+constexpr LONG strip_texels = 64 * 1024;
+
 GLuint compile(const Api& gl, GLenum kind, const char* source, std::string* error)
 {
     const GLuint shader = gl.CreateShader(kind);
@@ -252,6 +255,8 @@ GLuint GlDevice::texture_name(Store& s)
             opaque = upload(s, i, nullptr) && opaque;
         s.opaque_texels = opaque;
         s.dirty = false;
+        // The GL texture has the pixels now: the CPU copy waits packed for a lock or a reset.
+        s.pack_uploaded();
     }
     return s.texture;
 }
@@ -281,23 +286,32 @@ bool GlDevice::upload(Store& s, UINT index, const RECT* rect)
     const Store::Level& level = s.levels[index];
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
     const UINT bytes = pixel_bytes(s.format);
-    std::vector<DWORD> argb;
-    argb.reserve(static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top));
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        const std::uint8_t* row = level.bytes.data() + static_cast<std::size_t>(y) * level.pitch;
-        for (LONG x = r.left; x < r.right; ++x)
-            argb.push_back(load_argb(s.format, row + static_cast<std::size_t>(x) * bytes));
-    }
-    DWORD alpha = 0xFF000000u;
-    for (const DWORD c : argb)
-        alpha &= c;
+    std::vector<std::uint8_t> scratch;
+    const std::uint8_t* pixels = s.read(index, scratch);
     const Api& gl = context_->use();
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, s.texture);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+    // Converted and sent a strip of rows at a time: a large level never has a second whole copy in memory.
+    const LONG width = r.right - r.left;
+    const LONG strip = std::max<LONG>(1, static_cast<LONG>(strip_texels / std::max<LONG>(1, width)));
+    std::vector<DWORD> argb;
+    argb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(std::min(strip, r.bottom - r.top)));
+    DWORD alpha = 0xFF000000u;
+    for (LONG top = r.top; top < r.bottom; top += strip) {
+        const LONG bottom = std::min(r.bottom, top + strip);
+        argb.clear();
+        for (LONG y = top; y < bottom; ++y) {
+            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * level.pitch;
+            for (LONG x = r.left; x < r.right; ++x)
+                argb.push_back(load_argb(s.format, row + static_cast<std::size_t>(x) * bytes));
+        }
+        for (const DWORD c : argb)
+            alpha &= c;
+        gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(index), r.left, top, width, bottom - top, GL_BGRA,
+                         GL_UNSIGNED_BYTE, argb.data());
+    }
     return alpha == 0xFF000000u;
 }
 

@@ -1,6 +1,9 @@
 // Pixel formats, the pixel stores, and the texture, surface and vertex-buffer objects of the OpenGL backend.
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "platform/d3d/gl/gl_device.h"
@@ -101,24 +104,127 @@ namespace {
 // driver keeps them, whether or not the texture was made yet).
 std::atomic<std::int64_t> all_cpu_bytes{0};
 std::atomic<std::int64_t> all_texture_bytes{0};
+// The time spent packing levels since the start.
+std::atomic<std::int64_t> all_pack_ns{0};
+
+// Levels smaller than this stay as they are: deflate's overhead would eat what it saves.
+constexpr std::size_t smallest_packed = 4096;
+
+// Inflates a packed level into out, which has the level's size. A failure means the packed copy was damaged in
+// memory: the level reads as zeros rather than as garbage.
+void unpack_level(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& out)
+{
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        size != out.size()) {
+        log_once("a packed texture level could not be unpacked; it reads as zeros");
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+    }
+}
+
+// Deflates bytes into packed, through a small buffer, so that packing a large level never holds a second
+// level-sized array. False (packed left empty) when the result would not be a quarter smaller.
+bool pack(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& packed)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
+        return false;
+    const std::size_t most = bytes.size() / 4 * 3;
+    std::uint8_t chunk[16 * 1024];
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int status = Z_OK;
+    while (status == Z_OK && packed.size() <= most) {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        status = deflate(&stream, Z_FINISH);
+        packed.insert(packed.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END || packed.size() > most) {
+        std::vector<std::uint8_t>().swap(packed);
+        return false;
+    }
+    packed.shrink_to_fit();
+    return true;
+}
 } // namespace
 
 namespace testing {
 std::int64_t cpu_copy_bytes() { return all_cpu_bytes.load(std::memory_order_relaxed); }
 std::int64_t texture_bytes() { return all_texture_bytes.load(std::memory_order_relaxed); }
+std::int64_t pack_ns() { return all_pack_ns.load(std::memory_order_relaxed); }
+bool packed(IDirect3DBaseTexture9* texture, UINT level)
+{
+    Guard guard(lock());
+    auto* t = dynamic_cast<GlTexture*>(texture);
+    return t && t->store().packed(level);
+}
 } // namespace testing
+
+std::int64_t Store::cpu_bytes() const
+{
+    std::int64_t cpu = 0;
+    for (const Level& level : levels)
+        cpu += static_cast<std::int64_t>(level.bytes.size() + level.packed.size());
+    return cpu;
+}
 
 void Store::count_bytes(int sign)
 {
-    std::int64_t cpu = 0;
     std::int64_t texture = 0;
-    for (const Level& level : levels) {
-        cpu += static_cast<std::int64_t>(level.bytes.size());
-        if (gpu_)
+    if (gpu_ && sign != 0)
+        for (const Level& level : levels)
             texture += 4 * static_cast<std::int64_t>(level.width) * level.height;
-    }
-    all_cpu_bytes.fetch_add(sign * cpu, std::memory_order_relaxed);
     all_texture_bytes.fetch_add(sign * texture, std::memory_order_relaxed);
+    // The CPU copies change size as levels are packed and unpacked (sign 0): the count follows them.
+    const std::int64_t cpu = sign >= 0 ? cpu_bytes() : 0;
+    all_cpu_bytes.fetch_add(cpu - counted_cpu_, std::memory_order_relaxed);
+    counted_cpu_ = cpu;
+}
+
+std::uint8_t* Store::pixels(UINT index)
+{
+    Level& level = levels[index];
+    if (!level.packed.empty()) {
+        level.bytes.resize(static_cast<std::size_t>(level.pitch) * level.height);
+        unpack_level(level.packed, level.bytes);
+        std::vector<std::uint8_t>().swap(level.packed);
+        changing_ = true;
+        count_bytes(0);
+    }
+    return level.bytes.data();
+}
+
+const std::uint8_t* Store::read(UINT index, std::vector<std::uint8_t>& scratch) const
+{
+    const Level& level = levels[index];
+    if (level.packed.empty())
+        return level.bytes.data();
+    scratch.resize(static_cast<std::size_t>(level.pitch) * level.height);
+    unpack_level(level.packed, scratch);
+    return scratch.data();
+}
+
+void Store::pack_uploaded()
+{
+    if (!cpu_ || !gpu_ || changing_)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    bool any = false;
+    for (Level& level : levels) {
+        if (level.locked || !level.packed.empty() || level.bytes.size() < smallest_packed)
+            continue;
+        if (!pack(level.bytes, level.packed))
+            continue; // not worth it: noise, or a picture too busy to shrink
+        std::vector<std::uint8_t>().swap(level.bytes);
+        any = true;
+    }
+    if (any)
+        count_bytes(0);
+    all_pack_ns.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+        std::memory_order_relaxed);
 }
 
 Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, DWORD u, D3DPOOL p, bool user)
@@ -175,7 +281,7 @@ HRESULT lock_level(Store& store, UINT index, D3DLOCKED_RECT* locked, const RECT*
     level.locked = true;
     level.read_only = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = static_cast<INT>(level.pitch);
-    locked->pBits = level.bytes.data() + static_cast<std::size_t>(r.top) * level.pitch +
+    locked->pBits = store.pixels(index) + static_cast<std::size_t>(r.top) * level.pitch +
                     static_cast<std::size_t>(r.left) * pixel_bytes(store.format);
     return D3D_OK;
 }

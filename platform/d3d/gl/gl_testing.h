@@ -53,10 +53,14 @@ void discard_back_buffer_draws(bool on);
 float nearest_integer(float v);
 
 // Bytes every texture and surface store holds now, over every device: their CPU copies (every level of each
-// one that is not a render target), and the GL textures they stand for (RGBA8 levels, which the driver keeps in
-// its own memory).
+// one that is not a render target, packed or as it is), and the GL textures they stand for (RGBA8 levels, which
+// the driver keeps in its own memory).
 std::int64_t cpu_copy_bytes();
 std::int64_t texture_bytes();
+// Time spent packing uploaded levels' CPU copies since the program started.
+std::int64_t pack_ns();
+// Whether the texture's level holds only its packed copy now.
+bool packed(IDirect3DBaseTexture9* texture, UINT level);
 
 // Why the last context could not be made (SDL's error text), or empty.
 std::string last_error();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -239,6 +242,54 @@ TEST(PakFind, WalksTheEntriesThenTheDisk)
     pak.FindClose(search);
 
     EXPECT_EQ(pak.FindFirstFile("nothing\\*", &data), INVALID_HANDLE_VALUE);
+}
+
+// How many pages of [begin, begin + length) are mapped into the process now (the kernel's page map).
+std::size_t mapped_pages(const void* begin, std::size_t length)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) / page;
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + length + page - 1) / page;
+    std::ifstream map("/proc/self/pagemap", std::ios::binary);
+    map.seekg(static_cast<std::streamoff>(first * 8));
+    std::size_t mapped = 0;
+    for (std::uintptr_t p = first; p < last; ++p) {
+        std::uint64_t entry = 0;
+        map.read(reinterpret_cast<char*>(&entry), 8);
+        mapped += (entry >> 63) & 1;
+    }
+    return mapped;
+}
+
+TEST(PakPages, AClosedEntryGivesBackItsPagesAndReadsTheSameAgain)
+{
+    ox_test::TempDir dir;
+    std::string first(300 * 1024, '\0');
+    std::string second(300 * 1024, '\0');
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<char>(i * 13 + i / 4096);
+        second[i] = static_cast<char>(i * 5 + 1);
+    }
+    PakInterface pak;
+    ASSERT_TRUE(pak.AddPakFile(write_archive(dir, "big.pak", {{"first.bin", first, 0}, {"second.bin", second, 0}})));
+    const PakEntry& entry = pak.entries().at("FIRST.BIN");
+    const PakArchive& archive = *entry.archive;
+    EXPECT_EQ(mapped_pages(archive.view, archive.size), 0u) << "the directory's pages stay after it was read";
+
+    PakFile* open_second = pak.FOpen("second.bin", "rb");
+    ASSERT_NE(open_second, nullptr);
+    std::string half(second.size() / 2, '\0');
+    ASSERT_EQ(pak.FRead(half.data(), 1, static_cast<int>(half.size()), open_second), static_cast<int>(half.size()));
+    EXPECT_EQ(read_file(pak, "first.bin"), first);
+    EXPECT_EQ(mapped_pages(archive.view + entry.start, static_cast<std::size_t>(entry.size)), 0u)
+        << "the first entry's pages stay after it was closed";
+
+    std::string rest(second.size() - half.size(), '\0');
+    ASSERT_EQ(pak.FRead(rest.data(), 1, static_cast<int>(rest.size()), open_second), static_cast<int>(rest.size()));
+    EXPECT_EQ(half + rest, second);
+    pak.FClose(open_second);
+    EXPECT_EQ(mapped_pages(archive.view, archive.size), 0u) << "pages stay after the last entry closed";
+    EXPECT_EQ(read_file(pak, "second.bin"), second);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // Files, attributes, times, searches and file mappings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files/mapping.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
 #include "tests/support/temp_dir.h"
@@ -469,6 +474,65 @@ TEST(FileMapping, ViewsOfAFileReadAndWriteIt)
     EXPECT_EQ(CreateFileMappingA(empty, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_INVALID));
     CloseHandle(empty);
+}
+
+// The resident bytes of the mapping that starts at address, from the kernel's own count.
+std::size_t resident_kb(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    char start[32];
+    std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(address)));
+    bool in = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind(start, 0) == 0)
+            in = true;
+        else if (in && line.rfind("Rss:", 0) == 0)
+            return std::stoul(line.substr(4));
+    }
+    return 0;
+}
+
+TEST(FileMapping, ARangeReadThroughAReadOnlyViewGivesBackThePagesItTouches)
+{
+    ox_test::TempDir dir;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::string bytes(8 * page, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / page);
+    const std::string path = dir.write("m.bin", bytes);
+    HANDLE file = open_file(path, GENERIC_READ, OPEN_EXISTING);
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const auto* view = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(std::string(view, bytes.size()), bytes);
+    const std::size_t all = resident_kb(view);
+    EXPECT_EQ(all, bytes.size() / 1024);
+
+    // Every page the range touches, and those alone.
+    EXPECT_TRUE(platform::release_view_pages(view + page + 1, 2 * page));
+    EXPECT_EQ(resident_kb(view), all - 3 * page / 1024);
+    EXPECT_EQ(std::string(view, bytes.size()), bytes);
+
+    // Nothing for an empty range, one that leaves the view, or memory that is no view.
+    EXPECT_FALSE(platform::release_view_pages(view + 1, 0));
+    EXPECT_FALSE(platform::release_view_pages(view + page, 8 * page));
+    int on_stack = 0;
+    EXPECT_FALSE(platform::release_view_pages(&on_stack, sizeof on_stack));
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+
+    // A copy-on-write view holds what was written to it, which the file has not: it is never given back.
+    mapping = CreateFileMappingA(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    auto* copy = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0));
+    ASSERT_NE(copy, nullptr);
+    std::memset(copy, 'x', bytes.size());
+    EXPECT_FALSE(platform::release_view_pages(copy, bytes.size()));
+    EXPECT_EQ(std::string(copy, bytes.size()), std::string(bytes.size(), 'x'));
+    UnmapViewOfFile(copy);
+    CloseHandle(mapping);
+    CloseHandle(file);
 }
 
 TEST(FileMapping, NamedMemoryIsSharedWithinTheProcess)

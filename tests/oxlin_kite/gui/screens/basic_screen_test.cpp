@@ -485,6 +485,8 @@ TEST_F(GreyDrawer, ScreenImagesKeepVisibility)
     ASSERT_EQ(picture->GetWidth(), 4);
     EXPECT_TRUE(same_pixel(picture->GetBits()[0], 0xFFFF0000u));
     EXPECT_EQ(picture->GetBits()[3 + 4 * 3], 0u);
+    // Only shown from then on: its texture is its one copy.
+    EXPECT_TRUE(picture->GetPurgeAfterTexture());
     convert_to_grey(*picture);
     EXPECT_EQ(picture->GetBits()[0], 0xFF4C4C4Cu);
 }

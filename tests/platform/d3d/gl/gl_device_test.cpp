@@ -401,10 +401,7 @@ TEST_F(GlDeviceLife, AResetContextIsLostThenMadeAnew)
     EXPECT_EQ(device_->TestCooperativeLevel(), D3D_OK);
 
     // The managed texture comes back from its CPU copy.
-    ASSERT_EQ(device_->BeginScene(), D3D_OK);
-    ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
-    stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    begin_after_reset();
     IDirect3DSurface9* rt = target();
     clear(0);
     ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);

@@ -240,6 +240,15 @@ protected:
     {
         ASSERT_EQ(device_->SetSamplerState(stage, s, v), D3D_OK);
     }
+    // After a Reset: the scene begun again with the vertex format and the stage states SetUp gives that a reset
+    // took back to their defaults.
+    void begin_after_reset()
+    {
+        ASSERT_EQ(device_->BeginScene(), D3D_OK);
+        ASSERT_EQ(device_->SetFVF(tl_fvf), D3D_OK);
+        stage(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    }
     void clear(DWORD colour) { ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK); }
 
     HWND hwnd_ = nullptr;

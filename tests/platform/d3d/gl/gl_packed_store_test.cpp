@@ -1,0 +1,159 @@
+// A managed texture's CPU copy is packed once its GL texture has the pixels: a lock (from any thread), a reset of
+// the context and a copy out of it still find the exact bytes, and a texture locked again stays unpacked.
+#include <thread>
+
+#include "tests/platform/d3d/gl/gl_fixture.h"
+
+namespace gl_test {
+namespace {
+
+class GlPackedStore : public GlDevice {
+protected:
+    // Blocks of colour (deflate shrinks them) with one odd texel, so that a block-sized shift would show.
+    static std::vector<DWORD> blocks(D3DFORMAT format)
+    {
+        std::vector<DWORD> texels;
+        const bool wide = format == D3DFMT_A8R8G8B8;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const DWORD c = static_cast<DWORD>((x / 8) * 29 + (y / 8) * 7);
+                texels.push_back(wide ? argb(0xFF - (y / 16) * 40, c, c ^ 0x5A, 0x80) : (c * 0x0421u) & 0x7FFF);
+            }
+        texels[17 * size + 33] = wide ? 0x12345678u : 0x1234u;
+        return texels;
+    }
+
+    // Draws the texture over the whole target, which uploads it.
+    void draw(IDirect3DTexture9* t)
+    {
+        ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+        ASSERT_EQ(quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, 0xFFFFFFFF), D3D_OK);
+        ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    }
+
+    // The level's texels as a lock reads them (16 or 32 bits each).
+    static std::vector<DWORD> locked_texels(IDirect3DTexture9* t, D3DFORMAT format)
+    {
+        std::vector<DWORD> out;
+        D3DLOCKED_RECT locked{};
+        if (t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK)
+            return out;
+        const std::size_t bytes = format == D3DFMT_A8R8G8B8 ? 4 : 2;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                DWORD v = 0;
+                std::memcpy(&v, static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch +
+                                    x * bytes,
+                            bytes);
+                out.push_back(v);
+            }
+        t->UnlockRect(0);
+        return out;
+    }
+};
+
+TEST_F(GlPackedStore, ALockFromAnotherThreadReadsTheBytesAndTheTextureThenStaysUnpacked)
+{
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X1R5G5B5}) {
+        SCOPED_TRACE(format);
+        target();
+        const std::vector<DWORD> texels = blocks(format);
+        IDirect3DTexture9* t = texture(size, size, format, texels);
+        const std::int64_t before = gt::cpu_copy_bytes();
+        draw(t);
+        ASSERT_TRUE(gt::packed(t, 0));
+        EXPECT_LT(gt::cpu_copy_bytes(), before);
+
+        std::vector<DWORD> read_there;
+        std::thread loader([&] { read_there = locked_texels(t, format); });
+        loader.join();
+        EXPECT_EQ(read_there, texels);
+        EXPECT_EQ(gt::off_thread_calls(), 0);
+        // Locked again after its pack, it counts as changing: its next upload keeps the bytes as they are.
+        EXPECT_FALSE(gt::packed(t, 0));
+        EXPECT_EQ(gt::cpu_copy_bytes(), before);
+        std::vector<DWORD> changed = texels;
+        changed[0] = changed[1];
+        fill(t, format, changed);
+        draw(t);
+        EXPECT_FALSE(gt::packed(t, 0));
+        EXPECT_EQ(locked_texels(t, format), changed);
+    }
+}
+
+// After a real loss the context's textures are gone: the packed copy is what the new one is filled from.
+TEST_F(GlPackedStore, AResetRefillsTheTextureFromItsPackedCopy)
+{
+    // Drawn into the back buffer: a render target would be a default-pool resource, which a reset refuses.
+    const std::vector<DWORD> texels = blocks(D3DFMT_A8R8G8B8);
+    IDirect3DTexture9* t = texture(size, size, D3DFMT_A8R8G8B8, texels);
+    draw(t);
+    ASSERT_TRUE(gt::packed(t, 0));
+    ASSERT_EQ(device_->EndScene(), D3D_OK);
+
+    gt::fake_reset();
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    D3DPRESENT_PARAMETERS p = windowed();
+    ASSERT_EQ(device_->Reset(&p), D3D_OK) << gt::last_error();
+    begin_after_reset();
+    IDirect3DSurface9* rt = target();
+    clear(0);
+    draw(t);
+    // Refilled from the packed copy, which stays packed.
+    EXPECT_TRUE(gt::packed(t, 0));
+    EXPECT_EQ(read(rt).argb, texels);
+    EXPECT_EQ(locked_texels(t, D3DFMT_A8R8G8B8), texels);
+}
+
+// A default-pool texture keeps its CPU copy for UpdateTexture alone; packed after its upload, a second update
+// lands in it whole and is what the next draw shows.
+TEST_F(GlPackedStore, AnUpdateIntoAPackedTextureIsDrawn)
+{
+    IDirect3DSurface9* rt = target();
+    std::vector<DWORD> texels = blocks(D3DFMT_A8R8G8B8);
+    IDirect3DTexture9* source = nullptr;
+    IDirect3DTexture9* shown = nullptr;
+    ASSERT_EQ(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
+              D3D_OK);
+    hold(source);
+    ASSERT_EQ(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &shown, nullptr), D3D_OK);
+    hold(shown);
+    fill(source, D3DFMT_A8R8G8B8, texels);
+    ASSERT_EQ(device_->UpdateTexture(source, shown), D3D_OK);
+    draw(shown);
+    ASSERT_TRUE(gt::packed(shown, 0));
+
+    texels[5 * size + 60] = 0xFF00FF00u;
+    fill(source, D3DFMT_A8R8G8B8, texels);
+    ASSERT_EQ(device_->UpdateTexture(source, shown), D3D_OK);
+    clear(0);
+    draw(shown);
+    EXPECT_EQ(read(rt).argb, texels);
+}
+
+// A level larger than one strip of the upload reaches GL whole: rows of the second strip sampled one to one.
+TEST_F(GlPackedStore, ALevelLargerThanAnUploadStripArrivesWhole)
+{
+    constexpr UINT w = 256, h = 512;
+    std::vector<DWORD> texels;
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            texels.push_back(argb(255, x, y & 255, (y >> 8) * 200 + 7));
+    IDirect3DSurface9* rt = target();
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(device_->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    hold(t);
+    fill(t, D3DFMT_A8R8G8B8, texels);
+    clear(0);
+    ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+    const float top = 300.0f / h;
+    ASSERT_EQ(quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, 0xFFFFFFFF, 0, top, float(size) / w, top + float(size) / h),
+              D3D_OK);
+    const Pixels shown = read(rt);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(shown.at(x, y), texels[(300 + y) * w + x]) << x << ", " << y;
+}
+
+} // namespace
+} // namespace gl_test
