@@ -143,7 +143,8 @@ private:
 
     bool cpu_;
     bool gpu_;
-    // Locked or copied into after a pack: its pixels change, so packing them again would only cost time.
+    // Packing was tried at an upload; a lock or a copy into it after that marks it changing, never packed again.
+    bool pack_tried_ = false;
     bool changing_ = false;
     // The CPU bytes this store has in the process-wide count.
     std::int64_t counted_cpu_ = 0;

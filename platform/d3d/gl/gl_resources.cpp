@@ -186,11 +186,14 @@ void Store::count_bytes(int sign)
 std::uint8_t* Store::pixels(UINT index)
 {
     Level& level = levels[index];
+    // Locked after its upload, packed or not (a picture too busy to shrink): its pixels change, and trying to
+    // pack them at each upload again would only cost time.
+    if (pack_tried_)
+        changing_ = true;
     if (!level.packed.empty()) {
         level.bytes.resize(static_cast<std::size_t>(level.pitch) * level.height);
         unpack_level(level.packed, level.bytes);
         std::vector<std::uint8_t>().swap(level.packed);
-        changing_ = true;
         count_bytes(0);
     }
     return level.bytes.data();
@@ -210,6 +213,7 @@ void Store::pack_uploaded()
 {
     if (!cpu_ || !gpu_ || changing_)
         return;
+    pack_tried_ = true;
     const auto start = std::chrono::steady_clock::now();
     bool any = false;
     for (Level& level : levels) {

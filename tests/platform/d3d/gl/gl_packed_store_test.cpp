@@ -81,6 +81,28 @@ TEST_F(GlPackedStore, ALockFromAnotherThreadReadsTheBytesAndTheTextureThenStaysU
     }
 }
 
+// A picture too busy to shrink is tried once: changed and drawn again and again (a video's frames), it costs no
+// further packing.
+TEST_F(GlPackedStore, ABusyTextureChangedAtEachFrameIsNotPackedAgain)
+{
+    std::vector<DWORD> texels(size * size);
+    std::uint32_t seed = 12345;
+    for (DWORD& t : texels)
+        t = seed = seed * 1664525u + 1013904223u;
+    target();
+    IDirect3DTexture9* t = texture(size, size, D3DFMT_A8R8G8B8, texels);
+    draw(t);
+    ASSERT_FALSE(gt::packed(t, 0));
+    const std::int64_t tried = gt::pack_ns();
+    for (int frame = 0; frame < 3; ++frame) {
+        texels[frame] ^= 0x00FFFFFFu;
+        fill(t, D3DFMT_A8R8G8B8, texels);
+        draw(t);
+    }
+    EXPECT_EQ(gt::pack_ns(), tried);
+    EXPECT_EQ(locked_texels(t, D3DFMT_A8R8G8B8), texels);
+}
+
 // After a real loss the context's textures are gone: the packed copy is what the new one is filled from.
 TEST_F(GlPackedStore, AResetRefillsTheTextureFromItsPackedCopy)
 {
