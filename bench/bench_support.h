@@ -180,7 +180,7 @@ inline constexpr int rotated_side = 256;
 inline constexpr double rotated_angle = 30.0 * 3.14159265358979323846 / 180.0;
 
 struct Rotation {
-    double scale;       // destination pixels per source pixel
+    double scale;        // destination pixels per source pixel
     double corner[4][2]; // destination positions of source corners (0,0), (256,0), (0,256), (256,256)
     std::int64_t pixels; // area covered
 };

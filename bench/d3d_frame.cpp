@@ -117,8 +117,8 @@ public:
         wc.lpfnWndProc = plain_window_proc;
         wc.lpszClassName = L"D3DBench";
         RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, L"D3DBench", L"", WS_POPUP | WS_VISIBLE, 0, 0, frame_w, frame_h, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = CreateWindowExW(0, L"D3DBench", L"", WS_POPUP | WS_VISIBLE, 0, 0, frame_w, frame_h, nullptr, nullptr,
+                                  nullptr, nullptr);
         d3d_ = app_->mD3DInterface;
         ready_ = std::string(platform::d3d::backend().name()) == "gl" && d3d_->InitFromWindow(window_, true);
         if (!ready_)
@@ -173,8 +173,8 @@ public:
         IDirect3DSurface9* back = nullptr;
         IDirect3DSurface9* copy = nullptr;
         if (device->GetRenderTarget(0, &back) == D3D_OK &&
-            device->CreateOffscreenPlainSurface(frame_w, frame_h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr) == D3D_OK &&
+            device->CreateOffscreenPlainSurface(frame_w, frame_h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr) ==
+                D3D_OK &&
             device->GetRenderTargetData(back, copy) == D3D_OK) {
             D3DLOCKED_RECT locked{};
             if (copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
@@ -474,11 +474,10 @@ void run_frames(benchmark::State& state, const FrameSteps& steps, bool ours_side
         // The main thread's time in the frame's draw calls, before the GPU (or llvmpipe) is asked for anything.
         state.counters["draw_calls_cpu_ms_per_frame"] = draw_cpu * 1000.0 / static_cast<double>(state.iterations());
     }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (ours_side && state.iterations() > 0) {
-        state.counters["gl_draws_per_frame"] =
-            static_cast<double>(draws) / static_cast<double>(state.iterations());
+        state.counters["gl_draws_per_frame"] = static_cast<double>(draws) / static_cast<double>(state.iterations());
         // 1 while the back buffer is the window's own framebuffer (Present only swaps), 0 once it went offscreen.
         state.counters["drawn_into_window"] = platform::d3d::gl::testing::window_target(sides().ours.device());
     }

@@ -106,8 +106,8 @@ private:
 
 // What one start gave.
 struct Start {
-    std::string error; // empty when it reached its first frame and ended cleanly
-    double ms = 0;          // from the spawn to the first frame, as the benchmark saw it
+    std::string error;        // empty when it reached its first frame and ended cleanly
+    double ms = 0;            // from the spawn to the first frame, as the benchmark saw it
     double in_process_ms = 0; // what the program itself logged (from its entry), 0 for the peer
     double peak_mb = 0;
 };

@@ -71,8 +71,8 @@ FrameRun read_frame_run(const fs::path& file)
             loading.decoded_mb = decoded / (1024.0 * 1024.0);
             run.loadings.push_back(loading);
         } else if (word == "memory") {
-            for (const char* what : {"rss", "heap", "image_bits", "image_packed", "image_textures", "gl_copies",
-                                     "gl_textures"}) {
+            for (const char* what :
+                 {"rss", "heap", "image_bits", "image_packed", "image_textures", "gl_copies", "gl_textures"}) {
                 double bytes = 0;
                 in >> bytes;
                 run.memory.emplace_back(what, bytes / (1024.0 * 1024.0));
@@ -82,8 +82,7 @@ FrameRun read_frame_run(const fs::path& file)
             in >> done >> of;
             steps_seen = true;
             if (done != of && run.error.empty())
-                run.error = "the script stopped after " + std::to_string(done) + " of " + std::to_string(of) +
-                            " steps";
+                run.error = "the script stopped after " + std::to_string(done) + " of " + std::to_string(of) + " steps";
         } else if (word == "failure") {
             std::string why;
             std::getline(in, why, '\0');

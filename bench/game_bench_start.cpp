@@ -22,9 +22,7 @@ void start_up(benchmark::State& state, Who who, bool warm)
         state.SkipWithError(s.error.c_str());
         return;
     }
-    auto once = [&](const fs::path& home) {
-        return who == Who::game ? start_game(s.folder, home) : start_peer(home);
-    };
+    auto once = [&](const fs::path& home) { return who == Who::game ? start_game(s.folder, home) : start_peer(home); };
     fs::path home = s.new_home();
     std::vector<double> times;
     std::vector<double> logged;

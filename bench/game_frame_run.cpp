@@ -74,8 +74,8 @@ public:
         if (app.mD3DInterface != nullptr)
             lock = std::make_unique<Kite::CritSectLock>(app.mD3DInterface->mCritSect);
         for (Kite::MemoryImage* image : app.mMemoryImageSet) {
-            const std::int64_t area = static_cast<std::int64_t>(std::max(image->GetWidth(), 0)) *
-                                      std::max(image->GetHeight(), 0);
+            const std::int64_t area =
+                static_cast<std::int64_t>(std::max(image->GetWidth(), 0)) * std::max(image->GetHeight(), 0);
             if (image->HasBits())
                 bits_ += 4 * area;
             if (image->HasCompressedBits())
@@ -160,10 +160,10 @@ private:
         if (loading && !loading_)
             loading_from_ = last_mark_;
         else if (!loading && loading_)
-            loadings_.push_back(Loading{
-                std::chrono::duration_cast<std::chrono::microseconds>(now.at - loading_from_.at).count(),
-                loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded,
-                now.packing_ns - loading_from_.packing_ns});
+            loadings_.push_back(
+                Loading{std::chrono::duration_cast<std::chrono::microseconds>(now.at - loading_from_.at).count(),
+                        loading_frames_, now.read - loading_from_.read, now.decoded - loading_from_.decoded,
+                        now.packing_ns - loading_from_.packing_ns});
         if (loading_ && now.update != last_mark_.update)
             ++loading_frames_;
         if (!loading)

@@ -89,8 +89,7 @@ int main(int, char**)
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr)
         return fail("SDL_CreateRenderer");
-    SDL_Texture* background =
-        make_texture(renderer, 1024, 1024, 0xFF6090C0u, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear);
+    SDL_Texture* background = make_texture(renderer, 1024, 1024, 0xFF6090C0u, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear);
     SDL_Texture* cloud = make_texture(renderer, 200, 80, 0xC0FFFFFFu, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear);
     SDL_Texture* logo = make_texture(renderer, 360, 140, 0xFFE0C040u);
     SDL_Texture* roll = make_texture(renderer, 420, 380, 0xF0F0E0C0u);

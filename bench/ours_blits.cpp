@@ -78,11 +78,10 @@ bench::Body triangles(int n)
         }
     const int px = int((*list)[0].x) + 2, py = int((*list)[0].y) + 2;
     return [texture, dst, list, n, px, py](benchmark::State& state) {
-        bench::run(state, probe(*dst, px, py), bench::triangle_pixels(bench::textured_count, bench::textured_leg),
-                   [&] {
-                       dst->BltTrianglesTex(texture.get(), list->data(), int(list->size() / 3), Rect(0, 0, n, n),
-                                            Color::White, 0, 0, 0, false);
-                   });
+        bench::run(state, probe(*dst, px, py), bench::triangle_pixels(bench::textured_count, bench::textured_leg), [&] {
+            dst->BltTrianglesTex(texture.get(), list->data(), int(list->size() / 3), Rect(0, 0, n, n), Color::White, 0,
+                                 0, 0, false);
+        });
     };
 }
 

@@ -35,8 +35,8 @@ using Rows32 = Rows<std::uint32_t>;
 using Rows16 = Rows<std::uint16_t>;
 
 template <class Dst, class Src, class Call>
-bench::Body copy_body(std::shared_ptr<Dst> dst, std::shared_ptr<Src> src, typename decltype(Dst::pixels)::value_type
-                      poison, Call call)
+bench::Body copy_body(std::shared_ptr<Dst> dst, std::shared_ptr<Src> src,
+                      typename decltype(Dst::pixels)::value_type poison, Call call)
 {
     return [dst, src, poison, call](benchmark::State& state) {
         const std::int64_t pixels = std::int64_t(dst->image.width) * dst->image.height;

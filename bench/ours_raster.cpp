@@ -70,9 +70,9 @@ bench::Body rotated(int n, Look look)
 bench::Body batch(int n, bool textured)
 {
     init_triangle_rasterisers();
-    auto texture = std::make_shared<Texture>(
-        bench::picture(bench::triangle_texture_side, bench::triangle_texture_side, true),
-        bench::triangle_texture_side, false);
+    auto texture =
+        std::make_shared<Texture>(bench::picture(bench::triangle_texture_side, bench::triangle_texture_side, true),
+                                  bench::triangle_texture_side, false);
     auto frame = std::make_shared<Frame>(n);
     const int count = textured ? bench::textured_count : bench::gouraud_count;
     const int leg = textured ? bench::textured_leg : bench::gouraud_leg;
@@ -88,8 +88,8 @@ bench::Body batch(int n, bool textured)
         const auto p = frame->probe(px, py, 0x00000000u);
         bench::run(state, p, bench::triangle_pixels(count, leg), [&] {
             for (std::size_t i = 0; i < list->size(); i += 3)
-                rasterise_strip(list->data() + i, 3, textured ? &texture->source : nullptr, white, clip, target,
-                                false, true);
+                rasterise_strip(list->data() + i, 3, textured ? &texture->source : nullptr, white, clip, target, false,
+                                true);
         });
     };
 }

@@ -124,22 +124,21 @@ const bool registered = [] {
         return paint<std::uint32_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB24), nullptr, 0u, area(n), fill);
     });
     bench::add_sizes(c::fill16, lib, [fill](int n) {
-        return paint<std::uint16_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB16_565), nullptr, 0, area(n),
-                                    fill);
+        return paint<std::uint16_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB16_565), nullptr, 0, area(n), fill);
     });
     bench::add_sizes(c::to565, lib, [source](int n) {
         return paint<std::uint16_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB16_565),
-                                    std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB24, bench::picture(n, n, true)),
-                                    1, area(n), source);
+                                    std::make_shared<Surface>(n, n, CAIRO_FORMAT_RGB24, bench::picture(n, n, true)), 1,
+                                    area(n), source);
     });
     bench::add_sizes(c::from565, lib, [source](int n) {
         return paint<std::uint32_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_ARGB32),
                                     from16(n, n, bench::picture565(n, n)), 1u, area(n), source);
     });
     bench::add_sizes(c::over8888, lib, [over](int n) {
-        return paint<std::uint32_t>(
-            std::make_shared<Surface>(n, n, CAIRO_FORMAT_ARGB32, bench::picture(n, n, true, 9)),
-            std::make_shared<Surface>(n, n, CAIRO_FORMAT_ARGB32, bench::picture(n, n, false)), 0u, area(n), over);
+        return paint<std::uint32_t>(std::make_shared<Surface>(n, n, CAIRO_FORMAT_ARGB32, bench::picture(n, n, true, 9)),
+                                    std::make_shared<Surface>(n, n, CAIRO_FORMAT_ARGB32, bench::picture(n, n, false)),
+                                    0u, area(n), over);
     });
     bench::add_sizes(c::over565, lib, [over](int n) {
         return paint<std::uint16_t>(from16(n, n, bench::picture565(n, n)),

@@ -81,8 +81,8 @@ bench::Body rotated(int n, bool alpha, pixman_filter_t filter)
     const int side = bench::rotated_side;
     auto src = std::make_shared<Img>(side, side, alpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
                                      bench::picture(side, side, !alpha));
-    auto dst = std::make_shared<Img>(n, n, PIXMAN_a8r8g8b8, std::vector<std::uint32_t>(std::size_t(n) * n,
-                                                                                          0xFF202020u));
+    auto dst =
+        std::make_shared<Img>(n, n, PIXMAN_a8r8g8b8, std::vector<std::uint32_t>(std::size_t(n) * n, 0xFF202020u));
     const bench::Rotation r = bench::rotation(n);
     // Destination to source: translate the centre to the origin, rotate back, unscale, move to the picture's centre.
     pixman_f_transform_t f;

@@ -104,8 +104,8 @@ bench::Body rotated(int n, Look look, bool geometry)
     const bench::Rotation r = bench::rotation(n);
     auto vertices = std::make_shared<std::vector<SDL_Vertex>>();
     static constexpr float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    static constexpr SDL_Color colours[4] = {{255, 128, 128, 255}, {128, 255, 128, 255}, {128, 128, 255, 255},
-                                             {255, 255, 255, 255}};
+    static constexpr SDL_Color colours[4] = {
+        {255, 128, 128, 255}, {128, 255, 128, 255}, {128, 128, 255, 255}, {255, 255, 255, 255}};
     for (int k : {0, 1, 2, 1, 3, 2})
         vertices->push_back(SDL_Vertex{{float(r.corner[k][0]), float(r.corner[k][1])},
                                        look == Look::vertex ? colours[k] : SDL_Color{255, 255, 255, 255},
@@ -115,8 +115,8 @@ bench::Body rotated(int n, Look look, bool geometry)
         const SDL_FRect to{float(n / 2.0 - drawn / 2), float(n / 2.0 - drawn / 2), float(drawn), float(drawn)};
         bench::run(state, canvas->target.centre<std::uint32_t>(0u), pixels, [&] {
             if (geometry)
-                SDL_RenderGeometry(canvas->renderer, canvas->texture, vertices->data(), int(vertices->size()),
-                                   nullptr, 0);
+                SDL_RenderGeometry(canvas->renderer, canvas->texture, vertices->data(), int(vertices->size()), nullptr,
+                                   0);
             else
                 SDL_RenderCopyExF(canvas->renderer, canvas->texture, nullptr, &to, 30.0, nullptr, SDL_FLIP_NONE);
             SDL_RenderFlush(canvas->renderer);
@@ -136,16 +136,15 @@ bench::Body batch(int n, bool textured)
     for (const bench::Tri& t : bench::triangles(n, count, leg, textured ? 11u : 12u))
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t c = t.colour[k];
-            vertices->push_back(SDL_Vertex{{t.x[k], t.y[k]},
-                                           SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c),
-                                                     std::uint8_t(c >> 24)},
-                                           {t.u[k], t.v[k]}});
+            vertices->push_back(SDL_Vertex{
+                {t.x[k], t.y[k]},
+                SDL_Color{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)},
+                {t.u[k], t.v[k]}});
         }
     const int px = int((*vertices)[0].position.x) + 2, py = int((*vertices)[0].position.y) + 2;
     return [=](benchmark::State& state) {
         bench::run(state, canvas->target.probe<std::uint32_t>(px, py, 0u), bench::triangle_pixels(count, leg), [&] {
-            SDL_RenderGeometry(canvas->renderer, canvas->texture, vertices->data(), int(vertices->size()), nullptr,
-                               0);
+            SDL_RenderGeometry(canvas->renderer, canvas->texture, vertices->data(), int(vertices->size()), nullptr, 0);
             SDL_RenderFlush(canvas->renderer);
         });
     };

@@ -12,13 +12,12 @@ bench::Body reduce(int n, int m)
     auto src = std::make_shared<std::vector<std::uint32_t>>(bench::picture(m, m, false));
     auto dst = std::make_shared<std::vector<std::uint32_t>>(std::size_t(n) * n);
     return [=](benchmark::State& state) {
-        bench::run(state, bench::probe<std::uint32_t>(dst->data(), n * 4, n / 2, n / 2, 0u), std::int64_t(n) * n,
-                   [&] {
-                       stbir_resize_uint8_generic(reinterpret_cast<const unsigned char*>(src->data()), m, m, m * 4,
-                                                  reinterpret_cast<unsigned char*>(dst->data()), n, n, n * 4, 4,
-                                                  STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
-                                                  STBIR_COLORSPACE_LINEAR, nullptr);
-                   });
+        bench::run(state, bench::probe<std::uint32_t>(dst->data(), n * 4, n / 2, n / 2, 0u), std::int64_t(n) * n, [&] {
+            stbir_resize_uint8_generic(reinterpret_cast<const unsigned char*>(src->data()), m, m, m * 4,
+                                       reinterpret_cast<unsigned char*>(dst->data()), n, n, n * 4, 4,
+                                       STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_BOX,
+                                       STBIR_COLORSPACE_LINEAR, nullptr);
+        });
     };
 }
 

@@ -79,7 +79,8 @@ const bool registered = [] {
         std::memcpy(s->palette.data(), entries.data(), 256 * 4);
         return run<std::uint32_t>(s, 1u);
     });
-    bench::add_sizes(c::mip, lib, [](int n) { return run<std::uint32_t>(rgba(n, bench::mip_source(n), SWS_AREA), 0u); });
+    bench::add_sizes(c::mip, lib,
+                     [](int n) { return run<std::uint32_t>(rgba(n, bench::mip_source(n), SWS_AREA), 0u); });
     bench::add_sizes(c::area, lib,
                      [](int n) { return run<std::uint32_t>(rgba(n, bench::area_source(n), SWS_AREA), 0u); });
     for (const char* name : {c::nearest, c::nearest_blit})

@@ -67,8 +67,8 @@ void SDL_GL_SwapWindow(void* window)
     ++count;
     if (fd >= 0) {
         char text[48];
-        const int n = snprintf(text, sizeof text, "%20llu %20llu\n", (unsigned long long)count,
-                               (unsigned long long)draws);
+        const int n =
+            snprintf(text, sizeof text, "%20llu %20llu\n", (unsigned long long)count, (unsigned long long)draws);
         if (n > 0 && pwrite(fd, text, (size_t)n, 0) < 0) {
             close(fd);
             fd = -1;

@@ -60,8 +60,7 @@ struct MixRgb {
         mix_pixel<D, form_of<D, S>()>(d, detail::convert_channels<D, S>(s), k,
                                       [&] { detail::store_converted<D, S>(d, s); });
     }
-    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
-        requires(layout_8888<D> && layout_8888<S>)
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const requires(layout_8888<D>&& layout_8888<S>)
     {
         if constexpr (form_of<D, S>() == Form::shortcut) {
             // The shortcuts are no mix: nothing at 0, the converting store at 255.
@@ -117,9 +116,6 @@ void BOpAlphaK::on_rgb()
 
 OX_INSTANTIATE_RGB_SLOTS(BOpAlphaK)
 
-std::unique_ptr<BOpAlphaK> ImageContext::alpha_k(std::uint32_t k) const
-{
-    return std::make_unique<BOpAlphaK>(k);
-}
+std::unique_ptr<BOpAlphaK> ImageContext::alpha_k(std::uint32_t k) const { return std::make_unique<BOpAlphaK>(k); }
 
 } // namespace oxlin::g

@@ -26,15 +26,9 @@ public:
     }
 };
 
-void OpAssignStd::on_palette()
-{
-    detail::assign_indices(*this);
-}
+void OpAssignStd::on_palette() { detail::assign_indices(*this); }
 
-void OpAssignStd::on_p8()
-{
-    detail::assign_indices(*this);
-}
+void OpAssignStd::on_p8() { detail::assign_indices(*this); }
 
 template <class Fmt>
 void OpAssignStd::on_rgb()
@@ -45,10 +39,7 @@ void OpAssignStd::on_rgb()
 
 OX_INSTANTIATE_RGB_SLOTS(OpAssignStd)
 
-std::unique_ptr<OpAssignStd> ImageContext::assign() const
-{
-    return std::make_unique<OpAssignStd>();
-}
+std::unique_ptr<OpAssignStd> ImageContext::assign() const { return std::make_unique<OpAssignStd>(); }
 
 void Image::assign(int x, int y, Image& src, const Rect* src_rect)
 {

@@ -55,8 +55,8 @@ void rgb565_from_8888_sse2(std::uint8_t* d, const std::uint8_t* s, int w)
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(x, rb_and), rb_mul), rb_add),
                                           int(RedBlue::shift));
-        const __m128i g = _mm_and_si128(_mm_mulhi_epu16(_mm_adds_epu16(_mm_and_si128(x, g_and), g_sum), g_times),
-                                        g_bits);
+        const __m128i g =
+            _mm_and_si128(_mm_mulhi_epu16(_mm_adds_epu16(_mm_and_si128(x, g_and), g_sum), g_times), g_bits);
         return _mm_madd_epi16(_mm_add_epi16(rb, g), fields);
     };
     int col = 0;
@@ -80,11 +80,11 @@ __attribute__((target("avx2"))) __m256i rgb565_from_8888_avx2_eight(const std::u
         _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, _mm256_set1_epi32(int(rb_mask))), rb_mul),
                          _mm256_set1_epi16(short(RedBlue::add))),
         int(RedBlue::shift));
-    const __m256i g = _mm256_and_si256(
-        _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_and_si256(x, _mm256_set1_epi32(int(g_mask))),
-                                             _mm256_set1_epi32(int(g_add))),
-                           _mm256_set1_epi32(int(g_mul))),
-        _mm256_set1_epi32(int(g_keep)));
+    const __m256i g =
+        _mm256_and_si256(_mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_and_si256(x, _mm256_set1_epi32(int(g_mask))),
+                                                              _mm256_set1_epi32(int(g_add))),
+                                            _mm256_set1_epi32(int(g_mul))),
+                         _mm256_set1_epi32(int(g_keep)));
     return _mm256_madd_epi16(_mm256_add_epi16(rb, g), _mm256_set1_epi32(int(place)));
 }
 

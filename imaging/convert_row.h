@@ -41,8 +41,8 @@ constexpr bool lanes_match_rescale()
         if (green_lane(v) != unsigned(rescale_channel(v, 8, 6)) << 5)
             return false;
         // Red and blue must stay inside their 16-bit lane.
-        if (v * RedBlue::mul + RedBlue::add > 0xFFFFu || (v * RedBlue::mul + RedBlue::add) >> RedBlue::shift !=
-                                                               unsigned(rescale_channel(v, 8, 5)))
+        if (v * RedBlue::mul + RedBlue::add > 0xFFFFu ||
+            (v * RedBlue::mul + RedBlue::add) >> RedBlue::shift != unsigned(rescale_channel(v, 8, 5)))
             return false;
     }
     return true;

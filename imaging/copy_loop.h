@@ -139,8 +139,7 @@ void copy_rect(const BOp& op, Key key, Pixel pixel)
 // True for the pairs whose store is the whole source value: one layout on both sides, and Rgba8888 into Rgbx8888
 // (the alpha byte lands in the X byte).
 template <class D, class S>
-inline constexpr bool whole_copy =
-    std::is_same_v<D, S> || (std::is_same_v<D, Rgbx8888> && std::is_same_v<S, Rgba8888>);
+inline constexpr bool whole_copy = std::is_same_v<D, S> || (std::is_same_v<D, Rgbx8888> && std::is_same_v<S, Rgba8888>);
 
 // The value store_converted writes over a destination pixel whose old value is d_old.
 template <class D, class S>
@@ -195,8 +194,8 @@ constexpr std::uint32_t mix_field(std::uint32_t d, std::uint32_t s, unsigned w)
 
 // True for the layouts whose colour is three bytes: red 16-23, green 8-15, blue 0-7.
 template <class D>
-inline constexpr bool byte_colour = D::r_bits == 8 && D::g_bits == 8 && D::b_bits == 8 && D::r_shift == 16 &&
-                                    D::g_shift == 8 && D::b_shift == 0;
+inline constexpr bool byte_colour =
+    D::r_bits == 8 && D::g_bits == 8 && D::b_bits == 8 && D::r_shift == 16 && D::g_shift == 8 && D::b_shift == 0;
 
 // floor(c x w / 256) of the three colour bytes of v at once: red and blue share one product, each in a 16-bit lane
 // (255 x 256 stays below 65536, so no lane reaches the next), green takes another.
@@ -258,9 +257,8 @@ inline void assign_indices(const BOp& op)
 {
     if (op.src == nullptr || op.src->format.type != format_p8)
         return;
-    copy_rect<1, 1>(op, IndexKey{op.src->color_key & 0xFFu}, [](std::uint8_t* d, std::uint32_t s) {
-        *d = static_cast<std::uint8_t>(s);
-    });
+    copy_rect<1, 1>(op, IndexKey{op.src->color_key & 0xFFu},
+                    [](std::uint8_t* d, std::uint32_t s) { *d = static_cast<std::uint8_t>(s); });
 }
 
 // The store of a palette's converted entries. Four-byte destinations have a row form: four indices, then their
@@ -270,12 +268,8 @@ template <int DB>
 struct StorePaletteEntry {
     const std::uint8_t* entries;
     void operator()(std::uint8_t* d, std::uint32_t s) const { store_entry<DB>(d, entries, s); }
-    std::uint32_t over(std::uint32_t s, std::uint32_t) const
-    {
-        return load_pixel<DB>(entries + std::size_t(s) * DB);
-    }
-    void row(std::uint8_t* d, const std::uint8_t* s, int w) const
-        requires(DB == 4)
+    std::uint32_t over(std::uint32_t s, std::uint32_t) const { return load_pixel<DB>(entries + std::size_t(s) * DB); }
+    void row(std::uint8_t* d, const std::uint8_t* s, int w) const requires(DB == 4)
     {
         int col = 0;
         for (; col + 4 <= w; col += 4, s += 4, d += 16) {

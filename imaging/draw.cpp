@@ -44,7 +44,7 @@ struct Blend {
         detail::over_8888_row(d, s, w);
     }
     void row(std::uint8_t* d, const std::uint8_t* s, int w) const
-        requires(std::is_same_v<S, Rgba8888> && std::is_same_v<D, Rgb565>)
+        requires(std::is_same_v<S, Rgba8888>&& std::is_same_v<D, Rgb565>)
     {
         detail::over_565_row(d, s, w);
     }
@@ -76,15 +76,9 @@ public:
     }
 };
 
-void OpDrawStd::on_palette()
-{
-    detail::assign_indices(*this);
-}
+void OpDrawStd::on_palette() { detail::assign_indices(*this); }
 
-void OpDrawStd::on_p8()
-{
-    detail::assign_indices(*this);
-}
+void OpDrawStd::on_p8() { detail::assign_indices(*this); }
 
 template <class Fmt>
 void OpDrawStd::on_rgb()
@@ -95,9 +89,6 @@ void OpDrawStd::on_rgb()
 
 OX_INSTANTIATE_RGB_SLOTS(OpDrawStd)
 
-std::unique_ptr<OpDrawStd> ImageContext::draw() const
-{
-    return std::make_unique<OpDrawStd>();
-}
+std::unique_ptr<OpDrawStd> ImageContext::draw() const { return std::make_unique<OpDrawStd>(); }
 
 } // namespace oxlin::g

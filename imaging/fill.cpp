@@ -45,10 +45,7 @@ void fill_rect(Image& image, const Rect& r, std::uint32_t colour)
 template <class Fmt>
 class UOpFillStdImplementation : public RgbSlots<UOpFillStdImplementation<Fmt>, UOpFillStd> {
 public:
-    explicit UOpFillStdImplementation(const UOpFillStd& op)
-        : RgbSlots<UOpFillStdImplementation<Fmt>, UOpFillStd>(op)
-    {
-    }
+    explicit UOpFillStdImplementation(const UOpFillStd& op) : RgbSlots<UOpFillStdImplementation<Fmt>, UOpFillStd>(op) {}
 
     template <class Slot>
     void on_rgb()

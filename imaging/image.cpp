@@ -9,10 +9,7 @@
 
 namespace oxlin::g {
 
-void detail::fail(const char* message)
-{
-    throw oxlin::Exception(message);
-}
+void detail::fail(const char* message) { throw oxlin::Exception(message); }
 
 Rect clip_rect(const Rect& r, const Rect& area)
 {
@@ -50,10 +47,7 @@ void Image::set_color_key(std::uint32_t key)
     color_key_rgb = format.convert(key, format_rgbx8888);
 }
 
-void Image::clear_color_key()
-{
-    has_color_key = false;
-}
+void Image::clear_color_key() { has_color_key = false; }
 
 std::uint32_t Image::get_pixel(int x, int y)
 {
@@ -65,15 +59,20 @@ std::uint32_t Image::get_pixel(int x, int y)
         return 0;
     switch (format.type) {
     case format_rgb888:
-    case format_rgbx8888: return load_pixel<3>(lock.buffer); // the X byte is not read
-    case format_rgba8888: return load_pixel<4>(lock.buffer);
+    case format_rgbx8888:
+        return load_pixel<3>(lock.buffer); // the X byte is not read
+    case format_rgba8888:
+        return load_pixel<4>(lock.buffer);
     case format_rgb565:
     case format_rgbx5551:
     case format_rgba5551:
     case format_rgbx4444:
-    case format_rgba4444: return load_pixel<2>(lock.buffer);
-    case format_p8: return load_pixel<1>(lock.buffer);
-    default: return 0;
+    case format_rgba4444:
+        return load_pixel<2>(lock.buffer);
+    case format_p8:
+        return load_pixel<1>(lock.buffer);
+    default:
+        return 0;
     }
 }
 
@@ -117,33 +116,46 @@ void Image::opaque_bounds(Rect* out)
     std::uint32_t key = color_key;
     std::uint32_t mask = 0;
     switch (format.type) {
-    case format_rgbx8888: mask = 0x00FFFFFFu; break;
+    case format_rgbx8888:
+        mask = 0x00FFFFFFu;
+        break;
     case format_rgba8888:
         mask = 0xFF000000u; // alpha alone decides
         key = 0;
         break;
-    case format_rgbx5551: mask = 0x7FFFu; break;
-    case format_rgbx4444: mask = 0x0FFFu; break;
-    default: mask = 0xFFFFFFFFu; break;
+    case format_rgbx5551:
+        mask = 0x7FFFu;
+        break;
+    case format_rgbx4444:
+        mask = 0x0FFFu;
+        break;
+    default:
+        mask = 0xFFFFFFFFu;
+        break;
     }
     Lock lock(*this, nullptr, lock_read);
     bool found = false;
     if (lock.buffer != nullptr) {
         switch (bytes_per_pixel(format.type)) {
-        case 1: found = find_opaque<1>(lock, width, height, mask & 0xFFu, key, out); break;
-        case 2: found = find_opaque<2>(lock, width, height, mask & 0xFFFFu, key, out); break;
-        case 3: found = find_opaque<3>(lock, width, height, mask & 0xFFFFFFu, key, out); break;
-        default: found = find_opaque<4>(lock, width, height, mask, key, out); break;
+        case 1:
+            found = find_opaque<1>(lock, width, height, mask & 0xFFu, key, out);
+            break;
+        case 2:
+            found = find_opaque<2>(lock, width, height, mask & 0xFFFFu, key, out);
+            break;
+        case 3:
+            found = find_opaque<3>(lock, width, height, mask & 0xFFFFFFu, key, out);
+            break;
+        default:
+            found = find_opaque<4>(lock, width, height, mask, key, out);
+            break;
         }
     }
     if (!found)
         *out = Rect{};
 }
 
-ImageContext* Image::context() const
-{
-    return &ImageContext::instance();
-}
+ImageContext* Image::context() const { return &ImageContext::instance(); }
 
 void Image::create(int new_width, int new_height, const PelFmt& new_format)
 {
@@ -197,10 +209,7 @@ Rect Image::checked_lock_rect(const Rect* r) const
 // ---------------------------------------------------------------------------------------------------------------
 // ImageRow
 
-ImageRow::~ImageRow()
-{
-    ImageRow::free();
-}
+ImageRow::~ImageRow() { ImageRow::free(); }
 
 std::unique_ptr<Image> ImageRow::clone()
 {

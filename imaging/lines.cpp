@@ -133,10 +133,7 @@ std::int32_t trunc_to_int(float v)
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t to_int32(LineInt v)
-{
-    return static_cast<std::int32_t>(std::clamp<LineInt>(v, INT_MIN, INT_MAX));
-}
+std::int32_t to_int32(LineInt v) { return static_cast<std::int32_t>(std::clamp<LineInt>(v, INT_MIN, INT_MAX)); }
 
 // Stores into pixels of a lock; positions outside the locked rectangle are never written.
 template <int Bytes>
@@ -159,8 +156,8 @@ private:
 };
 
 template <int Bytes>
-void draw_hline(Image& image, const Rect& r, std::uint32_t colour, std::int32_t x, std::int32_t y,
-                std::int32_t length, std::uint32_t stipple)
+void draw_hline(Image& image, const Rect& r, std::uint32_t colour, std::int32_t x, std::int32_t y, std::int32_t length,
+                std::uint32_t stipple)
 {
     if (r.empty())
         return;
@@ -181,8 +178,8 @@ void draw_hline(Image& image, const Rect& r, std::uint32_t colour, std::int32_t 
 }
 
 template <int Bytes>
-void draw_vline(Image& image, const Rect& r, std::uint32_t colour, std::int32_t x, std::int32_t y,
-                std::int32_t length, std::uint32_t stipple)
+void draw_vline(Image& image, const Rect& r, std::uint32_t colour, std::int32_t x, std::int32_t y, std::int32_t length,
+                std::uint32_t stipple)
 {
     if (r.empty())
         return;
@@ -275,15 +272,9 @@ bool intersect_vertical_edge(const Segment<float>& s, float e, float ey0, float 
     return vertical_edge(s, e, ey0, ey1, out);
 }
 
-bool clip_segment(const Segment<LineInt>& s, const Rect& r, Segment<LineInt>* out)
-{
-    return clip(s, r, out);
-}
+bool clip_segment(const Segment<LineInt>& s, const Rect& r, Segment<LineInt>* out) { return clip(s, r, out); }
 
-bool clip_segment(const Segment<float>& s, const Rect& r, Segment<float>* out)
-{
-    return clip(s, r, out);
-}
+bool clip_segment(const Segment<float>& s, const Rect& r, Segment<float>* out) { return clip(s, r, out); }
 
 Rect segment_bounds(const Segment<LineInt>& s)
 {
@@ -337,9 +328,7 @@ public:
 template <class Fmt>
 class UOpLineStdImplementation : public RgbSlots<UOpLineStdImplementation<Fmt>, UOpLineStd> {
 public:
-    explicit UOpLineStdImplementation(const UOpLineStd& op) : RgbSlots<UOpLineStdImplementation<Fmt>, UOpLineStd>(op)
-    {
-    }
+    explicit UOpLineStdImplementation(const UOpLineStd& op) : RgbSlots<UOpLineStdImplementation<Fmt>, UOpLineStd>(op) {}
 
     template <class Slot>
     void on_rgb()

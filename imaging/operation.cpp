@@ -32,10 +32,7 @@ Rect64 intersect(const Rect64& a, const Rect64& b)
                   std::min(a.bottom, b.bottom)};
 }
 
-Rect64 widen(const Rect& r)
-{
-    return Rect64{r.left, r.top, r.right, r.bottom};
-}
+Rect64 widen(const Rect& r) { return Rect64{r.left, r.top, r.right, r.bottom}; }
 
 Rect narrow(const Rect64& r)
 {
@@ -116,19 +113,44 @@ void Image::dispatch(Op& op)
         return;
     }
     switch (format.type) {
-    case format_rgb888: op.on_rgb888(); break;
-    case format_rgbx8888: op.on_rgbx8888(); break;
-    case format_rgba8888: op.on_rgba8888(); break;
-    case format_rgb565: op.on_rgb565(); break;
-    case format_rgbx5551: op.on_rgbx5551(); break;
-    case format_rgba5551: op.on_rgba5551(); break;
-    case format_rgbx4444: op.on_rgbx4444(); break;
-    case format_rgba4444: op.on_rgba4444(); break;
-    case format_p8: op.on_p8(); break;
-    case format_code10: op.on_code10(); break;
-    case format_code11: op.on_code11(); break;
-    case format_code12: op.on_code12(); break;
-    default: break; // no format: nothing to do
+    case format_rgb888:
+        op.on_rgb888();
+        break;
+    case format_rgbx8888:
+        op.on_rgbx8888();
+        break;
+    case format_rgba8888:
+        op.on_rgba8888();
+        break;
+    case format_rgb565:
+        op.on_rgb565();
+        break;
+    case format_rgbx5551:
+        op.on_rgbx5551();
+        break;
+    case format_rgba5551:
+        op.on_rgba5551();
+        break;
+    case format_rgbx4444:
+        op.on_rgbx4444();
+        break;
+    case format_rgba4444:
+        op.on_rgba4444();
+        break;
+    case format_p8:
+        op.on_p8();
+        break;
+    case format_code10:
+        op.on_code10();
+        break;
+    case format_code11:
+        op.on_code11();
+        break;
+    case format_code12:
+        op.on_code12();
+        break;
+    default:
+        break; // no format: nothing to do
     }
 }
 
@@ -141,10 +163,7 @@ ImageContext& ImageContext::instance()
     return context;
 }
 
-void ImageContext::release(std::unique_ptr<Op> op) const
-{
-    op.reset();
-}
+void ImageContext::release(std::unique_ptr<Op> op) const { op.reset(); }
 
 std::unique_ptr<UOpFillStd> ImageContext::fill(std::uint32_t colour) const
 {

@@ -90,11 +90,11 @@ public:
 
 // Instantiates Class::on_rgb<Tag>() for the eight RGB layouts, for operations that define it in their own unit.
 #define OX_INSTANTIATE_RGB_SLOTS(Class)                                                                                \
-    template void Class::on_rgb<::oxlin::g::Rgbx4444>();                                                              \
-    template void Class::on_rgb<::oxlin::g::Rgba4444>();                                                              \
-    template void Class::on_rgb<::oxlin::g::Rgbx5551>();                                                              \
-    template void Class::on_rgb<::oxlin::g::Rgba5551>();                                                              \
-    template void Class::on_rgb<::oxlin::g::Rgb565>();                                                                \
-    template void Class::on_rgb<::oxlin::g::Rgb888>();                                                                \
-    template void Class::on_rgb<::oxlin::g::Rgba8888>();                                                              \
+    template void Class::on_rgb<::oxlin::g::Rgbx4444>();                                                               \
+    template void Class::on_rgb<::oxlin::g::Rgba4444>();                                                               \
+    template void Class::on_rgb<::oxlin::g::Rgbx5551>();                                                               \
+    template void Class::on_rgb<::oxlin::g::Rgba5551>();                                                               \
+    template void Class::on_rgb<::oxlin::g::Rgb565>();                                                                 \
+    template void Class::on_rgb<::oxlin::g::Rgb888>();                                                                 \
+    template void Class::on_rgb<::oxlin::g::Rgba8888>();                                                               \
     template void Class::on_rgb<::oxlin::g::Rgbx8888>();

@@ -14,10 +14,7 @@ constexpr std::uint32_t min_converted_entries = 256;
 
 } // namespace
 
-int bytes_per_pixel(int code)
-{
-    return code >= 0 && code <= 12 ? bytes_table[code] : 4;
-}
+int bytes_per_pixel(int code) { return code >= 0 && code <= 12 ? bytes_table[code] : 4; }
 
 const std::uint8_t* channel_table(int from_bits, int to_bits)
 {

@@ -173,15 +173,32 @@ template <class F>
 bool with_rgb_format(int code, F&& f)
 {
     switch (code) {
-    case Rgb888::code: f(Rgb888{}); return true;
-    case Rgbx8888::code: f(Rgbx8888{}); return true;
-    case Rgba8888::code: f(Rgba8888{}); return true;
-    case Rgb565::code: f(Rgb565{}); return true;
-    case Rgbx5551::code: f(Rgbx5551{}); return true;
-    case Rgba5551::code: f(Rgba5551{}); return true;
-    case Rgbx4444::code: f(Rgbx4444{}); return true;
-    case Rgba4444::code: f(Rgba4444{}); return true;
-    default: return false;
+    case Rgb888::code:
+        f(Rgb888{});
+        return true;
+    case Rgbx8888::code:
+        f(Rgbx8888{});
+        return true;
+    case Rgba8888::code:
+        f(Rgba8888{});
+        return true;
+    case Rgb565::code:
+        f(Rgb565{});
+        return true;
+    case Rgbx5551::code:
+        f(Rgbx5551{});
+        return true;
+    case Rgba5551::code:
+        f(Rgba5551{});
+        return true;
+    case Rgbx4444::code:
+        f(Rgbx4444{});
+        return true;
+    case Rgba4444::code:
+        f(Rgba4444{});
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -281,15 +298,24 @@ std::uint32_t convert_pixel(const void* src, int dst_code)
 {
     const std::uint32_t s = load_pixel<S::bytes>(static_cast<const std::uint8_t*>(src));
     switch (dst_code) {
-    case Rgb888::code: return convert_value<Rgb888, S>(s);
-    case Rgbx8888::code: return convert_value<Rgbx8888, S>(s);
-    case Rgba8888::code: return convert_value<Rgba8888, S>(s);
-    case Rgb565::code: return convert_value<Rgb565, S>(s);
-    case Rgbx5551::code: return convert_value<Rgbx5551, S>(s);
-    case Rgba5551::code: return convert_value<Rgba5551, S>(s);
-    case Rgbx4444::code: return convert_value<Rgbx4444, S>(s);
-    case Rgba4444::code: return convert_value<Rgba4444, S>(s);
-    default: return 0;
+    case Rgb888::code:
+        return convert_value<Rgb888, S>(s);
+    case Rgbx8888::code:
+        return convert_value<Rgbx8888, S>(s);
+    case Rgba8888::code:
+        return convert_value<Rgba8888, S>(s);
+    case Rgb565::code:
+        return convert_value<Rgb565, S>(s);
+    case Rgbx5551::code:
+        return convert_value<Rgbx5551, S>(s);
+    case Rgba5551::code:
+        return convert_value<Rgba5551, S>(s);
+    case Rgbx4444::code:
+        return convert_value<Rgbx4444, S>(s);
+    case Rgba4444::code:
+        return convert_value<Rgba4444, S>(s);
+    default:
+        return 0;
     }
 }
 

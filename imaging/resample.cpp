@@ -4,21 +4,27 @@ namespace oxlin::g {
 
 namespace {
 
-bool side_ok(int side)
-{
-    return side >= 1 && side <= resample_max_side;
-}
+bool side_ok(int side) { return side >= 1 && side <= resample_max_side; }
 
 template <class Fmt, bool Keyed>
 void area(int filter, std::uint8_t* d, int dp, int dw, int dh, const std::uint8_t* s, int sp, int sw, int sh,
           std::uint32_t key)
 {
     switch (filter) {
-    case area_clamp: resample_area<area_clamp, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key); break;
-    case area_wrap_x: resample_area<area_wrap_x, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key); break;
-    case area_wrap_y: resample_area<area_wrap_y, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key); break;
-    case area_wrap: resample_area<area_wrap, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key); break;
-    default: break;
+    case area_clamp:
+        resample_area<area_clamp, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key);
+        break;
+    case area_wrap_x:
+        resample_area<area_wrap_x, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key);
+        break;
+    case area_wrap_y:
+        resample_area<area_wrap_y, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key);
+        break;
+    case area_wrap:
+        resample_area<area_wrap, Fmt, Keyed>(d, dp, dw, dh, s, sp, sw, sh, key);
+        break;
+    default:
+        break;
     }
 }
 

@@ -229,8 +229,8 @@ inline int next_index(int i, int length)
 // so every box is kx x ky whole pixels and a channel's mean is its sum divided by that count, the same truncated
 // quotient the collector's 16.16 sums give. KX and KY fix the box at compile time when not 0.
 template <class Fmt, int KX, int KY>
-void box_means(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src,
-               int src_pitch, int kx, int ky)
+void box_means(std::uint8_t* dst, int dst_pitch, int dst_width, int dst_height, const std::uint8_t* src, int src_pitch,
+               int kx, int ky)
 {
     constexpr int bytes = Fmt::bytes;
     if constexpr (KX != 0)

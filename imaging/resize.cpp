@@ -27,10 +27,7 @@ void copy_image(Image& to, Image& from)
     to.assign(0, 0, from);
 }
 
-bool side_ok(int side)
-{
-    return side >= 1 && side <= resample_max_side;
-}
+bool side_ok(int side) { return side >= 1 && side <= resample_max_side; }
 
 } // namespace
 

@@ -41,15 +41,13 @@ void write_vector(io::OStream& stream, const math::Vector3<float>& v)
 }
 
 // The controller list part of a controlled object, whatever the object's own save writes.
-void write_controllers(io::OStream& stream, const g::ControlledObj& owner)
-{
-    owner.g::ControlledObj::save(stream);
-}
+void write_controllers(io::OStream& stream, const g::ControlledObj& owner) { owner.g::ControlledObj::save(stream); }
 
 bool is_texture_controller(const g::Controller* c)
 {
-    return dynamic_cast<const TextureTransformationController*>(c) || dynamic_cast<const TextureAnimationController*>(c)
-           || dynamic_cast<const DiscreteTextureTransformationController*>(c);
+    return dynamic_cast<const TextureTransformationController*>(c) ||
+           dynamic_cast<const TextureAnimationController*>(c) ||
+           dynamic_cast<const DiscreteTextureTransformationController*>(c);
 }
 
 bool write_file(const std::string& path, const std::function<void(io::OStream&)>& body, std::string* error)
@@ -223,8 +221,8 @@ void write_camera(io::OStream& stream, const Camera& camera, std::uint8_t versio
     write_controllers(stream, camera);
     camera.transformation().save(stream);
     const CameraViewport& v = camera.viewport();
-    for (float f : {v.left, v.top, v.right, v.bottom, camera.fov(), camera.scaled_fov(), camera.near_plane(),
-                    camera.far_plane()})
+    for (float f :
+         {v.left, v.top, v.right, v.bottom, camera.fov(), camera.scaled_fov(), camera.near_plane(), camera.far_plane()})
         stream.write_pod(f);
 }
 
@@ -330,8 +328,7 @@ void write_sound_info(io::OStream& stream, const Animation::SoundInfo& info, std
         stream.write_pod(info.stop_time);
 }
 
-void write_sound_list(io::OStream& stream, const Animation& animation, std::int32_t version,
-                      std::int32_t cue_version)
+void write_sound_list(io::OStream& stream, const Animation& animation, std::int32_t version, std::int32_t cue_version)
 {
     stream.write_pod(version);
     const auto& cues = animation.sounds;
@@ -358,7 +355,8 @@ void write_sound_list(io::OStream& stream, const Animation& animation, std::int3
 bool write_animation_file(const std::string& path, const Animation& animation, const A3dWriteOptions& options,
                           std::string* error)
 {
-    return write_file(path, [&](io::OStream& stream) { write_animation(stream, animation, options); }, error);
+    return write_file(
+        path, [&](io::OStream& stream) { write_animation(stream, animation, options); }, error);
 }
 
 bool write_sound_list_file(const std::string& path, const Animation& animation, const A3dVersions& versions,

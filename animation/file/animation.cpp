@@ -49,10 +49,7 @@ math::Matrix4 flip_y()
 Animation::Animation() = default;
 Animation::~Animation() = default;
 
-Animation::Animation(Animation&& other)
-{
-    *this = std::move(other);
-}
+Animation::Animation(Animation&& other) { *this = std::move(other); }
 
 Animation& Animation::operator=(Animation&& other)
 {

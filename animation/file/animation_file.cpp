@@ -29,7 +29,8 @@ std::int32_t trunc32(float value)
 }
 
 // Reads an object record that may hold a T (or nothing); an object of another class is refused.
-template <class T> void read_shared(io::IStream& stream, boost::shared_ptr<T>& out)
+template <class T>
+void read_shared(io::IStream& stream, boost::shared_ptr<T>& out)
 {
     io::read_shared_ptr(stream, out);
 }

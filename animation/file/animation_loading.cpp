@@ -23,10 +23,7 @@ bool file_exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void log_error(const std::string& text)
-{
-    error_log.begin_as("animationA3d") << text << std::endl;
-}
+void log_error(const std::string& text) { error_log.begin_as("animationA3d") << text << std::endl; }
 
 // Whether a cue name may become part of a path: not absolute, no ".." component, no NUL (which would end the
 // path at the animation's own folder, a name that always exists).
@@ -58,10 +55,7 @@ void split_path(const std::string& path, std::string& folder, std::string& base)
         base.erase(dot);
 }
 
-bool is_loaded(const boost::shared_ptr<int>& handle)
-{
-    return handle && *handle != -1;
-}
+bool is_loaded(const boost::shared_ptr<int>& handle) { return handle && *handle != -1; }
 
 void find_cue_sounds(Animation::SoundInfo& cue, const std::string& prefix)
 {

@@ -18,10 +18,10 @@ using Vec3 = math::Vector3<float>;
 using Quat = math::Quaternion<float>;
 
 // Each accessor holds one factory, made on its first call and destroyed at exit in reverse order of making.
-#define OX_A3D_FACTORY(Type, text)                                                                                    \
+#define OX_A3D_FACTORY(Type, text)                                                                                     \
     [] {                                                                                                               \
         static Factory<Type, 3> factory(text);                                                                         \
-        return static_cast<AbstractFactory*>(&factory);                                                               \
+        return static_cast<AbstractFactory*>(&factory);                                                                \
     }
 
 // The alternative spellings of the setter controllers.
@@ -54,7 +54,8 @@ constexpr const char fov_64[] =
     "class oxlin::g::MethodLinearController<class oxlin::kite::a3d::Camera,float,{public: void __cdecl "
     "oxlin::kite::a3d::Camera::set_fov(float) __ptr64,0}>";
 
-template <class T> const char* primary()
+template <class T>
+const char* primary()
 {
     return factory_name<T>();
 }

@@ -10,10 +10,7 @@ namespace {
 
 class SilentSounds : public AnimationSounds {
 public:
-    boost::shared_ptr<int> load_sound_by_path(const std::string&, bool) override
-    {
-        return boost::make_shared<int>(-1);
-    }
+    boost::shared_ptr<int> load_sound_by_path(const std::string&, bool) override { return boost::make_shared<int>(-1); }
     int play_sound_source(int, bool) override { return 0; }
     void stop_sound(int) override {}
     void fade_in_sound(int, double) override {}
@@ -33,9 +30,6 @@ AnimationSounds& animation_sounds()
     return sounds ? *sounds : silent;
 }
 
-AnimationSounds* set_animation_sounds(AnimationSounds* sounds)
-{
-    return installed.exchange(sounds);
-}
+AnimationSounds* set_animation_sounds(AnimationSounds* sounds) { return installed.exchange(sounds); }
 
 } // namespace oxlin::kite::a3d

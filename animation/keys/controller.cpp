@@ -45,16 +45,9 @@ void refuse_object(io::IStream& stream, bool made, const char* what)
 } // namespace controller_detail
 
 Controller::Controller(const Controller& other)
-    : io::Object(other),
-      target_(nullptr),
-      enabled_(other.enabled_),
-      finished_(other.finished_),
-      loop_mode_(other.loop_mode_),
-      start_time_(other.start_time_),
-      end_time_(other.end_time_),
-      time_offset_(other.time_offset_),
-      speed_(other.speed_),
-      local_time_(other.local_time_)
+    : io::Object(other), target_(nullptr), enabled_(other.enabled_), finished_(other.finished_),
+      loop_mode_(other.loop_mode_), start_time_(other.start_time_), end_time_(other.end_time_),
+      time_offset_(other.time_offset_), speed_(other.speed_), local_time_(other.local_time_)
 {
 }
 

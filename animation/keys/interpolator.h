@@ -22,7 +22,8 @@
 
 namespace oxlin::g {
 
-template <class T> struct LinearKey {
+template <class T>
+struct LinearKey {
     T value{};
     float time = 0;
 };
@@ -30,7 +31,8 @@ struct LinearFloatKey {
     float value = 0;
     float time = 0;
 };
-template <class T> struct DiscreteKey {
+template <class T>
+struct DiscreteKey {
     T value{};
     float time = 0;
 };
@@ -45,7 +47,8 @@ inline constexpr std::uint32_t marker_append = 0xFFFFFF00u;
 inline constexpr std::uint32_t marker_replace = 0xFFFFFF01u;
 
 // The keys and time range both templates share.
-template <class K> class Track : public io::Object {
+template <class K>
+class Track : public io::Object {
 public:
     using Key = K;
     using Value = decltype(K::value);
@@ -131,7 +134,8 @@ protected:
 
 } // namespace interpolator_detail
 
-template <class K> class LinearInterpolator : public interpolator_detail::Track<K> {
+template <class K>
+class LinearInterpolator : public interpolator_detail::Track<K> {
     using Base = interpolator_detail::Track<K>;
 
 public:
@@ -200,7 +204,8 @@ public:
     }
 };
 
-template <class K> class DiscreteInterpolator : public interpolator_detail::Track<K> {
+template <class K>
+class DiscreteInterpolator : public interpolator_detail::Track<K> {
     using Base = interpolator_detail::Track<K>;
 
 public:

@@ -26,9 +26,11 @@ inline void get_floats(const unsigned char* in, float* values, int count)
     std::memcpy(values, in, sizeof(float) * static_cast<std::size_t>(count));
 }
 
-template <class T> struct Traits;
+template <class T>
+struct Traits;
 
-template <> struct Traits<float> {
+template <>
+struct Traits<float> {
     static constexpr bool plain = true;
     static constexpr std::size_t size = 4;
     static void encode(const float& v, unsigned char* out) { put_floats(out, &v, 1); }
@@ -36,7 +38,8 @@ template <> struct Traits<float> {
     static float blend(float p, float n, float u) { return p + (n - p) * u; }
 };
 
-template <> struct Traits<int> {
+template <>
+struct Traits<int> {
     static constexpr bool plain = true;
     static constexpr std::size_t size = 4;
     static void encode(const int& v, unsigned char* out)
@@ -63,7 +66,8 @@ template <> struct Traits<int> {
     }
 };
 
-template <> struct Traits<math::Vector3<float>> {
+template <>
+struct Traits<math::Vector3<float>> {
     using V = math::Vector3<float>;
     static constexpr bool plain = true;
     static constexpr std::size_t size = 12;
@@ -84,7 +88,8 @@ template <> struct Traits<math::Vector3<float>> {
     }
 };
 
-template <> struct Traits<math::Quaternion<float>> {
+template <>
+struct Traits<math::Quaternion<float>> {
     using Q = math::Quaternion<float>;
     static constexpr bool plain = true;
     static constexpr std::size_t size = 16;
@@ -120,7 +125,8 @@ template <> struct Traits<math::Quaternion<float>> {
     }
 };
 
-template <> struct Traits<kite::a3d::RgbaF> {
+template <>
+struct Traits<kite::a3d::RgbaF> {
     using C = kite::a3d::RgbaF;
     static constexpr bool plain = true;
     static constexpr std::size_t size = 16;
@@ -142,13 +148,15 @@ template <> struct Traits<kite::a3d::RgbaF> {
 };
 
 // Strings only step (the camera-name track is discrete).
-template <> struct Traits<std::string> {
+template <>
+struct Traits<std::string> {
     static constexpr bool plain = false;
     static std::string blend(const std::string& p, const std::string&, float) { return p; }
 };
 
 // Writes a key: its value, then its time.
-template <class K> void write_key(io::OStream& stream, const K& key)
+template <class K>
+void write_key(io::OStream& stream, const K& key)
 {
     using T = decltype(K::value);
     if constexpr (Traits<T>::plain) {
@@ -163,7 +171,8 @@ template <class K> void write_key(io::OStream& stream, const K& key)
 }
 
 // Reads one key; false (and the key unusable) when its bytes were not all there.
-template <class K> bool read_key(io::IStream& stream, K& key)
+template <class K>
+bool read_key(io::IStream& stream, K& key)
 {
     using T = decltype(K::value);
     if constexpr (Traits<T>::plain) {
@@ -182,13 +191,15 @@ template <class K> bool read_key(io::IStream& stream, K& key)
 }
 
 // Plain values other than keys (a property controller's default value).
-template <class T> void write_value(io::OStream& stream, const T& value)
+template <class T>
+void write_value(io::OStream& stream, const T& value)
 {
     unsigned char bytes[Traits<T>::size];
     Traits<T>::encode(value, bytes);
     stream.write(bytes, sizeof bytes);
 }
-template <class T> void read_value(io::IStream& stream, T& value)
+template <class T>
+void read_value(io::IStream& stream, T& value)
 {
     unsigned char bytes[Traits<T>::size];
     if (stream.good() && stream.read(bytes, sizeof bytes) == sizeof bytes)

@@ -16,7 +16,8 @@
 namespace oxlin::g {
 
 // T is float or kite::a3d::RgbaF.
-template <class T> class LinearController : public Controller {
+template <class T>
+class LinearController : public Controller {
 public:
     using Track = LinearInterpolator<LinearKey<T>>;
 
@@ -87,7 +88,8 @@ private:
 };
 
 // setter is a member function of Obj taking a T (by value or by const reference).
-template <class Obj, class T, auto setter> class MethodLinearController : public LinearController<T> {
+template <class Obj, class T, auto setter>
+class MethodLinearController : public LinearController<T> {
 public:
     MethodLinearController() = default;
     MethodLinearController(const MethodLinearController&) = default;

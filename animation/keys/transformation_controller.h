@@ -15,7 +15,8 @@ namespace oxlin::g {
 namespace transformation_detail {
 
 // The members and operations both classes share; Track is the interpolator template of the three tracks.
-template <template <class> class Track, template <class> class Key> class Transformation : public Controller {
+template <template <class> class Track, template <class> class Key>
+class Transformation : public Controller {
 public:
     using Vector = math::Vector3<float>;
     using Rotation = math::Quaternion<float>;
@@ -26,16 +27,10 @@ public:
     Transformation() = default;
     // Copies the controller part (not the target) and shares the tracks.
     Transformation(const Transformation& other)
-        : Controller(other),
-          position_interpolator_(other.position_interpolator_),
-          rotation_interpolator_(other.rotation_interpolator_),
-          scale_interpolator_(other.scale_interpolator_),
-          position_(other.position_),
-          rotation_(other.rotation_),
-          scale_(other.scale_),
-          key_range_start_(other.key_range_start_),
-          key_range_end_(other.key_range_end_),
-          matrix_(other.matrix_),
+        : Controller(other), position_interpolator_(other.position_interpolator_),
+          rotation_interpolator_(other.rotation_interpolator_), scale_interpolator_(other.scale_interpolator_),
+          position_(other.position_), rotation_(other.rotation_), scale_(other.scale_),
+          key_range_start_(other.key_range_start_), key_range_end_(other.key_range_end_), matrix_(other.matrix_),
           base_matrix_(other.base_matrix_)
     {
         math::Matrix4::inverse(base_matrix_, &inverse_base_matrix_);
@@ -138,7 +133,8 @@ protected:
     }
 
 private:
-    template <class T> void widen(const T* track)
+    template <class T>
+    void widen(const T* track)
     {
         if (!track)
             return;
@@ -163,8 +159,7 @@ private:
 
 } // namespace transformation_detail
 
-class TransformationController
-    : public transformation_detail::Transformation<LinearInterpolator, LinearKey> {
+class TransformationController : public transformation_detail::Transformation<LinearInterpolator, LinearKey> {
 public:
     TransformationController() = default;
     // Copies share the tracks; what a load dropped stays with the source.

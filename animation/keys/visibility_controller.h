@@ -17,7 +17,8 @@ namespace oxlin::kite::a3d {
 
 namespace visibility_detail {
 
-template <class Obj, class Track> class Visibility : public g::Controller {
+template <class Obj, class Track>
+class Visibility : public g::Controller {
 public:
     Visibility() = default;
     Visibility(const Visibility&) = default;
@@ -86,8 +87,7 @@ private:
 
 // Blends the visibility between keys.
 template <class Obj>
-class VisibilityControllerOf
-    : public visibility_detail::Visibility<Obj, g::LinearInterpolator<g::LinearFloatKey>> {
+class VisibilityControllerOf : public visibility_detail::Visibility<Obj, g::LinearInterpolator<g::LinearFloatKey>> {
 };
 
 // Holds the visibility of the last key at or before the local time.

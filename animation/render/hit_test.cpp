@@ -30,8 +30,8 @@ Animation::Bounds Animation::dimensions(float t)
     get_render_chunks(t);
     // Both ends start at the far side of the float range, so a scene wholly left of or above its origin still
     // gets its true rectangle; a scene without a single vertex has none.
-    Bounds r{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-             -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    Bounds r{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+             -std::numeric_limits<float>::max()};
     bool any = false;
     for (const boost::shared_ptr<RenderChunk>& chunk : chunks) {
         if (!chunk)

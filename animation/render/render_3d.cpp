@@ -9,8 +9,8 @@ namespace oxlin::kite::a3d {
 
 using namespace render_detail;
 
-void Animation::render_ut(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color,
-                          int draw_mode, int draw_mode_filter)
+void Animation::render_ut(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color, int draw_mode,
+                          int draw_mode_filter)
 {
     ProfileScope zone("a3d::Animation::render_ut");
     const math::Matrix4 view = current_camera ? current_camera->view() : math::Matrix4();
@@ -20,8 +20,7 @@ void Animation::render_ut(Kite::Graphics* g, const math::Matrix4& instance, floa
 }
 
 void Animation::draw_chunks_ut(const std::vector<boost::shared_ptr<RenderChunkUT>>& list, Kite::Graphics* g,
-                               const math::Matrix4& instance, Kite::Color color, int draw_mode,
-                               int draw_mode_filter)
+                               const math::Matrix4& instance, Kite::Color color, int draw_mode, int draw_mode_filter)
 {
     const SavedState saved(g);
     g->SetColorizeImages(true);
@@ -63,8 +62,7 @@ void Animation::draw_chunks_ut(const std::vector<boost::shared_ptr<RenderChunkUT
                 g->SetTextureMatrix0(*chunk->texture_matrix);
             if (chunk->second_texture_matrix)
                 g->SetTextureMatrix1(*chunk->second_texture_matrix);
-            g->DrawTrianglesTex3D(state.texture, chunk->vertices.data(),
-                                  static_cast<int>(chunk->vertices.size() / 3));
+            g->DrawTrianglesTex3D(state.texture, chunk->vertices.data(), static_cast<int>(chunk->vertices.size() / 3));
             g->SetDrawMode(saved.draw_mode);
             g->SetSecondTexture(nullptr);
             saved.restore_culling_and_wrap(g);

@@ -171,8 +171,8 @@ MorphKeys morph_keys(const MeshMorph& morph)
     if (list.empty())
         return keys;
     const float t = morph.morph_time();
-    const auto after = std::upper_bound(list.begin(), list.end(), t,
-                                        [](float time, const auto& key) { return time < key.time; });
+    const auto after =
+        std::upper_bound(list.begin(), list.end(), t, [](float time, const auto& key) { return time < key.time; });
     const auto lower = after == list.begin() ? list.begin() : after - 1;
     keys.found = true;
     keys.lower = lower->value;
@@ -249,9 +249,8 @@ namespace render_detail {
 
 void by_depth(auto& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a && b && a->depth > b->depth;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a && b && a->depth > b->depth; });
 }
 
 void sort_by_depth(std::vector<boost::shared_ptr<Animation::RenderChunkUT>>& list) { by_depth(list); }

@@ -66,8 +66,8 @@ struct ChunkState {
 
     bool joins(const ChunkState& chunk) const
     {
-        return color == chunk.color && mode == chunk.mode && two_sided == chunk.two_sided &&
-               second == chunk.second && texture == chunk.texture;
+        return color == chunk.color && mode == chunk.mode && two_sided == chunk.two_sided && second == chunk.second &&
+               texture == chunk.texture;
     }
     // Colour, mode, culling, wrap flags and second texture into the drawing state.
     void apply(Kite::Graphics* g) const;

@@ -56,12 +56,10 @@ struct Batch {
 
 namespace render_detail {
 
-bool chunk_state(const Material& material, float alpha, const Kite::Color& color, int draw_mode,
-                 ChunkState& out)
+bool chunk_state(const Material& material, float alpha, const Kite::Color& color, int draw_mode, ChunkState& out)
 {
-    const int a = static_cast<int>(std::trunc(static_cast<double>(static_cast<float>(color.alpha) *
-                                                                  static_cast<float>(alpha * 255.0)) /
-                                              255.0));
+    const int a = static_cast<int>(
+        std::trunc(static_cast<double>(static_cast<float>(color.alpha) * static_cast<float>(alpha * 255.0)) / 255.0));
     if (a <= 0 || !material.map().image())
         return false;
     const Kite::Color dc = material.diffuse_color();
@@ -90,13 +88,8 @@ void ChunkState::apply(Kite::Graphics* g) const
 }
 
 SavedState::SavedState(Kite::Graphics* g)
-    : draw_mode(g->GetDrawMode()),
-      colorize(g->GetColorizeImages()),
-      no_culling(g->GetNoCulling()),
-      wrap_u(g->GetWrapU()),
-      wrap_v(g->GetWrapV()),
-      wrap_u1(g->GetWrapU1()),
-      wrap_v1(g->GetWrapV1())
+    : draw_mode(g->GetDrawMode()), colorize(g->GetColorizeImages()), no_culling(g->GetNoCulling()),
+      wrap_u(g->GetWrapU()), wrap_v(g->GetWrapV()), wrap_u1(g->GetWrapU1()), wrap_v1(g->GetWrapV1())
 {
 }
 
@@ -136,16 +129,15 @@ void Animation::render(Kite::Graphics* g, const math::Matrix4& instance, float t
         render_t(g, instance, t, color, draw_mode, draw_mode_filter);
 }
 
-void Animation::render_at(Kite::Graphics* g, float x, float y, float t, float scale, Kite::Color color,
-                          int draw_mode)
+void Animation::render_at(Kite::Graphics* g, float x, float y, float t, float scale, Kite::Color color, int draw_mode)
 {
     math::Matrix4 m = scaling(scale, scale, scale);
     m.translate(x, y, 0);
     render(g, m, t, color, draw_mode, -1);
 }
 
-void Animation::render_t(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color,
-                         int draw_mode, int draw_mode_filter)
+void Animation::render_t(Kite::Graphics* g, const math::Matrix4& instance, float t, Kite::Color color, int draw_mode,
+                         int draw_mode_filter)
 {
     ProfileScope zone("a3d::Animation::render_t");
     const SavedState saved(g);

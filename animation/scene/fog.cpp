@@ -16,10 +16,7 @@ Fog& Fog::operator=(const Fog& other)
     return *this;
 }
 
-void Fog::set_color(RgbaF c)
-{
-    color_ = color_of(c);
-}
+void Fog::set_color(RgbaF c) { color_ = color_of(c); }
 
 io::IStream& read_fog(io::IStream& stream, Fog& fog)
 {

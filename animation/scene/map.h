@@ -25,8 +25,8 @@ namespace oxlin::kite::a3d {
 class AnimationLoaderBase;
 
 struct MapFrame {
-    std::string name;              // the image's file name, looked up in the texture cache
-    float uv[4] = {0, 0, 0, 0};    // left, top, right, bottom in texture coordinates
+    std::string name;                // the image's file name, looked up in the texture cache
+    float uv[4] = {0, 0, 0, 0};      // left, top, right, bottom in texture coordinates
     std::int32_t offset[2] = {0, 0}; // where the frame's sprite is placed
     std::int32_t size[2] = {0, 0};   // the sprite's width and height; (0, 0) is the whole image
 };

@@ -23,10 +23,7 @@ Kite::Color color_of(const RgbaF& c)
     return Kite::Color(channel(c.r), channel(c.g), channel(c.b), 255);
 }
 
-Material::Material()
-{
-    second_map_.enable_video_alpha();
-}
+Material::Material() { second_map_.enable_video_alpha(); }
 
 Material& Material::operator=(const Material& other)
 {
@@ -114,9 +111,9 @@ io::IStream& read_material(io::IStream& stream, Material& material)
         // Older files attached the texture controllers to the material; they drive its first map.
         std::vector<boost::shared_ptr<g::Controller>> moving;
         for (const boost::shared_ptr<g::Controller>& c : material.controllers())
-            if (dynamic_cast<TextureTransformationController*>(c.get())
-                || dynamic_cast<TextureAnimationController*>(c.get())
-                || dynamic_cast<DiscreteTextureTransformationController*>(c.get()))
+            if (dynamic_cast<TextureTransformationController*>(c.get()) ||
+                dynamic_cast<TextureAnimationController*>(c.get()) ||
+                dynamic_cast<DiscreteTextureTransformationController*>(c.get()))
                 moving.push_back(c);
         for (const boost::shared_ptr<g::Controller>& c : moving) {
             material.map_.add_controller(c);

@@ -21,10 +21,7 @@ void read_vertex(io::IStream& stream, Vertex& vertex)
     std::memcpy(&vertex.color, bytes + 24, 4);
 }
 
-void read_vertices(io::IStream& stream, std::vector<Vertex>& vertices)
-{
-    io::read_list(stream, vertices, read_vertex);
-}
+void read_vertices(io::IStream& stream, std::vector<Vertex>& vertices) { io::read_list(stream, vertices, read_vertex); }
 
 // uint16 entries in the newer records, int32 values of which the low 16 bits count in the older ones.
 void read_indices(io::IStream& stream, std::vector<std::uint16_t>& indices, bool wide)
@@ -40,10 +37,7 @@ void read_indices(io::IStream& stream, std::vector<std::uint16_t>& indices, bool
     });
 }
 
-void read_vector(io::IStream& stream, math::Vector3<float>& v)
-{
-    stream.read_pod(v.x).read_pod(v.y).read_pod(v.z);
-}
+void read_vector(io::IStream& stream, math::Vector3<float>& v) { stream.read_pod(v.x).read_pod(v.y).read_pod(v.z); }
 
 } // namespace
 

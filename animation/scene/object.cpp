@@ -22,8 +22,8 @@ Object& Object::operator=(const Object& other)
 
 std::int32_t Object::memory_size() const
 {
-    return static_cast<std::int32_t>(sizeof(Object)) + material_.memory_size()
-           + static_cast<std::int32_t>(depth_pivot_.size() + 1) + static_cast<std::int32_t>(name_.size() + 1);
+    return static_cast<std::int32_t>(sizeof(Object)) + material_.memory_size() +
+           static_cast<std::int32_t>(depth_pivot_.size() + 1) + static_cast<std::int32_t>(name_.size() + 1);
 }
 
 } // namespace oxlin::kite::a3d

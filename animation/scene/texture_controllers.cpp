@@ -21,10 +21,7 @@ int TextureSequence::frame_at(float t) const
     return i >= frame_count_ ? frame_count_ - 1 : i;
 }
 
-float TextureSequence::end_time() const
-{
-    return static_cast<float>(frame_count_) * frame_time_ + start_time_;
-}
+float TextureSequence::end_time() const { return static_cast<float>(frame_count_) * frame_time_ + start_time_; }
 
 void TextureSequence::save(io::OStream& stream) const
 {
@@ -55,10 +52,7 @@ void TextureSwitcher::clear()
     frame_keys_.clear_keys();
 }
 
-void TextureSwitcher::add_key(float time, int frame)
-{
-    frame_keys_.add_key({frame, time});
-}
+void TextureSwitcher::add_key(float time, int frame) { frame_keys_.add_key({frame, time}); }
 
 void TextureSwitcher::save(io::OStream& stream) const
 {
@@ -108,7 +102,8 @@ void TextureAnimationController::load(io::IStream& stream)
 
 namespace texture_transformation_detail {
 
-template <class Track, bool every> void TextureTransformation<Track, every>::update(float t)
+template <class Track, bool every>
+void TextureTransformation<Track, every>::update(float t)
 {
     if (!enabled())
         return;
@@ -117,7 +112,8 @@ template <class Track, bool every> void TextureTransformation<Track, every>::upd
         map->set_texture_matrix(matrix_);
 }
 
-template <class Track, bool every> math::Matrix4 TextureTransformation<Track, every>::matrix_at(float x) const
+template <class Track, bool every>
+math::Matrix4 TextureTransformation<Track, every>::matrix_at(float x) const
 {
     const float u = value_of(u_offset_track_, u_offset_, x);
     const float v = value_of(v_offset_track_, v_offset_, x);
@@ -148,7 +144,8 @@ template <class Track, bool every> math::Matrix4 TextureTransformation<Track, ev
     return m;
 }
 
-template <class Track, bool every> void TextureTransformation<Track, every>::update_time_range()
+template <class Track, bool every>
+void TextureTransformation<Track, every>::update_time_range()
 {
     float a = 100000.0f;
     float b = 0;
@@ -164,7 +161,8 @@ template <class Track, bool every> void TextureTransformation<Track, every>::upd
     set_end_time(b);
 }
 
-template <class Track, bool every> void TextureTransformation<Track, every>::save(io::OStream& stream) const
+template <class Track, bool every>
+void TextureTransformation<Track, every>::save(io::OStream& stream) const
 {
     g::Controller::save(stream);
     u_offset_track_.save(stream);
@@ -175,7 +173,8 @@ template <class Track, bool every> void TextureTransformation<Track, every>::sav
     stream.write_pod(u_offset_).write_pod(v_offset_).write_pod(u_scale_).write_pod(v_scale_).write_pod(angle_);
 }
 
-template <class Track, bool every> void TextureTransformation<Track, every>::load(io::IStream& stream)
+template <class Track, bool every>
+void TextureTransformation<Track, every>::load(io::IStream& stream)
 {
     g::Controller::load(stream);
     u_offset_track_.load(stream);

@@ -121,7 +121,8 @@ namespace texture_transformation_detail {
 
 // The fields and operations the blended and the stepped class share. A stepped controller counts every track
 // for its window, keyed or not; a blended one only the keyed tracks.
-template <class Track, bool every_track_counts> class TextureTransformation : public g::Controller {
+template <class Track, bool every_track_counts>
+class TextureTransformation : public g::Controller {
 public:
     TextureTransformation() = default;
     TextureTransformation(const TextureTransformation&) = default;
@@ -181,13 +182,11 @@ private:
 } // namespace texture_transformation_detail
 
 class TextureTransformationController
-    : public texture_transformation_detail::TextureTransformation<g::LinearInterpolator<g::LinearKey<float>>, false> {
-};
+    : public texture_transformation_detail::TextureTransformation<g::LinearInterpolator<g::LinearKey<float>>, false> {};
 
 class DiscreteTextureTransformationController
     : public texture_transformation_detail::TextureTransformation<g::DiscreteInterpolator<g::DiscreteKey<float>>,
-                                                                  true> {
-};
+                                                                  true> {};
 
 } // namespace oxlin::kite::a3d
 

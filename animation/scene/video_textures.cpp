@@ -10,15 +10,9 @@ std::atomic<VideoTextures*> g_textures{nullptr};
 
 } // namespace
 
-VideoTextures* video_textures()
-{
-    return g_textures.load();
-}
+VideoTextures* video_textures() { return g_textures.load(); }
 
-VideoTextures* set_video_textures(VideoTextures* textures)
-{
-    return g_textures.exchange(textures);
-}
+VideoTextures* set_video_textures(VideoTextures* textures) { return g_textures.exchange(textures); }
 
 bool is_video_image(Kite::Image* image)
 {

@@ -48,12 +48,11 @@ void KiteAppBase::PutClipboardText(const std::string& text)
             SetClipboardData(CF_LOCALE, narrow);
         }
     }
-    const int length = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
     std::vector<wchar_t> wide(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
     if (length > 0)
-        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), wide.data(),
-                            length);
+        MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.c_str(), static_cast<int>(text.size()), wide.data(), length);
     if (HGLOBAL unicode = block_with(wide.data(), wide.size() * sizeof(wchar_t)))
         if (SetClipboardData(CF_UNICODETEXT, unicode) == nullptr)
             GlobalFree(unicode);
@@ -87,8 +86,8 @@ bool KiteAppBase::OpenLink(const std::string& url, bool shut_down_after)
     mIsOpeningUrl = true;
     mOpeningUrl = url;
     mOpeningUrlTick = GetTickCount();
-    const auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32)
         return true;
     OnUrlOpenFailed(url);
@@ -148,8 +147,7 @@ bool KiteAppBase::LoadFileIntoBuffer(const std::string& path, Buffer& buffer)
         std::fseek(file->file, 0, SEEK_SET);
         if (size >= 0 && size <= 0x7FFFFFFF / 8) {
             bytes.resize(static_cast<std::size_t>(size));
-            ok = size == 0 ||
-                 std::fread(bytes.data(), 1, bytes.size(), file->file) == static_cast<std::size_t>(size);
+            ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file->file) == static_cast<std::size_t>(size);
         }
         std::fclose(file->file);
         delete file;

@@ -415,15 +415,40 @@ void KiteAppBase::record_queued(const QueuedMessage& m)
     }
     int down = -1, button = 0;
     switch (m.mMessage) {
-    case WM_LBUTTONDOWN: down = 1; button = 1; break;
-    case WM_LBUTTONUP: down = 0; button = 1; break;
-    case WM_LBUTTONDBLCLK: down = 1; button = 2; break;
-    case WM_RBUTTONDOWN: down = 1; button = -1; break;
-    case WM_RBUTTONUP: down = 0; button = -1; break;
-    case WM_RBUTTONDBLCLK: down = 1; button = -2; break;
-    case WM_MBUTTONDOWN: down = 1; button = 3; break;
-    case WM_MBUTTONUP: down = 0; button = 3; break;
-    default: break;
+    case WM_LBUTTONDOWN:
+        down = 1;
+        button = 1;
+        break;
+    case WM_LBUTTONUP:
+        down = 0;
+        button = 1;
+        break;
+    case WM_LBUTTONDBLCLK:
+        down = 1;
+        button = 2;
+        break;
+    case WM_RBUTTONDOWN:
+        down = 1;
+        button = -1;
+        break;
+    case WM_RBUTTONUP:
+        down = 0;
+        button = -1;
+        break;
+    case WM_RBUTTONDBLCLK:
+        down = 1;
+        button = -2;
+        break;
+    case WM_MBUTTONDOWN:
+        down = 1;
+        button = 3;
+        break;
+    case WM_MBUTTONUP:
+        down = 0;
+        button = 3;
+        break;
+    default:
+        break;
     }
     if (down >= 0) {
         WriteDemoDelta();

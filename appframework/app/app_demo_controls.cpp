@@ -26,26 +26,54 @@ bool KiteAppBase::HandleDemoChar(wchar_t ch)
         return false;
     const int frame = mFrameTime > 0 ? mFrameTime : 1;
     switch (ch) {
-    case L'+': mUpdateMultiplier *= 1.5; return true;
-    case L'-': mUpdateMultiplier /= 1.5; return true;
-    case L'=': mUpdateMultiplier = 1.0; return true;
-    case L'0': mFastForwardTarget = mDemoLength; return true;
-    case L'4': case L'5': case L'6': case L'7': case L'8': case L'9':
+    case L'+':
+        mUpdateMultiplier *= 1.5;
+        return true;
+    case L'-':
+        mUpdateMultiplier /= 1.5;
+        return true;
+    case L'=':
+        mUpdateMultiplier = 1.0;
+        return true;
+    case L'0':
+        mFastForwardTarget = mDemoLength;
+        return true;
+    case L'4':
+    case L'5':
+    case L'6':
+    case L'7':
+    case L'8':
+    case L'9':
         mFastForwardTarget = mDemoLength - kBeforeTheEnd[ch - L'4'] / frame;
         return true;
-    case L'J': case L'j': ShowJumpToTime(); return true;
-    case L'L': case L'l': ShowMarkerList(); return true;
-    case L'M': case L'm': mFastForwardToEnd = true; return true;
-    case L'N': case L'n':
+    case L'J':
+    case L'j':
+        ShowJumpToTime();
+        return true;
+    case L'L':
+    case L'l':
+        ShowMarkerList();
+        return true;
+    case L'M':
+    case L'm':
+        mFastForwardToEnd = true;
+        return true;
+    case L'N':
+    case L'n':
         mFastForwardTarget = mUpdateCount + 1;
         mFastForwardStep = true;
         return true;
-    case L'P': case L'p':
+    case L'P':
+    case L'p':
         mPaused = !mPaused;
         reset_timing();
         return true;
-    case L'S': case L's': ToggleDemoSound(); return true;
-    default: return false;
+    case L'S':
+    case L's':
+        ToggleDemoSound();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -103,9 +131,8 @@ bool KiteAppBase::JumpToDemoTime(const std::string& text)
     std::string value_name;
     const std::string key_path = registry_key_path("DemoJumpTime", &value_name);
     HKEY key = nullptr;
-    if (!mRegKey.empty() &&
-        RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
+    if (!mRegKey.empty() && RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0,
+                                            KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
         RegSetValueExA(key, value_name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
                        static_cast<DWORD>(stored.size() + 1));
         RegCloseKey(key);
@@ -146,8 +173,8 @@ void KiteAppBase::ShowJumpToTime()
     char text[1001] = {};
     DWORD type = 0;
     DWORD length = 1000;
-    const LSTATUS result = RegQueryValueExA(key, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text),
-                                            &length);
+    const LSTATUS result =
+        RegQueryValueExA(key, value_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ)
         return;

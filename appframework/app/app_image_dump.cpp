@@ -45,11 +45,16 @@ std::string group_thousands(std::uint64_t value)
 const char* format_name(int kind)
 {
     switch (kind) {
-    case 1: return "A8R8G8B8";
-    case 2: return "A4R4G4B4";
-    case 4: return "R5G6B5";
-    case 8: return "Palette8";
-    default: return "";
+    case 1:
+        return "A8R8G8B8";
+    case 2:
+        return "A4R4G4B4";
+    case 4:
+        return "R5G6B5";
+    case 8:
+        return "Palette8";
+    default:
+        return "";
     }
 }
 
@@ -94,7 +99,10 @@ std::string size_cell(const char* label, std::uint64_t size, const char* extra =
     return cell + group_thousands(size) + "</TD>";
 }
 
-std::string flag_cell(const char* label, bool on) { return on ? std::string("<TD>") + label + "</TD>" : "<TD>&nbsp;</TD>"; }
+std::string flag_cell(const char* label, bool on)
+{
+    return on ? std::string("<TD>") + label + "</TD>" : "<TD>&nbsp;</TD>";
+}
 
 std::string total_cell(std::uint64_t size)
 {
@@ -167,8 +175,8 @@ void KiteAppBase::WriteImageDump()
     for (MemoryImage* image : mMemoryImageSet) {
         ImageFigures f;
         f.image = image;
-        const std::uint64_t area =
-            static_cast<std::uint64_t>(std::max(image->GetWidth(), 0)) * static_cast<std::uint64_t>(std::max(image->GetHeight(), 0));
+        const std::uint64_t area = static_cast<std::uint64_t>(std::max(image->GetWidth(), 0)) *
+                                   static_cast<std::uint64_t>(std::max(image->GetHeight(), 0));
         if (image->HasBits())
             f.bits = area * 4;
         if (image->IsPalettized())
@@ -275,12 +283,14 @@ void KiteAppBase::ShowVideoStats()
     text += "VSyncUpdates is Off\r\n\r\n";
     std::snprintf(line, sizeof line, "Num Images: %d\r\n", num_images);
     text += line;
-    std::snprintf(line, sizeof line, "Num Sounds: %d\r\n", mSoundManager != nullptr ? mSoundManager->GetNumSounds() : 0);
+    std::snprintf(line, sizeof line, "Num Sounds: %d\r\n",
+                  mSoundManager != nullptr ? mSoundManager->GetNumSounds() : 0);
     text += line;
     text += "Texture Memory: " + kb(texture_total) + " KB\r\n";
     text += "Usage memmory:\n";
     for (int kind : {1, 2, 4, 8}) {
-        std::snprintf(line, sizeof line, "%s: %d - %s KB\r\n", format_name(kind), counts[kind], kb(bytes[kind]).c_str());
+        std::snprintf(line, sizeof line, "%s: %d - %s KB\r\n", format_name(kind), counts[kind],
+                      kb(bytes[kind]).c_str());
         text += line;
     }
     text += "Texture Packed Memory: " + kb(packed) + " KB\r\n";

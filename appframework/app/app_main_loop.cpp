@@ -404,8 +404,7 @@ bool KiteAppBase::DrawDirtyStuff()
     if (dirty)
         ++mDrawsSinceFrame; // the drawing interface presents only frames that something was drawn into
 
-    if ((dirty || now - mLastDrawStart > 999 || mCursorChanged) &&
-        static_cast<std::int32_t>(now - mLastDrawEnd) >= 0) {
+    if ((dirty || now - mLastDrawStart > 999 || mCursorChanged) && static_cast<std::int32_t>(now - mLastDrawEnd) >= 0) {
         ++mDrawCount;
         mDrawTime += static_cast<int>(timeGetTime() - now);
         if (mShowDebugOverlay && GetScreenImage() != nullptr) {

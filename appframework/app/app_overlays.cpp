@@ -77,8 +77,8 @@ void KiteAppBase::RefreshDebugOverlay()
         ++mDebugOverlayDraws;
         const std::int64_t now = counter_now();
         const std::int64_t elapsed = counter_ms(now - mDebugOverlayRefreshTime);
-        const bool fresh = mDebugOverlayRestart || !mDebugOverlayImage ||
-                           dynamic_cast<RTImage*>(mDebugOverlayImage.get()) != nullptr;
+        const bool fresh =
+            mDebugOverlayRestart || !mDebugOverlayImage || dynamic_cast<RTImage*>(mDebugOverlayImage.get()) != nullptr;
         if (!fresh && elapsed < 1000)
             return;
         // Right after switching on no time has passed: no rate to tell yet.

@@ -114,9 +114,10 @@ std::string KiteAppBase::ReadProductVersion(const std::string& path)
 {
     if (version_library_ == nullptr)
         return std::string();
-    const auto size_of = reinterpret_cast<GetFileVersionInfoSizeAProc>(
-        GetProcAddress(version_library_, "GetFileVersionInfoSizeA"));
-    const auto info_of = reinterpret_cast<GetFileVersionInfoAProc>(GetProcAddress(version_library_, "GetFileVersionInfoA"));
+    const auto size_of =
+        reinterpret_cast<GetFileVersionInfoSizeAProc>(GetProcAddress(version_library_, "GetFileVersionInfoSizeA"));
+    const auto info_of =
+        reinterpret_cast<GetFileVersionInfoAProc>(GetProcAddress(version_library_, "GetFileVersionInfoA"));
     const auto query = reinterpret_cast<VerQueryValueAProc>(GetProcAddress(version_library_, "VerQueryValueA"));
     if (size_of == nullptr || info_of == nullptr || query == nullptr)
         return std::string();
@@ -127,7 +128,8 @@ std::string KiteAppBase::ReadProductVersion(const std::string& path)
     std::string block(size, '\0');
     if (!info_of(path.c_str(), handle, size, block.data()))
         return std::string();
-    for (const char* key : {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
+    for (const char* key :
+         {"\\StringFileInfo\\040904B0\\ProductVersion", "\\StringFileInfo\\040904E4\\ProductVersion"}) {
         LPVOID text = nullptr;
         UINT length = 0;
         if (query(block.data(), key, &text, &length) && text != nullptr && length > 0)

@@ -44,8 +44,8 @@ bool KiteAppBase::WriteRegistryValue(const std::string& name, DWORD type, const 
     const platform::RegistryWriteHold one_write;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS &&
-        RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+        RegCreateKeyExA(HKEY_CURRENT_USER, key_path.c_str(), 0, const_cast<LPSTR>(""), 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return record_registry_result(12, false);
     // The write itself may fail too (a full disk): that is the answer.
     const LSTATUS result = RegSetValueExA(key, value_name.c_str(), 0, type, data, length);

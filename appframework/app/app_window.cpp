@@ -161,8 +161,7 @@ bool KiteAppBase::renderer_failed()
     SwitchScreenMode(true, true, false);
     if (g_renderer_running || mShutdown)
         return true;
-    ShowMessageBox(L"This application requires 3D Acceleration to run.", L"You need 3D Acceleration",
-                   MB_ICONERROR);
+    ShowMessageBox(L"This application requires 3D Acceleration to run.", L"You need 3D Acceleration", MB_ICONERROR);
     mShutdown = true;
     return true;
 }
@@ -183,7 +182,9 @@ void KiteAppBase::update_mouse_mapping()
     const RECT picture = platform::windows::fit_keeping_shape(outer_width, outer_height, client_width, client_height);
     const int picture_width = picture.right - picture.left;
     const int picture_height = picture.bottom - picture.top;
-    const auto scale_x = [&](int v) { return static_cast<int>(static_cast<long long>(v) * picture_width / outer_width); };
+    const auto scale_x = [&](int v) {
+        return static_cast<int>(static_cast<long long>(v) * picture_width / outer_width);
+    };
     const auto scale_y = [&](int v) {
         return static_cast<int>(static_cast<long long>(v) * picture_height / outer_height);
     };

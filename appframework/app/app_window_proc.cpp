@@ -152,8 +152,8 @@ LRESULT KiteAppBase::window_message(HWND window, UINT message, WPARAM wparam, LP
                 if (is_colour_message(m.mMessage))
                     queue = false;
         if (queue)
-            mMessageQueue.push_back(QueuedMessage{window, message, static_cast<std::uint32_t>(wparam),
-                                                  static_cast<std::int32_t>(lparam)});
+            mMessageQueue.push_back(
+                QueuedMessage{window, message, static_cast<std::uint32_t>(wparam), static_cast<std::int32_t>(lparam)});
         if (message == WM_SYSKEYDOWN && wparam != VK_F4)
             return 0; // Alt combinations open no system menu
         if (message == WM_CLOSE) {
@@ -420,8 +420,7 @@ void KiteAppBase::ApplyCursor()
     }
     const bool kind_valid = mCursorNum >= 0 && mCursorNum < NumCursors;
     const bool demo = mPlayingDemo && !mDemoSuspended;
-    if (kind_valid && mCursorImages[mCursorNum] &&
-        (demo || mCustomCursorsEnabled || mCursorNum == 12)) {
+    if (kind_valid && mCursorImages[mCursorNum] && (demo || mCustomCursorsEnabled || mCursorNum == 12)) {
         if (mD3DInterface->SetCursorImage(mCursorImages[mCursorNum]))
             mCursorChanged = true;
         SetCursor(demo ? LoadCursorW(nullptr, IDC_NO) : nullptr);
@@ -437,19 +436,43 @@ void KiteAppBase::ApplyCursor()
         return;
     }
     switch (mCursorNum) {
-    case 1: cursor = mHandCursor; break;
-    case 2: cursor = mDraggingCursor; break;
-    case 3: cursor = LoadCursorW(nullptr, IDC_IBEAM); break;
-    case 4: cursor = LoadCursorW(nullptr, IDC_NO); break;
-    case 5: cursor = LoadCursorW(nullptr, IDC_SIZEALL); break;
-    case 6: cursor = LoadCursorW(nullptr, IDC_SIZENESW); break;
-    case 7: cursor = LoadCursorW(nullptr, IDC_SIZENS); break;
-    case 8: cursor = LoadCursorW(nullptr, IDC_SIZENWSE); break;
-    case 9: cursor = LoadCursorW(nullptr, IDC_SIZEWE); break;
-    case 10: cursor = LoadCursorW(nullptr, IDC_WAIT); break;
+    case 1:
+        cursor = mHandCursor;
+        break;
+    case 2:
+        cursor = mDraggingCursor;
+        break;
+    case 3:
+        cursor = LoadCursorW(nullptr, IDC_IBEAM);
+        break;
+    case 4:
+        cursor = LoadCursorW(nullptr, IDC_NO);
+        break;
+    case 5:
+        cursor = LoadCursorW(nullptr, IDC_SIZEALL);
+        break;
+    case 6:
+        cursor = LoadCursorW(nullptr, IDC_SIZENESW);
+        break;
+    case 7:
+        cursor = LoadCursorW(nullptr, IDC_SIZENS);
+        break;
+    case 8:
+        cursor = LoadCursorW(nullptr, IDC_SIZENWSE);
+        break;
+    case 9:
+        cursor = LoadCursorW(nullptr, IDC_SIZEWE);
+        break;
+    case 10:
+        cursor = LoadCursorW(nullptr, IDC_WAIT);
+        break;
     case 11:
-    case 12: cursor = nullptr; break;
-    default: cursor = LoadCursorW(nullptr, IDC_ARROW); break;
+    case 12:
+        cursor = nullptr;
+        break;
+    default:
+        cursor = LoadCursorW(nullptr, IDC_ARROW);
+        break;
     }
     SetCursor(cursor);
     if (mD3DInterface->SetCursorImage(nullptr))

@@ -50,21 +50,36 @@ const struct {
     DWORD code;
     const char* name;
 } kExceptionNames[] = {
-    {0x40000005u, "Segment Notification"},  {0x80000003u, "Breakpoint"},
-    {0x80000004u, "Single step"},           {0x00000000u, "Wait 0"},
-    {0x00000080u, "Abandoned Wait 0"},      {0x000000C0u, "User APC"},
-    {0x00000102u, "Timeout"},               {0x00000103u, "Pending"},
-    {0x80000001u, "Guard Page Violation"},  {0x80000002u, "Data Type Misalignment"},
-    {0xC0000005u, "Access Violation"},      {0xC0000006u, "In Page Error"},
-    {0xC0000017u, "No Memory"},             {0xC000001Du, "Illegal Instruction"},
-    {0xC0000025u, "Noncontinuable Exception"}, {0xC0000026u, "Invalid Disposition"},
-    {0xC000008Cu, "Array Bounds Exceeded"}, {0xC000008Du, "Float Denormal Operand"},
-    {0xC000008Eu, "Divide by Zero"},        {0xC000008Fu, "Float Inexact Result"},
-    {0xC0000090u, "Float Invalid Operation"}, {0xC0000091u, "Float Overflow"},
-    {0xC0000092u, "Float Stack Check"},     {0xC0000093u, "Float Underflow"},
-    {0xC0000094u, "Integer Divide by Zero"}, {0xC0000095u, "Integer Overflow"},
-    {0xC0000096u, "Privileged Instruction"}, {0xC00000FDu, "Stack Overflow"},
-    {0xC000013Au, "Ctrl+C Exit"},           {0x40000015u, "Fatal Application Exit"},
+    {0x40000005u, "Segment Notification"},
+    {0x80000003u, "Breakpoint"},
+    {0x80000004u, "Single step"},
+    {0x00000000u, "Wait 0"},
+    {0x00000080u, "Abandoned Wait 0"},
+    {0x000000C0u, "User APC"},
+    {0x00000102u, "Timeout"},
+    {0x00000103u, "Pending"},
+    {0x80000001u, "Guard Page Violation"},
+    {0x80000002u, "Data Type Misalignment"},
+    {0xC0000005u, "Access Violation"},
+    {0xC0000006u, "In Page Error"},
+    {0xC0000017u, "No Memory"},
+    {0xC000001Du, "Illegal Instruction"},
+    {0xC0000025u, "Noncontinuable Exception"},
+    {0xC0000026u, "Invalid Disposition"},
+    {0xC000008Cu, "Array Bounds Exceeded"},
+    {0xC000008Du, "Float Denormal Operand"},
+    {0xC000008Eu, "Divide by Zero"},
+    {0xC000008Fu, "Float Inexact Result"},
+    {0xC0000090u, "Float Invalid Operation"},
+    {0xC0000091u, "Float Overflow"},
+    {0xC0000092u, "Float Stack Check"},
+    {0xC0000093u, "Float Underflow"},
+    {0xC0000094u, "Integer Divide by Zero"},
+    {0xC0000095u, "Integer Overflow"},
+    {0xC0000096u, "Privileged Instruction"},
+    {0xC00000FDu, "Stack Overflow"},
+    {0xC000013Au, "Ctrl+C Exit"},
+    {0x40000015u, "Fatal Application Exit"},
     {0xFFFFFFFFu, nullptr},
 };
 
@@ -108,9 +123,11 @@ void write_crash_file(const std::string& report)
     const std::string text = report + "\r\n";
     for (const std::string& path : {oxlin::report_file("crash.txt"), platform::temp_folder() + "/crash.txt"}) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) continue;
+        if (!out)
+            continue;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (out.flush()) return;
+        if (out.flush())
+            return;
     }
 }
 
@@ -120,7 +137,8 @@ std::string DescribeException(const EXCEPTION_RECORD& record, DWORD thread_id)
 {
     const auto address = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress));
     for (const auto& entry : kExceptionNames) {
-        if (entry.name == nullptr) break;
+        if (entry.name == nullptr)
+            break;
         if (entry.code == record.ExceptionCode)
             return PrintfToString("Exception: %s (code 0x%x) at address %08llX in thread %X\r\n", entry.name,
                                   record.ExceptionCode, address, thread_id);
@@ -155,12 +173,15 @@ std::string WalkFramePointers(const CONTEXT& context)
         text += PrintfToString("%016llX  %016llX  %04X:%08X %s\r\n", static_cast<unsigned long long>(pc),
                                static_cast<unsigned long long>(frame), section, offset, module.c_str());
         std::uint64_t words[2];
-        if (!platform::debug::read_memory(frame, words, sizeof words)) break;
+        if (!platform::debug::read_memory(frame, words, sizeof words))
+            break;
         pc = words[1];
         const std::uint64_t next = words[0];
-        if (next % 8 != 0 || next <= frame) break;
+        if (next % 8 != 0 || next <= frame)
+            break;
         frame = next;
-        if (!platform::debug::read_memory(frame, words, sizeof words)) break;
+        if (!platform::debug::read_memory(frame, words, sizeof words))
+            break;
     }
     return text;
 }
@@ -170,7 +191,8 @@ bool BindDebugHelp()
     DebugHelp& d = debug_help();
     d = DebugHelp{};
     d.module = LoadLibraryA("IMAGEHLP.DLL");
-    if (d.module == nullptr) return false;
+    if (d.module == nullptr)
+        return false;
     auto bind = [&](auto& slot, const char* name) {
         slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(d.module, name));
         return slot != nullptr;
@@ -188,7 +210,8 @@ bool BindDebugHelp()
     GetModuleFileNameA(nullptr, exe, sizeof exe);
     std::string folder = exe;
     std::size_t cut = folder.rfind('/');
-    if (cut == std::string::npos) cut = folder.rfind('\\');
+    if (cut == std::string::npos)
+        cut = folder.rfind('\\');
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
     d.bound = d.SymInitialize(GetCurrentProcess(), folder.empty() ? nullptr : folder.c_str(), TRUE) != FALSE;
     return d.bound;
@@ -197,14 +220,16 @@ bool BindDebugHelp()
 void ReleaseDebugHelp()
 {
     DebugHelp& d = debug_help();
-    if (d.module) FreeLibrary(d.module);
+    if (d.module)
+        FreeLibrary(d.module);
     d = DebugHelp{};
 }
 
 std::string WalkWithDebugHelp(const CONTEXT& context, int skip)
 {
     DebugHelp& d = debug_help();
-    if (!d.bound) return std::string();
+    if (!d.bound)
+        return std::string();
     std::string text;
     STACKFRAME64 frame{};
     frame.AddrPC = {context.Rip, 0, AddrModeFlat};
@@ -218,7 +243,8 @@ std::string WalkWithDebugHelp(const CONTEXT& context, int skip)
                 text += PrintfToString("StackWalk failed (error %d)\r\n", static_cast<int>(GetLastError()));
             break;
         }
-        if (frame.AddrFrame.Offset == 0 || frame.AddrPC.Offset == 0) break;
+        if (frame.AddrFrame.Offset == 0 || frame.AddrPC.Offset == 0)
+            break;
         if (skip > 0) {
             --skip;
             continue;
@@ -253,11 +279,11 @@ std::string DescribeSystem()
 {
     OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExA(&info)) return "Windows Ver: unknown\r\n";
+    if (!GetVersionExA(&info))
+        return "Windows Ver: unknown\r\n";
     return std::string("Windows Ver: ") + (info.dwPlatformId == VER_PLATFORM_WIN32_NT ? "NT " : "9x ") +
-           PrintfToString("%d.%d", static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion)) +
-           " " + info.szCSDVersion + " " + "Build " + PrintfToString("%d", static_cast<int>(info.dwBuildNumber)) +
-           "\r\n";
+           PrintfToString("%d.%d", static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion)) + " " +
+           info.szCSDVersion + " " + "Build " + PrintfToString("%d", static_cast<int>(info.dwBuildNumber)) + "\r\n";
 }
 
 const char* const kReporterOption = "--crash-report";
@@ -275,8 +301,10 @@ void register_reporter()
     std::string switches;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.reporter_registered) return;
-        switches = std::string(s.write_minidump ? "1" : "0") + (s.offer_upload ? "1" : "0") + (s.show_window ? "1" : "0");
+        if (!s.reporter_registered)
+            return;
+        switches =
+            std::string(s.write_minidump ? "1" : "0") + (s.offer_upload ? "1" : "0") + (s.show_window ? "1" : "0");
     }
     platform::debug::set_crash_reporter(
         {"", kReporterOption, std::string(kFolderOption) + oxlin::report_folder(), kSwitchesOption + switches},
@@ -288,7 +316,8 @@ namespace {
 bool starts_with(const std::string& text, const char* head, std::string& rest)
 {
     const std::size_t n = std::strlen(head);
-    if (text.compare(0, n, head) != 0) return false;
+    if (text.compare(0, n, head) != 0)
+        return false;
     rest = text.substr(n);
     return true;
 }
@@ -317,7 +346,8 @@ void Uninstall()
 
 bool RunReporterIfAsked(int argc, char** argv, int& status)
 {
-    if (argc < 3 || std::strcmp(argv[1], kReporterOption) != 0) return false;
+    if (argc < 3 || std::strcmp(argv[1], kReporterOption) != 0)
+        return false;
     status = 1;
     State& s = state();
     for (int i = 2; i + 1 < argc; ++i) {
@@ -333,7 +363,8 @@ bool RunReporterIfAsked(int argc, char** argv, int& status)
     }
     platform::debug::CrashRecord crash;
     const int fd = std::atoi(argv[argc - 1]);
-    if (fd < 0 || !platform::debug::read_crash_record(fd, crash)) return true;
+    if (fd < 0 || !platform::debug::read_crash_record(fd, crash))
+        return true;
     close(fd);
     // The report is as good as what can be read of the crashed process; without it the walks find nothing more
     // than the registers.
@@ -353,7 +384,8 @@ bool RunReporterIfAsked(int argc, char** argv, int& status)
 
 LONG OnUnhandledException(EXCEPTION_POINTERS* pointers)
 {
-    if (CrashApp* app = GetCrashApp()) app->CrashHook();
+    if (CrashApp* app = GetCrashApp())
+        app->CrashHook();
     WriteReport(pointers);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -361,7 +393,8 @@ LONG OnUnhandledException(EXCEPTION_POINTERS* pointers)
 void WriteReport(EXCEPTION_POINTERS* pointers)
 {
     State& s = state();
-    if (s.write_minidump) oxlin::write_minidump(pointers);
+    if (s.write_minidump)
+        oxlin::write_minidump(pointers);
     CONTEXT empty{};
     EXCEPTION_RECORD no_record{};
     const CONTEXT& context = pointers && pointers->ContextRecord ? *pointers->ContextRecord : empty;
@@ -370,7 +403,8 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
     DWORD thread_id = GetCurrentThreadId();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.crashed_thread_id != 0) thread_id = s.crashed_thread_id;
+        if (s.crashed_thread_id != 0)
+            thread_id = s.crashed_thread_id;
     }
     std::string report = DescribeException(record, thread_id);
     int section = 0, offset = 0;
@@ -383,7 +417,8 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
 
     const bool bound = BindDebugHelp();
     std::string walk = bound ? WalkWithDebugHelp(context, 0) : std::string();
-    if (walk.empty()) walk = WalkFramePointers(context);
+    if (walk.empty())
+        walk = WalkFramePointers(context);
     report += walk + "\r\n";
     report += DescribeRegisters(context) + "\r\n";
     report += DescribeSystem();
@@ -391,10 +426,12 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
     CrashApp* app = GetCrashApp();
     if (app) {
         const std::string info = app->GetCrashInfoText();
-        if (!info.empty()) report += "\r\n" + info;
+        if (!info.empty())
+            report += "\r\n" + info;
     }
     const std::string clipboard_text = report;
-    if (bound) ResolveFromMapFile(report);
+    if (bound)
+        ResolveFromMapFile(report);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.title = title;
@@ -419,7 +456,8 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
     if (s.show_window && !platform::headless()) {
         // A crashed game must end when it is told to: the window system's handlers would turn SIGTERM into a quit
         // event that this stopped program never reads.
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, SIG_DFL);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            signal(sig, SIG_DFL);
         RunErrorWindow(title, report);
     }
     ReleaseDebugHelp();

@@ -27,7 +27,8 @@ std::string BuildUploadBody(const UploadParts& parts)
     std::string body;
     auto extra = parts.extra_fields;
     std::stable_sort(extra.begin(), extra.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, value] : extra) text_part(body, name, value);
+    for (const auto& [name, value] : extra)
+        text_part(body, name, value);
     text_part(body, "prod", parts.product);
     text_part(body, "version", parts.version);
     text_part(body, "usertext", parts.user_text);
@@ -74,7 +75,8 @@ void UploadThread()
         parts.version = app->GetProductVersion();
         std::vector<unsigned char> bytes;
         // A file that cannot be read is sent as an empty part.
-        if (parts.has_demo && app->LoadFileIntoBuffer(demo_path, bytes)) parts.demo_bytes.assign(bytes.begin(), bytes.end());
+        if (parts.has_demo && app->LoadFileIntoBuffer(demo_path, bytes))
+            parts.demo_bytes.assign(bytes.begin(), bytes.end());
         bytes.clear();
         if (!parts.dump_path.empty() && app->LoadFileIntoBuffer(parts.dump_path, bytes))
             parts.dump_bytes.assign(bytes.begin(), bytes.end());

@@ -50,7 +50,8 @@ std::string FitToScreen(const std::string& text)
 std::string ProgressText(int ticks)
 {
     std::string text = "Please Wait";
-    for (int i = 0; i < ticks % 10; ++i) text += " .";
+    for (int i = 0; i < ticks % 10; ++i)
+        text += " .";
     return text;
 }
 
@@ -71,7 +72,8 @@ void RunErrorWindow(const std::string& title, const std::string& text)
 void OpenDetailsWindow()
 {
     State& s = state();
-    if (MessageBoxA(nullptr, s.details_prompt.c_str(), "Error Details", MB_OKCANCEL) != IDOK) return;
+    if (MessageBoxA(nullptr, s.details_prompt.c_str(), "Error Details", MB_OKCANCEL) != IDOK)
+        return;
     OpenProgressWindow();
 }
 
@@ -82,10 +84,12 @@ void OpenProgressWindow()
     std::thread(UploadThread).join();
     for (int polls = 0; !s.done; ++polls) {
         Sleep(20);
-        if (polls % 50 == 49) ++s.progress_ticks;
+        if (polls % 50 == 49)
+            ++s.progress_ticks;
         transfer.Poll();
         const int result = transfer.GetResult();
-        if (result == HTTPTransfer::kIdle || result == HTTPTransfer::kRunning) continue;
+        if (result == HTTPTransfer::kIdle || result == HTTPTransfer::kRunning)
+            continue;
         if (result == HTTPTransfer::kDone || result == HTTPTransfer::kAborted) {
             s.done = true;
             break;

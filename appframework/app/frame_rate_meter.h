@@ -6,12 +6,10 @@
 // frequency() (ticks per second).
 #include <cstdint>
 
-template <class Watch> class BasicFrameRateMeter {
+template <class Watch>
+class BasicFrameRateMeter {
 public:
-    BasicFrameRateMeter()
-        : half_second_(frame_.frequency() / 2), two_seconds_(frame_.frequency() * 2)
-    {
-    }
+    BasicFrameRateMeter() : half_second_(frame_.frequency() / 2), two_seconds_(frame_.frequency() * 2) {}
 
     // The per-frame update. The owner then restarts the frame stopwatch (frame_stopwatch().start()), so each call
     // measures one frame.

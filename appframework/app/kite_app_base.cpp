@@ -159,8 +159,8 @@ void KiteAppBase::Init()
     if (proc == nullptr)
         proc = LoadFolderPathProc("shfolder.dll", &shell);
     char folder[MAX_PATH] = {};
-    const bool found = proc != nullptr &&
-                       reinterpret_cast<FolderPathProc>(proc)(nullptr, 0x23, nullptr, 0, folder) == S_OK;
+    const bool found =
+        proc != nullptr && reinterpret_cast<FolderPathProc>(proc)(nullptr, 0x23, nullptr, 0, folder) == S_OK;
     if (shell != nullptr)
         FreeLibrary(shell);
     if (found) {
@@ -248,8 +248,8 @@ void KiteAppBase::register_window_classes()
     invisible_class.lpszClassName = L"InvisWindow";
     RegisterClassW(&invisible_class);
     mWideWindowClass = true;
-    mInvisWindow = CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                   nullptr);
+    mInvisWindow =
+        CreateWindowExW(0, L"InvisWindow", mTitle.c_str(), 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (mInvisWindow != nullptr)
         SetWindowLongPtrW(mInvisWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }

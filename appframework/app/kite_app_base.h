@@ -76,7 +76,12 @@ public:
         Widget* mWidget;
     };
 
-    enum UpdateState { UPDATESTATE_MESSAGES = 0, UPDATESTATE_PROCESS_1 = 1, UPDATESTATE_PROCESS_2 = 2, UPDATESTATE_DONE = 3 };
+    enum UpdateState {
+        UPDATESTATE_MESSAGES = 0,
+        UPDATESTATE_PROCESS_1 = 1,
+        UPDATESTATE_PROCESS_2 = 2,
+        UPDATESTATE_DONE = 3
+    };
     // Step modes: run, do one update and draw, hold.
     enum StepMode { STEPMODE_RUN = 0, STEPMODE_ONE_STEP = 1, STEPMODE_HOLD = 2 };
 
@@ -410,8 +415,8 @@ public:
     bool mShowDebugOverlay = false;
     int mDebugOverlayMode = 0;
     bool mDebugOverlayRestart = true;
-    std::int64_t mDebugOverlayRefreshTime = 0; // high-resolution counter
-    int mDebugOverlayDraws = 0;               // draw attempts since the last refresh
+    std::int64_t mDebugOverlayRefreshTime = 0;   // high-resolution counter
+    int mDebugOverlayDraws = 0;                  // draw attempts since the last refresh
     std::vector<std::string> mDebugOverlayLines; // the text of the overlay as last drawn
     // The drawing figures of one frame, and their maxima over the last up to 100 frames.
     struct DrawStats {

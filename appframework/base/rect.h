@@ -22,8 +22,7 @@ public:
     BasicRect Intersection(const BasicRect& o) const
     {
         BasicRect out;
-        if (!overlap(x, width, o.x, o.width, out.x, out.width) ||
-            !overlap(y, height, o.y, o.height, out.y, out.height))
+        if (!overlap(x, width, o.x, o.width, out.x, out.width) || !overlap(y, height, o.y, o.height, out.y, out.height))
             return BasicRect();
         return out;
     }

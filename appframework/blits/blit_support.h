@@ -46,20 +46,11 @@ struct SourcePixels {
 };
 
 // Colour components are meant to lie in 0..255; nothing upstream clamps them.
-inline int channel(int c)
-{
-    return c < 0 ? 0 : c > 255 ? 255 : c;
-}
+inline int channel(int c) { return c < 0 ? 0 : c > 255 ? 255 : c; }
 
-inline bool is_white(const Color& c)
-{
-    return c == Color::White;
-}
+inline bool is_white(const Color& c) { return c == Color::White; }
 
-inline int ch_of(std::uint32_t p, int shift)
-{
-    return static_cast<int>((p >> shift) & 0xFF);
-}
+inline int ch_of(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
 
 inline std::uint32_t pack(int a, int r, int g, int b)
 {

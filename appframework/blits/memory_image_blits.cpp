@@ -15,10 +15,7 @@ using blit::trunc_int;
 
 namespace {
 
-bool coordinate_ok(double v)
-{
-    return std::isfinite(v) && v > -1e9 && v < 1e9;
-}
+bool coordinate_ok(double v) { return std::isfinite(v) && v > -1e9 && v < 1e9; }
 
 } // namespace
 
@@ -87,8 +84,8 @@ void MemoryImage::draw_line_walk(double x1, double y1, double x2, double y2, con
     auto plot = [&](long long px, long long py) {
         if (px < 0 || py < 0 || px >= width || py >= height)
             return;
-        std::uint32_t& d = bits[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(px)];
+        std::uint32_t& d =
+            bits[static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)];
         if (additive)
             d = pack(255, table[ch_of(d, 16) + cr], table[ch_of(d, 8) + cg], table[ch_of(d, 0) + cb]);
         else if (a == 255)
@@ -232,8 +229,7 @@ void MemoryImage::normal_blit(MemoryImage* src, int x, int y, const Rect& s, con
     const std::uint8_t* runs = fast && !mirror ? src->GetRLAlphaData() : nullptr;
     const blit::SourcePixels sp(src);
     std::uint32_t* bits = GetBits();
-    const int ca = channel(color.alpha), cr = channel(color.red), cg = channel(color.green),
-              cb = channel(color.blue);
+    const int ca = channel(color.alpha), cr = channel(color.red), cg = channel(color.green), cb = channel(color.blue);
 
     for (int i = 0; i < s.height; ++i) {
         const std::size_t srow = static_cast<std::size_t>(s.y + i) * static_cast<std::size_t>(sp.width);

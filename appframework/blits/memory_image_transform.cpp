@@ -102,10 +102,7 @@ constexpr std::size_t MaxStretchElements = std::size_t{1} << 26;
 
 } // namespace
 
-int MemoryImage::raster_format() const
-{
-    return mForcedMode && !mHasAlpha && !mHasTrans ? 0x888 : 0x8888;
-}
+int MemoryImage::raster_format() const { return mForcedMode && !mHasAlpha && !mHasTrans ? 0x888 : 0x8888; }
 
 // ---- rotation ----------------------------------------------------------------------------------------------------
 
@@ -221,8 +218,7 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
                     continue; // the span limits already exclude this; kept so no read can leave the rectangle
                 const int tx = s.x + static_cast<int>(iu);
                 const int ty = s.y + static_cast<int>(iv);
-                const std::uint32_t p[4] = {sp.at(tx, ty), sp.at(tx + 1, ty), sp.at(tx, ty + 1),
-                                            sp.at(tx + 1, ty + 1)};
+                const std::uint32_t p[4] = {sp.at(tx, ty), sp.at(tx + 1, ty), sp.at(tx, ty + 1), sp.at(tx + 1, ty + 1)};
                 const std::uint32_t fx = (static_cast<std::uint32_t>(u) & 0xFFFEu) + 1;
                 const std::uint32_t fy = (static_cast<std::uint32_t>(v) & 0xFFFEu) + 1;
                 std::uint32_t wgt[4] = {
@@ -381,8 +377,7 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
             // Reading what this stretch has just written: pixel by pixel, in order.
             for (int i = 0; i < c.height; ++i) {
                 const int ty = std::clamp(trunc_int(sy + i * step_y), 0, sp.height - 1);
-                std::uint32_t* row =
-                    bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
+                std::uint32_t* row = bits + static_cast<std::size_t>(c.y + i) * static_cast<std::size_t>(mWidth) + c.x;
                 for (int j = 0; j < c.width; ++j)
                     row[j] = stretch_over(row[j], sp.at(columns[j], ty));
             }
@@ -566,8 +561,8 @@ void MemoryImage::smooth_stretch(MemoryImage* src, const Rect& c, double sx, dou
 
 // ---- matrix blits and textured triangles -------------------------------------------------------------------------
 
-void MemoryImage::BltMatrix(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
-                            const Color& color, int drawMode, const Rect& srcRect, bool blend)
+void MemoryImage::BltMatrix(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip, const Color& color,
+                            int drawMode, const Rect& srcRect, bool blend)
 {
     Rect s = srcRect;
     MemoryImage* source = dynamic_cast<MemoryImage*>(blit::resolve(src, s));
@@ -600,8 +595,8 @@ void MemoryImage::BltMatrix(Image* src, float x, float y, const Matrix3x3& matri
             p.x = matrix.m00 * px + matrix.m01 * py + matrix.m02 + (x - 0.5f);
             p.y = matrix.m10 * px + matrix.m11 * py + matrix.m12 + (y - 0.5f);
         }
-        rasterise(v, 4, source, color, drawMode, clip.Intersection(Rect(0, 0, mWidth, mHeight)), GetBits(),
-                  mWidth * 4, raster_format(), blend, false);
+        rasterise(v, 4, source, color, drawMode, clip.Intersection(Rect(0, 0, mWidth, mHeight)), GetBits(), mWidth * 4,
+                  raster_format(), blend, false);
     }
     BitsChanged();
 }
@@ -625,8 +620,7 @@ void MemoryImage::BltTrianglesTex(Image* texture, const TriangleVertex* triangle
         }
     }
     DrawTexturedTriangles(holder, triangles, count, clip.Intersection(Rect(0, 0, mWidth, mHeight)), color, drawMode,
-                          GetBits(), mWidth * 4, raster_format(), tx, ty, blend, u_offset, v_offset, u_scale,
-                          v_scale);
+                          GetBits(), mWidth * 4, raster_format(), tx, ty, blend, u_offset, v_offset, u_scale, v_scale);
     BitsChanged();
 }
 

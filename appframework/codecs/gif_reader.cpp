@@ -74,8 +74,8 @@ bool read_colour_table(GifInput& in, std::uint8_t flags, std::vector<std::uint32
         return false;
     table.resize(entries);
     for (std::size_t i = 0; i < entries; ++i)
-        table[i] = 0xFF000000u | std::uint32_t(bytes[3 * i]) << 16 | std::uint32_t(bytes[3 * i + 1]) << 8 |
-                   bytes[3 * i + 2];
+        table[i] =
+            0xFF000000u | std::uint32_t(bytes[3 * i]) << 16 | std::uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     return true;
 }
 

@@ -26,7 +26,7 @@ struct Reader {
 
 // Also the order in which a path without extension tries the readers.
 const Reader readers[] = {
-    {".tga", &GetTGAImage}, {".jpg", &GetJPEGImage},  {".gif", &GetGIFImage}, {".png", &GetPNGImage},
+    {".tga", &GetTGAImage},   {".jpg", &GetJPEGImage}, {".gif", &GetGIFImage}, {".png", &GetPNGImage},
     {".webp", &GetWebPImage}, {".wep", &GetWebPImage}, {".j2k", &GetJ2KImage}, {".jp2", &GetJ2KImage},
 };
 
@@ -37,10 +37,7 @@ struct SplitPath {
     std::string name;      // after the last separator, extension included
 };
 
-long position(std::size_t found)
-{
-    return found == std::string::npos ? -1 : static_cast<long>(found);
-}
+long position(std::size_t found) { return found == std::string::npos ? -1 : static_cast<long>(found); }
 
 SplitPath split(const std::string& path)
 {
@@ -97,17 +94,11 @@ std::string resolve_colour(const SplitPath& path)
 
 } // namespace
 
-Image::~Image()
-{
-    delete[] pixels;
-}
+Image::~Image() { delete[] pixels; }
 
 std::uint64_t TotalBytesDecoded() { return decoded_bytes.load(std::memory_order_relaxed); }
 
-oxlin::LogChannel& image_log()
-{
-    return channel;
-}
+oxlin::LogChannel& image_log() { return channel; }
 
 bool acceptable_size(std::int64_t width, std::int64_t height, const std::string& path)
 {
@@ -183,10 +174,7 @@ std::pair<std::string, std::string> ResolveImageFiles(const std::string& path, b
 // ---------------------------------------------------------------------------------------------------------------
 // Writing
 
-OutputFile::~OutputFile()
-{
-    commit(false);
-}
+OutputFile::~OutputFile() { commit(false); }
 
 bool OutputFile::open(const std::string& path)
 {

@@ -12,7 +12,6 @@
 
 #include "appframework/pak/pak_reader.h"
 
-
 namespace oxlin {
 class LogChannel;
 }

@@ -33,7 +33,8 @@ std::mutex codec_lock;
 HMODULE codec_module = nullptr;
 CodecEntries codec_entries;
 
-template <class T> bool find_entry(HMODULE module, const char* name, T& out)
+template <class T>
+bool find_entry(HMODULE module, const char* name, T& out)
 {
     out = reinterpret_cast<T>(GetProcAddress(module, name));
     return out != nullptr;
@@ -44,26 +45,19 @@ void look_up(HMODULE module, CodecEntries& e)
 {
     e = CodecEntries{};
     e.module = module;
-    bool found = find_entry(module, "_J2K_getVersion@0", e.get_version) &
-                 find_entry(module, "_J2K_OpenCustom@8", e.open_custom) &
-                 find_entry(module, "_J2K_OpenFile@4", e.open_file) & find_entry(module, "_J2K_Close@4", e.close) &
-                 find_entry(module, "_J2K_GetInfo@16", e.get_info) &
-                 find_entry(module, "_J2K_GetResolutionDimensions@16", e.get_resolution_dimensions) &
-                 find_entry(module, "_J2K_Decode@20", e.decode) &
-                 find_entry(module, "_J2K_getLastError@0", e.get_last_error) &
-                 find_entry(module, "_J2K_getErrorStr@4", e.get_error_str);
+    bool found =
+        find_entry(module, "_J2K_getVersion@0", e.get_version) &
+        find_entry(module, "_J2K_OpenCustom@8", e.open_custom) & find_entry(module, "_J2K_OpenFile@4", e.open_file) &
+        find_entry(module, "_J2K_Close@4", e.close) & find_entry(module, "_J2K_GetInfo@16", e.get_info) &
+        find_entry(module, "_J2K_GetResolutionDimensions@16", e.get_resolution_dimensions) &
+        find_entry(module, "_J2K_Decode@20", e.decode) & find_entry(module, "_J2K_getLastError@0", e.get_last_error) &
+        find_entry(module, "_J2K_getErrorStr@4", e.get_error_str);
     e.usable = found && e.get_version() >= minimum_codec_version;
 }
 
-int stream_seek(void* data, int offset)
-{
-    return static_cast<ImageFile*>(data)->seek(offset, SEEK_SET);
-}
+int stream_seek(void* data, int offset) { return static_cast<ImageFile*>(data)->seek(offset, SEEK_SET); }
 
-int stream_read(void* buffer, int size, void* data)
-{
-    return static_cast<ImageFile*>(data)->read(buffer, 1, size);
-}
+int stream_read(void* buffer, int size, void* data) { return static_cast<ImageFile*>(data)->read(buffer, 1, size); }
 
 void stream_close(void*) {}
 

@@ -49,10 +49,7 @@ void log_jpeg_message(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void init_source(j_decompress_ptr info)
-{
-    reinterpret_cast<PakSource*>(info->src)->at_start = true;
-}
+void init_source(j_decompress_ptr info) { reinterpret_cast<PakSource*>(info->src)->at_start = true; }
 
 boolean fill_input_buffer(j_decompress_ptr info)
 {

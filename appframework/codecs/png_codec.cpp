@@ -128,8 +128,7 @@ bool encode(PngWrite& s)
     png_set_sBIT(s.png, s.info, &bits);
     png_set_bgr(s.png);
     png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
     for (std::int32_t y = 0; y < image.height; ++y) {
         png_const_bytep row = reinterpret_cast<png_const_bytep>(image.pixels + std::size_t(y) * image.width);
@@ -171,7 +170,8 @@ bool WritePNGImage(const std::string& path, const Image& image)
     state.path = &path;
     state.image = &image;
     bool ok = encode(state);
-    png_destroy_write_struct(state.png != nullptr ? &state.png : nullptr, state.info != nullptr ? &state.info : nullptr);
+    png_destroy_write_struct(state.png != nullptr ? &state.png : nullptr,
+                             state.info != nullptr ? &state.info : nullptr);
     return out.commit(ok);
 }
 

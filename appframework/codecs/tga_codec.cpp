@@ -15,10 +15,7 @@ namespace {
 constexpr std::uint8_t tga_true_colour = 2;
 constexpr std::uint8_t tga_top_down = 0x20; // descriptor bit: the first row stored is the top row
 
-std::uint16_t u16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 } // namespace
 
@@ -50,8 +47,7 @@ Image* GetTGAImage(const std::string& path)
         return nullptr;
     }
     if (image_type != tga_true_colour) {
-        image_log() << path << ": TGA image type " << int(image_type) << " is not read, only uncompressed"
-                    << std::endl;
+        image_log() << path << ": TGA image type " << int(image_type) << " is not read, only uncompressed" << std::endl;
         return nullptr;
     }
     // The pixels follow the image ID and any colour map.

@@ -84,7 +84,8 @@ private:
     DWORD saved_;
 };
 
-template <class V> class BatchRenderer {
+template <class V>
+class BatchRenderer {
 public:
     // The most vertices one lock reserves; larger groups are written in whole triangles of at most this many.
     static constexpr std::uint32_t max_lock_vertices = 60000;
@@ -144,10 +145,18 @@ public:
             return;
         std::uint32_t count = 0;
         switch (primitive_type_) {
-        case D3DPT_LINELIST: count = pending_ / 2; break;
-        case D3DPT_TRIANGLELIST: count = pending_ / 3; break;
-        case D3DPT_POINTLIST: count = pending_; break;
-        default: count = pending_ >= 2 ? pending_ - 2 : 0; break;
+        case D3DPT_LINELIST:
+            count = pending_ / 2;
+            break;
+        case D3DPT_TRIANGLELIST:
+            count = pending_ / 3;
+            break;
+        case D3DPT_POINTLIST:
+            count = pending_;
+            break;
+        default:
+            count = pending_ >= 2 ? pending_ - 2 : 0;
+            break;
         }
         if (count > 0)
             device_->draw_primitive(static_cast<D3DPRIMITIVETYPE>(primitive_type_), start_vertex_, count);
@@ -246,7 +255,8 @@ private:
 
 // ---- vertex lists and clipping ----------------------------------------------------------------------------------
 
-template <class V> class VertexListOf {
+template <class V>
+class VertexListOf {
 public:
     static constexpr std::size_t inline_capacity = 100;
 
@@ -313,14 +323,20 @@ enum ClipSide : int { ClipKeepAbove = 0, ClipKeepBelow = 1 };
 
 namespace detail {
 
-template <class V> float component(const V& v, int c)
+template <class V>
+float component(const V& v, int c)
 {
     switch (c) {
-    case ClipX: return v.x;
-    case ClipY: return v.y;
-    case ClipZ: return v.z;
-    case ClipU: return v.tu;
-    default: return v.tv;
+    case ClipX:
+        return v.x;
+    case ClipY:
+        return v.y;
+    case ClipZ:
+        return v.z;
+    case ClipU:
+        return v.tu;
+    default:
+        return v.tv;
     }
 }
 
@@ -339,7 +355,8 @@ inline std::uint32_t lerp_colour(std::uint32_t p, std::uint32_t q, float t)
     return out;
 }
 
-template <class V> V intersect(const V& p, const V& q, int c, float value)
+template <class V>
+V intersect(const V& p, const V& q, int c, float value)
 {
     const float pc = component(p, c);
     const float t = (value - pc) / (component(q, c) - pc);
@@ -390,7 +407,8 @@ void ClipPolygon(const VertexListOf<V>& in, int component, float value, int side
 }
 
 // Clips the polygon in place to u and v in [0, 1).
-template <class V> void ClipToTextureSpace(VertexListOf<V>& list)
+template <class V>
+void ClipToTextureSpace(VertexListOf<V>& list)
 {
     VertexListOf<V> other;
     ClipPolygon(list, ClipU, 0.0f, ClipKeepAbove, other);

@@ -48,7 +48,8 @@ struct Piece {
 };
 
 // Walks the (already cut) rectangle in tile pieces, row by row.
-template <class F> void for_each_piece(const TextureData& data, const Rect& s, F&& f)
+template <class F>
+void for_each_piece(const TextureData& data, const Rect& s, F&& f)
 {
     if (data.mTileWidth <= 0 || data.mTileHeight <= 0)
         return;
@@ -99,8 +100,8 @@ template <class F> void for_each_piece(const TextureData& data, const Rect& s, F
 MemoryImage* textured(D3DInterface& d3d, Image* image)
 {
     // Most pictures are memory images themselves, told by their type alone; the cast walks the hierarchy.
-    auto* memory = typeid(*image) == typeid(MemoryImage) ? static_cast<MemoryImage*>(image)
-                                                         : dynamic_cast<MemoryImage*>(image);
+    auto* memory =
+        typeid(*image) == typeid(MemoryImage) ? static_cast<MemoryImage*>(image) : dynamic_cast<MemoryImage*>(image);
     if (memory == nullptr || !d3d.GetTextureData(memory))
         return nullptr;
     return memory;
@@ -126,8 +127,7 @@ void D3DInterface::FillRect(const Rect& rect, const Color& color, int drawMode, 
     draw_up(*mDevice, D3DPT_TRIANGLESTRIP, 2, v);
 }
 
-void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode,
-                            Graphics* g)
+void D3DInterface::DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode, Graphics* g)
 {
     if (!BeginDrawing(g))
         return;
@@ -160,8 +160,8 @@ void D3DInterface::FillPolygon(const Point3D* points, int count, const Rect* cli
 
 // ---- blits -------------------------------------------------------------------------------------------------------
 
-void D3DInterface::Blt(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode,
-                       Graphics* g, bool linear)
+void D3DInterface::Blt(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
+                       bool linear)
 {
     if (image == nullptr || !BeginDrawing(g))
         return;
@@ -286,10 +286,8 @@ void TextureData::BltTransformed(Device& device, const Matrix3x3& matrix, const 
         const float py = origin_y + static_cast<float>(p.offset_y);
         const float w = static_cast<float>(p.width);
         const float h = static_cast<float>(p.height);
-        const float local[4][4] = {{px, py, p.u0, p.v0},
-                                   {px, py + h, p.u0, p.v1},
-                                   {px + w, py, p.u1, p.v0},
-                                   {px + w, py + h, p.u1, p.v1}};
+        const float local[4][4] = {
+            {px, py, p.u0, p.v0}, {px, py + h, p.u0, p.v1}, {px + w, py, p.u1, p.v0}, {px + w, py + h, p.u1, p.v1}};
         _D3DTLVERTEX v[4];
         bool outside = false;
         for (int i = 0; i < 4; ++i) {

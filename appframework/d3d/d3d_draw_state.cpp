@@ -68,8 +68,8 @@ bool D3DInterface::ApplyGraphicsState(Graphics* g)
             static std::atomic<bool> logged{false};
             if (!logged.exchange(true))
                 oxlin::g::d3d::texture_error_log().begin()
-                    << "stage-1 image of " << mask->mWidth << " x " << mask->mHeight << " needs "
-                    << data.mTiles.size() << " textures; only the first is used" << std::endl;
+                    << "stage-1 image of " << mask->mWidth << " x " << mask->mHeight << " needs " << data.mTiles.size()
+                    << " textures; only the first is used" << std::endl;
         }
         SetTextureIfNeeded(d, 1, data.mTiles.front().mTexture);
         SetStageStateIfNeeded(d, 1, D3DTSS_TEXCOORDINDEX, 1);
@@ -159,7 +159,8 @@ void D3DInterface::SetupDrawMode(int drawMode, const Color&, Image* image, Graph
     Device& d = *mDevice;
     switch (drawMode) {
     case 0:
-        SetRenderStateIfNeeded(d, D3DRS_SRCBLEND, g != nullptr ? static_cast<DWORD>(g->GetSrcBlend()) : D3DBLEND_SRCALPHA);
+        SetRenderStateIfNeeded(d, D3DRS_SRCBLEND,
+                               g != nullptr ? static_cast<DWORD>(g->GetSrcBlend()) : D3DBLEND_SRCALPHA);
         SetRenderStateIfNeeded(d, D3DRS_DESTBLEND,
                                g != nullptr ? static_cast<DWORD>(g->GetDestBlend()) : D3DBLEND_INVSRCALPHA);
         break;
@@ -171,7 +172,8 @@ void D3DInterface::SetupDrawMode(int drawMode, const Color&, Image* image, Graph
         SetRenderStateIfNeeded(d, D3DRS_SRCBLEND, D3DBLEND_ZERO);
         SetRenderStateIfNeeded(d, D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
         break;
-    default: break;
+    default:
+        break;
     }
     if (image == nullptr)
         return;

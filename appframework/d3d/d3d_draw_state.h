@@ -19,8 +19,7 @@ inline void SetStageStateIfNeeded(oxlin::g::d3d::Device& device, DWORD stage, D3
         device.set_texture_stage_state(stage, type, value);
 }
 
-inline void SetSamplerStateIfNeeded(oxlin::g::d3d::Device& device, DWORD sampler, D3DSAMPLERSTATETYPE type,
-                                    DWORD value)
+inline void SetSamplerStateIfNeeded(oxlin::g::d3d::Device& device, DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
     if (device.sampler_state(sampler, type) != value)
         device.set_sampler_state(sampler, type, value);

@@ -54,8 +54,8 @@ D3DInterface* ApplicationD3DInterface()
 }
 
 template <class Base>
-bool D3DDraws<Base>::FillPolygon3D(const Point3D* points, int count, const Rect& clip, const Color& color,
-                                   int drawMode, int tx, int ty, int)
+bool D3DDraws<Base>::FillPolygon3D(const Point3D* points, int count, const Rect& clip, const Color& color, int drawMode,
+                                   int tx, int ty, int)
 {
     D3DInterface* d3d = draw_interface();
     if (d3d == nullptr)
@@ -64,7 +64,8 @@ bool D3DDraws<Base>::FillPolygon3D(const Point3D* points, int count, const Rect&
     return true;
 }
 
-template <class Base> void D3DDraws<Base>::FillRect(const Rect& rect, const Color& color, int drawMode)
+template <class Base>
+void D3DDraws<Base>::FillRect(const Rect& rect, const Color& color, int drawMode)
 {
     if (D3DInterface* d3d = draw_interface())
         d3d->FillRect(rect, color, drawMode, this->GetCurrentGraphics());
@@ -131,8 +132,8 @@ void D3DDraws<Base>::BltF(Image* src, float x, float y, const Rect& srcRect, con
 }
 
 template <class Base>
-void D3DDraws<Base>::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
-                                const Color& color, int drawMode, double angle, float centerX, float centerY)
+void D3DDraws<Base>::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
+                                int drawMode, double angle, float centerX, float centerY)
 {
     D3DInterface* d3d = draw_interface();
     if (d3d == nullptr || src == nullptr)
@@ -144,8 +145,8 @@ void D3DDraws<Base>::BltRotated(Image* src, float x, float y, const Rect& srcRec
 }
 
 template <class Base>
-void D3DDraws<Base>::StretchBlt(Image* src, const Rect& dest, const Rect& srcRect, const Rect& clip,
-                                const Color& color, int drawMode, bool fastStretch)
+void D3DDraws<Base>::StretchBlt(Image* src, const Rect& dest, const Rect& srcRect, const Rect& clip, const Color& color,
+                                int drawMode, bool fastStretch)
 {
     D3DInterface* d3d = draw_interface();
     if (d3d == nullptr || src == nullptr)
@@ -170,8 +171,8 @@ void D3DDraws<Base>::BltMatrix(Image* src, float x, float y, const Matrix3x3& ma
 }
 
 template <class Base>
-void D3DDraws<Base>::triangles(bool in_3d, Image* texture, const TriangleVertex* list, int count,
-                               const Color& color, int drawMode, float tx, float ty, bool linear)
+void D3DDraws<Base>::triangles(bool in_3d, Image* texture, const TriangleVertex* list, int count, const Color& color,
+                               int drawMode, float tx, float ty, bool linear)
 {
     D3DInterface* d3d = draw_interface();
     if (d3d == nullptr)
@@ -202,8 +203,8 @@ void D3DDraws<Base>::BltTrianglesTex(Image* texture, const TriangleVertex* list,
 
 template <class Base>
 void D3DDraws<Base>::BltTrianglesTex3D(Image* texture, const TriangleVertex* list, int count, const Rect&,
-                                       const Color& color, int drawMode, std::intptr_t extra1,
-                                       std::intptr_t extra2, std::intptr_t extra3)
+                                       const Color& color, int drawMode, std::intptr_t extra1, std::intptr_t extra2,
+                                       std::intptr_t extra3)
 {
     const float tx = std::bit_cast<float>(static_cast<std::uint32_t>(extra1));
     const float ty = std::bit_cast<float>(static_cast<std::uint32_t>(extra2));
@@ -218,8 +219,8 @@ void D3DDraws<Base>::BltMirror(Image* src, int x, int y, const Rect& srcRect, co
         return;
     Rect s = srcRect;
     Image* image = owner_of(src, s);
-    d3d->BltMirror(image, static_cast<float>(x), static_cast<float>(y), s, color, drawMode,
-                   this->GetCurrentGraphics(), false);
+    d3d->BltMirror(image, static_cast<float>(x), static_cast<float>(y), s, color, drawMode, this->GetCurrentGraphics(),
+                   false);
 }
 
 template <class Base>

@@ -14,7 +14,8 @@ namespace Kite {
 class D3DInterface;
 class KiteAppBase;
 
-template <class Base> class D3DDraws : public Base {
+template <class Base>
+class D3DDraws : public Base {
 public:
     using Base::Base;
 

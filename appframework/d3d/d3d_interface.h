@@ -116,8 +116,8 @@ public:
               Graphics* g);
     void BltMirror(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
                    bool linear);
-    void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color,
-                    int drawMode, bool fastStretch, Graphics* g, bool mirror);
+    void StretchBlt(Image* image, const Rect& dest, const Rect& src, const Rect& clip, const Color& color, int drawMode,
+                    bool fastStretch, Graphics* g, bool mirror);
     void BltRotated(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, double angle,
                     float centerX, float centerY, const Rect& clip, Graphics* g);
     void BltMatrix(Image* image, const Rect* clip, const Color& color, int drawMode, const Rect& src,
@@ -127,9 +127,8 @@ public:
     // means (0, 0, 1, 1).
     void BltTrianglesTex(const TriangleVertex* triangles, int count, const Color& color, int drawMode, Image* image,
                          Graphics* g, float dx, float dy, bool linear, const float* map0, const float* map1);
-    void BltTrianglesTex3D(const TriangleVertex* triangles, int count, const Color& color, int drawMode,
-                           Image* image, Graphics* g, float dx, float dy, bool linear, const float* map0,
-                           const float* map1);
+    void BltTrianglesTex3D(const TriangleVertex* triangles, int count, const Color& color, int drawMode, Image* image,
+                           Graphics* g, float dx, float dy, bool linear, const float* map0, const float* map1);
 
     oxlin::g::d3d::Device* GetDevice() const { return mDevice.get(); }
     KiteAppBase* GetApp() const { return mApp; }

@@ -14,10 +14,7 @@ namespace Kite {
 
 using oxlin::g::d3d::Device;
 
-D3dScreenImage::D3dScreenImage(D3DInterface* d3d) : mD3DInterface(d3d)
-{
-    mScreenImage = true;
-}
+D3dScreenImage::D3dScreenImage(D3DInterface* d3d) : mD3DInterface(d3d) { mScreenImage = true; }
 
 D3dScreenImage::~D3dScreenImage()
 {
@@ -63,8 +60,8 @@ void D3dScreenImage::Create(int width, int height)
 }
 
 void D3dScreenImage::FillScanLinesWithCoverage(const ScanSpan* spans, int count, const Color& color, int drawMode,
-                                               const std::uint8_t* coverage, int coverX, int coverY,
-                                               int coverWidth, int coverHeight)
+                                               const std::uint8_t* coverage, int coverX, int coverY, int coverWidth,
+                                               int coverHeight)
 {
     if (spans == nullptr || count <= 0 || mD3DInterface == nullptr)
         return;

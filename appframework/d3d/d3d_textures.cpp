@@ -29,9 +29,12 @@ constexpr int preferred_table_size = 2048;
 D3DFORMAT format_of(int kind)
 {
     switch (kind) {
-    case TextureKind4444: return D3DFMT_A4R4G4B4;
-    case TextureKind565: return D3DFMT_R5G6B5;
-    default: return D3DFMT_A8R8G8B8;
+    case TextureKind4444:
+        return D3DFMT_A4R4G4B4;
+    case TextureKind565:
+        return D3DFMT_R5G6B5;
+    default:
+        return D3DFMT_A8R8G8B8;
     }
 }
 
@@ -230,9 +233,9 @@ void TextureData::create_direct3d_textures(MemoryImage* image, oxlin::g::d3d::De
             if (create) {
                 if (device->texture(0) != nullptr)
                     device->set_texture(0, nullptr);
-                tile.mTexture = device->create_direct3d_texture(static_cast<UINT>(tile.mWidth),
-                                                                static_cast<UINT>(tile.mHeight), format_of(kind), 1,
-                                                                0, D3DPOOL_MANAGED);
+                tile.mTexture =
+                    device->create_direct3d_texture(static_cast<UINT>(tile.mWidth), static_cast<UINT>(tile.mHeight),
+                                                    format_of(kind), 1, 0, D3DPOOL_MANAGED);
                 if (tile.mTexture == nullptr) {
                     // Not drawn now; the next draw releases what was made and tries again.
                     mFormatKind = TextureKindNone;
@@ -371,7 +374,8 @@ void UploadTile(IDirect3DTexture9* texture, MemoryImage* image, int x, int y, in
         }
         if (pad_bottom)
             std::memcpy(base + static_cast<std::ptrdiff_t>(h) * locked.Pitch,
-                        base + static_cast<std::ptrdiff_t>(h - 1) * locked.Pitch, static_cast<std::size_t>(locked.Pitch));
+                        base + static_cast<std::ptrdiff_t>(h - 1) * locked.Pitch,
+                        static_cast<std::size_t>(locked.Pitch));
     }
     CheckDXError(texture->UnlockRect(0), "Texture Unlock");
 }

@@ -23,7 +23,8 @@ namespace {
 constexpr float identity_map[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 // The per-tile vertex lists, one vector per output type, kept (empty) between draws.
-template <class V> std::vector<std::vector<V>>& tile_lists()
+template <class V>
+std::vector<std::vector<V>>& tile_lists()
 {
     static std::vector<std::vector<V>> lists;
     return lists;
@@ -83,8 +84,13 @@ void draw_triangles(TextureData& data, KiteAppBase* app, Device& device, const T
     if (app != nullptr && app->mWireframe)
         SetRenderStateIfNeeded(device, D3DRS_FILLMODE, D3DFILL_WIREFRAME);
 
-    Mapping m{map0 != nullptr ? map0 : identity_map, map1 != nullptr ? map1 : identity_map, data.mMaxU, data.mMaxV,
-              1.0f, 1.0f, color};
+    Mapping m{map0 != nullptr ? map0 : identity_map,
+              map1 != nullptr ? map1 : identity_map,
+              data.mMaxU,
+              data.mMaxV,
+              1.0f,
+              1.0f,
+              color};
     if (g != nullptr) {
         auto* mask = dynamic_cast<MemoryImage*>(g->GetStage1Texture());
         if (mask != nullptr && mask->mTextureData != nullptr && mask->mTextureData->mFormatKind != TextureKindNone) {

@@ -19,10 +19,7 @@ RTImage::RTImage() : RTImage(nullptr, ApplicationD3DInterface()) {}
 
 RTImage::RTImage(D3DInterface* d3d) : RTImage(nullptr, d3d) {}
 
-RTImage::RTImage(MemoryImageHost* app, D3DInterface* d3d) : D3DImage(app, d3d)
-{
-    SetTextureDrawFlag(true);
-}
+RTImage::RTImage(MemoryImageHost* app, D3DInterface* d3d) : D3DImage(app, d3d) { SetTextureDrawFlag(true); }
 
 RTImage::~RTImage()
 {
@@ -67,8 +64,8 @@ void RTImage::Create(int width, int height)
         // A texture of the old size must go, and with it the texture data that still points at it.
         cleanup();
         mD3DInterface->ReleaseImageTextures(this);
-        mRenderTarget = d->create_direct3d_texture(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                   D3DFMT_A8R8G8B8, 1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
+        mRenderTarget = d->create_direct3d_texture(static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_A8R8G8B8,
+                                                   1, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT);
         mViewport = D3DVIEWPORT9{0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
     }
     // The memory pixels are made by the first GetBits, as for any memory image: a picture drawn and shown by the
@@ -195,10 +192,7 @@ void RTImage::do_unlock(Lock&)
     release_surface(mReadBackSurface);
 }
 
-Color RTImage::do_get_pixel(int x, int y)
-{
-    return Image::do_get_pixel(x, y);
-}
+Color RTImage::do_get_pixel(int x, int y) { return Image::do_get_pixel(x, y); }
 
 std::uint32_t* RTImage::GetBits()
 {

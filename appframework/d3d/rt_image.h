@@ -54,7 +54,7 @@ public:
     // Drops every texture and surface; the memory pixels and the size stay.
     virtual void cleanup();
 
-    IDirect3DTexture9* mRenderTarget = nullptr;   // owned
+    IDirect3DTexture9* mRenderTarget = nullptr;    // owned
     IDirect3DTexture9* mReadBackTexture = nullptr; // owned while a lock is open
     D3DVIEWPORT9 mViewport{0, 0, 0, 0, 0.0f, 1.0f};
     D3DVIEWPORT9 mSavedViewport{0, 0, 0, 0, 0.0f, 1.0f};

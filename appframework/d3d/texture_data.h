@@ -72,12 +72,12 @@ struct TextureData {
     // The draws of one image (the interface has set the states): the source rectangle, cut to the image, in
     // tile pieces at (x, y), or through a matrix; textured triangles in screen space or 3D.
     void Blt(oxlin::g::d3d::Device& device, float x, float y, const Rect& src, std::uint32_t color);
-    void BltTransformed(oxlin::g::d3d::Device& device, const Matrix3x3& matrix, const Rect& src,
-                        std::uint32_t color, const Rect* clip, float x, float y, bool centred);
-    void BltTriangles(D3DInterface* d3d, const TriangleVertex* triangles, int count, std::uint32_t color,
-                      Graphics* g, float dx, float dy, const float* map0, const float* map1);
-    void BltTriangles3D(D3DInterface* d3d, const TriangleVertex* triangles, int count, std::uint32_t color,
-                        Graphics* g, const float* map0, const float* map1);
+    void BltTransformed(oxlin::g::d3d::Device& device, const Matrix3x3& matrix, const Rect& src, std::uint32_t color,
+                        const Rect* clip, float x, float y, bool centred);
+    void BltTriangles(D3DInterface* d3d, const TriangleVertex* triangles, int count, std::uint32_t color, Graphics* g,
+                      float dx, float dy, const float* map0, const float* map1);
+    void BltTriangles3D(D3DInterface* d3d, const TriangleVertex* triangles, int count, std::uint32_t color, Graphics* g,
+                        const float* map0, const float* map1);
 
     std::vector<TextureTile> mTiles; // row-major
     int mWidth = 0;

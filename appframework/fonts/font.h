@@ -29,9 +29,7 @@ public:
     // The base ignores the previous character.
     virtual int CharWidthKern(wchar_t ch, wchar_t /*previous*/) { return CharWidth(ch); }
     // y is the baseline.
-    virtual void DrawString(Graphics*, int /*x*/, int /*y*/, const std::wstring&, const Color&, const Rect& /*clip*/)
-    {
-    }
+    virtual void DrawString(Graphics*, int /*x*/, int /*y*/, const std::wstring&, const Color&, const Rect& /*clip*/) {}
     // A new copy of the concrete font; the caller owns it.
     virtual Font* Duplicate() = 0;
 

@@ -86,22 +86,11 @@ constexpr const wchar_t* invalid_type = L"Invalid Paramater Type";
 FontLayer::FontLayer(FontData* owner) : mFontData(owner) {}
 
 FontLayer::FontLayer(const FontLayer& other)
-    : mFontData(other.mFontData),
-      mRequiredTags(other.mRequiredTags),
-      mExcludedTags(other.mExcludedTags),
-      mImage(other.mImage),
-      mDrawMode(other.mDrawMode),
-      mOffsetX(other.mOffsetX),
-      mOffsetY(other.mOffsetY),
-      mSpacing(other.mSpacing),
-      mMinPointSize(other.mMinPointSize),
-      mMaxPointSize(other.mMaxPointSize),
-      mPointSize(other.mPointSize),
-      mAscent(other.mAscent),
-      mAscentPadding(other.mAscentPadding),
-      mHeight(other.mHeight),
-      mDefaultHeight(other.mDefaultHeight),
-      mLineSpacingOffset(other.mLineSpacingOffset),
+    : mFontData(other.mFontData), mRequiredTags(other.mRequiredTags), mExcludedTags(other.mExcludedTags),
+      mImage(other.mImage), mDrawMode(other.mDrawMode), mOffsetX(other.mOffsetX), mOffsetY(other.mOffsetY),
+      mSpacing(other.mSpacing), mMinPointSize(other.mMinPointSize), mMaxPointSize(other.mMaxPointSize),
+      mPointSize(other.mPointSize), mAscent(other.mAscent), mAscentPadding(other.mAscentPadding),
+      mHeight(other.mHeight), mDefaultHeight(other.mDefaultHeight), mLineSpacingOffset(other.mLineSpacingOffset),
       mBaseOrder(other.mBaseOrder)
 {
     std::copy(std::begin(other.mColorMult), std::end(other.mColorMult), mColorMult);
@@ -267,8 +256,8 @@ bool FontData::HandleCommand(ListDataElement& command)
         for (int width : widths) {
             auto entry = new ListDataElement;
             list->list_.push_back(entry);
-            for (long long v : {x, static_cast<long long>(rect[1]), static_cast<long long>(width),
-                                static_cast<long long>(rect[3])})
+            for (long long v :
+                 {x, static_cast<long long>(rect[1]), static_cast<long long>(width), static_cast<long long>(rect[3])})
                 entry->list_.push_back(new SingleDataElementW(PrintfToWString(L"%d", static_cast<int>(v))));
             x += width;
         }
@@ -455,7 +444,8 @@ bool FontData::LayerCharCommand(const std::wstring& name, ListDataElement& comma
 
     bool invalid = false;
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (!is_single_character(chars[i]) || ((image_map && lists[i].size() != 4) || (offsets && lists[i].size() != 2))) {
+        if (!is_single_character(chars[i]) ||
+            ((image_map && lists[i].size() != 4) || (offsets && lists[i].size() != 2))) {
             invalid = true;
             continue;
         }

@@ -25,10 +25,7 @@ void BasicFontHost::ShowErrorMessage(const std::string& text)
     MessageBoxA(nullptr, text.c_str(), "FATAL ERROR", MB_OK | MB_ICONERROR);
 }
 
-MemoryImageHost* BasicFontHost::GetMemoryImageHost()
-{
-    return GetGlobalImageHost();
-}
+MemoryImageHost* BasicFontHost::GetMemoryImageHost() { return GetGlobalImageHost(); }
 
 namespace {
 
@@ -43,9 +40,6 @@ FontHost* GetGlobalFontHost()
     return host != nullptr ? host : &built_in;
 }
 
-void SetGlobalFontHost(FontHost* host)
-{
-    g_host.store(host);
-}
+void SetGlobalFontHost(FontHost* host) { g_host.store(host); }
 
 } // namespace Kite

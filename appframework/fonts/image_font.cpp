@@ -99,15 +99,9 @@ Factor factor_of(const FontLayer& layer, int point_size, double scale)
     return {scale, 1.0};
 }
 
-const CharData* wide_entry(const FontLayer& layer, wchar_t c)
-{
-    return layer.GetCharData(c);
-}
+const CharData* wide_entry(const FontLayer& layer, wchar_t c) { return layer.GetCharData(c); }
 
-const Rect* wide_rect(const ActiveFontLayer& layer, wchar_t c)
-{
-    return layer.GetRect(c);
-}
+const Rect* wide_rect(const ActiveFontLayer& layer, wchar_t c) { return layer.GetRect(c); }
 
 } // namespace
 
@@ -156,13 +150,8 @@ ImageFont::ImageFont(Image* image)
 }
 
 ImageFont::ImageFont(const ImageFont& other)
-    : Font(other),
-      mFontData(other.mFontData),
-      mPointSize(other.mPointSize),
-      mTagVector(other.mTagVector),
-      mActiveListValid(other.mActiveListValid),
-      mScale(other.mScale),
-      mWantAlphaCorrection(other.mWantAlphaCorrection)
+    : Font(other), mFontData(other.mFontData), mPointSize(other.mPointSize), mTagVector(other.mTagVector),
+      mActiveListValid(other.mActiveListValid), mScale(other.mScale), mWantAlphaCorrection(other.mWantAlphaCorrection)
 {
     if (mFontData != nullptr)
         mFontData->AddRef();
@@ -187,10 +176,7 @@ int ImageFont::GetMemorySize()
     return static_cast<int>(std::min<std::size_t>(size, INT32_MAX));
 }
 
-Font* ImageFont::Duplicate()
-{
-    return new ImageFont(*this);
-}
+Font* ImageFont::Duplicate() { return new ImageFont(*this); }
 
 void ImageFont::Reload()
 {
@@ -236,8 +222,8 @@ void ImageFont::GenerateActiveFontLayers()
         const Factor factor = factor_of(layer, mPointSize, mScale);
         if (mScale != 1.0 || (layer.mPointSize != 0 && layer.mPointSize != mPointSize)) {
             FontHost* app = mFontData->mApp;
-            auto image = std::make_shared<MemoryImage>(app != nullptr ? app->GetMemoryImageHost()
-                                                                       : GetGlobalImageHost());
+            auto image =
+                std::make_shared<MemoryImage>(app != nullptr ? app->GetMemoryImageHost() : GetGlobalImageHost());
             long long x = 0;
             long long tallest = 0;
             for (int p = 0; p < FontLayer::PageCount; ++p) {
@@ -248,8 +234,8 @@ void ImageFont::GenerateActiveFontLayers()
                     const Rect& r = (*layer.mCharData[p])[e].mImageRect;
                     const int w = std::max(0, factor.apply(r.width));
                     const int h = std::max(0, factor.apply(r.height));
-                    (*active.mScaledCharImageRects[p])[e] = Rect(static_cast<int>(std::min<long long>(x, INT32_MAX)),
-                                                                  0, w, h);
+                    (*active.mScaledCharImageRects[p])[e] =
+                        Rect(static_cast<int>(std::min<long long>(x, INT32_MAX)), 0, w, h);
                     x += w;
                     tallest = std::max<long long>(tallest, h);
                 }
@@ -317,7 +303,8 @@ void ImageFont::Prepare()
     }
 }
 
-template <typename EntryOf> int ImageFont::KernedWidth(wchar_t ch, wchar_t previous, EntryOf entry_of)
+template <typename EntryOf>
+int ImageFont::KernedWidth(wchar_t ch, wchar_t previous, EntryOf entry_of)
 {
     Prepare();
     int width = 0;
@@ -343,15 +330,9 @@ template <typename EntryOf> int ImageFont::KernedWidth(wchar_t ch, wchar_t previ
     return width;
 }
 
-int ImageFont::CharWidthKern(wchar_t ch, wchar_t previous)
-{
-    return KernedWidth(ch, previous, wide_entry);
-}
+int ImageFont::CharWidthKern(wchar_t ch, wchar_t previous) { return KernedWidth(ch, previous, wide_entry); }
 
-int ImageFont::CharWidth(wchar_t ch)
-{
-    return CharWidthKern(ch, 0);
-}
+int ImageFont::CharWidth(wchar_t ch) { return CharWidthKern(ch, 0); }
 
 int ImageFont::StringWidth(const std::wstring& text)
 {
@@ -377,10 +358,7 @@ const Rect* narrow_rect(const ActiveFontLayer& layer, wchar_t c)
     return page ? &(*page)[static_cast<unsigned>(c) & 0xFF] : nullptr;
 }
 
-wchar_t byte_char(char c)
-{
-    return static_cast<wchar_t>(static_cast<unsigned char>(c));
-}
+wchar_t byte_char(char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); }
 
 } // namespace
 
@@ -389,10 +367,7 @@ int ImageFont::CharWidthKernNarrow(char ch, char previous)
     return KernedWidth(byte_char(ch), byte_char(previous), narrow_entry);
 }
 
-int ImageFont::CharWidthNarrow(char ch)
-{
-    return CharWidthKernNarrow(ch, 0);
-}
+int ImageFont::CharWidthNarrow(char ch) { return CharWidthKernNarrow(ch, 0); }
 
 int ImageFont::StringWidthNarrow(const std::string& text)
 {
@@ -429,8 +404,8 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::wstring& text
     });
 }
 
-void ImageFont::DrawStringExNarrow(Graphics* g, int x, int y, const std::string& text, const Color& color,
-                                   const Rect&, std::list<Rect>* glyphRects, int* width)
+void ImageFont::DrawStringExNarrow(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect&,
+                                   std::list<Rect>* glyphRects, int* width)
 {
     struct Narrow {
         const std::string& text;
@@ -443,8 +418,8 @@ void ImageFont::DrawStringExNarrow(Graphics* g, int x, int y, const std::string&
 }
 
 template <typename Text, typename EntryOf>
-void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Color& color,
-                         std::list<Rect>* glyphRects, int* width, EntryOf entry_of)
+void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Color& color, std::list<Rect>* glyphRects,
+                         int* width, EntryOf entry_of)
 {
     GlyphQueue& queue = glyph_queue();
     CritSectLock lock(queue.lock);
@@ -463,8 +438,8 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
         for (std::size_t i = 0; i < text.size(); ++i)
             drawn += text.at(i);
         if (!Kite::testing::note_drawn_text(g, x, y, StringWidth(drawn), GetAscent(), GetDescent(),
-                                            mPointSize > 0 ? static_cast<int>(mPointSize * mScale) : GetHeight(),
-                                            drawn, color)) {
+                                            mPointSize > 0 ? static_cast<int>(mPointSize * mScale) : GetHeight(), drawn,
+                                            color)) {
             if (width != nullptr)
                 *width = StringWidth(drawn);
             return;
@@ -490,7 +465,8 @@ void ImageFont::DrawText(Graphics* g, int x, int y, const Text& text, const Colo
             long long kern = 0;
             if (has_next) {
                 const auto found = entry->mKerningOffsets.find(next);
-                kern = (found != entry->mKerningOffsets.end() ? found->second : 0) + static_cast<long long>(layer.mSpacing);
+                kern = (found != entry->mKerningOffsets.end() ? found->second : 0) +
+                       static_cast<long long>(layer.mSpacing);
             }
             long long gx;
             long long gy;
@@ -568,10 +544,7 @@ void ImageFont::SetPointSize(int pointSize)
     mActiveListValid = false;
 }
 
-int ImageFont::GetPointSize()
-{
-    return mPointSize;
-}
+int ImageFont::GetPointSize() { return mPointSize; }
 
 void ImageFont::SetScale(double scale)
 {
@@ -579,10 +552,7 @@ void ImageFont::SetScale(double scale)
     mActiveListValid = false;
 }
 
-int ImageFont::GetDefaultPointSize()
-{
-    return mFontData != nullptr ? mFontData->mDefaultPointSize : 0;
-}
+int ImageFont::GetDefaultPointSize() { return mFontData != nullptr ? mFontData->mDefaultPointSize : 0; }
 
 bool ImageFont::AddTag(const std::string& tag)
 {

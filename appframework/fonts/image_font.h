@@ -55,16 +55,15 @@ public:
     int StringWidth(const std::wstring& text) override;
     int CharWidth(wchar_t ch) override;
     int CharWidthKern(wchar_t ch, wchar_t previous) override;
-    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
-                    const Rect& clip) override;
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
 
     virtual void GenerateActiveFontLayers();
     // Draws the text with the pen starting at x on the baseline y. The clip is not used (the drawing state's clip
     // applies). glyphRects, when given, receives each queued glyph's (x, y, source width, source height); width,
     // how far the pen moved.
-    virtual void DrawStringEx(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
-                              const Rect& clip, std::list<Rect>* glyphRects, int* width);
+    virtual void DrawStringEx(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip,
+                              std::list<Rect>* glyphRects, int* width);
     // Byte strings: each byte a character 0 to 255, always from page 0.
     virtual void DrawStringExNarrow(Graphics* g, int x, int y, const std::string& text, const Color& color,
                                     const Rect& clip, std::list<Rect>* glyphRects, int* width);
@@ -109,7 +108,8 @@ private:
     template <typename Text, typename EntryOf>
     void DrawText(Graphics* g, int x, int y, const Text& text, const Color& color, std::list<Rect>* glyphRects,
                   int* width, EntryOf entry_of);
-    template <typename EntryOf> int KernedWidth(wchar_t ch, wchar_t previous, EntryOf entry_of);
+    template <typename EntryOf>
+    int KernedWidth(wchar_t ch, wchar_t previous, EntryOf entry_of);
 };
 
 } // namespace Kite

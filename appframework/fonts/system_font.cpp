@@ -119,10 +119,7 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::wstring& text, co
     font->DrawString(g, x, y, text, color, clip);
 }
 
-Font* SysFont::Duplicate()
-{
-    return new SysFont(*this);
-}
+Font* SysFont::Duplicate() { return new SysFont(*this); }
 
 ImageFont* SysFont::CreateImageFont()
 {
@@ -143,8 +140,7 @@ ImageFont* SysFont::CreateImageFont()
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     // A font too large (or too small) for a bitmap gets an empty glyph image; it then measures but draws nothing.
-    HBITMAP bitmap = width > 0 && height > 0 ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0)
-                                             : nullptr;
+    HBITMAP bitmap = width > 0 && height > 0 ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
 
     auto* image = new MemoryImage(mApp != nullptr ? mApp->GetMemoryImageHost() : GetGlobalImageHost());
     if (bitmap != nullptr && bits != nullptr) {

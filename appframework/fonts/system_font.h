@@ -18,14 +18,12 @@ public:
     // For the global application (GetGlobalFontHost), Cyrillic character set, 96 pixels per inch.
     SysFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline);
     // Sized at the pixels per inch of the application window's device context.
-    SysFont(FontHost* app, const std::string& face, int pointSize, int charSet, bool bold, bool italic,
-            bool underline);
+    SysFont(FontHost* app, const std::string& face, int pointSize, int charSet, bool bold, bool italic, bool underline);
     SysFont& operator=(const SysFont&) = delete;
     ~SysFont() override;
 
     int StringWidth(const std::wstring& text) override;
-    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color,
-                    const Rect& clip) override;
+    void DrawString(Graphics* g, int x, int y, const std::wstring& text, const Color& color, const Rect& clip) override;
     Font* Duplicate() override;
 
     // An image font whose glyphs are this font's characters 31 to 255 and U+0400 to U+04FF; the caller owns it.

@@ -22,17 +22,17 @@ namespace Kite::testing {
 
 struct DrawnText {
     std::wstring text;
-    Rect box;        // from the pen's start to its end, ascent above the baseline to descent below, in picture pixels
-    Rect clip;       // the Graphics' clip when drawn
-    int size = 0;    // the font's line height in pixels (its layers' size)
+    Rect box;     // from the pen's start to its end, ascent above the baseline to descent below, in picture pixels
+    Rect clip;    // the Graphics' clip when drawn
+    int size = 0; // the font's line height in pixels (its layers' size)
     Color color;
     const void* widget = nullptr; // the widget container being drawn
-    int order = 0;   // the place in the drawing, shared with the widgets'
+    int order = 0;                // the place in the drawing, shared with the widgets'
 };
 
 struct DrawnWidget {
     const void* widget = nullptr;
-    Rect box;        // the widget's rectangle in picture pixels
+    Rect box; // the widget's rectangle in picture pixels
     int order = 0;
 };
 

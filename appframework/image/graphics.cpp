@@ -38,10 +38,7 @@ Graphics::Graphics(Image* dest)
     BeginDraw();
 }
 
-Graphics::Graphics(const Graphics& other) : GraphicsState(other)
-{
-    mDestImage->SetCurrentGraphics(this);
-}
+Graphics::Graphics(const Graphics& other) : GraphicsState(other) { mDestImage->SetCurrentGraphics(this); }
 
 Graphics::~Graphics()
 {
@@ -57,10 +54,7 @@ Graphics::~Graphics()
     mFont.reset();
 }
 
-Graphics* Graphics::Create()
-{
-    return new Graphics(*this);
-}
+Graphics* Graphics::Create() { return new Graphics(*this); }
 
 void Graphics::BeginDraw()
 {
@@ -80,10 +74,7 @@ void Graphics::EndDraw()
     mDestImage->end_draw();
 }
 
-void Graphics::PushState()
-{
-    mStateStack.push_back(*this);
-}
+void Graphics::PushState() { mStateStack.push_back(*this); }
 
 void Graphics::PopState()
 {
@@ -112,14 +103,8 @@ void Graphics::ClipRect(int x, int y, int w, int h)
     mClipRect = mClipRect.Intersection(Rect(cx, cy, w, h));
 }
 
-void Graphics::ClearClipRect()
-{
-    mClipRect = Rect(0, 0, mDestImage->GetWidth(), mDestImage->GetHeight());
-}
+void Graphics::ClearClipRect() { mClipRect = Rect(0, 0, mDestImage->GetWidth(), mDestImage->GetHeight()); }
 
-void Graphics::SetFloatClipRect(float x, float y, float w, float h)
-{
-    mFloatClipRect = FRect(x, y, w, h);
-}
+void Graphics::SetFloatClipRect(float x, float y, float w, float h) { mFloatClipRect = FRect(x, y, w, h); }
 
 } // namespace Kite

@@ -27,10 +27,10 @@ struct GraphicsViewport {
 
 // Renderer option values the state starts with (Direct3D 9 numbering).
 enum : int {
-    TextureOpModulate = 4,  // D3DTOP_MODULATE
-    BlendSrcAlpha = 5,      // D3DBLEND_SRCALPHA
-    BlendInvSrcAlpha = 6,   // D3DBLEND_INVSRCALPHA
-    CompareAlways = 8,      // D3DCMP_ALWAYS
+    TextureOpModulate = 4, // D3DTOP_MODULATE
+    BlendSrcAlpha = 5,     // D3DBLEND_SRCALPHA
+    BlendInvSrcAlpha = 6,  // D3DBLEND_INVSRCALPHA
+    CompareAlways = 8,     // D3DCMP_ALWAYS
 };
 
 // The copyable state. Copies share the font and copy everything else, destination and matrices included.

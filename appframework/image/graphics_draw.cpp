@@ -45,10 +45,7 @@ bool source_fits(const Image* image, const Rect& s)
            static_cast<long long>(s.y) + s.height <= image->GetHeight();
 }
 
-Rect whole(const Image* image)
-{
-    return Rect(0, 0, image->GetWidth(), image->GetHeight());
-}
+Rect whole(const Image* image) { return Rect(0, 0, image->GetWidth(), image->GetHeight()); }
 
 std::vector<Rect>* resampled_draws = nullptr;
 
@@ -73,8 +70,9 @@ void report_resampled(const Point* points, std::size_t n, const Rect& clip)
     constexpr float snap = 0.001f;
     const int left = trunc_int(std::floor(min_x + snap));
     const int top = trunc_int(std::floor(min_y + snap));
-    const Rect box = Rect(left, top, trunc_int(std::ceil(max_x - snap)) - left, trunc_int(std::ceil(max_y - snap)) - top)
-                         .Intersection(clip);
+    const Rect box =
+        Rect(left, top, trunc_int(std::ceil(max_x - snap)) - left, trunc_int(std::ceil(max_y - snap)) - top)
+            .Intersection(clip);
     if (box.width > 0 && box.height > 0)
         resampled_draws->push_back(box);
 }
@@ -401,8 +399,7 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix3x3& matrix, const Rect
                           mLinearBlend);
 }
 
-void Graphics::draw_image_transform(Image* image, const Transform2D& t, const Rect& s, float x, float y,
-                                    bool floats)
+void Graphics::draw_image_transform(Image* image, const Transform2D& t, const Rect& s, float x, float y, bool floats)
 {
     const float hw = static_cast<float>(s.width) * 0.5f;
     const float hh = static_cast<float>(s.height) * 0.5f;
@@ -428,8 +425,8 @@ void Graphics::draw_image_transform(Image* image, const Transform2D& t, const Re
     }
     if (t.has_scale) {
         if (t.sx == -1.0f && t.sy == 1.0f) {
-            DrawImageMirror(image, trunc_int(t.tx + x + t.ptx - hw + 0.5f), trunc_int(t.ty + y + t.pty - hh + 0.5f),
-                            s, true);
+            DrawImageMirror(image, trunc_int(t.tx + x + t.ptx - hw + 0.5f), trunc_int(t.ty + y + t.pty - hh + 0.5f), s,
+                            true);
             return;
         }
         const Rect d(trunc_int(x + t.ptx - t.sx * hw), trunc_int(y + t.pty - t.sy * hh), trunc_int(t.sx * hw * 2),
@@ -480,7 +477,8 @@ void Graphics::DrawTrianglesTex(Image* texture, const TriangleVertex* triangles,
             const TriangleVertex* t = triangles + 3 * i;
             if (!triangle_resampled(t, tw, th))
                 continue;
-            const Point points[3] = {{t[0].x + mTransX, t[0].y + mTransY}, {t[1].x + mTransX, t[1].y + mTransY},
+            const Point points[3] = {{t[0].x + mTransX, t[0].y + mTransY},
+                                     {t[1].x + mTransX, t[1].y + mTransY},
                                      {t[2].x + mTransX, t[2].y + mTransY}};
             report_resampled(points, 3, mClipRect);
         }

@@ -85,8 +85,8 @@ int Graphics::DrawColorCodedText(const std::wstring& text, int x, int y, int wid
     return advance + mFont->StringWidth(segment);
 }
 
-int Graphics::DrawWrappedText(const Rect& rect, const std::wstring& text, int spacing, int justification,
-                              int* widest, int limit, int* lineOffset)
+int Graphics::DrawWrappedText(const Rect& rect, const std::wstring& text, int spacing, int justification, int* widest,
+                              int limit, int* lineOffset)
 {
     if (!mFont)
         return 0;
@@ -172,8 +172,8 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::wstring& text, int sp
                 stopped = true;
                 break;
             }
-            recorded = DrawColorCodedText(text, rect.x + x_offset, rect.y + top, rect.width, justification, true,
-                                          start, count, old_color);
+            recorded = DrawColorCodedText(text, rect.x + x_offset, rect.y + top, rect.width, justification, true, start,
+                                          count, old_color);
             if (lineOffset)
                 *lineOffset = recorded;
             next = i;
@@ -192,8 +192,8 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::wstring& text, int sp
         if (start < len) {
             const int count = line_count(start, len - start);
             if (count > 0) {
-                const int w = DrawColorCodedText(text, rect.x + x_offset, rect.y + top, rect.width, justification,
-                                                 true, start, count, old_color);
+                const int w = DrawColorCodedText(text, rect.x + x_offset, rect.y + top, rect.width, justification, true,
+                                                 start, count, old_color);
                 widest_line = std::max(widest_line, w);
                 if (lineOffset)
                     *lineOffset = w;

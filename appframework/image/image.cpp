@@ -11,15 +11,9 @@ namespace {
 std::atomic<LinkedTextureReleaser> g_linked_texture_releaser{nullptr};
 } // namespace
 
-void SetLinkedTextureReleaser(LinkedTextureReleaser releaser)
-{
-    g_linked_texture_releaser.store(releaser);
-}
+void SetLinkedTextureReleaser(LinkedTextureReleaser releaser) { g_linked_texture_releaser.store(releaser); }
 
-LinkedTextureReleaser GetLinkedTextureReleaser()
-{
-    return g_linked_texture_releaser.load();
-}
+LinkedTextureReleaser GetLinkedTextureReleaser() { return g_linked_texture_releaser.load(); }
 
 void ImageAnimation::Build(int cels, int begin_delay, int end_delay)
 {
@@ -60,8 +54,8 @@ void ImageAnimation::Build(int cels, int begin_delay, int end_delay)
 Image::Image() = default;
 
 Image::Image(const Image& other)
-    : mParent(other.mParent), mPath(other.mPath), mWidth(other.mWidth), mHeight(other.mHeight),
-      mRows(other.mRows), mColumns(other.mColumns),
+    : mParent(other.mParent), mPath(other.mPath), mWidth(other.mWidth), mHeight(other.mHeight), mRows(other.mRows),
+      mColumns(other.mColumns),
       mAnimation(other.mAnimation ? std::make_unique<ImageAnimation>(*other.mAnimation) : nullptr),
       mCurrentGraphics(other.mCurrentGraphics), mTextureDrawFlag(other.mTextureDrawFlag)
 {
@@ -89,10 +83,7 @@ int Image::GetMemorySize()
     return static_cast<int>(std::min<long long>(size, 0x7FFFFFFF));
 }
 
-bool Image::FillPolygon3D(const Point3D*, int, const Rect&, const Color&, int, int, int, int)
-{
-    return false;
-}
+bool Image::FillPolygon3D(const Point3D*, int, const Rect&, const Color&, int, int, int, int) { return false; }
 
 void Image::do_lock(Lock&, const Rect&, int) {}
 void Image::do_unlock(Lock&) {}
@@ -126,8 +117,7 @@ void Image::FillScanLines(const ScanSpan* spans, int count, const Color& color, 
         FillRect(Rect(spans[i].x, spans[i].y, spans[i].width, 1), color, drawMode);
 }
 
-void Image::FillScanLinesWithCoverage(const ScanSpan*, int, const Color&, int, const std::uint8_t*, int, int, int,
-                                      int)
+void Image::FillScanLinesWithCoverage(const ScanSpan*, int, const Color&, int, const std::uint8_t*, int, int, int, int)
 {
 }
 
@@ -145,18 +135,12 @@ void Image::BltMirror(Image*, int, int, const Rect&, const Color&, int) {}
 void Image::StretchBltMirror(Image*, const Rect&, const Rect&, const Rect&, const Color&, int, bool) {}
 void Image::Create(int, int) {}
 
-bool Image::IsReady()
-{
-    return true;
-}
+bool Image::IsReady() { return true; }
 
 void Image::begin_draw() {}
 void Image::end_draw() {}
 
-IDirect3DTexture9* Image::GetRenderTarget()
-{
-    return nullptr;
-}
+IDirect3DTexture9* Image::GetRenderTarget() { return nullptr; }
 
 void Image::SetParentRect(const std::shared_ptr<Image>& parent, const Rect& rect)
 {

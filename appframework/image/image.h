@@ -104,8 +104,8 @@ public:
                             int drawMode, double angle, float centerX, float centerY);
     virtual void StretchBlt(Image* src, const Rect& dest, const Rect& srcRect, const Rect& clip, const Color& color,
                             int drawMode, bool fastStretch);
-    virtual void BltMatrix(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip,
-                           const Color& color, int drawMode, const Rect& srcRect, bool blend);
+    virtual void BltMatrix(Image* src, float x, float y, const Matrix3x3& matrix, const Rect& clip, const Color& color,
+                           int drawMode, const Rect& srcRect, bool blend);
     virtual void BltTrianglesTex(Image* texture, const TriangleVertex* triangles, int count, const Rect& clip,
                                  const Color& color, int drawMode, float tx, float ty, bool blend);
     // The last three words are read only by the Direct3D images.

@@ -16,15 +16,9 @@ namespace Kite {
 
 // ---- hosts -------------------------------------------------------------------------------------------------------
 
-bool MemoryImageHost::ReadTexturePixel(MemoryImage*, int, int, Color*)
-{
-    return false;
-}
+bool MemoryImageHost::ReadTexturePixel(MemoryImage*, int, int, Color*) { return false; }
 
-int MemoryImageHost::GetTextureMemorySize(const TextureData*)
-{
-    return 0;
-}
+int MemoryImageHost::GetTextureMemorySize(const TextureData*) { return 0; }
 
 const std::uint8_t* DefaultAdditiveTable()
 {
@@ -51,10 +45,7 @@ void BasicMemoryImageHost::RemoveMemoryImage(MemoryImage* image)
 
 void BasicMemoryImageHost::ReleaseImageTextures(MemoryImage*) {}
 
-const std::uint8_t* BasicMemoryImageHost::GetAdditiveTable() const
-{
-    return DefaultAdditiveTable();
-}
+const std::uint8_t* BasicMemoryImageHost::GetAdditiveTable() const { return DefaultAdditiveTable(); }
 
 bool BasicMemoryImageHost::Contains(MemoryImage* image)
 {
@@ -84,14 +75,11 @@ void check_size(int width, int height)
 {
     if (width < 0 || height < 0 ||
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > MemoryImage::MaxPixels)
-        OX_THROW(oxlin::Exception("MemoryImage: bad image size " + std::to_string(width) + " x " +
-                                  std::to_string(height)));
+        OX_THROW(
+            oxlin::Exception("MemoryImage: bad image size " + std::to_string(width) + " x " + std::to_string(height)));
 }
 
-inline int alpha_of(std::uint32_t p)
-{
-    return static_cast<int>(p >> 24);
-}
+inline int alpha_of(std::uint32_t p) { return static_cast<int>(p >> 24); }
 
 } // namespace
 
@@ -101,35 +89,23 @@ MemoryImageHost* GetGlobalImageHost()
     return host ? host : &builtin_host();
 }
 
-void SetGlobalImageHost(MemoryImageHost* host)
-{
-    g_global_host.store(host);
-}
+void SetGlobalImageHost(MemoryImageHost* host) { g_global_host.store(host); }
 
-void SetPolygonRasteriser(PolygonRasteriser rasteriser)
-{
-    g_rasteriser.store(rasteriser);
-}
+void SetPolygonRasteriser(PolygonRasteriser rasteriser) { g_rasteriser.store(rasteriser); }
 
-PolygonRasteriser GetPolygonRasteriser()
-{
-    return g_rasteriser.load();
-}
+PolygonRasteriser GetPolygonRasteriser() { return g_rasteriser.load(); }
 
 // ---- construction ------------------------------------------------------------------------------------------------
 
 MemoryImage::MemoryImage() : MemoryImage(nullptr) {}
 
-MemoryImage::MemoryImage(MemoryImageHost* app) : mApp(app ? app : GetGlobalImageHost())
-{
-    mApp->AddMemoryImage(this);
-}
+MemoryImage::MemoryImage(MemoryImageHost* app) : mApp(app ? app : GetGlobalImageHost()) { mApp->AddMemoryImage(this); }
 
 MemoryImage::MemoryImage(const MemoryImage& other)
     : Image(other), mChangeCount(other.mChangeCount), mTextureFlags(other.mTextureFlags),
       mForcedMode(other.mForcedMode), mHasTrans(other.mHasTrans), mHasAlpha(other.mHasAlpha),
-      mIsVolatile(other.mIsVolatile), mPurgeAfterTexture(other.mPurgeAfterTexture),
-      mPalettized(other.mPalettized), mNeedsCommit(other.mNeedsCommit), mApp(other.mApp)
+      mIsVolatile(other.mIsVolatile), mPurgeAfterTexture(other.mPurgeAfterTexture), mPalettized(other.mPalettized),
+      mNeedsCommit(other.mNeedsCommit), mApp(other.mApp)
 {
     // Purged bits are restored for the copy and purged again afterwards, so the source keeps its state.
     MemoryImage& source = const_cast<MemoryImage&>(other);
@@ -170,10 +146,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     mApp->AddMemoryImage(this);
 }
 
-MemoryImage::~MemoryImage()
-{
-    mApp->RemoveMemoryImage(this);
-}
+MemoryImage::~MemoryImage() { mApp->RemoveMemoryImage(this); }
 
 std::size_t MemoryImage::pixel_count() const
 {
@@ -396,10 +369,7 @@ void MemoryImage::SetImageMode(bool hasTransparency, bool hasAlpha)
     mForcedMode = true;
 }
 
-void MemoryImage::SetVolatile(bool isVolatile)
-{
-    mIsVolatile = isVolatile;
-}
+void MemoryImage::SetVolatile(bool isVolatile) { mIsVolatile = isVolatile; }
 
 void MemoryImage::Clear()
 {
@@ -427,10 +397,7 @@ void MemoryImage::DeleteNativeData()
     mRLAdditiveData.reset();
 }
 
-void MemoryImage::Delete3DBuffers()
-{
-    mApp->ReleaseImageTextures(this);
-}
+void MemoryImage::Delete3DBuffers() { mApp->ReleaseImageTextures(this); }
 
 void MemoryImage::DeleteExtraBuffers()
 {
@@ -587,8 +554,8 @@ const std::uint8_t* MemoryImage::GetRLAlphaData()
     auto data = std::make_unique<std::uint8_t[]>(n ? n : 1);
     const bool palettized = palette_is_picture();
     if (palettized)
-        build_run_lengths(data.get(), mNativeAlphaData ? mNativeAlphaData.get() : mPalette.get(),
-                          mColorIndices.get(), true);
+        build_run_lengths(data.get(), mNativeAlphaData ? mNativeAlphaData.get() : mPalette.get(), mColorIndices.get(),
+                          true);
     else
         build_run_lengths(data.get(), mNativeAlphaData ? mNativeAlphaData.get() : GetBits(), nullptr, true);
     mRLAlphaData = std::move(data);
@@ -615,8 +582,7 @@ void MemoryImage::do_lock(Lock& lock, const Rect& rect, int)
     std::uint32_t* bits = GetBits();
     // A rectangle outside the picture gets no pixels rather than a pointer past the array.
     if (rect.x < 0 || rect.y < 0 || rect.width < 0 || rect.height < 0 ||
-        static_cast<long long>(rect.x) + rect.width > mWidth ||
-        static_cast<long long>(rect.y) + rect.height > mHeight)
+        static_cast<long long>(rect.x) + rect.width > mWidth || static_cast<long long>(rect.y) + rect.height > mHeight)
         return;
     lock.rect = rect;
     lock.bits = bits + static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(mWidth) + rect.x;

@@ -231,8 +231,7 @@ private:
     void blit(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode, bool mirror);
     void normal_blit(MemoryImage* src, int x, int y, const Rect& s, const Color& color, bool mirror);
     void additive_blit(MemoryImage* src, int x, int y, const Rect& s, const Color& color, bool mirror);
-    void fast_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh,
-                      const Color& color);
+    void fast_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh, const Color& color);
     void smooth_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh, int drawMode);
     // The rasteriser's destination format code for this image.
     int raster_format() const;

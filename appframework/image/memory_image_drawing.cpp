@@ -82,8 +82,7 @@ void MemoryImage::FillScanLinesWithCoverage(const ScanSpan* spans, int count, co
         const int x1 = static_cast<int>(std::min<long long>(static_cast<long long>(span.x) + span.width,
                                                             static_cast<long long>(area.x) + area.width));
         std::uint32_t* row = bits + static_cast<std::size_t>(span.y) * static_cast<std::size_t>(mWidth);
-        const std::uint8_t* cover =
-            coverage + static_cast<std::ptrdiff_t>(span.y - coverY) * coverWidth - coverX;
+        const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(span.y - coverY) * coverWidth - coverX;
         for (int x = x0; x < x1; ++x) {
             const int a = (color.alpha * (cover[x] + 1)) >> 8;
             if (a != 0)
@@ -110,18 +109,14 @@ std::int64_t fixed_step(double ratio)
     return static_cast<std::int64_t>(v);
 }
 
-bool coordinate_in_range(double v)
-{
-    return std::isfinite(v) && v > -1e9 && v < 1e9;
-}
+bool coordinate_in_range(double v) { return std::isfinite(v) && v > -1e9 && v < 1e9; }
 
 } // namespace
 
 void MemoryImage::DrawLineAABody(double x1, double y1, double x2, double y2, const Color& color)
 {
     std::uint32_t* bits = GetBits();
-    if (!coordinate_in_range(x1) || !coordinate_in_range(y1) || !coordinate_in_range(x2) ||
-        !coordinate_in_range(y2)) {
+    if (!coordinate_in_range(x1) || !coordinate_in_range(y1) || !coordinate_in_range(x2) || !coordinate_in_range(y2)) {
         BitsChanged();
         return;
     }

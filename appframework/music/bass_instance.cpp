@@ -15,10 +15,7 @@ namespace {
 volatile LONG bass_users = 0;
 std::mutex instance_mutex; // the instance is made and deleted once, by whichever user comes first and last
 
-void report_missing(const char* text)
-{
-    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
-}
+void report_missing(const char* text) { MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR); }
 
 // Looks a required entry point up; the first one missing is reported and ends the lookups.
 template <class Fn>
@@ -61,8 +58,7 @@ BASS_INSTANCE::BASS_INSTANCE(const char* library)
         optional(m, "BASS_GetConfig", BASS_GetConfig);
         mNewerForm = BASS_SetConfig != nullptr;
         found = required(m, "BASS_GetVolume", BASS_GetVolume) && required(m, "BASS_GetInfo", BASS_GetInfo) &&
-                required(m, "BASS_GetVersion", BASS_GetVersion) &&
-                required(m, "BASS_ChannelStop", BASS_ChannelStop) &&
+                required(m, "BASS_GetVersion", BASS_GetVersion) && required(m, "BASS_ChannelStop", BASS_ChannelStop) &&
                 required(m, "BASS_ChannelPlay", BASS_ChannelPlay) &&
                 required(m, "BASS_ChannelPause", BASS_ChannelPause) &&
                 required(m, "BASS_ChannelSetAttributes", BASS_ChannelSetAttributes) &&
@@ -92,8 +88,7 @@ BASS_INSTANCE::BASS_INSTANCE(const char* library)
                 required(m, "BASS_SampleSetInfo", BASS_SampleSetInfo) &&
                 required(m, "BASS_SampleGetInfo", BASS_SampleGetInfo) &&
                 required(m, "BASS_SampleGetChannel", BASS_SampleGetChannel) &&
-                required(m, "BASS_SampleStop", BASS_SampleStop) &&
-                required(m, "BASS_ErrorGetCode", BASS_ErrorGetCode);
+                required(m, "BASS_SampleStop", BASS_SampleStop) && required(m, "BASS_ErrorGetCode", BASS_ErrorGetCode);
     }
     if (!found) {
         // Reported already; an incomplete library is not used at all.

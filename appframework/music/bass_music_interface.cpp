@@ -34,7 +34,8 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
         std::fseek(file->file, 0, SEEK_SET);
         if (size > 0 && size <= (256L << 20)) {
             bytes.resize(static_cast<std::size_t>(size));
-            ok = std::fread(bytes.data(), 1, static_cast<std::size_t>(size), file->file) == static_cast<std::size_t>(size);
+            ok = std::fread(bytes.data(), 1, static_cast<std::size_t>(size), file->file) ==
+                 static_cast<std::size_t>(size);
         }
         std::fclose(file->file);
         delete file;
@@ -62,10 +63,7 @@ QWORD OrderPosition(int order)
     return static_cast<QWORD>(static_cast<std::int64_t>(value));
 }
 
-DWORD Percent(double value)
-{
-    return static_cast<DWORD>(static_cast<int>(value * 100));
-}
+DWORD Percent(double value) { return static_cast<DWORD>(static_cast<int>(value * 100)); }
 
 } // namespace
 
@@ -135,10 +133,10 @@ bool BassMusicInterface::LoadMusic(int id, const std::string& path)
     if (!stream) {
         if (bass_->mNewerForm)
             song.module = reinterpret_cast<BASS_MusicLoad_t>(bass_->BASS_MusicLoad)(TRUE, song.stream_data.data(), 0,
-                                                                                   size, module_flags_, 0);
+                                                                                    size, module_flags_, 0);
         else
-            song.module = reinterpret_cast<BASS_MusicLoad_older_t>(bass_->BASS_MusicLoad)(
-                TRUE, song.stream_data.data(), 0, size, module_flags_);
+            song.module = reinterpret_cast<BASS_MusicLoad_older_t>(bass_->BASS_MusicLoad)(TRUE, song.stream_data.data(),
+                                                                                          0, size, module_flags_);
         song.stream_data.clear();
         song.stream_data.shrink_to_fit();
         if (song.module == 0)

@@ -36,17 +36,11 @@ void WritePlainWav(const std::string& name, int channels, int frequency, int bit
         DeleteFileA(temporary.c_str());
 }
 
-int FrameSize(unsigned int mode)
-{
-    return ((mode & mode_mono) != 0 ? 1 : 2) * ((mode & mode_8bit) != 0 ? 1 : 2);
-}
+int FrameSize(unsigned int mode) { return ((mode & mode_mono) != 0 ? 1 : 2) * ((mode & mode_8bit) != 0 ? 1 : 2); }
 
 } // namespace
 
-FModMusicInterface::FModMusicInterface(HWND)
-{
-    fmod_ = AcquireFMOD();
-}
+FModMusicInterface::FModMusicInterface(HWND) { fmod_ = AcquireFMOD(); }
 
 FModMusicInterface::~FModMusicInterface()
 {
@@ -154,8 +148,8 @@ bool FModMusicInterface::LoadJoinedMusic(int id, const std::string& first_path, 
     auto frames_a = static_cast<int>(fmod_->FSOUND_Sample_GetLength(a));
     auto frames_b = static_cast<int>(fmod_->FSOUND_Sample_GetLength(b));
     int frame = FrameSize(mode);
-    FSOUND_SAMPLE* joined = fmod_->FSOUND_Sample_Alloc(-1, frames_a + frames_b, mode | mode_loop_normal, frequency_a,
-                                                       255, 128, 0);
+    FSOUND_SAMPLE* joined =
+        fmod_->FSOUND_Sample_Alloc(-1, frames_a + frames_b, mode | mode_loop_normal, frequency_a, 255, 128, 0);
     if (joined == nullptr) {
         fmod_->FSOUND_Sample_Free(a);
         fmod_->FSOUND_Sample_Free(b);

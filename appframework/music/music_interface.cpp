@@ -5,10 +5,7 @@ namespace Kite {
 
 MusicInterface::~MusicInterface() = default;
 
-bool MusicInterface::LoadMusic(int, const std::string&)
-{
-    return false;
-}
+bool MusicInterface::LoadMusic(int, const std::string&) { return false; }
 
 void MusicInterface::PlayMusic(int, int, bool) {}
 void MusicInterface::StopMusic(int) {}
@@ -25,10 +22,7 @@ void MusicInterface::FadeOutAll(bool, double) {}
 void MusicInterface::SetSongVolume(int, double) {}
 void MusicInterface::SetSongMaxVolume(int, double) {}
 
-bool MusicInterface::IsPlaying(int)
-{
-    return false;
-}
+bool MusicInterface::IsPlaying(int) { return false; }
 
 void MusicInterface::SetVolume(double) {}
 void MusicInterface::SetSongAttribute(int, double) {}

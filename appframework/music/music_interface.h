@@ -37,7 +37,8 @@ public:
 // One Update step of a song's fade (a song with volume, max_volume, fade_speed): the volume moves by the speed and
 // stops at the maximum or at 0, where the fade ends. True when this step faded the song out to 0 and it asked to be
 // stopped then.
-template <class Song> bool StepSongFade(Song& song)
+template <class Song>
+bool StepSongFade(Song& song)
 {
     song.volume += song.fade_speed;
     if (song.volume > song.max_volume) {

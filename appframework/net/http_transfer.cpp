@@ -330,11 +330,10 @@ void HTTPTransfer::Run()
                     } else if (starts_with(line, "Content-Length: ")) {
                         int length = 0;
                         std::string digits = line.substr(16);
-                        content_length =
-                            (!starts_with(digits, "0x") && !starts_with(digits, "0X") && ParseInt(digits, length) &&
-                             length > 0)
-                                ? static_cast<std::size_t>(length)
-                                : 0;
+                        content_length = (!starts_with(digits, "0x") && !starts_with(digits, "0X") &&
+                                          ParseInt(digits, length) && length > 0)
+                                             ? static_cast<std::size_t>(length)
+                                             : 0;
                     } else if (line.empty()) {
                         headers_done = true;
                     }

@@ -23,8 +23,8 @@ std::string damaged_data_message(const std::string& name, const std::string& sym
                ")";
     if (!paks->refused_archives().empty()) {
         const RefusedArchive& refused = paks->refused_archives().front();
-        return archive_named(refused.path) + " " + refused.reason + ", so " + name + " is missing." + remedy +
-               "\n(" + symptom + ")";
+        return archive_named(refused.path) + " " + refused.reason + ", so " + name + " is missing." + remedy + "\n(" +
+               symptom + ")";
     }
     return symptom;
 }
@@ -34,8 +34,7 @@ std::string damaged_document_message(const std::string& path, const std::string&
     const std::string named = damaged_data_message(path, symptom);
     if (named != symptom)
         return named;
-    return "The game data file \"" + path + "\" is damaged: it cannot be read whole." + remedy + "\n(" + symptom +
-           ")";
+    return "The game data file \"" + path + "\" is damaged: it cannot be read whole." + remedy + "\n(" + symptom + ")";
 }
 
 } // namespace Kite

@@ -28,10 +28,7 @@ std::set<std::string>& startup_files()
     return files;
 }
 
-bool is_separator(char c)
-{
-    return c == '/' || c == '\\';
-}
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // Entry keys are upper-cased in the "C" locale, ASCII letters only, as the archives' own tables key them: a name
 // with other letters must find the entry stored under its bytes, not under a wider folding.
@@ -232,10 +229,7 @@ std::string normalise_pak_name(const char* name)
 // ---------------------------------------------------------------------------------------------------------------
 // Publication
 
-PakInterface* get_pak_interface()
-{
-    return published_instance.load(std::memory_order_acquire);
-}
+PakInterface* get_pak_interface() { return published_instance.load(std::memory_order_acquire); }
 
 PakInterface* publish_pak_interface(PakInterface* instance)
 {
@@ -259,15 +253,9 @@ PakFile* p_fopen(const char* name, const char* mode)
 // ---------------------------------------------------------------------------------------------------------------
 // Base
 
-PakFile* PakInterfaceBase::FOpenW(const wchar_t*, const wchar_t*)
-{
-    return nullptr;
-}
+PakFile* PakInterfaceBase::FOpenW(const wchar_t*, const wchar_t*) { return nullptr; }
 
-wchar_t* PakInterfaceBase::FGetSW(wchar_t* buffer, int, PakFile*)
-{
-    return buffer;
-}
+wchar_t* PakInterfaceBase::FGetSW(wchar_t* buffer, int, PakFile*) { return buffer; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Archives
@@ -484,8 +472,8 @@ int PakInterface::FRead(void* buffer, int element_size, int count, PakFile* file
     if (file->entry == nullptr) {
         if (element_size <= 0 || count <= 0)
             return 0;
-        return static_cast<int>(std::fread(buffer, static_cast<std::size_t>(element_size),
-                                           static_cast<std::size_t>(count), file->file));
+        return static_cast<int>(
+            std::fread(buffer, static_cast<std::size_t>(element_size), static_cast<std::size_t>(count), file->file));
     }
     if (element_size <= 0 || count <= 0)
         return 0;
@@ -619,8 +607,8 @@ std::string PakInterface::archive_holding(const std::string& name) const
     if (found == entries_.end()) {
         // "data\\x" is held as "data\\x.png": the first entry after the stem with a dot is the one to look at.
         found = entries_.lower_bound(key + ".");
-        if (found != entries_.end() && (found->first.compare(0, key.size() + 1, key + ".") != 0 ||
-                                        drop_extension(found->first) != key))
+        if (found != entries_.end() &&
+            (found->first.compare(0, key.size() + 1, key + ".") != 0 || drop_extension(found->first) != key))
             found = entries_.end();
     }
     return found == entries_.end() || found->second.archive == nullptr ? std::string() : found->second.archive->path;
@@ -788,12 +776,6 @@ void add_startup_file(const char* name)
         startup_files().insert(normalise_pak_name(name));
 }
 
-void clear_startup_file_list()
-{
-    startup_files().clear();
-}
+void clear_startup_file_list() { startup_files().clear(); }
 
-const std::set<std::string>& startup_file_list()
-{
-    return startup_files();
-}
+const std::set<std::string>& startup_file_list() { return startup_files(); }

@@ -42,9 +42,9 @@ struct RefusedArchive {
 
 struct PakEntry {
     PakArchive* archive = nullptr;
-    std::string name;        // as stored
+    std::string name;            // as stored
     std::uint64_t file_time = 0; // Windows FILETIME
-    std::int32_t start = 0;  // offset of the data from the beginning of the archive file
+    std::int32_t start = 0;      // offset of the data from the beginning of the archive file
     std::int32_t size = 0;
 };
 

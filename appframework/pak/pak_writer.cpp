@@ -13,10 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put_u8(std::string& out, std::uint8_t value)
-{
-    out += static_cast<char>(value ^ pak_xor_key);
-}
+void put_u8(std::string& out, std::uint8_t value) { out += static_cast<char>(value ^ pak_xor_key); }
 
 void put_u32(std::string& out, std::uint32_t value)
 {
@@ -53,8 +50,8 @@ bool make_pak_archive(const std::vector<PakWriterEntry>& entries, std::string& b
         if (entry.name.empty())
             return fail(error, "an entry has an empty name");
         if (entry.name.size() > pak_max_name_length)
-            return fail(error, "the name \"" + entry.name + "\" is longer than " +
-                                   std::to_string(pak_max_name_length) + " bytes");
+            return fail(error, "the name \"" + entry.name + "\" is longer than " + std::to_string(pak_max_name_length) +
+                                   " bytes");
         total += 2 + entry.name.size() + 12 + entry.data.size();
     }
     // Readers keep positions in signed 32 bits.

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct PakWriterEntry {
-    std::string name;            // relative path as readers name it, with backslash separators
+    std::string name; // relative path as readers name it, with backslash separators
     std::string data;
     std::uint64_t file_time = 0; // Windows FILETIME
 };

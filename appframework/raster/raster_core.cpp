@@ -16,16 +16,20 @@ enum class Side { left, right, top, bottom };
 template <Side S>
 bool outside(const PolygonVertex& p, float bound)
 {
-    if constexpr (S == Side::left) return p.x < bound;
-    if constexpr (S == Side::right) return p.x > bound;
-    if constexpr (S == Side::top) return p.y < bound;
+    if constexpr (S == Side::left)
+        return p.x < bound;
+    if constexpr (S == Side::right)
+        return p.x > bound;
+    if constexpr (S == Side::top)
+        return p.y < bound;
     return p.y > bound;
 }
 
 template <Side S>
 float coordinate(const PolygonVertex& p)
 {
-    if constexpr (S == Side::left || S == Side::right) return p.x;
+    if constexpr (S == Side::left || S == Side::right)
+        return p.x;
     return p.y;
 }
 
@@ -66,10 +70,12 @@ int clip_side(const PolygonVertex* const* in, const PolygonVertex** out, float b
     int n = 0;
     // Room for the end marker is kept; a convex input never comes near the limit.
     auto emit = [&](const PolygonVertex* p) {
-        if (n < CLIP_LIST_SIZE - 1) out[n++] = p;
+        if (n < CLIP_LIST_SIZE - 1)
+            out[n++] = p;
     };
     auto make = [&](const PolygonVertex& o, const PolygonVertex& i) -> const PolygonVertex* {
-        if (scratch.count >= ClipScratch::capacity) return nullptr;
+        if (scratch.count >= ClipScratch::capacity)
+            return nullptr;
         PolygonVertex& rec = scratch.records[scratch.count++];
         rec = intersect<S>(o, i, bound);
         return &rec;
@@ -79,10 +85,12 @@ int clip_side(const PolygonVertex* const* in, const PolygonVertex** out, float b
         const PolygonVertex* nx = in[k + 1] != nullptr ? in[k + 1] : in[0];
         const bool c_out = outside<S>(*c, bound);
         const bool n_out = outside<S>(*nx, bound);
-        if (!c_out) emit(c);
+        if (!c_out)
+            emit(c);
         if (c_out != n_out) {
             const PolygonVertex* p = c_out ? make(*c, *nx) : make(*nx, *c);
-            if (p != nullptr) emit(p);
+            if (p != nullptr)
+                emit(p);
         }
     }
     out[n] = nullptr;
@@ -95,9 +103,12 @@ bool finite_position(const PolygonVertex& p) { return std::isfinite(p.x) && std:
 std::int32_t to_fixed(float value)
 {
     const float scaled = value * 65536.0f;
-    if (!(scaled == scaled)) return 0;
-    if (scaled >= 2147483648.0f) return INT32_MAX;
-    if (scaled <= -2147483648.0f) return INT32_MIN;
+    if (!(scaled == scaled))
+        return 0;
+    if (scaled >= 2147483648.0f)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0f)
+        return INT32_MIN;
     return static_cast<std::int32_t>(scaled);
 }
 
@@ -106,10 +117,14 @@ float bound_of(std::int64_t v) { return static_cast<float>(std::clamp(v, -positi
 int format_bits(std::int32_t code)
 {
     switch (code) {
-    case RASTER_CODE_RGB555: return TRI_FORMAT_RGB555;
-    case RASTER_CODE_RGB565: return TRI_FORMAT_RGB565;
-    case RASTER_CODE_RGB888: return TRI_FORMAT_RGB888;
-    default: return TRI_FORMAT_ARGB8888;
+    case RASTER_CODE_RGB555:
+        return TRI_FORMAT_RGB555;
+    case RASTER_CODE_RGB565:
+        return TRI_FORMAT_RGB565;
+    case RASTER_CODE_RGB888:
+        return TRI_FORMAT_RGB888;
+    default:
+        return TRI_FORMAT_ARGB8888;
     }
 }
 
@@ -117,8 +132,8 @@ bool modulates(const RasterColor& c) { return c.a != 255 || c.r != 255 || c.g !=
 
 } // namespace
 
-int clip_polygon(const PolygonVertex* const* input, const PolygonVertex** result, float left, float right,
-                 float top, float bottom, ClipScratch& scratch)
+int clip_polygon(const PolygonVertex* const* input, const PolygonVertex** result, float left, float right, float top,
+                 float bottom, ClipScratch& scratch)
 {
     scratch.count = 0;
     result[0] = nullptr;
@@ -126,14 +141,17 @@ int clip_polygon(const PolygonVertex* const* input, const PolygonVertex** result
     int n = 0;
     for (; input[n] != nullptr && n < CLIP_LIST_SIZE - 1; ++n) {
         // A NaN compares as inside on every side and would reach the fixed-point conversion.
-        if (!finite_position(*input[n])) return 0;
+        if (!finite_position(*input[n]))
+            return 0;
         first[n] = input[n];
     }
     first[n] = nullptr;
-    if (n < 3) return 0;
+    if (n < 3)
+        return 0;
 
     const PolygonVertex* work[CLIP_LIST_SIZE];
-    if (clip_side<Side::left>(first, work, left, scratch) < 3) return 0;
+    if (clip_side<Side::left>(first, work, left, scratch) < 3)
+        return 0;
     if (clip_side<Side::right>(work, result, right, scratch) < 3) {
         result[0] = nullptr;
         return 0;
@@ -156,11 +174,15 @@ int raster_variant_index(std::int32_t format_code, const RasterTextureSource* te
     int index = format_bits(format_code);
     if (texture != nullptr) {
         index |= TRI_TEXTURED;
-        if (texture->has_alpha || texture->has_transparency || bilinear) index |= TRI_ALPHA;
+        if (texture->has_alpha || texture->has_transparency || bilinear)
+            index |= TRI_ALPHA;
     }
-    if (vertex_colors) index |= TRI_VERTEX_COLORS;
-    if (modulates(color)) index |= TRI_MODULATE;
-    if (bilinear) index |= TRI_BILINEAR;
+    if (vertex_colors)
+        index |= TRI_VERTEX_COLORS;
+    if (modulates(color))
+        index |= TRI_MODULATE;
+    if (bilinear)
+        index |= TRI_BILINEAR;
     return index;
 }
 
@@ -168,7 +190,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
                      const RasterTextureSource* texture, const RasterColor& color, const RasterRect& clip,
                      const RasterTarget& target, bool bilinear, bool vertex_colors, bool additive)
 {
-    if (count < 3 || vertices == nullptr || read == nullptr || target.pixels == nullptr) return;
+    if (count < 3 || vertices == nullptr || read == nullptr || target.pixels == nullptr)
+        return;
 
     // Clip bounds: right and bottom exclusive, as every other drawing call treats them. A vertex on the right
     // bound only ever closes a span there, so the column x + width is never filled.
@@ -176,7 +199,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
     const float top = bound_of(clip.y);
     const float right = bound_of(static_cast<std::int64_t>(clip.x) + clip.width);
     const float bottom = bound_of(static_cast<std::int64_t>(clip.y) + clip.height);
-    if (right <= left || bottom <= top) return;
+    if (right <= left || bottom <= top)
+        return;
     RasterClip pixels;
     pixels.left = static_cast<std::int32_t>(left);
     pixels.top = static_cast<std::int32_t>(top);
@@ -194,11 +218,13 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
     float tex_width = 0;
     float tex_height = 0;
     if (texture != nullptr) {
-        if (texture->width < 0 || texture->height < 0 || texture->get_texels == nullptr) return;
-        const std::uint64_t texels = static_cast<std::uint64_t>(texture->width) *
-                                     static_cast<std::uint64_t>(texture->height);
+        if (texture->width < 0 || texture->height < 0 || texture->get_texels == nullptr)
+            return;
+        const std::uint64_t texels =
+            static_cast<std::uint64_t>(texture->width) * static_cast<std::uint64_t>(texture->height);
         // The variants bound every read by the texel count; a count that wrapped would let them read past the end.
-        if (texels > UINT32_MAX) return;
+        if (texels > UINT32_MAX)
+            return;
         tex.width = texture->width;
         tex.texel_count = static_cast<std::uint32_t>(texels);
         tex_width = static_cast<float>(texture->width);
@@ -207,7 +233,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
 
     const int index = raster_variant_index(target.format_code, texture, color, bilinear, vertex_colors);
     const TriangleVariant variant = additive ? additive_triangle_rasterisers[index] : triangle_rasterisers[index];
-    if (variant == nullptr) return;
+    if (variant == nullptr)
+        return;
 
     ClipScratch scratch;
     RasterVertex records[CLIP_LIST_SIZE];
@@ -218,7 +245,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
         const PolygonVertex* tri[4] = {&corners[0], &corners[1], &corners[2], nullptr};
         const PolygonVertex* poly[CLIP_LIST_SIZE];
         const int n = clip_polygon(tri, poly, left, right, top, bottom, scratch);
-        if (n == 0) continue;
+        if (n == 0)
+            continue;
 
         for (int j = 0; j < n; ++j) {
             const PolygonVertex& p = *poly[j];
@@ -240,7 +268,8 @@ void rasterise_strip(const void* vertices, PolygonVertexReader read, std::int32_
         }
         if (texture != nullptr) {
             tex.texels = texture->get_texels(texture->context);
-            if (tex.texels == nullptr && tex.texel_count != 0) return;
+            if (tex.texels == nullptr && tex.texel_count != 0)
+                return;
         }
 
         // A fan around the first vertex that clipping emits.

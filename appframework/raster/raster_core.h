@@ -65,7 +65,7 @@ constexpr int CLIP_LIST_SIZE = 64;
 // `result` (CLIP_LIST_SIZE entries) with the null-terminated clipped polygon: pointers to input vertices or to
 // records of `scratch`, which it resets. Returns the number of vertices, 0 when nothing is left. A polygon with a
 // position that is not a finite number is dropped whole.
-int clip_polygon(const PolygonVertex* const* input, const PolygonVertex** result, float left, float right,
-                 float top, float bottom, ClipScratch& scratch);
+int clip_polygon(const PolygonVertex* const* input, const PolygonVertex** result, float left, float right, float top,
+                 float bottom, ClipScratch& scratch);
 
 } // namespace Kite

@@ -31,8 +31,8 @@ inline i32 mid(i64 p) { return static_cast<i32>(static_cast<u32>(static_cast<u64
 inline i32 ceil_int(i64 p) { return static_cast<i32>((p + 0xFFFF) >> 16); }
 
 constexpr i32 RasterVertex::*vertex_fields[8] = {&RasterVertex::x, &RasterVertex::y, &RasterVertex::a,
-                                                  &RasterVertex::r, &RasterVertex::g, &RasterVertex::b,
-                                                  &RasterVertex::u, &RasterVertex::v};
+                                                 &RasterVertex::r, &RasterVertex::g, &RasterVertex::b,
+                                                 &RasterVertex::u, &RasterVertex::v};
 constexpr int F_A = 2; // first colour field
 constexpr int F_U = 6; // first texture field
 
@@ -53,20 +53,25 @@ void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const Ra
     const RasterVertex* t = &v[0];
     const RasterVertex* m = &v[1];
     const RasterVertex* b = &v[2];
-    if (t->y > m->y) std::swap(t, m);
-    if (m->y > b->y) std::swap(m, b);
-    if (t->y > m->y) std::swap(t, m);
+    if (t->y > m->y)
+        std::swap(t, m);
+    if (m->y > b->y)
+        std::swap(m, b);
+    if (t->y > m->y)
+        std::swap(t, m);
 
     const i32 first_row = ceil_int(t->y);
     const i32 mid_row = ceil_int(m->y);
     const i32 end_row = ceil_int(b->y);
-    if (first_row == end_row) return;
+    if (first_row == end_row)
+        return;
 
     const i64 r_long = recip(i64{b->y} - t->y);
     const i32 sx = hi(mul64(i64{b->x} - t->x, r_long));
     const i64 my_ty = i64{m->y} - t->y;
     const i32 xm = add32(t->x, mid(mul64(sx, my_ty)));
-    if (xm == m->x) return;
+    if (xm == m->x)
+        return;
     const bool long_is_left = xm < m->x;
     const i64 r_w = recip(i64{m->x} - xm);
 
@@ -104,16 +109,19 @@ void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const Ra
                 i64 first = ceil_int(left);
                 i64 end = ceil_int(right);
                 // A safety net: only an edge whose slope 16.16 cannot hold reaches past the clip.
-                if (first < clip_left) first = clip_left;
-                if (end > clip_right) end = clip_right;
+                if (first < clip_left)
+                    first = clip_left;
+                if (end > clip_right)
+                    end = clip_right;
                 if (end > first) {
                     // Pixel values are measured from the long edge.
                     const i64 px = (first << 16) - x_long;
                     i32 value[n > 0 ? n : 1] = {};
-                    for (int k = 0; k < n; ++k) value[k] = add32(edge[k], mid(mul64(grad[k], px)));
+                    for (int k = 0; k < n; ++k)
+                        value[k] = add32(edge[k], mid(mul64(grad[k], px)));
                     Pixel* p = reinterpret_cast<Pixel*>(base + static_cast<std::ptrdiff_t>(row) * stride) + first;
                     i64 c = end - first;
-                    if constexpr (requires(u32* s) { span.shade_run(p, s, 1); }) {
+                    if constexpr (requires(u32 * s) { span.shade_run(p, s, 1); }) {
                         // A span that shades whole runs: the texels of up to 64 pixels are fetched first, then the
                         // run is shaded at once. Where the texels are the destination's own pixels, each must be
                         // read after the pixels before it are written: pixel by pixel, as below.
@@ -124,7 +132,8 @@ void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const Ra
                                 const int m = c < run ? static_cast<int>(c) : run;
                                 for (int q = 0; q < m; ++q) {
                                     texels[q] = span.sample(value);
-                                    for (int k = 0; k < n; ++k) value[k] = add32(value[k], grad[k]);
+                                    for (int k = 0; k < n; ++k)
+                                        value[k] = add32(value[k], grad[k]);
                                 }
                                 span.shade_run(p, texels, m);
                                 p += m;
@@ -134,13 +143,15 @@ void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const Ra
                     }
                     for (; c > 0; --c, ++p) {
                         span(p, value);
-                        for (int k = 0; k < n; ++k) value[k] = add32(value[k], grad[k]);
+                        for (int k = 0; k < n; ++k)
+                            value[k] = add32(value[k], grad[k]);
                     }
                 }
             }
             x_long = add32(x_long, sx);
             x_short = add32(x_short, short_slope);
-            for (int k = 0; k < n; ++k) edge[k] = add32(edge[k], slope[k]);
+            for (int k = 0; k < n; ++k)
+                edge[k] = add32(edge[k], slope[k]);
         }
     };
 
@@ -174,9 +185,11 @@ inline u32 sample_bilinear(const RasterTexture& t, i32 u, i32 v)
     const i32 us = static_cast<i32>(static_cast<u32>(u) - 0x8000u);
     const i32 vs = static_cast<i32>(static_cast<u32>(v) - 0x8000u);
     u32 bu = static_cast<u32>(us) & 0xFFFF0000u;
-    if (us <= 0) bu -= 0x10000u;
+    if (us <= 0)
+        bu -= 0x10000u;
     u32 bv = static_cast<u32>(vs) & 0xFFFF0000u;
-    if (vs <= 0) bv -= 0x10000u;
+    if (vs <= 0)
+        bv -= 0x10000u;
     const i32 column = static_cast<i32>(bu) >> 16;
     const i32 row = static_cast<i32>(bv) >> 16;
     const u32 w = static_cast<u32>(t.width);

@@ -64,7 +64,8 @@ struct Argb8888 {
         const u32 da = d >> 24;
         const u32 ia = 256 - a;
         const u32 h = 256 - (((256 - da) * ia) >> 8);
-        if (h == 0) return 0;
+        if (h == 0)
+            return 0;
         if (h == 256)
             return blend_full(da, ia, sr, sg, sb, d);
         const std::uint64_t inverse = reciprocal[h];
@@ -214,8 +215,8 @@ struct UntexturedPixel<Packed16<RedShift, GreenMask, RedBlueMask, GreenBits>> {
         const u32 q = (g & 0xFF0000) * as;
         // The weighted red sits in bits 16-23 of t and its top five bits move to the red field; green is
         // weighted and packed at once.
-        const u32 src = ((t >> (19 - RedShift)) & (0x1Fu << RedShift)) | ((q >> (27 - GreenBits)) & GreenMask) |
-                        ((t >> 3) & 0x1F);
+        const u32 src =
+            ((t >> (19 - RedShift)) & (0x1Fu << RedShift)) | ((q >> (27 - GreenBits)) & GreenMask) | ((t >> 3) & 0x1F);
         return static_cast<std::uint16_t>(Fmt::scale(d, (255 - as) >> 3) + src);
     }
 };
@@ -237,7 +238,8 @@ struct UntexturedSpan {
         const u32 b = clamp_value(value[3]);
         if constexpr (Additive) {
             const u32 w = a >> 16;
-            if (w != 0) *p = Fmt::add(w, (r >> 16) * w / 255, (g >> 16) * w / 255, (b >> 16) * w / 255, *p);
+            if (w != 0)
+                *p = Fmt::add(w, (r >> 16) * w / 255, (g >> 16) * w / 255, (b >> 16) * w / 255, *p);
             return;
         }
         if (a > 0xF00000) {
@@ -367,7 +369,7 @@ struct TexturedSpan {
     // The texture's alpha over ARGB8888 without a drawing colour, the common sprite, shades whole runs: see
     // shade_alpha_run.
     void shade_run(Pixel* p, const u32* texels, int m) const
-        requires(std::is_same_v<Fmt, Argb8888> && F == Family::alpha && !Modulate && !Bilinear && !Additive)
+        requires(std::is_same_v<Fmt, Argb8888>&& F == Family::alpha && !Modulate && !Bilinear && !Additive)
     {
         shade_alpha_run(p, texels, m, [this](Pixel* q, u32 s) { shade(q, s, nullptr); });
     }
@@ -384,7 +386,8 @@ struct TexturedSpan {
         u32 a = 0;
 
         if constexpr (F == Family::alpha || F == Family::vertex_alpha) {
-            if (sa <= 8) return;
+            if (sa <= 8)
+                return;
         }
         if constexpr (F == Family::plain) {
             if constexpr (!Modulate) {
@@ -501,8 +504,8 @@ constexpr TriangleVariant variant_for()
     } else {
         constexpr bool alpha = (i & TRI_ALPHA) != 0;
         constexpr bool vertex = (i & TRI_VERTEX_COLORS) != 0;
-        constexpr Family family = alpha ? (vertex ? Family::vertex_alpha : Family::alpha)
-                                         : (vertex ? Family::vertex : Family::plain);
+        constexpr Family family =
+            alpha ? (vertex ? Family::vertex_alpha : Family::alpha) : (vertex ? Family::vertex : Family::plain);
         // The plain stores write the same 32-bit pixels for both formats: one variant serves both.
         // Added pixels keep the format's own alpha, so they are never shared.
         constexpr bool shared = !Additive && format == TRI_FORMAT_RGB888 && family == Family::plain && !modulate;
@@ -538,14 +541,12 @@ std::uint32_t testing::raster_blend_argb8888(std::uint32_t a, std::uint32_t r, s
     return Argb8888::blend(a, r, g, b, d);
 }
 
-void testing::set_vector_runs(bool on)
-{
-    vector_runs = on;
-}
+void testing::set_vector_runs(bool on) { vector_runs = on; }
 
 TriangleVariant triangle_variant(int index)
 {
-    if (index < 0 || index >= TRIANGLE_VARIANT_COUNT) return nullptr;
+    if (index < 0 || index >= TRIANGLE_VARIANT_COUNT)
+        return nullptr;
     return variant_table[static_cast<std::size_t>(index)];
 }
 

@@ -18,12 +18,12 @@ const bool registered = (install_software_rasteriser(), true);
 
 } // namespace
 
-int rasterise_polygon(const PolygonVertex* vertices, int count, MemoryImage* texture, const Color& color,
-                      int drawMode, const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend,
-                      bool vertexColors)
+int rasterise_polygon(const PolygonVertex* vertices, int count, MemoryImage* texture, const Color& color, int drawMode,
+                      const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend, bool vertexColors)
 {
     // Normal and additive; the multiplying mode is not drawn by this rasteriser.
-    if (drawMode != 0 && drawMode != 1) return 0;
+    if (drawMode != 0 && drawMode != 1)
+        return 0;
     RasterTextureSource source;
     if (texture != nullptr) {
         texture->CommitBits();
@@ -41,8 +41,8 @@ int rasterise_polygon(const PolygonVertex* vertices, int count, MemoryImage* tex
     draw.b = color.blue;
     const RasterRect area{clip.x, clip.y, clip.width, clip.height};
     const RasterTarget target{bits, pitch, format};
-    rasterise_strip(vertices, count, texture != nullptr ? &source : nullptr, draw, area, target, blend,
-                    vertexColors, drawMode == 1);
+    rasterise_strip(vertices, count, texture != nullptr ? &source : nullptr, draw, area, target, blend, vertexColors,
+                    drawMode == 1);
     return 0;
 }
 

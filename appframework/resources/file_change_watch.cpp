@@ -11,8 +11,7 @@ std::uint64_t FileChangeWatch::query_last_write_time(const std::string& path)
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return 0;
-    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-           data.ftLastWriteTime.dwLowDateTime;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
 void FileChangeWatch::set_path(const std::string& path)
@@ -22,10 +21,7 @@ void FileChangeWatch::set_path(const std::string& path)
         last_write_ = query_last_write_time(path_);
 }
 
-void FileChangeWatch::set_callback(Callback callback)
-{
-    callback_ = std::move(callback);
-}
+void FileChangeWatch::set_callback(Callback callback) { callback_ = std::move(callback); }
 
 void FileChangeWatch::check()
 {
@@ -39,9 +35,6 @@ void FileChangeWatch::check()
         callback_();
 }
 
-void FileChangeWatch::clear()
-{
-    callback_ = nullptr;
-}
+void FileChangeWatch::clear() { callback_ = nullptr; }
 
 } // namespace Kite

@@ -20,10 +20,7 @@ void release_from_image(const std::shared_ptr<Image>& parent)
     GetLinkedTextureRegistry().release_linked_texture(parent.get());
 }
 
-bool starts_with(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // An integer as %d reads one: leading white space, an optional sign, at least one digit.
 bool read_int(const std::string& text, std::size_t& at, int& out)
@@ -146,10 +143,7 @@ std::string ResolveLinkedTexturePath(const std::string& image_path, const std::s
     return folder.empty() ? value : folder + "/" + value;
 }
 
-LinkedTextureRegistry::LinkedTextureRegistry()
-{
-    SetLinkedTextureReleaser(&release_from_image);
-}
+LinkedTextureRegistry::LinkedTextureRegistry() { SetLinkedTextureReleaser(&release_from_image); }
 
 LinkedTextureRegistry::~LinkedTextureRegistry()
 {
@@ -269,9 +263,6 @@ std::shared_ptr<MemoryImage> link_image(const std::string& image_path, bool comm
     return GetLinkedTextureRegistry().link_image(image_path, commit);
 }
 
-void release_linked_texture(const Image* texture)
-{
-    GetLinkedTextureRegistry().release_linked_texture(texture);
-}
+void release_linked_texture(const Image* texture) { GetLinkedTextureRegistry().release_linked_texture(texture); }
 
 } // namespace Kite

@@ -34,20 +34,11 @@ std::uint32_t ResourceFont::memory_size() const
     return font_ ? static_cast<std::uint32_t>(font_->GetMemorySize()) : 0;
 }
 
-bool ResourceFont::is_unloaded() const
-{
-    return !font_;
-}
+bool ResourceFont::is_unloaded() const { return !font_; }
 
-bool ResourceFont::is_in_use() const
-{
-    return font_ && font_.use_count() > 1;
-}
+bool ResourceFont::is_in_use() const { return font_ && font_.use_count() > 1; }
 
-void ResourceFont::refresh()
-{
-    font_watch_.check();
-}
+void ResourceFont::refresh() { font_watch_.check(); }
 
 boost::shared_ptr<oxlin::resources::Resource> ResourceFontLoader::load(const std::string& path,
                                                                        const std::string& extra)

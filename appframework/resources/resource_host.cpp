@@ -47,10 +47,7 @@ ResourceHost* GetGlobalResourceHost()
     return host != nullptr ? host : &built_in;
 }
 
-void SetGlobalResourceHost(ResourceHost* host)
-{
-    g_host.store(host);
-}
+void SetGlobalResourceHost(ResourceHost* host) { g_host.store(host); }
 
 void RegisterKiteResourceLoaders(oxlin::resources::ResourceManager& registry)
 {

@@ -64,15 +64,9 @@ std::uint32_t ResourceImage::memory_size() const
     return image_ ? static_cast<std::uint32_t>(image_->GetMemorySize()) : 0;
 }
 
-bool ResourceImage::is_unloaded() const
-{
-    return !image_;
-}
+bool ResourceImage::is_unloaded() const { return !image_; }
 
-bool ResourceImage::is_in_use() const
-{
-    return !image_ || image_.use_count() > 1;
-}
+bool ResourceImage::is_in_use() const { return !image_ || image_.use_count() > 1; }
 
 void ResourceImage::refresh()
 {

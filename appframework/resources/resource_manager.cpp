@@ -27,17 +27,15 @@ std::string with_path(const char* format, const std::string& value)
     return out;
 }
 
-template <class Record> Record* find_record(const ResourceManager::ResMap& map, const std::string& id)
+template <class Record>
+Record* find_record(const ResourceManager::ResMap& map, const std::string& id)
 {
     const auto found = map.find(id);
     return found == map.end() ? nullptr : static_cast<Record*>(found->second);
 }
 
 // The application the manager was made for, else the installed one.
-ResourceHost& host_of(ResourceHost* app)
-{
-    return app != nullptr ? *app : *GetGlobalResourceHost();
-}
+ResourceHost& host_of(ResourceHost* app) { return app != nullptr ? *app : *GetGlobalResourceHost(); }
 
 std::string normalised(std::string path)
 {

@@ -19,10 +19,7 @@ CriticalSection& common_resource_lock()
     return lock;
 }
 
-std::string narrow(const std::wstring& text)
-{
-    return WideToMultiByte(text);
-}
+std::string narrow(const std::wstring& text) { return WideToMultiByte(text); }
 
 const std::wstring* attribute(const XMLElement& element, const wchar_t* name)
 {
@@ -30,10 +27,7 @@ const std::wstring* attribute(const XMLElement& element, const wchar_t* name)
     return found == element.attributes.end() ? nullptr : &found->second;
 }
 
-bool has(const XMLElement& element, const wchar_t* name)
-{
-    return attribute(element, name) != nullptr;
-}
+bool has(const XMLElement& element, const wchar_t* name) { return attribute(element, name) != nullptr; }
 
 // As _wtoi: leading white space, an optional sign, digits; what cannot be read gives 0.
 int wide_to_int(const wchar_t* text, std::size_t* used = nullptr)

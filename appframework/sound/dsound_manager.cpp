@@ -18,12 +18,18 @@ namespace {
 const char* dsound_error_name(HRESULT result)
 {
     switch (result) {
-    case DSERR_OUTOFMEMORY: return "DSERR_OUTOFMEMORY";
-    case DSERR_INVALIDPARAM: return "DSERR_INVALIDPARAM";
-    case DSERR_ALLOCATED: return "DSERR_ALLOCATED";
-    case DSERR_INVALIDCALL: return "DSERR_INVALIDCALL";
-    case DSERR_UNINITIALIZED: return "DSERR_UNINITIALIZED";
-    default: return nullptr;
+    case DSERR_OUTOFMEMORY:
+        return "DSERR_OUTOFMEMORY";
+    case DSERR_INVALIDPARAM:
+        return "DSERR_INVALIDPARAM";
+    case DSERR_ALLOCATED:
+        return "DSERR_ALLOCATED";
+    case DSERR_INVALIDCALL:
+        return "DSERR_INVALIDCALL";
+    case DSERR_UNINITIALIZED:
+        return "DSERR_UNINITIALIZED";
+    default:
+        return nullptr;
     }
 }
 
@@ -124,10 +130,7 @@ void DSoundInstance::FadeIn(double speed)
     ApplyVolume();
 }
 
-void DSoundInstance::SetAutoRelease(bool auto_release)
-{
-    auto_release_ = auto_release;
-}
+void DSoundInstance::SetAutoRelease(bool auto_release) { auto_release_ = auto_release; }
 
 void DSoundInstance::SetPosition(float seconds)
 {
@@ -142,10 +145,7 @@ float DSoundInstance::GetLength()
     return static_cast<float>(data_size_) / static_cast<float>(format_.nAvgBytesPerSec);
 }
 
-int DSoundInstance::GetDataSize()
-{
-    return static_cast<int>(data_size_);
-}
+int DSoundInstance::GetDataSize() { return static_cast<int>(data_size_); }
 
 void DSoundInstance::AdjustPitch(double steps)
 {
@@ -190,10 +190,7 @@ bool DSoundInstance::IsReleased()
     return released_;
 }
 
-double DSoundInstance::GetVolume()
-{
-    return volume_;
-}
+double DSoundInstance::GetVolume() { return volume_; }
 
 void DSoundInstance::UpdateFade()
 {
@@ -266,10 +263,7 @@ DSoundManager::~DSoundManager()
     }
 }
 
-bool DSoundManager::Initialized()
-{
-    return sound_ != nullptr;
-}
+bool DSoundManager::Initialized() { return sound_ != nullptr; }
 
 int DSoundManager::LoadSoundByPath(const std::string& path)
 {
@@ -404,10 +398,7 @@ void DSoundManager::ReleaseChannels()
     }
 }
 
-double DSoundManager::GetMasterVolume()
-{
-    return platform::audio::master_volume();
-}
+double DSoundManager::GetMasterVolume() { return platform::audio::master_volume(); }
 
 void DSoundManager::SetMasterVolume(double volume)
 {

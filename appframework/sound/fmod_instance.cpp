@@ -113,10 +113,7 @@ void SetFMODLibraryName(const std::string& name)
     library_name = name.empty() ? "fmod.dll" : name;
 }
 
-long FMODUsers()
-{
-    return fmod_users.load();
-}
+long FMODUsers() { return fmod_users.load(); }
 
 } // namespace testing
 

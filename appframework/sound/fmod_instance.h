@@ -31,8 +31,8 @@ struct FMOD_INSTANCE {
     signed char (*FSOUND_Init)(int rate, int channels, unsigned int flags) = nullptr;
     void (*FSOUND_Close)() = nullptr;
     FSOUND_SAMPLE* (*FSOUND_Sample_Load)(int index, const char* name, unsigned int mode, int length) = nullptr;
-    FSOUND_SAMPLE* (*FSOUND_Sample_Alloc)(int index, int length, unsigned int mode, int frequency, int volume,
-                                          int pan, int priority) = nullptr;
+    FSOUND_SAMPLE* (*FSOUND_Sample_Alloc)(int index, int length, unsigned int mode, int frequency, int volume, int pan,
+                                          int priority) = nullptr;
     void (*FSOUND_Sample_Free)(FSOUND_SAMPLE* sample) = nullptr;
     signed char (*FSOUND_Sample_Lock)(FSOUND_SAMPLE* sample, int offset, int length, void** first, void** second,
                                       unsigned int* first_length, unsigned int* second_length) = nullptr;

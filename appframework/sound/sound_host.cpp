@@ -45,9 +45,6 @@ SoundHost& GetSoundHost()
     return host != nullptr ? *host : default_host;
 }
 
-void SetSoundHost(SoundHost* host)
-{
-    installed.store(host);
-}
+void SetSoundHost(SoundHost* host) { installed.store(host); }
 
 } // namespace Kite

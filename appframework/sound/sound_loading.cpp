@@ -42,10 +42,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
     put_u16(out, v >> 16);
 }
 
-void put_tag(std::vector<std::uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
+void put_tag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 std::uint32_t big_endian(const std::uint8_t* p)
 {
@@ -309,8 +306,8 @@ bool DSoundManager::ReadOggFile(unsigned id, const std::string& name)
     std::uint64_t bytes = std::uint64_t(frames) * static_cast<std::uint64_t>(channels) * 2;
     if (bytes == 0 || bytes > 0xFFFFFFFFu || rate <= 0)
         return false;
-    IDirectSoundBuffer* buffer = CreateBuffer(channels, static_cast<std::uint32_t>(rate), 16,
-                                              static_cast<std::uint32_t>(bytes));
+    IDirectSoundBuffer* buffer =
+        CreateBuffer(channels, static_cast<std::uint32_t>(rate), 16, static_cast<std::uint32_t>(bytes));
     if (buffer == nullptr)
         return false;
     void* part = nullptr;
@@ -321,7 +318,8 @@ bool DSoundManager::ReadOggFile(unsigned id, const std::string& name)
     }
     std::uint64_t got = 0;
     while (got < bytes) {
-        long n = ogg.read(static_cast<char*>(part) + got, static_cast<int>(std::min<std::uint64_t>(bytes - got, 1 << 20)));
+        long n =
+            ogg.read(static_cast<char*>(part) + got, static_cast<int>(std::min<std::uint64_t>(bytes - got, 1 << 20)));
         if (n <= 0)
             break;
         got += static_cast<std::uint64_t>(n);
@@ -362,7 +360,8 @@ bool DSoundManager::ReadAuFile(unsigned id, const std::string& name)
     if (size == 0 || size > file.Remaining() || channels == 0 || channels > 2)
         return false;
     std::uint64_t bytes = std::uint64_t(bits) * size / 8;
-    IDirectSoundBuffer* buffer = CreateBuffer(static_cast<int>(channels), rate, bits, static_cast<std::uint32_t>(bytes));
+    IDirectSoundBuffer* buffer =
+        CreateBuffer(static_cast<int>(channels), rate, bits, static_cast<std::uint32_t>(bytes));
     if (buffer == nullptr)
         return false;
     void* part = nullptr;
@@ -405,11 +404,12 @@ bool DSoundManager::ReadMp3File(unsigned id, const std::string& name)
     int channels = (mode & 0x20) != 0 ? 1 : 2;
     int frequency = 0;
     fmod_->FSOUND_Sample_GetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
-    std::uint64_t bytes = std::uint64_t(fmod_->FSOUND_Sample_GetLength(sample)) * static_cast<std::uint64_t>(channels * bits / 8);
-    IDirectSoundBuffer* buffer = bytes <= 0xFFFFFFFFu && frequency > 0
-                                     ? CreateBuffer(channels, static_cast<std::uint32_t>(frequency), bits,
-                                                    static_cast<std::uint32_t>(bytes))
-                                     : nullptr;
+    std::uint64_t bytes =
+        std::uint64_t(fmod_->FSOUND_Sample_GetLength(sample)) * static_cast<std::uint64_t>(channels * bits / 8);
+    IDirectSoundBuffer* buffer =
+        bytes <= 0xFFFFFFFFu && frequency > 0
+            ? CreateBuffer(channels, static_cast<std::uint32_t>(frequency), bits, static_cast<std::uint32_t>(bytes))
+            : nullptr;
     if (buffer == nullptr) {
         fmod_->FSOUND_Sample_Free(sample);
         return false;
@@ -517,19 +517,20 @@ void create_silent_sound(const std::string& path)
     std::string name = (folder.empty() ? base : folder + "\\" + base) + ".wav";
 
     PakInterface* pak = get_pak_interface();
-    bool exists = pak != nullptr ? pak->FileExists(name.c_str()) : GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool exists =
+        pak != nullptr ? pak->FileExists(name.c_str()) : GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (exists)
         return;
     oxlin::create_parent_directories(name.c_str());
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     static const std::uint8_t placeholder[50] = {
-        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E',                  // 12
-        'f', 'm', 't', ' ', 18, 0, 0, 0,                                      // 20
-        1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0, 18, 0,   // 38
-        'd', 'a', 't', 'a', 4, 0, 0, 0, 0, 0, 0, 0,                           // 50
+        'R', 'I', 'F', 'F', 42,   0,    0, 0, 'W',  'A',  'V', 'E',                     // 12
+        'f', 'm', 't', ' ', 18,   0,    0, 0,                                           // 20
+        1,   0,   1,   0,   0x22, 0x56, 0, 0, 0x44, 0xAC, 0,   0,   2, 0, 16, 0, 18, 0, // 38
+        'd', 'a', 't', 'a', 4,    0,    0, 0, 0,    0,    0,   0,                       // 50
     };
     DWORD written = 0;
     WriteFile(file, placeholder, 20, &written, nullptr);

@@ -44,8 +44,8 @@ Dialog::Dialog(const std::shared_ptr<Image>& component_image, const std::shared_
     // Buttons without an image of their own have the light plain look: their labels are black. The table is this
     // dialog's own, so dialogs made afterwards keep the white labels.
     const int label = button_image ? 255 : 0;
-    const int colors[][3] = {{255, 255, 255}, {255, 255, 0},        {255, 255, 255},  {label, label, label},
-                             {label, label, label}, {80, 80, 80}, {255, 255, 255}};
+    const int colors[][3] = {{255, 255, 255},       {255, 255, 0}, {255, 255, 255}, {label, label, label},
+                             {label, label, label}, {80, 80, 80},  {255, 255, 255}};
     SetColorsRGB(colors, 7);
 }
 

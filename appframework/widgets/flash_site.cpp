@@ -199,8 +199,10 @@ HRESULT FlashSink::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* params,
         return S_OK;
     }
     case DISPID_FLASH_ONPROGRESS:
-    case DISPID_READYSTATECHANGE: return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
+    case DISPID_READYSTATECHANGE:
+        return S_OK;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 

@@ -93,8 +93,8 @@ FlashWidget::FlashWidget(int id, FlashListener* listener) : mId(id), mListener(l
     ++mCOMCount;
     if (mOleObject) {
         IConnectionPointContainer* container = nullptr;
-        if (SUCCEEDED(mOleObject->QueryInterface(IID_IConnectionPointContainer,
-                                                 reinterpret_cast<void**>(&container))) &&
+        if (SUCCEEDED(
+                mOleObject->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
             container) {
             if (FAILED(container->FindConnectionPoint(DIID__IShockwaveFlashEvents, &mSink->mConnectionPoint)))
                 mSink->mConnectionPoint = nullptr;
@@ -237,8 +237,7 @@ void FlashWidget::Resize(int x, int y, int width, int height)
     if (!mOleObject)
         return;
     IOleInPlaceObject* in_place = nullptr;
-    if (SUCCEEDED(mOleObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) &&
-        in_place) {
+    if (SUCCEEDED(mOleObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&in_place))) && in_place) {
         const RECT rect{mX, mY, mX + mWidth, mY + mHeight};
         in_place->SetObjectRects(&rect, &rect);
         in_place->Release();

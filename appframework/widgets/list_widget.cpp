@@ -106,8 +106,9 @@ void ListWidget::Sort(bool ascending)
             if (!in_range(from, list->mLines.size()))
                 continue;
             lines.push_back(list->mLines[static_cast<std::size_t>(from)]);
-            colors.push_back(in_range(from, list->mLineColors.size()) ? list->mLineColors[static_cast<std::size_t>(from)]
-                                                                     : list->GetColor(2));
+            colors.push_back(in_range(from, list->mLineColors.size())
+                                 ? list->mLineColors[static_cast<std::size_t>(from)]
+                                 : list->GetColor(2));
         }
         list->mLines.swap(lines);
         list->mLineColors.swap(colors);

@@ -70,7 +70,7 @@ public:
     int mId;
     std::shared_ptr<Font> mFont;
     ScrollbarWidget* mScrollbar = nullptr; // the owner's
-    int mJustify = 0; // 0 left, 1 centred, anything else right
+    int mJustify = 0;                      // 0 left, 1 centred, anything else right
     std::vector<std::wstring> mLines;
     std::vector<Color> mLineColors;
     double mPosition = 0;

@@ -57,8 +57,8 @@ public:
     virtual Rect WriteCenteredLineShadow(Graphics* g, int y, const std::wstring& line, const Color& color,
                                          const Color& shadow_color, const Point& shadow_offset);
     virtual Rect WriteCenteredLine(Graphics* g, int y, const std::wstring& line);
-    virtual int WriteString(Graphics* g, const std::wstring& text, int x, int y, int width = -1,
-                            int justification = -1, bool draw = true, int offset = 0, int length = -1);
+    virtual int WriteString(Graphics* g, const std::wstring& text, int x, int y, int width = -1, int justification = -1,
+                            bool draw = true, int offset = 0, int length = -1);
     virtual int WriteWordWrapped(Graphics* g, const Rect& rect, const std::wstring& text, int line_spacing = -1,
                                  int justification = -1);
     virtual int GetWordWrappedHeight(Graphics* g, int width, const std::wstring& text, int line_spacing = -1);

@@ -336,9 +336,8 @@ void WidgetContainer::DrawAll(ModalFlags* flags, Graphics* g)
         g->PopState();
     }
     const bool draw = (flags->GetFlags() & WIDGETFLAGS_DRAW) != 0;
-    const void* drawn_before = testing::drawing_record() != nullptr && draw
-                                   ? testing::note_drawn_widget(g, this, mWidth, mHeight)
-                                   : nullptr;
+    const void* drawn_before =
+        testing::drawing_record() != nullptr && draw ? testing::note_drawn_widget(g, this, mWidth, mHeight) : nullptr;
     if (effect && effect->IsActive() && target && target->mVisible) {
         if (draw)
             effect->DrawWidget(static_cast<Widget*>(this));

@@ -26,10 +26,7 @@ int button_id(int click_code)
 
 } // namespace
 
-WidgetManager::WidgetManager(KiteAppBase* app) : mApp(app)
-{
-    mWidgetManager = this;
-}
+WidgetManager::WidgetManager(KiteAppBase* app) : mApp(app) { mWidgetManager = this; }
 
 WidgetManager::~WidgetManager()
 {
@@ -40,10 +37,7 @@ WidgetManager::~WidgetManager()
 
 bool WidgetManager::IsKeyDown(int key) const { return key >= 0 && key < 255 && mKeyDown[key]; }
 
-int WidgetManager::BaseFlags() const
-{
-    return mHasFocus ? mWidgetFlags : mLostFocusFlagsMod.Apply(mWidgetFlags);
-}
+int WidgetManager::BaseFlags() const { return mHasFocus ? mWidgetFlags : mLostFocusFlagsMod.Apply(mWidgetFlags); }
 
 Widget* WidgetManager::GetWidgetAt(int x, int y, int* widget_x, int* widget_y)
 {

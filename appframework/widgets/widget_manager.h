@@ -98,8 +98,8 @@ public:
     int mLastInputUpdateCnt = 0;
     bool mKeyDown[255] = {};
     int mLastDownButtonId = 0;
-    int mWidgetFlags = WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP | WIDGETFLAGS_ALLOW_MOUSE |
-                       WIDGETFLAGS_ALLOW_FOCUS;
+    int mWidgetFlags =
+        WIDGETFLAGS_UPDATE | WIDGETFLAGS_DRAW | WIDGETFLAGS_CLIP | WIDGETFLAGS_ALLOW_MOUSE | WIDGETFLAGS_ALLOW_FOCUS;
     std::shared_ptr<InputProcessorBase> mInputProcessor;
 
 private:

@@ -11,15 +11,9 @@ namespace Kite {
 
 namespace {
 
-bool is_space(wchar_t c)
-{
-    return std::iswspace(static_cast<wint_t>(c)) != 0;
-}
+bool is_space(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
 
-bool ends_with(const std::wstring& text, wchar_t c)
-{
-    return !text.empty() && text.back() == c;
-}
+bool ends_with(const std::wstring& text, wchar_t c) { return !text.empty() && text.back() == c; }
 
 // The encoding named by an XML declaration at the very start of the bytes, case-folded; empty when there is none.
 std::string declared_encoding(const std::string& bytes)
@@ -431,8 +425,7 @@ bool XMLParser::NextElement(XMLElement* element)
                     const std::size_t slash = section_.rfind(L'/');
                     if (slash == std::wstring::npos && section_.empty())
                         return fail(L"Unexpected End");
-                    const std::wstring last =
-                        slash == std::wstring::npos ? section_ : section_.substr(slash + 1);
+                    const std::wstring last = slash == std::wstring::npos ? section_ : section_.substr(slash + 1);
                     if (last != element->value) {
                         error_text_ = L"End '" + element->value + L"' Doesn't Match Start '" + last + L"'";
                         failed_ = true;

@@ -94,8 +94,9 @@ void log(const char* format, ...)
 std::string format_name(D3DFORMAT format)
 {
     switch (format) {
-#define OX_FORMAT(name)                                                                                              \
-    case D3DFMT_##name: return "D3DFMT_" #name;
+#define OX_FORMAT(name)                                                                                                \
+    case D3DFMT_##name:                                                                                                \
+        return "D3DFMT_" #name;
         OX_FORMAT(UNKNOWN)
         OX_FORMAT(R8G8B8)
         OX_FORMAT(A8R8G8B8)
@@ -155,10 +156,14 @@ std::string format_name(D3DFORMAT format)
         OX_FORMAT(R8G8_B8G8)
 #undef OX_FORMAT
     // These three names carry a trailing blank.
-    case D3DFMT_A8: return "D3DFMT_A8 ";
-    case D3DFMT_P8: return "D3DFMT_P8 ";
-    case D3DFMT_L8: return "D3DFMT_L8 ";
-    default: break;
+    case D3DFMT_A8:
+        return "D3DFMT_A8 ";
+    case D3DFMT_P8:
+        return "D3DFMT_P8 ";
+    case D3DFMT_L8:
+        return "D3DFMT_L8 ";
+    default:
+        break;
     }
     // Returned by value: callers may hold several names at once, on any thread.
     return std::to_string(static_cast<unsigned long>(format));

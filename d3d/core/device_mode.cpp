@@ -36,9 +36,8 @@ const std::vector<D3DFORMAT> depth_table[12] = {
 
 bool has_mode(const AdapterCaps& adapter, UINT width, UINT height, D3DFORMAT format)
 {
-    return std::any_of(adapter.modes.begin(), adapter.modes.end(), [&](const auto& m) {
-        return m->width == width && m->height == height && m->format == format;
-    });
+    return std::any_of(adapter.modes.begin(), adapter.modes.end(),
+                       [&](const auto& m) { return m->width == width && m->height == height && m->format == format; });
 }
 
 } // namespace
@@ -134,8 +133,8 @@ D3DFORMAT DeviceMode::choose_pixel_format(const DeviceModeRequest& request, cons
     if (request.pixel_format_class < 0 || request.pixel_format_class > 3)
         return D3DFMT_UNKNOWN;
     for (D3DFORMAT candidate : pixel_format_classes[request.pixel_format_class])
-        if (device.find(candidate) && has_mode(adapter_caps, static_cast<UINT>(request.width),
-                                               static_cast<UINT>(request.height), candidate))
+        if (device.find(candidate) &&
+            has_mode(adapter_caps, static_cast<UINT>(request.width), static_cast<UINT>(request.height), candidate))
             return candidate;
     return D3DFMT_UNKNOWN;
 }

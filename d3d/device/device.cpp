@@ -233,15 +233,9 @@ void Device::free()
     resources_->resources.clear();
 }
 
-void Device::set_lost_callback(boost::function<void()> callback)
-{
-    resources_->lost_callback = std::move(callback);
-}
+void Device::set_lost_callback(boost::function<void()> callback) { resources_->lost_callback = std::move(callback); }
 
-void Device::attach_resource(Resource* resource)
-{
-    resources_->attached.push_back(resource);
-}
+void Device::attach_resource(Resource* resource) { resources_->attached.push_back(resource); }
 
 void Device::detach_resource(Resource* resource)
 {
@@ -249,10 +243,7 @@ void Device::detach_resource(Resource* resource)
     list.erase(std::remove(list.begin(), list.end(), resource), list.end());
 }
 
-void Device::add_resource(Resource* resource)
-{
-    resources_->resources.push_back(resource);
-}
+void Device::add_resource(Resource* resource) { resources_->resources.push_back(resource); }
 
 void Device::remove_resource(Resource* resource)
 {

@@ -9,8 +9,8 @@
 
 namespace oxlin::g::d3d {
 
-IDirect3DTexture9* Device::create_direct3d_texture(UINT width, UINT height, D3DFORMAT format, UINT levels,
-                                                   DWORD usage, D3DPOOL pool)
+IDirect3DTexture9* Device::create_direct3d_texture(UINT width, UINT height, D3DFORMAT format, UINT levels, DWORD usage,
+                                                   D3DPOOL pool)
 {
     log("--- end Device::create_direct3d_texture() ---");
     log("texture size is %dx%d", static_cast<int>(width), static_cast<int>(height));
@@ -110,9 +110,6 @@ void Device::set_palette_entries(unsigned slot, const PALETTEENTRY* entries)
     check_res(device_->SetPaletteEntries(slot, entries));
 }
 
-void Device::set_current_texture_palette(unsigned slot)
-{
-    check_res(device_->SetCurrentTexturePalette(slot));
-}
+void Device::set_current_texture_palette(unsigned slot) { check_res(device_->SetCurrentTexturePalette(slot)); }
 
 } // namespace oxlin::g::d3d

@@ -16,9 +16,12 @@ namespace {
 int transform_slot(D3DTRANSFORMSTATETYPE state)
 {
     switch (state) {
-    case D3DTS_VIEW: return 0;
-    case D3DTS_PROJECTION: return 1;
-    case D3DTS_WORLD: return 2;
+    case D3DTS_VIEW:
+        return 0;
+    case D3DTS_PROJECTION:
+        return 1;
+    case D3DTS_WORLD:
+        return 2;
     default:
         if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7)
             return 3 + static_cast<int>(state - D3DTS_TEXTURE0);
@@ -199,10 +202,7 @@ void Device::set_scissor_rect(const RECT& rect)
     scissor_ = rect;
 }
 
-void Device::get_viewport(D3DVIEWPORT9& viewport)
-{
-    check_res(device_->GetViewport(&viewport));
-}
+void Device::get_viewport(D3DVIEWPORT9& viewport) { check_res(device_->GetViewport(&viewport)); }
 
 void Device::set_render_target(IDirect3DSurface9* colour, IDirect3DSurface9* depth)
 {

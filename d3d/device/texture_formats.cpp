@@ -19,22 +19,27 @@ struct Substitutes {
 
 constexpr Substitutes substitute_table[] = {
     {D3DFMT_R8G8B8, Group::colour, {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}},
-    {D3DFMT_A8R8G8B8, Group::colour,
+    {D3DFMT_A8R8G8B8,
+     Group::colour,
      {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A8R3G3B2, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5}},
     {D3DFMT_X8R8G8B8, Group::colour, {D3DFMT_X8R8G8B8, D3DFMT_R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}},
     {D3DFMT_R5G6B5, Group::colour, {D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}},
-    {D3DFMT_X1R5G5B5, Group::colour,
-     {D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_X4R4G4B4, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}},
-    {D3DFMT_A1R5G5B5, Group::colour,
+    {D3DFMT_X1R5G5B5, Group::colour, {D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_X4R4G4B4, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}},
+    {D3DFMT_A1R5G5B5,
+     Group::colour,
      {D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A8R3G3B2, D3DFMT_A2B10G10R10}},
-    {D3DFMT_A4R4G4B4, Group::colour,
+    {D3DFMT_A4R4G4B4,
+     Group::colour,
      {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_A8R3G3B2, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5}},
     {D3DFMT_A8, Group::colour, {D3DFMT_A8}},
-    {D3DFMT_R3G3B2, Group::colour,
+    {D3DFMT_R3G3B2,
+     Group::colour,
      {D3DFMT_R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8}},
-    {D3DFMT_A8R3G3B2, Group::colour,
+    {D3DFMT_A8R3G3B2,
+     Group::colour,
      {D3DFMT_A8R3G3B2, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A2B10G10R10, D3DFMT_A1R5G5B5}},
-    {D3DFMT_X4R4G4B4, Group::colour,
+    {D3DFMT_X4R4G4B4,
+     Group::colour,
      {D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R3G3B2}},
     {D3DFMT_A2B10G10R10, Group::colour, {D3DFMT_A2B10G10R10, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}},
     {D3DFMT_G16R16, Group::colour, {D3DFMT_G16R16, D3DFMT_X8R8G8B8, D3DFMT_R8G8B8}},
@@ -51,7 +56,8 @@ constexpr Substitutes substitute_table[] = {
     {D3DFMT_A2W10V10U10, Group::colour, {D3DFMT_A2W10V10U10}},
     {D3DFMT_UYVY, Group::colour, {D3DFMT_UYVY}},
     {D3DFMT_YUY2, Group::colour, {D3DFMT_YUY2}},
-    {D3DFMT_DXT1, Group::colour,
+    {D3DFMT_DXT1,
+     Group::colour,
      {D3DFMT_DXT1, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
     {D3DFMT_DXT2, Group::colour, {D3DFMT_DXT2, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
     {D3DFMT_DXT3, Group::colour, {D3DFMT_DXT3, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_X1R5G5B5, D3DFMT_X8R8G8B8}},
@@ -123,9 +129,9 @@ D3DFORMAT Device::find_texture_format(D3DFORMAT format, DWORD usage)
     if ((usage & D3DUSAGE_DYNAMIC) || !back_buffer_caps_)
         return D3DFMT_UNKNOWN;
     BackBufferCaps& c = *back_buffer_caps_;
-    std::map<D3DFORMAT, D3DFORMAT>& map = (usage & D3DUSAGE_RENDERTARGET)    ? c.render_target_texture_formats
+    std::map<D3DFORMAT, D3DFORMAT>& map = (usage & D3DUSAGE_RENDERTARGET)   ? c.render_target_texture_formats
                                           : (usage & D3DUSAGE_DEPTHSTENCIL) ? c.depth_stencil_texture_formats
-                                                                             : c.texture_formats;
+                                                                            : c.texture_formats;
     return map[format];
 }
 

@@ -22,10 +22,7 @@ const GlyphRect& FontGlyphTable::lookup(std::uint32_t code) const
     return found == map.end() ? none : found->second;
 }
 
-unsigned font_texture_size(int point_size)
-{
-    return point_size <= 20 ? 256u : point_size <= 40 ? 512u : 1024u;
-}
+unsigned font_texture_size(int point_size) { return point_size <= 20 ? 256u : point_size <= 40 ? 512u : 1024u; }
 
 Font::~Font()
 {
@@ -100,8 +97,8 @@ void Font::create(Device* device, const char* face, int point_size, std::uint8_t
     void* bits = nullptr;
     gdi.dib = CreateDIBSection(gdi.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     SetMapMode(gdi.dc, MM_TEXT);
-    const int h = MulDiv(point_size, static_cast<int>(static_cast<float>(GetDeviceCaps(gdi.dc, LOGPIXELSY)) * scale),
-                         72);
+    const int h =
+        MulDiv(point_size, static_cast<int>(static_cast<float>(GetDeviceCaps(gdi.dc, LOGPIXELSY)) * scale), 72);
 
     gdi.font = CreateFontA(-h, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, face);

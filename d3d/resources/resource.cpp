@@ -4,10 +4,7 @@
 
 namespace oxlin::g::d3d {
 
-Resource::Resource(Device* device)
-{
-    attach(device);
-}
+Resource::Resource(Device* device) { attach(device); }
 
 Resource::~Resource()
 {

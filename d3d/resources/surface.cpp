@@ -20,21 +20,32 @@ unsigned n_bytes(D3DFORMAT format)
 int pel_fmt_of(D3DFORMAT format)
 {
     switch (format) {
-    case D3DFMT_R8G8B8: return 1;
-    case D3DFMT_X8R8G8B8: return 2;
-    case D3DFMT_A8R8G8B8: return 3;
-    case D3DFMT_R5G6B5: return 4;
-    case D3DFMT_X1R5G5B5: return 5;
+    case D3DFMT_R8G8B8:
+        return 1;
+    case D3DFMT_X8R8G8B8:
+        return 2;
+    case D3DFMT_A8R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+        return 4;
+    case D3DFMT_X1R5G5B5:
+        return 5;
     case D3DFMT_A1R5G5B5:
-    case D3DFMT_DXT1: return 6;
-    case D3DFMT_X4R4G4B4: return 7;
-    case D3DFMT_A4R4G4B4: return 8;
-    case D3DFMT_P8: return 9;
+    case D3DFMT_DXT1:
+        return 6;
+    case D3DFMT_X4R4G4B4:
+        return 7;
+    case D3DFMT_A4R4G4B4:
+        return 8;
+    case D3DFMT_P8:
+        return 9;
     case D3DFMT_DXT2:
     case D3DFMT_DXT3:
     case D3DFMT_DXT4:
-    case D3DFMT_DXT5: return 3;
-    default: return 0;
+    case D3DFMT_DXT5:
+        return 3;
+    default:
+        return 0;
     }
 }
 

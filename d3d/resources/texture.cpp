@@ -10,10 +10,7 @@ namespace oxlin::g::d3d {
 
 Texture::Texture(Device* device) : BaseTexture(device) {}
 
-Texture::~Texture()
-{
-    release_all();
-}
+Texture::~Texture() { release_all(); }
 
 void Texture::release_all()
 {
@@ -164,7 +161,8 @@ Surface* Texture::get_surface(unsigned level)
 
 void Texture::generate_mip_levels()
 {
-    if (level_count_ < 2 || format_ == D3DFMT_DXT1 || format_ == D3DFMT_DXT2 || format_ == D3DFMT_DXT3 || format_ == D3DFMT_DXT4 || format_ == D3DFMT_DXT5)
+    if (level_count_ < 2 || format_ == D3DFMT_DXT1 || format_ == D3DFMT_DXT2 || format_ == D3DFMT_DXT3 ||
+        format_ == D3DFMT_DXT4 || format_ == D3DFMT_DXT5)
         return;
     if (!staging_)
         return;

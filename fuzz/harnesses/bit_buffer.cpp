@@ -20,12 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int round = 0; round < 64 && !buffer.IsAtEnd(); ++round) {
         const std::uint8_t step = data[round % plan_size];
         switch (step % 6) {
-        case 0: buffer.ReadByte(); break;
-        case 1: buffer.ReadBits(step / 6 % 33, step & 0x80); break;
-        case 2: buffer.ReadBool(); break;
-        case 3: buffer.ReadInt32(); break;
-        case 4: buffer.ReadString(); break;
-        case 5: buffer.ReadByteBlock(block.data(), step / 6 % 65); break;
+        case 0:
+            buffer.ReadByte();
+            break;
+        case 1:
+            buffer.ReadBits(step / 6 % 33, step & 0x80);
+            break;
+        case 2:
+            buffer.ReadBool();
+            break;
+        case 3:
+            buffer.ReadInt32();
+            break;
+        case 4:
+            buffer.ReadString();
+            break;
+        case 5:
+            buffer.ReadByteBlock(block.data(), step / 6 % 65);
+            break;
         }
     }
     return 0;

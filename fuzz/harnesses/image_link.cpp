@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)atlas_written;
     ox_fuzz::write_input(data, size, "links/sub/picture.ilnk");
     Kite::LinkedTextureRegistry registry;
-    std::shared_ptr<Kite::MemoryImage> view = registry.link_image(ox_fuzz::scratch_folder() + "/links/sub/picture.png",
-                                                                  true);
+    std::shared_ptr<Kite::MemoryImage> view =
+        registry.link_image(ox_fuzz::scratch_folder() + "/links/sub/picture.png", true);
     if (view) {
         std::uint32_t sum = 0;
         const std::uint32_t* bits = view->GetBits();

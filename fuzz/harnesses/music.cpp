@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Kite::BassMusicInterface* music =
         new Kite::BassMusicInterface(reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)));
     static const char* const kinds[] = {"wav", "ogg", "mp3", "xm", "mod", "it", "s3m"};
-    const std::string path =
-        ox_fuzz::write_input(data + 1, size - 1, std::string("song.") + kinds[data[0] % 7]);
+    const std::string path = ox_fuzz::write_input(data + 1, size - 1, std::string("song.") + kinds[data[0] % 7]);
     ox_fuzz::refusing([&] {
         if (!music->LoadMusic(1, path))
             return;

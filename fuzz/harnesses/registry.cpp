@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::testing::reload_registry();
 
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\Brackenfold", 0, KEY_ALL_ACCESS, &key)
-        == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\Brackenfold", 0, KEY_ALL_ACCESS, &key) ==
+        ERROR_SUCCESS) {
         unsigned char value[512];
         for (const char* name : {"", "Fullscreen", "Version", "Language"}) {
             DWORD type = 0;

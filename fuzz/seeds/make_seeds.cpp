@@ -100,23 +100,22 @@ std::string utf16le(const std::u16string& text, bool bom)
     return out;
 }
 
-const char* const font_descriptor =
-    "Define Chars (\"A\" \"B\" \"V\" \"a\");\n"
-    "SetDefaultPointSize 12;\n"
-    "CreateLayer Main;\n"
-    "LayerSetImage Main \"glyphs.png\";\n"
-    "LayerSetAscent Main 9;\n"
-    "LayerSetCharWidths Main Chars (8 8 9 6);\n"
-    "LayerSetImageMap Main Chars ((0 0 8 10) (8 0 8 10) (16 0 9 10) (25 0 6 10));\n"
-    "LayerSetCharOffsets Main (\"V\") ((0 -1));\n"
-    "LayerSetKerningPairs Main (\"AV\" \"VA\") (-1 -2);\n"
-    "LayerSetPointSize Main 12;\n"
-    "LayerSetOffset Main (1 2);\n"
-    "CreateLayer Shadow;\n"
-    "LayerSetImage Shadow \"glyphs.png\";\n"
-    "LayerSetImageMap Shadow (\"A\") ((0 0 8 10));\n"
-    "LayerSetDrawMode Shadow 1;\n"
-    "LayerSetColorMult Shadow (0.5 0.5 0.5 1.0);\n";
+const char* const font_descriptor = "Define Chars (\"A\" \"B\" \"V\" \"a\");\n"
+                                    "SetDefaultPointSize 12;\n"
+                                    "CreateLayer Main;\n"
+                                    "LayerSetImage Main \"glyphs.png\";\n"
+                                    "LayerSetAscent Main 9;\n"
+                                    "LayerSetCharWidths Main Chars (8 8 9 6);\n"
+                                    "LayerSetImageMap Main Chars ((0 0 8 10) (8 0 8 10) (16 0 9 10) (25 0 6 10));\n"
+                                    "LayerSetCharOffsets Main (\"V\") ((0 -1));\n"
+                                    "LayerSetKerningPairs Main (\"AV\" \"VA\") (-1 -2);\n"
+                                    "LayerSetPointSize Main 12;\n"
+                                    "LayerSetOffset Main (1 2);\n"
+                                    "CreateLayer Shadow;\n"
+                                    "LayerSetImage Shadow \"glyphs.png\";\n"
+                                    "LayerSetImageMap Shadow (\"A\") ((0 0 8 10));\n"
+                                    "LayerSetDrawMode Shadow 1;\n"
+                                    "LayerSetColorMult Shadow (0.5 0.5 0.5 1.0);\n";
 
 void text_seeds()
 {
@@ -134,9 +133,10 @@ void text_seeds()
         "# comment\nOther (a, b, c);");
     put("descriptor", "utf16.txt", utf16le(u"Define Name \"\u00E9\";\nCreateLayer A;", true));
     put("image_font", "font.txt", font_descriptor);
-    put("image_font", "small.txt", "SetDefaultPointSize 9;\nCreateLayer A;\nLayerSetImage A \"g.png\";\n"
-                                   "LayerSetImageMap A (\"a\" \"b\") ((0 0 4 4) (4 0 4 4));\n"
-                                   "LayerSetCharWidths A (\"a\" \"b\") (4 5);\nLayerRequireTags A (\"bold\");\n");
+    put("image_font", "small.txt",
+        "SetDefaultPointSize 9;\nCreateLayer A;\nLayerSetImage A \"g.png\";\n"
+        "LayerSetImageMap A (\"a\" \"b\") ((0 0 4 4) (4 0 4 4));\n"
+        "LayerSetCharWidths A (\"a\" \"b\") (4 5);\nLayerRequireTags A (\"bold\");\n");
 
     put("property_file", "waves.xml",
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><waves><wave. count=\"3\" kind=\"beetle\"/>"
@@ -147,14 +147,16 @@ void text_seeds()
         "<?xml version=\"1.0\"?>\n<ResourceManifest>\n<Resources id=\"Init\">\n"
         "<SetDefaults path=\"images\" idprefix=\"IMAGE_\"/>\n"
         "<Image id=\"LOGO\" path=\"logo.png\" alphaimage=\"logo_a.png\" rows=\"2\" cols=\"3\" minsubdivide=\"true\"/>\n"
-        "<Font id=\"FONT\" path=\"fonts/main.txt\" tags=\"bold\"/>\n<Font id=\"SYS\" path=\"!sys:Arial\" size=\"12\"/>\n"
+        "<Font id=\"FONT\" path=\"fonts/main.txt\" tags=\"bold\"/>\n<Font id=\"SYS\" path=\"!sys:Arial\" "
+        "size=\"12\"/>\n"
         "<Sound id=\"CLICK\" path=\"sounds/click\" volume=\"0.5\" pan=\"10\"/>\n</Resources>\n"
         "<Resources id=\"Game\"><Image id=\"P\" path=\"!program\"/></Resources>\n</ResourceManifest>\n");
 
     put("image_link", "link.ilnk", "rect=2,1,8,4\ntexture=..\\atlas.png\n");
     put("image_link", "crlf.ilnk", "texture=../atlas.png\r\nrect=0,0,16,8\r\n");
 
-    put("http_reply", "length.txt", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nContent-Type: text/plain\r\n\r\nfarm patch\n");
+    put("http_reply", "length.txt",
+        "HTTP/1.1 200 OK\r\nContent-Length: 11\r\nContent-Type: text/plain\r\n\r\nfarm patch\n");
     put("http_reply", "chunked.txt",
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n1a; ext=1\r\n"
         "abcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n");
@@ -203,7 +205,8 @@ void store_seeds()
     reader.write_attribute("root", "id", L"7");
     reader.save(document_path);
     put("xml_document", "document.xml", slurp(document_path));
-    put("xml_document", "cp1251.xml", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><root><item name=\"\xC6\"/></root>");
+    put("xml_document", "cp1251.xml",
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><root><item name=\"\xC6\"/></root>");
 
     std::vector<PakWriterEntry> entries = {
         {"xml\\config.xml", slurp(config_path), 0},
@@ -225,8 +228,8 @@ void store_seeds()
     buffer.WriteBytes("block", 5);
     const std::vector<unsigned char>& bits = buffer.GetData();
     // The plan bytes first (the harness reads data[0] % 16 + 1 of them), then the buffer.
-    put("bit_buffer", "mixed.bin", std::string("\x07\x08\x02\x03\x04\x00\x05\x01", 8) +
-                                       std::string(bits.begin(), bits.end()));
+    put("bit_buffer", "mixed.bin",
+        std::string("\x07\x08\x02\x03\x04\x00\x05\x01", 8) + std::string(bits.begin(), bits.end()));
 }
 
 void image_seeds()
@@ -313,11 +316,11 @@ void sound_seeds()
     std::string bytes;
     for (int i = 0; i < 64; ++i)
         bytes += static_cast<char>((i * 7) & 0xFF);
-    const std::string au = ".snd" + be32(24) + be32(static_cast<std::uint32_t>(bytes.size())) + be32(1) +
-                           be32(8000) + be32(1) + bytes;
+    const std::string au =
+        ".snd" + be32(24) + be32(static_cast<std::uint32_t>(bytes.size())) + be32(1) + be32(8000) + be32(1) + bytes;
     put("sound_au", "mulaw.au", au);
-    put("sound_au", "linear8.au", ".snd" + be32(32) + be32(16) + be32(2) + be32(11025) + be32(2) + "note...." +
-                                      std::string(16, '\x7F'));
+    put("sound_au", "linear8.au",
+        ".snd" + be32(32) + be32(16) + be32(2) + be32(11025) + be32(2) + "note...." + std::string(16, '\x7F'));
 
     // The cached form the sound manager writes after decoding a sound given by a relative name.
     const fs::path previous = fs::current_path();
@@ -386,17 +389,14 @@ void frame_data_seed()
             s += le32(static_cast<std::uint32_t>(v));
         return s;
     };
-    put("frame_data", "two_anim.dat", std::string(1, '\0') + le32(2) + record(0, 0, 8, 8, 0, 0) +
-                                          record(8, 0, 14, 7, 1, 1) + le32(8) + le32(8));
-    put("frame_data", "escaped_anim.dat", std::string(1, '\0') + le32(0xFFFFFFFE) + le32(1) +
-                                              record(0, 0, 4, 4, 2, 2) + le32(6) + le32(6));
+    put("frame_data", "two_anim.dat",
+        std::string(1, '\0') + le32(2) + record(0, 0, 8, 8, 0, 0) + record(8, 0, 14, 7, 1, 1) + le32(8) + le32(8));
+    put("frame_data", "escaped_anim.dat",
+        std::string(1, '\0') + le32(0xFFFFFFFE) + le32(1) + record(0, 0, 4, 4, 2, 2) + le32(6) + le32(6));
 }
 
 // The first byte of an input chooses what a harness reads it as.
-std::string chosen(int choice, const std::string& bytes)
-{
-    return std::string(1, static_cast<char>(choice)) + bytes;
-}
+std::string chosen(int choice, const std::string& bytes) { return std::string(1, static_cast<char>(choice)) + bytes; }
 
 // The data set's documents: quest files, the small value-map documents, the game's own tables and the language's
 // default high scores. Cell tables are in no document of the data set yet: the shapes a screen would give stand in.
@@ -424,8 +424,9 @@ void document_seeds(const fs::path& data)
     std::string picture;
     for (int i = 0; i < 4096; ++i)
         picture += le32(0xFF000000u | static_cast<std::uint32_t>((i / 64) << 8 | (i % 64)));
-    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"items.qlz", slurp(xml / "locations" / "items.xml")},
-                                      std::pair<std::string, std::string>{"pixels.qlz", picture}}) {
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"items.qlz", slurp(xml / "locations" / "items.xml")},
+          std::pair<std::string, std::string>{"pixels.qlz", picture}}) {
         Kite::QuickLzCompressState state{};
         std::string block(bytes.size() + Kite::quicklz_overhead, '\0');
         block.resize(Kite::QuickLzCompress(bytes.data(), block.data(), static_cast<unsigned>(bytes.size()), &state));
@@ -483,7 +484,8 @@ void sound_file_seeds(const fs::path& stage)
     put("music", "slider.ogg", chosen(1, ogg));
     put("music", "farm_jig.mod", chosen(4, mod));
     const fs::path mp3 = scratch / "bochka_buy.mp3";
-    const std::string command = "lame --quiet -b 64 '" + (sounds / "bochka_buy.wav").string() + "' '" + mp3.string() + "'";
+    const std::string command =
+        "lame --quiet -b 64 '" + (sounds / "bochka_buy.wav").string() + "' '" + mp3.string() + "'";
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "lame failed: %s\n", command.c_str());
         std::exit(1);
@@ -526,11 +528,11 @@ void game_seeds()
         auto product = boost::make_shared<Product>();
         product->set_kind("romashka");
         const int id = farm->way_map().add_object(oxlin::math::Point2<int>(200, 420), 10);
-        farm->add_flying_product(FlyingProduct(
-            id,
-            boost::make_shared<DropProductController>(oxlin::math::Point2<int>(200, 300),
-                                                      oxlin::math::Point2<int>(200, 420)),
-            product, nullptr));
+        farm->add_flying_product(
+            FlyingProduct(id,
+                          boost::make_shared<DropProductController>(oxlin::math::Point2<int>(200, 300),
+                                                                    oxlin::math::Point2<int>(200, 420)),
+                          product, nullptr));
         for (int step = 0; step < 20; ++step)
             farm->update(0.032f);
         saves.save();

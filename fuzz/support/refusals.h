@@ -8,7 +8,8 @@
 
 namespace ox_fuzz {
 
-template <class Read> void refusing(Read&& read)
+template <class Read>
+void refusing(Read&& read)
 {
     try {
         read();

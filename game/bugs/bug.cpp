@@ -49,10 +49,7 @@ void set_failing_bug_kind(const std::string& kind) { failing_kind() = kind; }
 
 } // namespace testing
 
-Bug::Bug(const std::string& kind, float x, float y, Vira* vira)
-    : vira_(vira), name_(kind), walker_(this, x, y)
-{
-}
+Bug::Bug(const std::string& kind, float x, float y, Vira* vira) : vira_(vira), name_(kind), walker_(this, x, y) {}
 
 Bug::Bug(Vira* vira) : vira_(vira), walker_(this) {}
 
@@ -119,8 +116,7 @@ void Bug::load_animation(const std::string& state, Spots& spots)
     const std::string kind_path = "root/bugs/" + name_;
     kite::KitePropertyHolder kind(kind_path, bug_table);
     const std::string folder = kind.get_string("folder", name_);
-    const BugAnimationSelecter::Images& images =
-        vira_->game()->bug_animation_selecter(state).animations(name_, folder);
+    const BugAnimationSelecter::Images& images = vira_->game()->bug_animation_selecter(state).animations(name_, folder);
 
     spots = make_direction_spots(name_, state, images, [this](kite::AnimationSpot& spot) { place_spot(spot); });
 }

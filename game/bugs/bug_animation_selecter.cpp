@@ -38,15 +38,13 @@ const std::vector<std::string>& BugAnimationSelecter::paths_of(const std::string
     return it->second;
 }
 
-std::string BugAnimationSelecter::image_path(const std::string& kind, const std::string& folder,
-                                             std::int32_t direction)
+std::string BugAnimationSelecter::image_path(const std::string& kind, const std::string& folder, std::int32_t direction)
 {
     Kite::CritSectLock guard(lock_);
     return paths_of(kind, folder).at(static_cast<std::size_t>(direction));
 }
 
-const BugAnimationSelecter::Images& BugAnimationSelecter::animations(const std::string& kind,
-                                                                     const std::string& folder)
+const BugAnimationSelecter::Images& BugAnimationSelecter::animations(const std::string& kind, const std::string& folder)
 {
     Kite::CritSectLock guard(lock_);
     const auto found = images_.find(kind);
@@ -90,9 +88,9 @@ bool is_bug_kind_loaded(Vira* vira, const std::string& kind)
     return vira->game()->bug_animation_selecter("stand").has_kind(kind);
 }
 
-std::vector<boost::shared_ptr<kite::AnimationSpot>> make_direction_spots(
-    const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
-    const std::function<void(kite::AnimationSpot&)>& place)
+std::vector<boost::shared_ptr<kite::AnimationSpot>>
+make_direction_spots(const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
+                     const std::function<void(kite::AnimationSpot&)>& place)
 {
     kite::KitePropertyHolder anim("root/bugs/" + kind + "/anims/" + state, "bugs");
     const float play_time = anim.get_float("play_time", 1.0f);

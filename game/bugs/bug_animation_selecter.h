@@ -62,9 +62,9 @@ private:
 
 // The eight direction spots of one state of a bug-table kind over its images, timed as "root/bugs/<kind>/anims/
 // <state>" says (play time, loop, additive), each placed by the caller and playing.
-std::vector<boost::shared_ptr<kite::AnimationSpot>> make_direction_spots(
-    const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
-    const std::function<void(kite::AnimationSpot&)>& place);
+std::vector<boost::shared_ptr<kite::AnimationSpot>>
+make_direction_spots(const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
+                     const std::function<void(kite::AnimationSpot&)>& place);
 
 // Whether the game's "stand" selecter holds the kind: the day's kinds must be loaded before the day starts.
 bool is_bug_kind_loaded(Vira* vira, const std::string& kind);

@@ -78,9 +78,8 @@ void BugArriver::set_waves_count(int count)
     waves_.clear();
     for (int i = 1; i <= count; ++i) {
         auto wave = boost::make_shared<Wave>();
-        wave->holder = boost::make_shared<kite::KitePropertyHolder>(holder_->path() + "/waves/" +
-                                                                        element_name("wave.", i),
-                                                                    std::string(kite::common_property_manager_id));
+        wave->holder = boost::make_shared<kite::KitePropertyHolder>(
+            holder_->path() + "/waves/" + element_name("wave.", i), std::string(kite::common_property_manager_id));
         wave->holder->get_string("key", "", properties::make_value_updater(&wave->key));
         wave->holder->get_float("delay", 1.0f, properties::make_value_updater(&wave->delay));
         // The wave's own holder calls back; it must not keep the wave alive, nor reach it once it is gone.
@@ -98,17 +97,16 @@ void BugArriver::set_groups_count(Wave* wave, int count)
     wave->groups.clear();
     for (int i = 1; i <= count; ++i) {
         auto group = boost::make_shared<Group>();
-        group->holder = boost::make_shared<kite::KitePropertyHolder>(wave->holder->path() + "/" +
-                                                                         element_name("group.", i),
-                                                                     std::string(kite::common_property_manager_id));
+        group->holder = boost::make_shared<kite::KitePropertyHolder>(
+            wave->holder->path() + "/" + element_name("group.", i), std::string(kite::common_property_manager_id));
         // The pending copies share this holder and may outlive the group: the updater checks it is still there.
         const boost::weak_ptr<Group> weak(group);
-        group->holder->get_string("bugs", "",
-                                  properties::make_property_value_updater<const std::string&>(
-                                      [this, weak](const std::string& text) {
-                                          if (const boost::shared_ptr<Group> g = weak.lock())
-                                              set_group_bugs(g.get(), text);
-                                      }));
+        group->holder->get_string(
+            "bugs", "",
+            properties::make_property_value_updater<const std::string&>([this, weak](const std::string& text) {
+                if (const boost::shared_ptr<Group> g = weak.lock())
+                    set_group_bugs(g.get(), text);
+            }));
         // The same for the delay: a plain field updater would write into a group that is gone.
         group->holder->get_float("delay", 1.0f, properties::make_property_value_updater<float>([weak](float d) {
                                      if (const boost::shared_ptr<Group> g = weak.lock())

@@ -156,7 +156,8 @@ void BugWalker::wander()
     if (map->size_x() > 8 && map->size_y() > 0) {
         const WayMap::NodeIndex start = map->node_at(static_cast<int>(x_), static_cast<int>(y_));
         for (int attempt = 0; attempt < 20; ++attempt) {
-            const int column = static_cast<int>(static_cast<unsigned>(rand()) % static_cast<unsigned>(map->size_x() - 8)) + 8;
+            const int column =
+                static_cast<int>(static_cast<unsigned>(rand()) % static_cast<unsigned>(map->size_x() - 8)) + 8;
             const int row = static_cast<int>(static_cast<unsigned>(rand()) % static_cast<unsigned>(map->size_y()));
             const WayMap::NodeIndex node(column, row);
             if (map->is_free(node) && WayMap::find_path(path_, *map, start, node)) {

@@ -204,8 +204,8 @@ void Helper::step(float dt)
             occupy_cell();
             return;
         }
-        set_direction(direction_to(math::Point2<int>(passed.x, passed.y),
-                                   math::Point2<int>(path.front().x, path.front().y)));
+        set_direction(
+            direction_to(math::Point2<int>(passed.x, passed.y), math::Point2<int>(path.front().x, path.front().y)));
         if (!map.is_free(path.front())) {
             path.clear();
             occupy_cell();

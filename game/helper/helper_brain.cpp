@@ -48,10 +48,7 @@ math::Point2<int> rounded(const math::Vector2<float>& p)
 
 } // namespace
 
-HelperTarget* make_walk_target(Vira* vira, const WayMap::NodeIndex* from)
-{
-    return new HelperTargetWalk(vira, *from);
-}
+HelperTarget* make_walk_target(Vira* vira, const WayMap::NodeIndex* from) { return new HelperTargetWalk(vira, *from); }
 
 HelperTarget* make_gather_on_vegetation_target(const WayMap::NodeIndex* from,
                                                const boost::shared_ptr<Vegetation>& vegetation)
@@ -138,13 +135,13 @@ void HelperBrain::choose_target()
         for (const boost::shared_ptr<Ridge>& ridge : vira->installed_ridges()) {
             if (!ridge || !ridge->vegetation() || !ridge->vegetation()->has_bonus_product())
                 continue;
-            const float d = distance_to(static_cast<float>(ridge->position().x),
-                                        static_cast<float>(ridge->position().y), position);
+            const float d =
+                distance_to(static_cast<float>(ridge->position().x), static_cast<float>(ridge->position().y), position);
             if (d < best) {
                 best = d;
-                candidates[helper_activity_product] = Candidate{
-                    helper_activity_product, d,
-                    boost::bind(&make_gather_on_vegetation_target, &node, ridge->vegetation())};
+                candidates[helper_activity_product] =
+                    Candidate{helper_activity_product, d,
+                              boost::bind(&make_gather_on_vegetation_target, &node, ridge->vegetation())};
             }
         }
         for (FlyingProduct& flying : vira->flying_products()) {
@@ -154,16 +151,16 @@ void HelperBrain::choose_target()
             const float d = distance_to(flying.position().x, flying.position().y, position);
             if (d < best) {
                 best = d;
-                const WayMap::NodeIndex product_node = vira->way_map().node_at(
-                    static_cast<int>(flying.position().x), static_cast<int>(flying.position().y));
+                const WayMap::NodeIndex product_node = vira->way_map().node_at(static_cast<int>(flying.position().x),
+                                                                               static_cast<int>(flying.position().y));
                 const boost::shared_ptr<Vegetation> source =
                     flying.source_vegetation()
                         ? boost::dynamic_pointer_cast<Vegetation>(flying.source_vegetation()->clone())
                         : boost::shared_ptr<Vegetation>();
-                candidates[helper_activity_product] = Candidate{
-                    helper_activity_product, d,
-                    boost::bind(&make_gather_product_target, vira, &node, product_node, product, source,
-                                rounded(flying.position()))};
+                candidates[helper_activity_product] =
+                    Candidate{helper_activity_product, d,
+                              boost::bind(&make_gather_product_target, vira, &node, product_node, product, source,
+                                          rounded(flying.position()))};
             }
         }
     }
@@ -173,12 +170,12 @@ void HelperBrain::choose_target()
         for (const boost::shared_ptr<Ridge>& ridge : vira->installed_ridges()) {
             if (!ridge || !ridge->vegetation() || !ridge->vegetation()->is_hungry())
                 continue;
-            const float d = distance_to(static_cast<float>(ridge->position().x),
-                                        static_cast<float>(ridge->position().y), position);
+            const float d =
+                distance_to(static_cast<float>(ridge->position().x), static_cast<float>(ridge->position().y), position);
             if (d < best) {
                 best = d;
-                candidates[helper_activity_pour] = Candidate{
-                    helper_activity_pour, d, boost::bind(&make_pour_target, vira, &node, ridge.get())};
+                candidates[helper_activity_pour] =
+                    Candidate{helper_activity_pour, d, boost::bind(&make_pour_target, vira, &node, ridge.get())};
             }
         }
     }

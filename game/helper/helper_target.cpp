@@ -28,7 +28,10 @@ const float reaim_distance = 30.0f;
 // How far around a goal node a free node to stand on is looked for.
 const int goal_search = 3;
 
-std::shared_ptr<Kite::Image> helper_icon(const char* path) { return ResourceManager::instance().get_image("helper", path); }
+std::shared_ptr<Kite::Image> helper_icon(const char* path)
+{
+    return ResourceManager::instance().get_image("helper", path);
+}
 
 float skill_factor(Vira* vira, const char* key)
 {
@@ -137,9 +140,8 @@ void HelperTargetAttackBug::update(float dt)
     const math::Point2<float> at = bug_->position();
     const float moved = std::hypot(at.x - bug_position_.x, at.y - bug_position_.y);
     if (moved > reaim_distance) {
-        const WayMap::NodeIndex from = !path_.empty()
-                                           ? path_.front()
-                                           : node_under(map, helper->position().x, helper->position().y);
+        const WayMap::NodeIndex from =
+            !path_.empty() ? path_.front() : node_under(map, helper->position().x, helper->position().y);
         // Both creatures' nodes are free for the search.
         helper->release_cell();
         bug_->release_footprint();
@@ -249,7 +251,8 @@ void HelperTargetGatherProductOnVegetation::update(float dt)
         p->set_gathered(true);
         if (game != nullptr)
             game->add_experience(p->exp());
-        vira_->controllers().push_back(boost::make_shared<GatherProductEffectController>(hanging_point(*plant, p.get()), p, vira_));
+        vira_->controllers().push_back(
+            boost::make_shared<GatherProductEffectController>(hanging_point(*plant, p.get()), p, vira_));
         if (game != nullptr) {
             game->events().product_harvest(plant.get(), p.get());
             game->add_item(p);

@@ -27,7 +27,8 @@ namespace oxlin::brackenfold {
 namespace {
 
 // Every child element of the entry, in document order, by its element name.
-template <class Item> void add_children(ItemCreator& creator, const char* path)
+template <class Item>
+void add_children(ItemCreator& creator, const char* path)
 {
     for (const pugi::xml_node& child : item_document::entry(path).children()) {
         if (child.type() != pugi::node_element)
@@ -85,11 +86,9 @@ void ItemCreator::init(const GameHolderPtr& holder)
 {
     holder_.reset();
     holder_ = boost::make_shared<kite::KitePropertyHolder>("root/vegetations", "vegetation");
-    const std::string names = holder_->get_string(
-        "vegetations", "romashka",
-        properties::make_property_value_updater<const std::string&>([this](const std::string& text) {
-            on_vegetations(text);
-        }));
+    const std::string names = holder_->get_string("vegetations", "romashka",
+                                                  properties::make_property_value_updater<const std::string&>(
+                                                      [this](const std::string& text) { on_vegetations(text); }));
     // Without the document nothing calls the updater: the default list still gives its prototypes.
     if (!holder_->properties())
         on_vegetations(names);

@@ -107,9 +107,9 @@ void Product::load_kind()
     holder_ = boost::make_shared<kite::KitePropertyHolder>("root/products/" + name_, product_document);
     holder_->get_int("price", 1, properties::make_value_updater(&price_));
     holder_->get_int("exp", 1, properties::make_value_updater(&exp_));
-    holder_->get_string("bonuses", "",
-                        properties::make_property_value_updater<std::string>(
-                            [this](const std::string& text) { set_bonuses(text); }));
+    holder_->get_string(
+        "bonuses", "",
+        properties::make_property_value_updater<std::string>([this](const std::string& text) { set_bonuses(text); }));
     holder_->get_bool("shooting", false, properties::make_value_updater(&shooting_));
     holder_->get_float("orientation_to_zero", 0.0f, properties::make_value_updater(&orientation_to_zero_));
     holder_->get_float("orientation_min", 0.0f, properties::make_value_updater(&orientation_min_));

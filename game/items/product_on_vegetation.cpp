@@ -68,10 +68,10 @@ void ProductOnVegetation::bind_properties()
     products_holder_.reset();
     products_holder_ = boost::make_shared<kite::KitePropertyHolder>(kind + "/products", vegetation_document);
     const std::string products_path = products_holder_->path();
-    const int products = products_holder_->get_int(
-        "available_products", 0, make_property_value_updater<int>([this, products_path](int n) {
-            set_available_products(n, &available_products_, products_path);
-        }));
+    const int products = products_holder_->get_int("available_products", 0,
+                                                   make_property_value_updater<int>([this, products_path](int n) {
+                                                       set_available_products(n, &available_products_, products_path);
+                                                   }));
     if (!products_holder_->properties())
         set_available_products(products, &available_products_, products_path);
 }
@@ -108,14 +108,14 @@ void ProductOnVegetation::set_nodes_count(int count, const std::string& path)
     using properties::make_value_updater;
     for (int n = 1; n <= count; ++n) {
         auto node = boost::make_shared<ProductNode>();
-        node->holder = boost::make_shared<kite::KitePropertyHolder>(path + "/node_" + std::to_string(n),
-                                                                    vegetation_document);
+        node->holder =
+            boost::make_shared<kite::KitePropertyHolder>(path + "/node_" + std::to_string(n), vegetation_document);
         const std::string node_path = node->holder->path();
         ProductNode* raw = node.get();
-        const int own = node->holder->get_int(
-            "available_products", 0, make_property_value_updater<int>([this, raw, node_path](int k) {
-                set_available_products(k, &raw->available_products, node_path);
-            }));
+        const int own = node->holder->get_int("available_products", 0,
+                                              make_property_value_updater<int>([this, raw, node_path](int k) {
+                                                  set_available_products(k, &raw->available_products, node_path);
+                                              }));
         if (!node->holder->properties())
             set_available_products(own, &raw->available_products, node_path);
         const auto set_offset = [raw](const math::Vector2<int>& v) { raw->offset = math::Point2<int>(v.x, v.y); };
@@ -142,8 +142,8 @@ void ProductOnVegetation::set_available_products(int count, ProductList* list, c
     using properties::make_value_updater;
     for (int k = 1; k <= count; ++k) {
         auto candidate = boost::make_shared<AvailableProduct>();
-        candidate->holder = boost::make_shared<kite::KitePropertyHolder>(path + "/product_" + std::to_string(k),
-                                                                         vegetation_document);
+        candidate->holder =
+            boost::make_shared<kite::KitePropertyHolder>(path + "/product_" + std::to_string(k), vegetation_document);
         candidate->probability =
             candidate->holder->get_float("probability", 1.0f, make_value_updater(&candidate->probability));
         candidate->product = candidate->holder->get_string("product", "", make_value_updater(&candidate->product));

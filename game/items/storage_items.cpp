@@ -60,10 +60,7 @@ void ProductStorageItem::on_added(Game* game)
         game->current_vira()->product_storage().add_box();
 }
 
-bool ProductStorageItem::is_full(Game* game)
-{
-    return game && !game->current_vira()->product_storage().can_add_box();
-}
+bool ProductStorageItem::is_full(Game* game) { return game && !game->current_vira()->product_storage().can_add_box(); }
 
 std::int32_t WaterStorageItem::price() const
 {
@@ -84,9 +81,6 @@ void WaterStorageItem::on_added(Game* game)
         game->current_vira()->water_storage().add_barrel();
 }
 
-bool WaterStorageItem::is_full(Game* game)
-{
-    return game && !game->current_vira()->water_storage().can_add_barrel();
-}
+bool WaterStorageItem::is_full(Game* game) { return game && !game->current_vira()->water_storage().can_add_barrel(); }
 
 } // namespace oxlin::brackenfold

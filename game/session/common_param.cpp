@@ -30,18 +30,16 @@ CommonParam::CommonParam() : holder_(std::make_unique<kite::KitePropertyHolder>(
     bouquet_price_k_ = holder_->get_float("bouquet_price_k", 1.3f, properties::make_value_updater(&bouquet_price_k_));
     gold_at_start_ = holder_->get_int("gold_at_start", 0, properties::make_value_updater(&gold_at_start_));
     water_at_start_ = holder_->get_int("water_at_start", 5, properties::make_value_updater(&water_at_start_));
-    const std::string names = holder_->get_string("vegetations_at_start", "",
-                        properties::make_property_value_updater<const std::string&>(
-                            [this](const std::string& text) { set_vegetations_at_start(text); }));
+    const std::string names =
+        holder_->get_string("vegetations_at_start", "",
+                            properties::make_property_value_updater<const std::string&>(
+                                [this](const std::string& text) { set_vegetations_at_start(text); }));
     set_vegetations_at_start(names);
 }
 
 CommonParam::~CommonParam() = default;
 
-void CommonParam::set_vegetations_at_start(const std::string& text)
-{
-    split_list(text, vegetations_at_start_);
-}
+void CommonParam::set_vegetations_at_start(const std::string& text) { split_list(text, vegetations_at_start_); }
 
 void CommonParam::detach() { holder_.reset(); }
 

@@ -33,7 +33,7 @@
 namespace oxlin::io {
 class IStream;
 class OStream;
-}
+} // namespace oxlin::io
 
 namespace oxlin::brackenfold {
 

@@ -17,7 +17,8 @@ void GameEvents::remove_listener(GameEventsListener* listener)
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-template <class Call> void GameEvents::raise(const char* sound, Call call)
+template <class Call>
+void GameEvents::raise(const char* sound, Call call)
 {
     if (sound != nullptr)
         kite::play_sound(sound, false, true);

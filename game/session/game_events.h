@@ -61,7 +61,8 @@ public:
 private:
     // Plays the sound (a missing file gives a silent placeholder, never a failure), then tells every listener
     // that is still registered when its turn comes.
-    template <class Call> void raise(const char* sound, Call call);
+    template <class Call>
+    void raise(const char* sound, Call call);
 
     std::vector<GameEventsListener*> listeners_;
 };

@@ -109,8 +109,8 @@ void GameSession::Impl::on_patches_url(const std::string& url)
 {
     std::shared_ptr<kite::patches::PatchesDownloader> made;
     if (!url.empty())
-        made = std::make_shared<kite::patches::PatchesDownloader>(url, kite::publisher_name(), "ne",
-                                                                  kite::language_id());
+        made =
+            std::make_shared<kite::patches::PatchesDownloader>(url, kite::publisher_name(), "ne", kite::language_id());
     {
         Kite::CritSectLock lock(patches_lock);
         made.swap(patches_downloader);
@@ -222,10 +222,9 @@ std::shared_ptr<kite::patches::PatchesDownloader> GameSession::patches_downloade
         impl_->patches_url_holder =
             std::make_unique<kite::KitePropertyHolder>("root/common/url_for_patches", kite::common_property_manager_id);
         Impl* impl = impl_.get();
-        impl_->patches_url_holder->get_string(
-            "url", "",
-            properties::make_property_value_updater<const std::string&>(
-                [impl](const std::string& url) { impl->on_patches_url(url); }));
+        impl_->patches_url_holder->get_string("url", "",
+                                              properties::make_property_value_updater<const std::string&>(
+                                                  [impl](const std::string& url) { impl->on_patches_url(url); }));
     }
     return impl_->patches_downloader;
 }
@@ -265,10 +264,7 @@ void set_screen_system(GameSession& session, screens::ScreenSystem* screens)
     GameSessionTesting::impl(session).test_screens = screens;
 }
 
-std::shared_ptr<kite::BasicScreen> question(GameSession& session)
-{
-    return GameSessionTesting::impl(session).question;
-}
+std::shared_ptr<kite::BasicScreen> question(GameSession& session) { return GameSessionTesting::impl(session).question; }
 
 GameStarter* starter(GameSession& session) { return GameSessionTesting::impl(session).starter.get(); }
 

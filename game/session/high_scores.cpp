@@ -67,22 +67,25 @@ void HighScores::load(const std::string& name)
     // The name becomes part of a file name: one that could reach outside the profiles folder names no file.
     path_ = is_plain_name(name) ? kite::high_scores_path(name) : std::string();
     std::vector<Entry> rows;
-    const bool ok = !path_.empty() &&
-                    kite::read_object_file(platform::native_path(path_), [&rows](io::IStream& stream) {
-                        std::uint32_t count = 0;
-                        if (!io::read_count(stream, count))
-                            return;
-                        for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
-                            Entry row;
-                            stream.read_pod<std::uint32_t>(); // the row's version: all versions are alike
-                            io::read_string(stream, row.name);
-                            stream.read_pod(row.days);
-                            stream.read_pod(row.money);
-                            row.flag = stream.read_pod<std::uint8_t>() != 0;
-                            if (stream.good())
-                                rows.push_back(std::move(row));
-                        }
-                    }, true);
+    const bool ok =
+        !path_.empty() && kite::read_object_file(
+                              platform::native_path(path_),
+                              [&rows](io::IStream& stream) {
+                                  std::uint32_t count = 0;
+                                  if (!io::read_count(stream, count))
+                                      return;
+                                  for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
+                                      Entry row;
+                                      stream.read_pod<std::uint32_t>(); // the row's version: all versions are alike
+                                      io::read_string(stream, row.name);
+                                      stream.read_pod(row.days);
+                                      stream.read_pod(row.money);
+                                      row.flag = stream.read_pod<std::uint8_t>() != 0;
+                                      if (stream.good())
+                                          rows.push_back(std::move(row));
+                                  }
+                              },
+                              true);
     if (ok) {
         entries_ = std::move(rows);
         return;
@@ -149,16 +152,19 @@ void HighScores::save()
     if (path_.empty())
         return;
     std::error_code error;
-    const bool written = kite::write_object_file(platform::native_path(path_), [this](io::OStream& stream) {
-        stream.write_pod(static_cast<std::uint32_t>(entries_.size()));
-        for (const Entry& row : entries_) {
-            stream.write_pod(std::uint32_t{0});
-            io::write_chars(stream, row.name);
-            stream.write_pod(row.days);
-            stream.write_pod(row.money);
-            stream.write_pod(static_cast<std::uint8_t>(row.flag ? 1 : 0));
-        }
-    }, &error);
+    const bool written = kite::write_object_file(
+        platform::native_path(path_),
+        [this](io::OStream& stream) {
+            stream.write_pod(static_cast<std::uint32_t>(entries_.size()));
+            for (const Entry& row : entries_) {
+                stream.write_pod(std::uint32_t{0});
+                io::write_chars(stream, row.name);
+                stream.write_pod(row.days);
+                stream.write_pod(row.money);
+                stream.write_pod(static_cast<std::uint8_t>(row.flag ? 1 : 0));
+            }
+        },
+        &error);
     if (!written)
         kite::tell_save_failed(platform::native_path(path_), error);
 }

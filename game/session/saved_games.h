@@ -14,7 +14,7 @@
 namespace oxlin::io {
 class IStream;
 class OStream;
-}
+} // namespace oxlin::io
 
 namespace oxlin::brackenfold {
 

@@ -77,9 +77,8 @@ std::vector<std::string> profile_folders_on_disk()
         if (is_profile_folder(name) && fs::is_directory(it->symlink_status(status_error)))
             folders.push_back(name);
     }
-    std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
-        return folder_number(a) < folder_number(b);
-    });
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return folder_number(a) < folder_number(b); });
     return folders;
 }
 
@@ -218,7 +217,8 @@ struct UserList::Impl {
             text += "\n\nNo player's folder was found, so the game starts with no players.";
         else
             text += "\n\nThe players were found again from their folders, with their saved games, under these "
-                    "names:" + found;
+                    "names:" +
+                    found;
         kite::tell_player("users.id damaged", text);
     }
 

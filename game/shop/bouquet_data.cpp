@@ -71,8 +71,8 @@ const std::vector<math::Point2<int>>& bouquet_layout(int n)
     std::vector<math::Point2<int>> points;
     kite::Skin& skin = kite::get_skin();
     for (int k = 1; k <= n; ++k)
-        points.push_back(skin.get_position("root/bouquets_screen/bouquet_points/c" + std::to_string(n) + "/p" +
-                                           std::to_string(k)));
+        points.push_back(
+            skin.get_position("root/bouquets_screen/bouquet_points/c" + std::to_string(n) + "/p" + std::to_string(k)));
     return table[n] = points;
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 oxlin::Factory<ProductBouquetItem, 2> product_bouquet_item_factory(oxlin::factory_name<ProductBouquetItem>());
 // References to the base class are read through the count blocks of this name.
-oxlin::RefsIoFactory<BouquetItem> bouquet_item_refs_factory(
-    "class oxlin::RefsIoFactory<class oxlin::brackenfold::BouquetItem>");
+oxlin::RefsIoFactory<BouquetItem>
+    bouquet_item_refs_factory("class oxlin::RefsIoFactory<class oxlin::brackenfold::BouquetItem>");
 
 void write_u32(io::OStream& stream, std::uint32_t value) { stream.write(&value, sizeof(value)); }
 void write_i32(io::OStream& stream, std::int32_t value) { stream.write(&value, sizeof(value)); }

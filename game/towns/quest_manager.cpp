@@ -12,8 +12,8 @@ namespace oxlin::brackenfold {
 using kite::quests::Quest;
 using kite::quests::QuestDialog;
 using kite::quests::QuestDialogQuestion;
-using kite::quests::QuestStatus;
 using kite::quests::Quests;
+using kite::quests::QuestStatus;
 using kite::quests::SubQuest;
 
 namespace {

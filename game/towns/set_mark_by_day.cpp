@@ -53,9 +53,9 @@ void SetMarkByDay::rebuild(const std::string& text, Schedule& schedule, const ki
         mark->holder = boost::make_shared<kite::KitePropertyHolder>(holder.path() + "/" + name, false);
         MarkData* raw = mark.get();
         Schedule* target = &schedule;
-        mark->holder->get_int("day", 0,
-                              properties::make_property_value_updater<int>(
-                                  [this, raw, target](int day) { on_day_changed(day, raw, target); }));
+        mark->holder->get_int("day", 0, properties::make_property_value_updater<int>([this, raw, target](int day) {
+                                  on_day_changed(day, raw, target);
+                              }));
         schedule[mark->day].push_back(mark);
     }
 }

@@ -22,10 +22,12 @@ kite::EventHandleResult ComeUpControlFromPointController::AllEventsHandler::on_e
     return kite::EventHandleResult(true);
 }
 
-ComeUpControlFromPointController::ComeUpControlFromPointController(
-    const std::shared_ptr<Kite::Image>& image, const math::Point2<int>& from, const math::Point2<int>& to,
-    const math::Dimensions2<int>& size, float time, const boost::function<void()>& on_done, kite::Control* control,
-    bool reverse)
+ComeUpControlFromPointController::ComeUpControlFromPointController(const std::shared_ptr<Kite::Image>& image,
+                                                                   const math::Point2<int>& from,
+                                                                   const math::Point2<int>& to,
+                                                                   const math::Dimensions2<int>& size, float time,
+                                                                   const boost::function<void()>& on_done,
+                                                                   kite::Control* control, bool reverse)
     : from_(from), to_(to), size_(size), control_(control), reverse_(reverse), time_(time), image_(image),
       on_done_(on_done)
 {

@@ -210,8 +210,8 @@ GatherProductEffectController::GatherProductEffectController(const math::Point2<
         const ProductStorage& boxes = vira_->product_storage();
         if (boxes.installed_index() >= 0) {
             const math::Dimensions2<int> size = boxes.last_box_size();
-            target_ = boxes.slot_position(boxes.installed_index()) +
-                      math::Vector2<int>(size.width / 2, size.height / 2);
+            target_ =
+                boxes.slot_position(boxes.installed_index()) + math::Vector2<int>(size.width / 2, size.height / 2);
         }
     }
     curve_.set_start(as_floats(start_));
@@ -230,8 +230,7 @@ void GatherProductEffectController::read_settings()
     if (selecter)
         holder = selecter->holder(gather_settings_path, kite::common_property_manager_id);
     if (!holder)
-        holder = boost::make_shared<kite::KitePropertyHolder>(gather_settings_path,
-                                                              kite::common_property_manager_id);
+        holder = boost::make_shared<kite::KitePropertyHolder>(gather_settings_path, kite::common_property_manager_id);
     curve_.set_curve_height(holder->get_float("curve", 85.0f));
     curve_.set_duration(holder->get_float("time", 0.75f));
     curve_.set_bias(holder->get_float("bias", 0.0f));

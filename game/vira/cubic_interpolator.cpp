@@ -13,7 +13,8 @@ void read_vec(io::IStream& stream, Vec& v) { stream.read_pod(v.x).read_pod(v.y);
 
 } // namespace
 
-template <> void CubicInterpolator<Vec>::save(io::OStream& stream) const
+template <>
+void CubicInterpolator<Vec>::save(io::OStream& stream) const
 {
     stream.write_pod(std::uint32_t{1});
     stream.write_pod(bias).write_pod(tension).write_pod(continuity);
@@ -30,7 +31,8 @@ template <> void CubicInterpolator<Vec>::save(io::OStream& stream) const
     write_vec(stream, end_tangent);
 }
 
-template <> void CubicInterpolator<Vec>::load(io::IStream& stream)
+template <>
+void CubicInterpolator<Vec>::load(io::IStream& stream)
 {
     // The version is 1 in every file there is; nothing depends on it.
     stream.read_pod<std::uint32_t>();

@@ -11,7 +11,8 @@
 
 namespace oxlin::g {
 
-template <class T> class CubicInterpolator : public io::Object {
+template <class T>
+class CubicInterpolator : public io::Object {
 public:
     struct Key {
         T value{};
@@ -62,7 +63,8 @@ private:
     std::vector<Key> keys_;
 };
 
-template <class T> void CubicInterpolator<T>::prepare()
+template <class T>
+void CubicInterpolator<T>::prepare()
 {
     std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
     const std::size_t n = keys_.size();
@@ -84,7 +86,8 @@ template <class T> void CubicInterpolator<T>::prepare()
     prepared = true;
 }
 
-template <class T> T CubicInterpolator<T>::value_at(float x)
+template <class T>
+T CubicInterpolator<T>::value_at(float x)
 {
     if (!prepared)
         prepare();
@@ -110,7 +113,9 @@ template <class T> T CubicInterpolator<T>::value_at(float x)
 }
 
 // The saved form of the 2-D arc.
-template <> void CubicInterpolator<math::Vector2<float>>::save(io::OStream& stream) const;
-template <> void CubicInterpolator<math::Vector2<float>>::load(io::IStream& stream);
+template <>
+void CubicInterpolator<math::Vector2<float>>::save(io::OStream& stream) const;
+template <>
+void CubicInterpolator<math::Vector2<float>>::load(io::IStream& stream);
 
 } // namespace oxlin::g

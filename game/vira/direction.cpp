@@ -15,7 +15,8 @@ std::int32_t direction_to(const math::Point2<int>& a, const math::Point2<int>& b
 
 std::string direction_name(std::int32_t code)
 {
-    static const char* const names[] = {"left", "right", "up", "down", "left_up", "right_up", "left_down", "right_down"};
+    static const char* const names[] = {"left",    "right",    "up",        "down",
+                                        "left_up", "right_up", "left_down", "right_down"};
     if (code < 0 || code > 7)
         return std::string();
     return names[code];

@@ -22,8 +22,8 @@ std::int32_t add_wrapping(std::int32_t a, std::int32_t b)
 
 Obstacle::Obstacle() = default;
 
-Obstacle::Obstacle(const math::Point2<int>& position, const math::Dimensions2<int>& dimensions,
-                   const std::string& name, const math::Point2<int>& image_offset)
+Obstacle::Obstacle(const math::Point2<int>& position, const math::Dimensions2<int>& dimensions, const std::string& name,
+                   const math::Point2<int>& image_offset)
     : position_(position), dimensions_(dimensions), name_(name), image_offset_(image_offset)
 {
     look_up_image();

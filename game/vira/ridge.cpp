@@ -46,9 +46,9 @@ void Ridge::bind_properties(Vira* vira)
     holder_ = std::make_unique<RidgeRectangleHolder>(path_, corner, dimensions_, vira ? vira->name() : std::string());
 
     using properties::make_property_value_updater;
-    holder_->get_position("position", corner,
-                          make_property_value_updater<const math::Point2<int>&>(
-                              [this](const math::Point2<int>& p) { set_position(p); }));
+    holder_->get_position(
+        "position", corner,
+        make_property_value_updater<const math::Point2<int>&>([this](const math::Point2<int>& p) { set_position(p); }));
     holder_->get_dimensions("dimensions", dimensions_,
                             make_property_value_updater<const math::Dimensions2<int>&>(
                                 [this](const math::Dimensions2<int>& d) { set_dimensions(d); }));

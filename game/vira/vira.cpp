@@ -72,8 +72,7 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game)
-    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+Vira::Vira(Game* game) : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
 }
 

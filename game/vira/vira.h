@@ -31,12 +31,12 @@ class xml_node;
 namespace oxlin::io {
 class IStream;
 class OStream;
-}
+} // namespace oxlin::io
 
 namespace oxlin::kite {
 class Control;
 class KitePropertyHolder;
-}
+} // namespace oxlin::kite
 
 namespace oxlin::brackenfold {
 
@@ -292,7 +292,6 @@ private:
 boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
 
 // A random node near the point (range nodes each way) whose area of the radius is free; false when there is none.
-bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range,
-                    WayMap::NodeIndex& found);
+bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range, WayMap::NodeIndex& found);
 
 } // namespace oxlin::brackenfold

@@ -60,8 +60,7 @@ math::Vector2<float> as_floats(const math::Point2<int>& p)
 
 } // namespace
 
-bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range,
-                    WayMap::NodeIndex& found)
+bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range, WayMap::NodeIndex& found)
 {
     const WayMap::NodeIndex centre = map.node_at(point.x, point.y);
     std::vector<WayMap::NodeIndex> candidates;

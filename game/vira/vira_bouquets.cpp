@@ -26,8 +26,7 @@ void Vira::init_bouquet_set(bool loaded)
     // A farm read from a saved game has its slots already: binding must not add more each time it is loaded.
     binding_loaded_set_ = loaded;
     bouquet_set_ = boost::make_shared<kite::KitePropertyHolder>("root/locations/" + name_ + "/bouquet_set", true);
-    bouquet_set_->get_int("bouquet_count", 0,
-                          properties::make_property_value_updater<int>([this](int count) {
+    bouquet_set_->get_int("bouquet_count", 0, properties::make_property_value_updater<int>([this](int count) {
                               on_bouquet_count_changed(count);
                           }));
     binding_loaded_set_ = false;

@@ -309,10 +309,10 @@ void Vira::rebuild_way_map()
         const boost::shared_ptr<Product> kind = product.product();
         const int radius = kind ? kind->radius(kind->name()) : 0;
         // A product still falling is registered where it lands, as when it was dropped.
-        const math::Point2<int> point =
-            product.controller() ? product.controller()->target()
-                                 : math::Point2<int>(static_cast<int>(std::lround(product.position().x)),
-                                                     static_cast<int>(std::lround(product.position().y)));
+        const math::Point2<int> point = product.controller()
+                                            ? product.controller()->target()
+                                            : math::Point2<int>(static_cast<int>(std::lround(product.position().x)),
+                                                                static_cast<int>(std::lround(product.position().y)));
         product.set_way_map_id(way_map_.add_object(point, radius));
     }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>> items;

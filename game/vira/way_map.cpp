@@ -24,8 +24,8 @@ int to_int_saturated(float value)
 
 int clamp_to_int(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The eight neighbours in the order the search expands and walks back: west, north-west, north, north-east, east,
@@ -232,8 +232,8 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
 
 bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found)
 {
-    const std::int64_t reach = std::int64_t{map.size_x_} + map.size_y_ + std::abs(std::int64_t{node.x}) +
-                               std::abs(std::int64_t{node.y});
+    const std::int64_t reach =
+        std::int64_t{map.size_x_} + map.size_y_ + std::abs(std::int64_t{node.x}) + std::abs(std::int64_t{node.y});
     for (std::int64_t d = 0; d <= max_distance; ++d) {
         const std::int64_t x = node.x, y = node.y;
         const std::int64_t candidates[8][2] = {{x, y + d},     {x - d, y},     {x + d, y},     {x, y - d},

@@ -62,8 +62,8 @@ void write_section(std::wstring& out, const std::string& name, const SectionTree
             if (xml::is_writable_name(entry.first))
                 entries.push_back(&entry);
             else
-                warning_log << "Configuration key \"" << entry.first << "\" of \"" << name
-                            << "\" cannot be written" << std::endl;
+                warning_log << "Configuration key \"" << entry.first << "\" of \"" << name << "\" cannot be written"
+                            << std::endl;
         }
     if (entries.empty() && tree.children.empty())
         return;
@@ -128,10 +128,7 @@ std::string ConfigAttribute::format_float(float value)
     return buffer;
 }
 
-ConfigAttribute::operator bool() const
-{
-    return text_ == "true" || text_ == "1";
-}
+ConfigAttribute::operator bool() const { return text_ == "true" || text_ == "1"; }
 
 bool ConfigAttribute::to_int(int& out) const
 {
@@ -251,8 +248,7 @@ bool Config::load(const char* file, bool* damaged)
         if (element.type != Kite::XMLElement::TYPE_START || element.attributes.empty())
             continue;
         // The root element's own name is dropped: "root/options" is the section "options".
-        const std::string raw =
-            platform::wide_to_utf8(element.section) + "/" + platform::wide_to_utf8(element.value);
+        const std::string raw = platform::wide_to_utf8(element.section) + "/" + platform::wide_to_utf8(element.value);
         Section& section = sections_[raw.substr(raw.find('/') + 1)];
         for (const auto& [name, value] : element.attributes)
             section.emplace_back(platform::wide_to_utf8(name), ConfigAttribute(platform::wide_to_utf8(value)));
@@ -321,10 +317,7 @@ const ConfigAttribute* Config::find_attribute(const std::string& path) const
     return nullptr;
 }
 
-bool Config::contains(const char* path) const
-{
-    return path != nullptr && find_attribute(path) != nullptr;
-}
+bool Config::contains(const char* path) const { return path != nullptr && find_attribute(path) != nullptr; }
 
 void Config::add_attribute(const std::string& path, const std::string& text)
 {

@@ -120,7 +120,8 @@ bool register_bool(Config& store, const std::string& key, bool fallback);
 bool register_int(Config& store, const std::string& key, int fallback);
 bool register_float(Config& store, const std::string& key, float fallback);
 
-template <class T> bool register_typed(Config& store, const std::string& key, T fallback)
+template <class T>
+bool register_typed(Config& store, const std::string& key, T fallback)
 {
     if constexpr (std::is_same_v<T, bool>)
         return register_bool(store, key, fallback);
@@ -130,7 +131,8 @@ template <class T> bool register_typed(Config& store, const std::string& key, T 
         return register_int(store, key, fallback);
 }
 
-template <class T> T get_typed(const Config& store, const std::string& key)
+template <class T>
+T get_typed(const Config& store, const std::string& key)
 {
     if constexpr (std::is_same_v<T, bool>)
         return store.get_bool(key, false);
@@ -142,7 +144,8 @@ template <class T> T get_typed(const Config& store, const std::string& key)
 } // namespace detail
 
 // A read-only application setting: its value is taken from the store when the store's values are read.
-template <class T> class ConfigValueReadOnly : public BasicConfigValue {
+template <class T>
+class ConfigValueReadOnly : public BasicConfigValue {
 public:
     ConfigValueReadOnly(const char* key, T default_value, Config& store = app_config())
         : default_(default_value), cached_(default_value), key_(key), store_(&store)
@@ -170,7 +173,8 @@ private:
 };
 
 // A user option: read and written in the store on every use; it only makes sure the key is there.
-template <class T> class UserConfigValue : public BasicConfigValue {
+template <class T>
+class UserConfigValue : public BasicConfigValue {
 public:
     UserConfigValue(const char* key, T default_value, Config& store = user_config())
         : default_(default_value), key_(key), store_(&store)

@@ -59,8 +59,9 @@ ConfigFiles config_files(const std::string& base_name)
     PathBuffer module;
     PathBuffer exe_base;
     get_module_base_name(exe_base);
-    std::string user_base = !base_name.empty() ? base_name : exe_base.length > 0 ? std::string(exe_base.view())
-                                                                                  : std::string("config");
+    std::string user_base = !base_name.empty()    ? base_name
+                            : exe_base.length > 0 ? std::string(exe_base.view())
+                                                  : std::string("config");
     if (get_module_file_name(module) > 0) {
         // The shipped settings lie in the data folder: the executable's, unless the program runs installed.
         const std::string folder = platform::data_folder() + "/";

@@ -11,32 +11,32 @@ namespace oxlin::kite::settings {
 
 // Application settings ("config/config.cfg.xml" next to the executable).
 // Two modules read "debug/@debug_quests" and two "debug/@can_edit_text", each through its own value.
-extern ConfigValueReadOnly<bool> saved_game_debug_quests;     // "debug/@debug_quests"
-extern ConfigValueReadOnly<bool> product_placement;           // "debug/@product_placement"
+extern ConfigValueReadOnly<bool> saved_game_debug_quests;      // "debug/@debug_quests"
+extern ConfigValueReadOnly<bool> product_placement;            // "debug/@product_placement"
 extern ConfigValueReadOnly<bool> quest_condition_debug_quests; // "debug/@debug_quests"
-extern ConfigValueReadOnly<bool> use_auto_patches_updates;    // "game/@use_auto_patches_updates"
-extern ConfigValueReadOnly<bool> cheats_enabled;              // "debug/@cheats_enabled"
-extern ConfigValueReadOnly<bool> show_load_progress;          // "debug/@show_load_progress"
-extern ConfigValueReadOnly<bool> use_patches;                 // "game/@use_patches"
-extern ConfigValueReadOnly<bool> grm_create;                  // "app/@grm_create"
-extern ConfigValueReadOnly<bool> create_path_in_language_xml; // "debug/@create_path_in_language_xml"
-extern ConfigValueReadOnly<bool> text_spot_can_edit_text;     // "debug/@can_edit_text"
-extern ConfigValueReadOnly<bool> string_button_can_edit_text; // "debug/@can_edit_text"
-extern DemoConfigValueReadOnly<float> dt;                     // "app/@dt", seconds per frame
-extern DemoConfigValueReadOnly<bool> dt_fixed;                // "app/@dt_fixed"
-extern ConfigValueReadOnly<bool> allow_sleep;                 // "app/@allow_sleep"
-extern ConfigValueReadOnly<bool> use_visual_property_holders; // "app/@use_visual_property_holders"
-extern DemoConfigValueReadOnly<int> mouse_hover_time;         // "app/@mouse_hover_time", -1: the system's
-extern ConfigValueReadOnly<bool> save_window_pos;             // "app/@save_window_pos"
+extern ConfigValueReadOnly<bool> use_auto_patches_updates;     // "game/@use_auto_patches_updates"
+extern ConfigValueReadOnly<bool> cheats_enabled;               // "debug/@cheats_enabled"
+extern ConfigValueReadOnly<bool> show_load_progress;           // "debug/@show_load_progress"
+extern ConfigValueReadOnly<bool> use_patches;                  // "game/@use_patches"
+extern ConfigValueReadOnly<bool> grm_create;                   // "app/@grm_create"
+extern ConfigValueReadOnly<bool> create_path_in_language_xml;  // "debug/@create_path_in_language_xml"
+extern ConfigValueReadOnly<bool> text_spot_can_edit_text;      // "debug/@can_edit_text"
+extern ConfigValueReadOnly<bool> string_button_can_edit_text;  // "debug/@can_edit_text"
+extern DemoConfigValueReadOnly<float> dt;                      // "app/@dt", seconds per frame
+extern DemoConfigValueReadOnly<bool> dt_fixed;                 // "app/@dt_fixed"
+extern ConfigValueReadOnly<bool> allow_sleep;                  // "app/@allow_sleep"
+extern ConfigValueReadOnly<bool> use_visual_property_holders;  // "app/@use_visual_property_holders"
+extern DemoConfigValueReadOnly<int> mouse_hover_time;          // "app/@mouse_hover_time", -1: the system's
+extern ConfigValueReadOnly<bool> save_window_pos;              // "app/@save_window_pos"
 
 // User options.
-extern UserConfigValue<int> show_capacity;   // "options/@show_capacity"
-extern UserConfigValue<int> music_volume;    // "options/@music_volume"
-extern UserConfigValue<int> sound_volume;    // "options/@sound_volume"
-extern UserConfigValue<bool> full_screen;    // "options/@full_screen"
-extern UserConfigValue<bool> acceleration;   // "options/@acceleration"
-extern UserConfigValue<bool> custom_cursor;  // "options/@custom_cursor"
-extern UserConfigValue<bool> game_warnings;  // "options/@game_warnings"
+extern UserConfigValue<int> show_capacity;  // "options/@show_capacity"
+extern UserConfigValue<int> music_volume;   // "options/@music_volume"
+extern UserConfigValue<int> sound_volume;   // "options/@sound_volume"
+extern UserConfigValue<bool> full_screen;   // "options/@full_screen"
+extern UserConfigValue<bool> acceleration;  // "options/@acceleration"
+extern UserConfigValue<bool> custom_cursor; // "options/@custom_cursor"
+extern UserConfigValue<bool> game_warnings; // "options/@game_warnings"
 
 } // namespace oxlin::kite::settings
 

@@ -41,15 +41,9 @@ DemoValueSource* current_source = nullptr;
 
 } // namespace
 
-void set_demo_value_source(DemoValueSource* source)
-{
-    current_source = source;
-}
+void set_demo_value_source(DemoValueSource* source) { current_source = source; }
 
-DemoValueSource* demo_value_source()
-{
-    return current_source != nullptr ? current_source : &app_demo_values;
-}
+DemoValueSource* demo_value_source() { return current_source != nullptr ? current_source : &app_demo_values; }
 
 namespace detail {
 
@@ -60,20 +54,11 @@ std::string demo_text(float value)
     return buffer;
 }
 
-std::string demo_text(bool value)
-{
-    return value ? "true" : "false";
-}
+std::string demo_text(bool value) { return value ? "true" : "false"; }
 
-std::string demo_text(int value)
-{
-    return std::to_string(value);
-}
+std::string demo_text(int value) { return std::to_string(value); }
 
-bool parse_demo_text(const std::string& text, float& out)
-{
-    return ConfigAttribute(text).to_float(out);
-}
+bool parse_demo_text(const std::string& text, float& out) { return ConfigAttribute(text).to_float(out); }
 
 bool parse_demo_text(const std::string& text, bool& out)
 {
@@ -83,10 +68,7 @@ bool parse_demo_text(const std::string& text, bool& out)
     return true;
 }
 
-bool parse_demo_text(const std::string& text, int& out)
-{
-    return ConfigAttribute(text).to_int(out);
-}
+bool parse_demo_text(const std::string& text, int& out) { return ConfigAttribute(text).to_int(out); }
 
 void warn_demo_value(const std::string& key, const std::string& text)
 {

@@ -42,7 +42,8 @@ void warn_demo_value(const std::string& key, const std::string& text);
 } // namespace detail
 
 // A read-only application setting (float, bool or int) whose value is settled once per run by its first get.
-template <class T> class DemoConfigValueReadOnly : public BasicConfigValue {
+template <class T>
+class DemoConfigValueReadOnly : public BasicConfigValue {
 public:
     DemoConfigValueReadOnly(const char* key, T default_value, Config& store = app_config())
         : default_(default_value), cached_(default_value), key_(key), store_(&store)

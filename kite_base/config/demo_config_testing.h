@@ -6,13 +6,21 @@
 namespace oxlin::kite {
 
 struct DemoConfigTestAccess {
-    template <class T> static void unsettle(DemoConfigValueReadOnly<T>& value) { value.resolved_ = false; }
+    template <class T>
+    static void unsettle(DemoConfigValueReadOnly<T>& value)
+    {
+        value.resolved_ = false;
+    }
 };
 
 namespace testing {
 
 // The next register_default takes the value from the store again, and the next get settles it anew.
-template <class T> void unsettle(DemoConfigValueReadOnly<T>& value) { DemoConfigTestAccess::unsettle(value); }
+template <class T>
+void unsettle(DemoConfigValueReadOnly<T>& value)
+{
+    DemoConfigTestAccess::unsettle(value);
+}
 
 } // namespace testing
 

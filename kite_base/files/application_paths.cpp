@@ -32,10 +32,7 @@ Paths& paths()
     return instance;
 }
 
-bool is_separator(char c)
-{
-    return c == '/' || c == '\\';
-}
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // Runs once per process; even when the executable's folder cannot be had, so the log is not flooded.
 void compute_paths()
@@ -146,20 +143,11 @@ const std::string& resource_root()
     return paths().resource_root;
 }
 
-std::string process_path()
-{
-    return locked_copy(&Paths::process);
-}
+std::string process_path() { return locked_copy(&Paths::process); }
 
-std::string system_user_path()
-{
-    return locked_copy(&Paths::user);
-}
+std::string system_user_path() { return locked_copy(&Paths::user); }
 
-std::string system_product_path()
-{
-    return locked_copy(&Paths::product);
-}
+std::string system_product_path() { return locked_copy(&Paths::product); }
 
 namespace oxlin::kite::testing {
 

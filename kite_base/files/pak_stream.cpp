@@ -6,10 +6,7 @@
 
 namespace oxlin::kite {
 
-PakIFStreamBuf::~PakIFStreamBuf()
-{
-    close();
-}
+PakIFStreamBuf::~PakIFStreamBuf() { close(); }
 
 bool PakIFStreamBuf::open(const char* name)
 {
@@ -52,8 +49,7 @@ std::streamsize PakIFStreamBuf::xsgetn(char* buffer, std::streamsize n)
     return n;
 }
 
-std::streampos PakIFStreamBuf::seekoff(std::streamoff offset, std::ios_base::seekdir direction,
-                                       std::ios_base::openmode)
+std::streampos PakIFStreamBuf::seekoff(std::streamoff offset, std::ios_base::seekdir direction, std::ios_base::openmode)
 {
     if (file_ == nullptr)
         return std::streampos(std::streamoff(-1));
@@ -85,9 +81,6 @@ PakIFStream::PakIFStream(const char* file_name)
         read_header();
 }
 
-PakIFStream::~PakIFStream()
-{
-    pak_buffer_.close();
-}
+PakIFStream::~PakIFStream() { pak_buffer_.close(); }
 
 } // namespace oxlin::kite

@@ -195,8 +195,7 @@ bool read_object_file(const std::string& path, const std::function<void(io::IStr
     }
 }
 
-bool write_object_file(const std::string& path, const std::function<void(io::OStream&)>& body,
-                       std::error_code* error)
+bool write_object_file(const std::string& path, const std::function<void(io::OStream&)>& body, std::error_code* error)
 {
     std::stringbuf buffer;
     io::OStream stream;

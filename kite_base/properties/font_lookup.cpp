@@ -12,10 +12,7 @@ FontLookup& installed_lookup()
 
 } // namespace
 
-void set_font_lookup(FontLookup lookup)
-{
-    installed_lookup() = std::move(lookup);
-}
+void set_font_lookup(FontLookup lookup) { installed_lookup() = std::move(lookup); }
 
 FontPtr find_font_by_id(const std::string& id)
 {

@@ -50,7 +50,8 @@ std::string KitePropertyHolder::get_string(const std::string& name, const std::s
 namespace {
 
 // The first two numbers of the run; the default when there are fewer.
-template <class T> T read_pair(const std::string& text, const T& default_value)
+template <class T>
+T read_pair(const std::string& text, const T& default_value)
 {
     const std::vector<int> n = properties::read_number_run(text);
     return n.size() < 2 ? default_value : T(n[0], n[1]);

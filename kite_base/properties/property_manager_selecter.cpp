@@ -74,8 +74,7 @@ KitePropertyManager* PropertyManagerSelecter::root(const std::string& id) const
     return it == entries_.end() ? nullptr : it->second.manager.get();
 }
 
-boost::shared_ptr<KitePropertyHolder>& PropertyManagerSelecter::holder(const std::string& path,
-                                                                         const std::string& id)
+boost::shared_ptr<KitePropertyHolder>& PropertyManagerSelecter::holder(const std::string& path, const std::string& id)
 {
     auto it = entries_.find(id);
     if (it == entries_.end()) {

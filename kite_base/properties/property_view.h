@@ -11,8 +11,7 @@ namespace oxlin::properties {
 
 class PropertyView {
 public:
-    PropertyView(const std::string& editor_type, const std::string& option)
-        : editor_type_(editor_type), option_(option)
+    PropertyView(const std::string& editor_type, const std::string& option) : editor_type_(editor_type), option_(option)
     {
     }
     const std::string& editor_type() const { return editor_type_; }

@@ -15,7 +15,8 @@ math::Dimensions2<int> at_least_one(const math::Dimensions2<int>& d)
 }
 
 // The first two numbers of the property's run; zeros when the node has no such property or it holds fewer.
-template <class T> T read_pair(properties::Properties* node, const char* name)
+template <class T>
+T read_pair(properties::Properties* node, const char* name)
 {
     properties::Property* property = node ? node->property(name) : nullptr;
     if (!property)

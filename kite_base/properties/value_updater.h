@@ -85,7 +85,11 @@ inline bool convert_for_field(const std::string& text, FontPtr& out)
 }
 
 // Conversion of a text for a setter: false means the setter is not called.
-template <class T> bool convert_for_setter(const std::string& text, T& out) { return convert_for_field(text, out); }
+template <class T>
+bool convert_for_setter(const std::string& text, T& out)
+{
+    return convert_for_field(text, out);
+}
 // Three or more numbers: the low bytes of the first three, alpha the low byte of the fourth, else 255.
 inline bool convert_for_setter(const std::string& text, Kite::Color& out)
 {
@@ -96,7 +100,8 @@ inline bool convert_for_setter(const std::string& text, Kite::Color& out)
     return true;
 }
 
-template <class T> class ValueUpdater : public PropertyValueUpdaterBase {
+template <class T>
+class ValueUpdater : public PropertyValueUpdaterBase {
 public:
     ValueUpdater(T* target, boost::function<void()> notify) : target_(target), notify_(std::move(notify)) {}
 
@@ -116,7 +121,8 @@ private:
 };
 
 // T is the setter's parameter type: a value type or a const reference.
-template <class T> class PropertyValueUpdater : public PropertyValueUpdaterBase {
+template <class T>
+class PropertyValueUpdater : public PropertyValueUpdaterBase {
 public:
     using Value = std::remove_cvref_t<T>;
 
@@ -141,7 +147,8 @@ boost::shared_ptr<ValueUpdater<T>> make_value_updater(T* target, boost::function
     return boost::make_shared<ValueUpdater<T>>(target, std::move(notify));
 }
 
-template <class T> boost::shared_ptr<PropertyValueUpdater<T>> make_property_value_updater(boost::function<void(T)> setter)
+template <class T>
+boost::shared_ptr<PropertyValueUpdater<T>> make_property_value_updater(boost::function<void(T)> setter)
 {
     return boost::make_shared<PropertyValueUpdater<T>>(std::move(setter));
 }

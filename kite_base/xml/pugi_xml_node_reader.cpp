@@ -295,10 +295,7 @@ void PugiXmlNodeReader::add_overlay(const std::string& document_path, const std:
 }
 
 namespace testing {
-void clear_overlays()
-{
-    overlay_registry().clear();
-}
+void clear_overlays() { overlay_registry().clear(); }
 } // namespace testing
 
 } // namespace oxlin::kite::xml

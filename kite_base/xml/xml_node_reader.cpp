@@ -44,10 +44,7 @@ NodePtr find_child(const NodeList& list, const std::string& name)
     return NodePtr();
 }
 
-void indent(std::wstring& out, int depth)
-{
-    out.append(static_cast<std::size_t>(depth) * 2, L' ');
-}
+void indent(std::wstring& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, L' '); }
 
 void write_node(std::wstring& out, const Node& node, int depth)
 {
@@ -225,8 +222,7 @@ NodePtr XmlNodeReader::find_node(const std::string& path) const
     return found;
 }
 
-bool XmlNodeReader::read_attribute(const std::string& path, const std::string& attribute_name,
-                                   std::wstring& out) const
+bool XmlNodeReader::read_attribute(const std::string& path, const std::string& attribute_name, std::wstring& out) const
 {
     NodePtr node = find_node(path);
     if (!node)

@@ -148,9 +148,8 @@ std::ostream& operator<<(std::ostream& out, const SystemErrorInfo& info)
 std::string system_error_text(DWORD code)
 {
     char text[4096];
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
     if (length == 0) {
         // The system has no message for the code: name it, so that the report still says something.
         std::snprintf(text, sizeof text, "Unknown error %lu.", static_cast<unsigned long>(code));
@@ -250,7 +249,8 @@ bool on_throw(const SourceLocation& location, const std::exception& e)
 bool on_unknown_exception(const SourceLocation& location)
 {
     const int result = g_assertion_dialog ? show_assertion_message(location, "Unknown Exception") : 1;
-    exception_log << "Unknown Exception: " << "    " << location << "..." << std::endl;
+    exception_log << "Unknown Exception: "
+                  << "    " << location << "..." << std::endl;
     if (result == 0)
         return true;
     if (result == 1)
@@ -273,10 +273,7 @@ void throw_runtime_error(const SourceLocation& location, const char* message)
     OX_THROW_AT(location, std::runtime_error(message ? message : ""));
 }
 
-void throw_not_implemented()
-{
-    throw Exception("NOT IMPLEMENTED");
-}
+void throw_not_implemented() { throw Exception("NOT IMPLEMENTED"); }
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -341,7 +338,8 @@ int show_assertion_message(const SourceLocation& location, const char* text)
     if (++g_assertion_nesting > 0) {
         // Reached again from inside the open dialog (its message loop): only note it.
         --g_assertion_nesting;
-        assertion_log << "Nested failed assertion: \n" << "    " << location << (text ? text : "") << std::endl;
+        assertion_log << "Nested failed assertion: \n"
+                      << "    " << location << (text ? text : "") << std::endl;
         return 1;
     }
     int answer = 0;
@@ -369,8 +367,10 @@ int show_assertion_message(const SourceLocation& location, const char* text)
         if (quit_removed)
             PostQuitMessage(static_cast<int>(quit.wParam));
         --g_assertion_nesting;
-        assertion_log << "\n" << "    " << location << std::endl
-                      << "    " << "Unexpected exception within ox::show_assertion_message()" << std::endl;
+        assertion_log << "\n"
+                      << "    " << location << std::endl
+                      << "    "
+                      << "Unexpected exception within ox::show_assertion_message()" << std::endl;
         return 2;
     }
     --g_assertion_nesting;

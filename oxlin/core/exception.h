@@ -24,8 +24,7 @@ struct SourceLocation {
 // text has been made. The inner description writes first, then " ('context')" is appended.
 class ErrorInfo {
 public:
-    explicit ErrorInfo(const char* context = nullptr, const ErrorInfo* inner = nullptr)
-        : context(context), inner(inner)
+    explicit ErrorInfo(const char* context = nullptr, const ErrorInfo* inner = nullptr) : context(context), inner(inner)
     {
     }
     virtual ~ErrorInfo() = default;

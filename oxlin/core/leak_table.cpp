@@ -116,9 +116,6 @@ void RemoveLeakRecord(const void* address)
     table.records.erase(address);
 }
 
-void WriteLeakReport()
-{
-    leak_table().report();
-}
+void WriteLeakReport() { leak_table().report(); }
 
 } // namespace Kite

@@ -184,14 +184,22 @@ int read_escaped(IniReader& r)
 {
     const int c = r.get();
     switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    default: return c;
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    default:
+        return c;
     }
 }
 
@@ -336,7 +344,7 @@ void parse_log_ini(File& file)
                 log_filter(section.c_str());
         } else if (token.kind == TokenKind::value) {
             std::lock_guard<std::recursive_mutex> guard(log_lock());
-            LogFilter& filter = section == "!" ? root_filter()
+            LogFilter& filter = section == "!"   ? root_filter()
                                 : section == "*" ? default_filter()
                                                  : *log_filter(section.c_str());
             apply_value(filter, previous == TokenKind::level ? previous_level : -1, token.text);

@@ -131,15 +131,15 @@ LogStream* default_log_stream();
 class LogEntry {
 public:
     LogEntry() = default;
-    LogEntry(LogStream* stream, std::shared_ptr<LogStream::Sentry> sentry)
-        : stream_(stream), sentry_(std::move(sentry))
+    LogEntry(LogStream* stream, std::shared_ptr<LogStream::Sentry> sentry) : stream_(stream), sentry_(std::move(sentry))
     {
     }
 
     bool live() const { return stream_ != nullptr; }
     std::ostream* stream() const { return stream_; }
 
-    template <class T> LogEntry& operator<<(const T& value)
+    template <class T>
+    LogEntry& operator<<(const T& value)
     {
         if (stream_)
             *stream_ << value;
@@ -175,10 +175,7 @@ public:
     LogChannel(LogStream* sink, const char* name, int level_flags, int verbosity);
     LogChannel(LogStream* sink, int level_flags, int verbosity);
     // The unnamed channels over the default log stream; constant-initialised, so usable before main.
-    constexpr LogChannel(Unnamed, int level_flags)
-        : factory_(&default_log_stream), level_(level_index(level_flags))
-    {
-    }
+    constexpr LogChannel(Unnamed, int level_flags) : factory_(&default_log_stream), level_(level_index(level_flags)) {}
     ~LogChannel();
     LogChannel(const LogChannel&) = delete;
     LogChannel& operator=(const LogChannel&) = delete;
@@ -188,7 +185,8 @@ public:
     LogEntry begin_as(const char* name) const { return begin_named(name, verbosity_); }
     LogEntry begin_named(const char* name, int verbosity) const;
 
-    template <class T> LogEntry operator<<(const T& value) const
+    template <class T>
+    LogEntry operator<<(const T& value) const
     {
         LogEntry entry = begin();
         entry << value;

@@ -14,9 +14,9 @@ bool FindModuleSection(const void* address, char* file_name, int size, int& sect
     section = 0;
     offset = 0;
     platform::ModuleSection found;
-    if (file_name == nullptr || size <= 0 || !platform::find_module_section(address, found)
-        || found.offset > static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-        || found.file.size() >= static_cast<std::size_t>(size))
+    if (file_name == nullptr || size <= 0 || !platform::find_module_section(address, found) ||
+        found.offset > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ||
+        found.file.size() >= static_cast<std::size_t>(size))
         return false;
     std::memcpy(file_name, found.file.c_str(), found.file.size() + 1);
     section = found.section;

@@ -2,14 +2,8 @@
 
 namespace Kite {
 
-bool IsWindows9x()
-{
-    return false;
-}
+bool IsWindows9x() { return false; }
 
-bool IsWindowsVistaOrLater()
-{
-    return true;
-}
+bool IsWindowsVistaOrLater() { return true; }
 
 } // namespace Kite

@@ -115,10 +115,7 @@ void set_percent(ProfileNode& node, std::uint64_t total)
         set_percent(*child, total);
 }
 
-double seconds(std::uint64_t ticks)
-{
-    return static_cast<double>(ticks_to_ms(ticks)) / 1000.0;
-}
+double seconds(std::uint64_t ticks) { return static_cast<double>(ticks_to_ms(ticks)) / 1000.0; }
 
 void write_node(std::ostream& out, const ProfileNode& node, const std::string& indent, const char* name,
                 float threshold)

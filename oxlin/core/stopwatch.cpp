@@ -63,14 +63,8 @@ void Stopwatch::resume()
     paused_ = false;
 }
 
-std::uint64_t Stopwatch::elapsed_ticks() const
-{
-    return paused_ ? frozen_ : now() - start_;
-}
+std::uint64_t Stopwatch::elapsed_ticks() const { return paused_ ? frozen_ : now() - start_; }
 
-std::uint64_t Stopwatch::elapsed_ms() const
-{
-    return elapsed_ticks() * 1000 / frequency();
-}
+std::uint64_t Stopwatch::elapsed_ms() const { return elapsed_ticks() * 1000 / frequency(); }
 
 } // namespace oxlin

@@ -20,10 +20,7 @@ VitalityRecord* VitalityInformer::record()
     return m_record;
 }
 
-VitalityObserver::VitalityObserver(VitalityInformer& informer) : m_record(informer.record())
-{
-    ++m_record->references;
-}
+VitalityObserver::VitalityObserver(VitalityInformer& informer) : m_record(informer.record()) { ++m_record->references; }
 
 VitalityObserver::VitalityObserver(const VitalityObserver& other) : m_record(other.m_record)
 {
@@ -42,10 +39,7 @@ VitalityObserver& VitalityObserver::operator=(const VitalityObserver& other)
     return *this;
 }
 
-VitalityObserver::~VitalityObserver()
-{
-    release();
-}
+VitalityObserver::~VitalityObserver() { release(); }
 
 void VitalityObserver::release()
 {

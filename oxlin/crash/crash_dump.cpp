@@ -55,14 +55,16 @@ std::string frame_line(const platform::debug::Frame& frame)
     line << "(";
     bool first = true;
     for (const auto& parameter : frame.parameters) {
-        if (!first) line << ", ";
+        if (!first)
+            line << ", ";
         first = false;
         TypeAndValue description(parameter);
         line << description.text();
         const auto& values = description.values();
         if (!values.empty()) {
             line << " = " << values[0];
-            if (values.size() > 1) line << "(" << values[1] << ")";
+            if (values.size() > 1)
+                line << "(" << values[1] << ")";
         }
     }
     line << ");";
@@ -76,7 +78,8 @@ void walk(std::shared_ptr<WalkShared> shared)
         std::lock_guard<std::mutex> lock(settings_mutex);
         hook = walk_hook;
     }
-    if (hook) hook();
+    if (hook)
+        hook();
     auto append = [&](const std::string& text) {
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->text += text;
@@ -176,7 +179,8 @@ void write_call_stack(const StackWalkContext& context, std::ostream& out)
     out << text;
     // A walk that has not ended is abandoned (never killed: it may hold the allocator's or the loader's locks);
     // what it wrote so far stays, and it writes nothing more.
-    if (!done) out << std::endl << "CallStack - log timeout error ( " << timeout_ms << " ms )" << std::endl;
+    if (!done)
+        out << std::endl << "CallStack - log timeout error ( " << timeout_ms << " ms )" << std::endl;
     out.flush();
 }
 
@@ -197,10 +201,12 @@ bool write_minidump(EXCEPTION_POINTERS* pointers)
 
     StackWalkContext context;
     context.context = pointers ? pointers->ContextRecord : nullptr;
-    if (LogStream* log = default_log_stream()) write_call_stack(context, *log);
+    if (LogStream* log = default_log_stream())
+        write_call_stack(context, *log);
 
     File file;
-    if (!open_fallback(file, name.c_str(), open_out | open_truncate | open_binary)) return false;
+    if (!open_fallback(file, name.c_str(), open_out | open_truncate | open_binary))
+        return false;
     MINIDUMP_EXCEPTION_INFORMATION information{GetCurrentThreadId(), pointers, FALSE};
     BOOL ok = MiniDumpWriteDump(nullptr, GetCurrentProcessId(), file.handle(), MiniDumpNormal,
                                 pointers ? &information : nullptr, nullptr, nullptr);

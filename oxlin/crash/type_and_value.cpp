@@ -30,7 +30,8 @@ bool read_text(std::uint64_t address, int unit, std::string& out)
         std::uint32_t c = 0;
         if (!read_memory(address + i * static_cast<std::uint64_t>(unit), &c, static_cast<std::size_t>(unit)))
             return false;
-        if (c == 0) return true;
+        if (c == 0)
+            return true;
         if (unit == 1) {
             out += static_cast<char>(c);
         } else if (c < 0x80) {
@@ -56,9 +57,11 @@ bool read_text(std::uint64_t address, int unit, std::string& out)
 std::string string_at_pointer(std::uint64_t address, int unit)
 {
     std::uint64_t pointer = 0;
-    if (!read_memory(address, &pointer, sizeof pointer) || pointer == 0) return "<bad ptr>";
+    if (!read_memory(address, &pointer, sizeof pointer) || pointer == 0)
+        return "<bad ptr>";
     std::string text;
-    if (!read_text(pointer, unit, text)) return "<bad string>";
+    if (!read_text(pointer, unit, text))
+        return "<bad string>";
     return "\"" + text + "\"";
 }
 
@@ -73,25 +76,44 @@ bool read_value(std::uint64_t address, T& out)
 const char* basic_type_name(int code)
 {
     switch (code) {
-    case 0: return "no_type";
-    case 1: return "void";
-    case 2: return "char";
-    case 3: return "WCHAR";
-    case 6: return "int";
-    case 7: return "UINT";
-    case 8: return "float";
-    case 9: return "BCD";
-    case 10: return "bool";
-    case 13: return "long";
-    case 14: return "ULONG";
-    case 25: return "currency";
-    case 26: return "date";
-    case 27: return "variant";
-    case 28: return "complex";
-    case 29: return "bit";
-    case 30: return "BSTR";
-    case 31: return "HRESULT";
-    default: return "unknown_type";
+    case 0:
+        return "no_type";
+    case 1:
+        return "void";
+    case 2:
+        return "char";
+    case 3:
+        return "WCHAR";
+    case 6:
+        return "int";
+    case 7:
+        return "UINT";
+    case 8:
+        return "float";
+    case 9:
+        return "BCD";
+    case 10:
+        return "bool";
+    case 13:
+        return "long";
+    case 14:
+        return "ULONG";
+    case 25:
+        return "currency";
+    case 26:
+        return "date";
+    case 27:
+        return "variant";
+    case 28:
+        return "complex";
+    case 29:
+        return "bit";
+    case 30:
+        return "BSTR";
+    case 31:
+        return "HRESULT";
+    default:
+        return "unknown_type";
     }
 }
 
@@ -127,7 +149,8 @@ struct TypeAndValue::Impl {
             return;
         }
         if (depth == 0) {
-            if (type.kind == TypeDescription::Kind::user) describe_user(address, out);
+            if (type.kind == TypeDescription::Kind::user)
+                describe_user(address, out);
             return;
         }
         std::uint64_t pointer = 0;
@@ -141,7 +164,8 @@ struct TypeAndValue::Impl {
             inner.push_back("<bad ptr>");
         else
             describe(depth - 1, pointer, inner);
-        if (!inner.empty()) out.push_back(inner.front());
+        if (!inner.empty())
+            out.push_back(inner.front());
     }
 
     void describe_basic(std::uint64_t address, std::vector<std::string>& out) const
@@ -154,7 +178,9 @@ struct TypeAndValue::Impl {
         }
         std::ostringstream s;
         switch (type.basic_type) {
-        case 2: s << "'" << static_cast<char>(probe[0]) << "'"; break;
+        case 2:
+            s << "'" << static_cast<char>(probe[0]) << "'";
+            break;
         case 3: {
             std::uint32_t c = 0;
             std::memcpy(&c, probe, std::min<std::size_t>(size, 4));
@@ -171,7 +197,8 @@ struct TypeAndValue::Impl {
         case 13: {
             std::int64_t v = 0;
             std::memcpy(&v, probe, size == 8 ? 8 : 4);
-            if (size == 4) v = static_cast<std::int32_t>(v);
+            if (size == 4)
+                v = static_cast<std::int32_t>(v);
             s << v;
             break;
         }
@@ -198,8 +225,11 @@ struct TypeAndValue::Impl {
                 s << v;
             }
             break;
-        case 10: s << (probe[0] ? "true" : "false"); break;
-        default: return;
+        case 10:
+            s << (probe[0] ? "true" : "false");
+            break;
+        default:
+            return;
         }
         out.push_back(s.str());
     }
@@ -220,7 +250,8 @@ struct TypeAndValue::Impl {
             std::ostringstream s;
             s << "{";
             for (int i = 0; i < 3; ++i) {
-                if (i) s << ", ";
+                if (i)
+                    s << ", ";
                 if (floats) {
                     float v;
                     std::memcpy(&v, xyz + 4 * i, 4);
@@ -236,7 +267,8 @@ struct TypeAndValue::Impl {
             return;
         }
         std::uint8_t probe;
-        if (!read_memory(address, &probe, 1)) out.push_back("<bad ptr>");
+        if (!read_memory(address, &probe, 1))
+            out.push_back("<bad ptr>");
     }
 };
 
@@ -245,12 +277,14 @@ TypeAndValue::TypeAndValue(const platform::debug::Parameter& parameter) : impl_(
     Impl& d = *impl_;
     d.type = parameter.type;
     d.symbol = parameter.name;
-    if (d.type.kind == TypeDescription::Kind::none) return;
+    if (d.type.kind == TypeDescription::Kind::none)
+        return;
     d.full_name = d.type.kind == TypeDescription::Kind::user ? d.type.full_name : basic_type_name(d.type.basic_type);
     auto found = type_name_table().find(d.full_name);
     d.short_name = found != type_name_table().end() ? found->second : d.full_name;
     d.text = d.short_name + std::string(static_cast<std::size_t>(d.type.pointer_depth), '*') + " " + d.symbol;
-    if (parameter.located) d.describe(d.type.pointer_depth, parameter.address, d.values);
+    if (parameter.located)
+        d.describe(d.type.pointer_depth, parameter.address, d.values);
 }
 
 const std::string& TypeAndValue::full_type_name() const { return impl_->full_name; }

@@ -22,10 +22,7 @@ void notify_throw(const SourceLocation& location, const char* message)
         oxlin::debug_break();
 }
 
-void throw_exception(const char* message)
-{
-    throw Exception(message);
-}
+void throw_exception(const char* message) { throw Exception(message); }
 
 void Hash::init()
 {

@@ -6,10 +6,7 @@ namespace oxlin::crypt {
 
 namespace {
 
-std::uint32_t rotl(std::uint32_t x, int n)
-{
-    return (x << n) | (x >> (32 - n));
-}
+std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 std::uint32_t load32(const unsigned char* p)
 {
@@ -96,8 +93,8 @@ void Md5::do_update(const void* data, std::size_t n)
         return;
     const unsigned char* input = static_cast<const unsigned char*>(data);
     std::size_t index = (count_[0] >> 3) & 0x3F;
-    const std::uint64_t bits = (static_cast<std::uint64_t>(count_[1]) << 32 | count_[0]) +
-                               (static_cast<std::uint64_t>(n) << 3);
+    const std::uint64_t bits =
+        (static_cast<std::uint64_t>(count_[1]) << 32 | count_[0]) + (static_cast<std::uint64_t>(n) << 3);
     count_[0] = static_cast<std::uint32_t>(bits);
     count_[1] = static_cast<std::uint32_t>(bits >> 32);
 

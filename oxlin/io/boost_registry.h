@@ -23,27 +23,31 @@ public:
 
     // The holder made for an object while the stream ran, whatever pointer type it was made through; empty when
     // none.
-    template <class T> RefPtr<T> find_refs(T* object) const
+    template <class T>
+    RefPtr<T> find_refs(T* object) const
     {
         const Entry* entry = find(identity_of(object));
         return entry ? RefPtr<T>(object, entry->refs) : RefPtr<T>();
     }
     // The shared pointer made for an object while the stream ran (an alias of its one ownership group); empty when
     // none.
-    template <class T> boost::shared_ptr<T> find_shared(T* object) const
+    template <class T>
+    boost::shared_ptr<T> find_shared(T* object) const
     {
         const Entry* entry = find(identity_of(object));
         return entry ? boost::shared_ptr<T>(entry->shared, object) : boost::shared_ptr<T>();
     }
     // The shared pointer that owns the object of a count block read from the stream, as a pointer to object (an
     // alias of the one ownership group, whatever type it was first read as); empty when none.
-    template <class T> boost::shared_ptr<T> find_shared_of_block(const PtrRefs* refs, T* object) const
+    template <class T>
+    boost::shared_ptr<T> find_shared_of_block(const PtrRefs* refs, T* object) const
     {
         const boost::shared_ptr<void>* owner = find_block(refs);
         return owner ? boost::shared_ptr<T>(*owner, object) : boost::shared_ptr<T>();
     }
     // Records the pair made for an object.
-    template <class T> void insert(const boost::shared_ptr<T>& shared, const RefPtr<T>& refs)
+    template <class T>
+    void insert(const boost::shared_ptr<T>& shared, const RefPtr<T>& refs)
     {
         if (!shared || !refs.refs())
             return;
@@ -53,7 +57,8 @@ public:
     // An object is known by the address of the whole object: pointers of different types to one object (its own
     // class and a base) must find one entry, or the object would be written with two count blocks, which no
     // reader can take back.
-    template <class T> static const void* identity_of(const T* object)
+    template <class T>
+    static const void* identity_of(const T* object)
     {
         if constexpr (std::is_polymorphic_v<T>)
             return dynamic_cast<const void*>(object);
@@ -81,7 +86,8 @@ private:
 namespace oxlin::io {
 
 // Writes a shared pointer as a counted holder made for its object once per stream.
-template <class T> void write_shared_ptr(OStream& stream, const boost::shared_ptr<T>& pointer)
+template <class T>
+void write_shared_ptr(OStream& stream, const boost::shared_ptr<T>& pointer)
 {
     RefPtr<T> refs;
     if (pointer) {
@@ -98,7 +104,8 @@ template <class T> void write_shared_ptr(OStream& stream, const boost::shared_pt
 // Reads what write_shared_ptr wrote; pointers to one object share one ownership group. An object whose count block
 // counted holders of the same stream own is refused (the pointer stays empty and the stream fails): the shared
 // pointer would dispose it a second time.
-template <class T> void read_shared_ptr(IStream& stream, boost::shared_ptr<T>& pointer)
+template <class T>
+void read_shared_ptr(IStream& stream, boost::shared_ptr<T>& pointer)
 {
     pointer.reset();
     RefPtr<T> refs;

@@ -91,20 +91,11 @@ AbstractFactory::~AbstractFactory()
         table.erase(it);
 }
 
-io::Object* AbstractFactory::as_object(void*)
-{
-    return nullptr;
-}
+io::Object* AbstractFactory::as_object(void*) { return nullptr; }
 
-void* AbstractFactory::raw_data(void*, std::uint32_t)
-{
-    return nullptr;
-}
+void* AbstractFactory::raw_data(void*, std::uint32_t) { return nullptr; }
 
-const void* AbstractFactory::block_kind() const
-{
-    return this;
-}
+const void* AbstractFactory::block_kind() const { return this; }
 
 void AbstractFactory::register_name(const char* name)
 {
@@ -131,10 +122,7 @@ AbstractFactory* AbstractFactory::find(const std::string& name)
     return it == table.end() ? nullptr : it->second;
 }
 
-AbstractFactory* AbstractFactory::find(const char* name)
-{
-    return name ? find(std::string(name)) : nullptr;
-}
+AbstractFactory* AbstractFactory::find(const char* name) { return name ? find(std::string(name)) : nullptr; }
 
 std::vector<std::string> AbstractFactory::registered_names()
 {
@@ -150,21 +138,15 @@ FactoryExc::FactoryExc(const char* name, int code)
 {
 }
 
-void throw_factory_exception(const char* name)
-{
-    OX_THROW_AT(text_location, FactoryExc(name, 0));
-}
+void throw_factory_exception(const char* name) { OX_THROW_AT(text_location, FactoryExc(name, 0)); }
 
-void throw_factory_exception(const std::string& name)
-{
-    OX_THROW_AT(string_location, FactoryExc(name.c_str(), 0));
-}
+void throw_factory_exception(const std::string& name) { OX_THROW_AT(string_location, FactoryExc(name.c_str(), 0)); }
 
 bool shorten_namespace_names(std::string& name)
 {
     static const char* const spellings[][2] = {
-        {"windows::", "win::"},       {"graphics::", "g::"},   {"mathematics::", "math::"},
-        {"scene_graph::", "sg::"},    {"direct3d::", "d3d::"},
+        {"windows::", "win::"},    {"graphics::", "g::"},   {"mathematics::", "math::"},
+        {"scene_graph::", "sg::"}, {"direct3d::", "d3d::"},
     };
     std::string text = name;
     bool changed = false;
@@ -220,20 +202,11 @@ int to_wide(const char* text, int count, std::wstring& out)
     return written;
 }
 
-CloneContext::CloneContext() : previous_(current_clone_context)
-{
-    current_clone_context = this;
-}
+CloneContext::CloneContext() : previous_(current_clone_context) { current_clone_context = this; }
 
-CloneContext::~CloneContext()
-{
-    current_clone_context = previous_;
-}
+CloneContext::~CloneContext() { current_clone_context = previous_; }
 
-CloneContext* CloneContext::current()
-{
-    return current_clone_context;
-}
+CloneContext* CloneContext::current() { return current_clone_context; }
 
 io::Object* CloneContext::find(const void* source) const
 {
@@ -241,10 +214,7 @@ io::Object* CloneContext::find(const void* source) const
     return it == copies_.end() ? nullptr : it->second;
 }
 
-void CloneContext::insert(const void* source, io::Object* copy)
-{
-    copies_[source] = copy;
-}
+void CloneContext::insert(const void* source, io::Object* copy) { copies_[source] = copy; }
 
 namespace factory_detail {
 

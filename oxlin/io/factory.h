@@ -26,24 +26,32 @@
 namespace oxlin {
 
 // The name of a class, given per class by OX_FACTORY_NAME. A class without one cannot be named.
-template <class T> struct FactoryName;
+template <class T>
+struct FactoryName;
 
-template <class T> const char* factory_name()
+template <class T>
+const char* factory_name()
 {
     return FactoryName<T>::value;
 }
 
-template <class T> concept HasFactoryName = requires { FactoryName<T>::value; };
+template <class T>
+concept HasFactoryName = requires
+{
+    FactoryName<T>::value;
+};
 
 // Use at global scope.
 #define OX_FACTORY_NAME(Type, text)                                                                                    \
-    template <> struct oxlin::FactoryName<Type> {                                                                      \
+    template <>                                                                                                        \
+    struct oxlin::FactoryName<Type> {                                                                                  \
         static constexpr const char* value = text;                                                                     \
     };
 
 // The name of an object's dynamic class as the factories know it; null when no factory taught it.
 const char* type_name_of(const std::type_info& type);
-template <class T> const char* type_name_of(const T& object)
+template <class T>
+const char* type_name_of(const T& object)
 {
     return type_name_of(typeid(object));
 }
@@ -123,7 +131,8 @@ extern const char* const no_copy_text;
 } // namespace factory_detail
 
 // The factory of a serialisable class: kind 2 cannot copy, kind 3 (graphics and animation classes) can.
-template <class T, int Kind = 2> class Factory : public AbstractFactory {
+template <class T, int Kind = 2>
+class Factory : public AbstractFactory {
     static_assert(Kind == 2 || Kind == 3, "factories come in kinds 2 and 3");
 
 public:
@@ -182,7 +191,8 @@ io::Object* clone_object(const void* whole, const std::type_info& type);
 
 // A copy of source made by the factory of its dynamic class. Throws FactoryExc when there is no such factory,
 // when it cannot allocate or copy, or when the copy is not a T.
-template <class T> T* clone(const T* source)
+template <class T>
+T* clone(const T* source)
 {
     static_assert(std::is_polymorphic_v<T>, "objects are cloned by their dynamic class");
     if (!source)

@@ -4,20 +4,14 @@
 
 namespace oxlin::io {
 
-IFStream::IFStream()
-{
-    init(&file_buffer_);
-}
+IFStream::IFStream() { init(&file_buffer_); }
 
 IFStream::IFStream(const char* name, int mode, unsigned exception_mask) : IFStream()
 {
     open(name, mode, exception_mask);
 }
 
-IFStream::~IFStream()
-{
-    close();
-}
+IFStream::~IFStream() { close(); }
 
 bool IFStream::open(const char* name, int mode, unsigned exception_mask)
 {
@@ -41,20 +35,14 @@ bool IFStream::close()
     return file_buffer_.close();
 }
 
-OFStream::OFStream()
-{
-    init(&file_buffer_);
-}
+OFStream::OFStream() { init(&file_buffer_); }
 
 OFStream::OFStream(const char* name, int mode, unsigned exception_mask) : OFStream()
 {
     open(name, mode, exception_mask);
 }
 
-OFStream::~OFStream()
-{
-    close();
-}
+OFStream::~OFStream() { close(); }
 
 bool OFStream::open(const char* name, int mode, unsigned exception_mask)
 {

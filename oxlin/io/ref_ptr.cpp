@@ -8,10 +8,7 @@ namespace {
 const char count_block_kind_tag = 0;
 } // namespace
 
-const void* PtrRefs::kind()
-{
-    return &count_block_kind_tag;
-}
+const void* PtrRefs::kind() { return &count_block_kind_tag; }
 
 namespace refs_detail {
 

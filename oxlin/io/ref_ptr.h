@@ -67,7 +67,8 @@ private:
     HolderKind holders_ = HolderKind::none;
 };
 
-template <class T> struct CheckedDeleter {
+template <class T>
+struct CheckedDeleter {
     void operator()(T* object) const
     {
         static_assert(sizeof(T) > 0, "cannot delete an incomplete type");
@@ -75,9 +76,11 @@ template <class T> struct CheckedDeleter {
     }
 };
 
-template <class P, class D> class PtrRefsImpl;
+template <class P, class D>
+class PtrRefsImpl;
 
-template <class T, class D> class PtrRefsImpl<T*, D> : public PtrRefs {
+template <class T, class D>
+class PtrRefsImpl<T*, D> : public PtrRefs {
 public:
     PtrRefsImpl(T* object, std::int32_t use, std::int32_t total) : PtrRefs(use, total), object_(object) {}
 
@@ -96,7 +99,8 @@ private:
     T* object_;
 };
 
-template <class T> class RefPtr {
+template <class T>
+class RefPtr {
 public:
     using element_type = T;
     using Block = PtrRefsImpl<T*, CheckedDeleter<T>>;
@@ -172,7 +176,8 @@ private:
 };
 
 // An unnamed factory of count blocks for one object, used while a holder is loaded.
-template <class T> class RefsIoFactory : public AbstractFactory {
+template <class T>
+class RefsIoFactory : public AbstractFactory {
 public:
     using Block = PtrRefsImpl<T*, CheckedDeleter<T>>;
 
@@ -208,7 +213,8 @@ namespace refs_detail {
 void refuse_holder(io::IStream& stream, const char* what);
 } // namespace refs_detail
 
-template <class T> void RefPtr<T>::save(io::OStream& stream) const
+template <class T>
+void RefPtr<T>::save(io::OStream& stream) const
 {
     const char* name = object_ ? type_name_of(*object_) : "";
     stream.save_object(object_, name ? name : "", false);
@@ -228,7 +234,8 @@ template <class T> void RefPtr<T>::save(io::OStream& stream) const
     refs_->use_count = use;
 }
 
-template <class T> void RefPtr<T>::load_as(io::IStream& stream, HolderKind kind)
+template <class T>
+void RefPtr<T>::load_as(io::IStream& stream, HolderKind kind)
 {
     io::Object* object = stream.load_object();
     const bool made = stream.last_object_new();

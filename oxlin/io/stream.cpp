@@ -65,10 +65,7 @@ Stream::~Stream()
         delete registry_;
 }
 
-std::string Stream::description() const
-{
-    return std::string();
-}
+std::string Stream::description() const { return std::string(); }
 
 void Stream::set_registry(Registry* registry, bool owned)
 {
@@ -109,10 +106,7 @@ void Stream::attach(std::streambuf* buffer)
     boost_registry_.reset();
 }
 
-void Stream::add_state(unsigned bits, const ErrorInfo* info)
-{
-    set_state(state_ | bits, info);
-}
+void Stream::add_state(unsigned bits, const ErrorInfo* info) { set_state(state_ | bits, info); }
 
 void Stream::set_state(unsigned state, const ErrorInfo* info)
 {
@@ -162,10 +156,7 @@ bool Stream::guard_write()
 
 IStream::IStream() = default;
 
-IStream::IStream(std::streambuf* buffer, Registry* registry)
-{
-    init(buffer, registry);
-}
+IStream::IStream(std::streambuf* buffer, Registry* registry) { init(buffer, registry); }
 
 IStream::~IStream()
 {
@@ -279,8 +270,8 @@ bool IStream::read_header()
     restore_state(saved_state);
 
     if (got == 4 && std::memcmp(magic, stream_magic, 4) == 0) {
-        if (read_partial(magic + 4, stream_magic_size - 4) == stream_magic_size - 4
-            && std::memcmp(magic + 4, stream_magic + 4, stream_magic_size - 4) == 0) {
+        if (read_partial(magic + 4, stream_magic_size - 4) == stream_magic_size - 4 &&
+            std::memcmp(magic + 4, stream_magic + 4, stream_magic_size - 4) == 0) {
             std::uint32_t stored = 0;
             if (read_pod(stored).good()) {
                 set_flags((flags() & ~flag_lengths) | (stored & ~1u));
@@ -479,8 +470,8 @@ bool IStream::skip_object()
         message = "Failed to skip object.";
     else if (length == 0xFFFFFFFFu)
         message = "Data length is not available for skipping.";
-    else if (rdbuf()->pubseekoff(static_cast<std::streamoff>(length), std::ios_base::cur, std::ios_base::in)
-             == std::streampos(-1))
+    else if (rdbuf()->pubseekoff(static_cast<std::streamoff>(length), std::ios_base::cur, std::ios_base::in) ==
+             std::streampos(-1))
         message = "Seek failed while skipping data.";
     if (!message)
         return true;
@@ -494,10 +485,7 @@ bool IStream::skip_object()
 
 OStream::OStream() = default;
 
-OStream::OStream(std::streambuf* buffer, Registry* registry)
-{
-    init(buffer, registry);
-}
+OStream::OStream(std::streambuf* buffer, Registry* registry) { init(buffer, registry); }
 
 OStream::~OStream() = default;
 
@@ -607,10 +595,7 @@ OStream& write_chars(OStream& stream, const char* text, std::size_t count)
     return stream;
 }
 
-OStream& write_chars(OStream& stream, const std::string& text)
-{
-    return write_chars(stream, text.data(), text.size());
-}
+OStream& write_chars(OStream& stream, const std::string& text) { return write_chars(stream, text.data(), text.size()); }
 
 OStream& write_wchars(OStream& stream, const wchar_t* text, std::size_t count)
 {
@@ -669,12 +654,11 @@ IStream& read_wstring(IStream& stream, std::wstring& text)
         return stream;
     text.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t unit = static_cast<unsigned char>(bytes[2 * i])
-                                   | (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
+        const std::uint32_t unit = static_cast<unsigned char>(bytes[2 * i]) |
+                                   (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count) {
-            const std::uint32_t next
-                = static_cast<unsigned char>(bytes[2 * i + 2])
-                  | (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 3])) << 8);
+            const std::uint32_t next = static_cast<unsigned char>(bytes[2 * i + 2]) |
+                                       (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 3])) << 8);
             if (next >= 0xDC00 && next < 0xE000) {
                 text.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
                 ++i;
@@ -767,9 +751,8 @@ IStream& read_string_int_map(IStream& stream, std::map<std::string, std::int32_t
 }
 
 IOVersionException::IOVersionException(std::uint32_t version, const char* block_name, std::uint32_t highest)
-    : Exception("Attempt to load a newer version (" + std::to_string(version) + ") of io-block "
-                + (block_name ? block_name : "") + ". The maximum supported loadable version: "
-                + std::to_string(highest))
+    : Exception("Attempt to load a newer version (" + std::to_string(version) + ") of io-block " +
+                (block_name ? block_name : "") + ". The maximum supported loadable version: " + std::to_string(highest))
 {
 }
 

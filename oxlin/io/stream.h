@@ -144,7 +144,8 @@ public:
     void unget(std::size_t count);
 
     // One plain value (1, 2, 4 or 8 bytes, little-endian); unchanged when the read fails.
-    template <class T> IStream& read_pod(T& value)
+    template <class T>
+    IStream& read_pod(T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "1, 2, 4 or 8 bytes");
@@ -157,7 +158,8 @@ public:
         }
         return *this;
     }
-    template <class T> T read_pod()
+    template <class T>
+    T read_pod()
     {
         T value{};
         read_pod(value);
@@ -215,7 +217,8 @@ public:
     // Writes count bytes unless the stream has failed; a short write sets state_short | state_failed.
     bool write(const void* source, std::size_t count);
 
-    template <class T> OStream& write_pod(const T& value)
+    template <class T>
+    OStream& write_pod(const T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>, "plain values only");
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "1, 2, 4 or 8 bytes");
@@ -253,7 +256,8 @@ IStream& read_wstring(IStream& stream, std::wstring& text);
 bool read_count(IStream& stream, std::uint32_t& count);
 
 // Containers: a u32 count, then the elements; the writer stops at the first element that fails the stream.
-template <class It> OStream& write_string_range(OStream& stream, It first, It last, std::uint32_t count)
+template <class It>
+OStream& write_string_range(OStream& stream, It first, It last, std::uint32_t count)
 {
     if (!stream.write_pod(count).good())
         return stream;
@@ -265,7 +269,8 @@ OStream& write_string_vector(OStream& stream, const std::vector<std::string>& st
 IStream& read_string_vector(IStream& stream, std::vector<std::string>& strings);
 IStream& read_string_list(IStream& stream, std::list<std::string>& strings);
 
-template <class Container, class Writer> OStream& write_list(OStream& stream, const Container& list, Writer writer)
+template <class Container, class Writer>
+OStream& write_list(OStream& stream, const Container& list, Writer writer)
 {
     if (list.size() > std::numeric_limits<std::uint32_t>::max() - 2) {
         stream.add_state(state_failed);
@@ -281,7 +286,8 @@ template <class Container, class Writer> OStream& write_list(OStream& stream, co
     return stream;
 }
 // Clears the list, then reads count elements; stops when the stream fails.
-template <class Container, class Reader> IStream& read_list(IStream& stream, Container& list, Reader reader)
+template <class Container, class Reader>
+IStream& read_list(IStream& stream, Container& list, Reader reader)
 {
     list.clear();
     std::uint32_t count = 0;

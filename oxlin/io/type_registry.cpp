@@ -33,15 +33,9 @@ int format_after(char* buffer, int size, int written, const ErrorInfo& info)
 
 } // namespace
 
-const void* object_kind()
-{
-    return &object_kind_tag;
-}
+const void* object_kind() { return &object_kind_tag; }
 
-const void* plain_block_kind()
-{
-    return &plain_block_kind_tag;
-}
+const void* plain_block_kind() { return &plain_block_kind_tag; }
 
 Registry::~Registry() = default;
 

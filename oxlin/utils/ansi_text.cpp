@@ -4,14 +4,8 @@
 
 namespace oxlin {
 
-std::string wstring_to_ansi(const std::wstring& text)
-{
-    return platform::wide_to_utf8(text);
-}
+std::string wstring_to_ansi(const std::wstring& text) { return platform::wide_to_utf8(text); }
 
-std::wstring ansi_to_wstring(const std::string& text)
-{
-    return platform::utf8_to_wide(text);
-}
+std::wstring ansi_to_wstring(const std::string& text) { return platform::utf8_to_wide(text); }
 
 } // namespace oxlin

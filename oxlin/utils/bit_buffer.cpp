@@ -56,10 +56,7 @@ void Buffer::WriteBits(int value, int count)
     bit_size_ = std::max(bit_size_, write_pos_);
 }
 
-void Buffer::WriteBool(bool value)
-{
-    WriteByte(value ? 1 : 0);
-}
+void Buffer::WriteBool(bool value) { WriteByte(value ? 1 : 0); }
 
 void Buffer::WriteInt32(int value)
 {
@@ -117,10 +114,7 @@ int Buffer::ReadBits(int count, bool sign_extend)
     return static_cast<int>(result);
 }
 
-bool Buffer::ReadBool()
-{
-    return ReadByte() != 0;
-}
+bool Buffer::ReadBool() { return ReadByte() != 0; }
 
 int Buffer::ReadInt32()
 {

@@ -27,10 +27,7 @@ ListDataElement& ListDataElement::operator=(const ListDataElement& other)
     return *this;
 }
 
-ListDataElement::~ListDataElement()
-{
-    Clear();
-}
+ListDataElement::~ListDataElement() { Clear(); }
 
 void ListDataElement::Clear()
 {
@@ -92,17 +89,11 @@ std::wstring decode(const std::vector<unsigned char>& bytes)
     return text;
 }
 
-bool is_quote(wchar_t c)
-{
-    return c == L'\'' || c == L'"';
-}
+bool is_quote(wchar_t c) { return c == L'\'' || c == L'"'; }
 
 } // namespace
 
-void SetDescFileReader(DescFileReader* reader)
-{
-    g_reader = reader;
-}
+void SetDescFileReader(DescFileReader* reader) { g_reader = reader; }
 
 DescParserW::~DescParserW()
 {

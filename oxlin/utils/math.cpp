@@ -34,7 +34,8 @@ void rotation_matrix(const Quaternion<float>& q, float (&out)[3][3])
     out[2][2] = 1.0f - 2.0f * (x * x + y * y);
 }
 
-template <> Vector3<float>& Vector3<float>::normalize()
+template <>
+Vector3<float>& Vector3<float>::normalize()
 {
     const float length = std::sqrt(x * x + y * y + z * z);
     if (length == 0.0f)
@@ -45,7 +46,8 @@ template <> Vector3<float>& Vector3<float>::normalize()
     return *this;
 }
 
-template <> Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source)
+template <>
+Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source)
 {
     Vector3<float> result;
     if (source.x != 0.0f || source.y != 0.0f)

@@ -144,10 +144,7 @@ public:
     friend bool operator==(const Vector3&, const Vector3&) = default;
 
     T dot(const Vector3& o) const { return x * o.x + y * o.y + z * o.z; }
-    Vector3 cross(const Vector3& o) const
-    {
-        return Vector3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
-    }
+    Vector3 cross(const Vector3& o) const { return Vector3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
 
     // Float only. Divides by the length (computed in float); the zero vector stays zero rather than turning
     // into NaNs that would spread through every transform built from it.
@@ -157,8 +154,10 @@ public:
     static Vector3 perpendicular(const Vector3& source);
 };
 
-template <> Vector3<float>& Vector3<float>::normalize();
-template <> Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source);
+template <>
+Vector3<float>& Vector3<float>::normalize();
+template <>
+Vector3<float> Vector3<float>::perpendicular(const Vector3<float>& source);
 
 // A position in space.
 template <typename T>
@@ -172,7 +171,10 @@ public:
     Point3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
 
     friend Point3 operator+(const Point3& p, const Vector3<T>& v) { return Point3(p.x + v.x, p.y + v.y, p.z + v.z); }
-    friend Vector3<T> operator-(const Point3& a, const Point3& b) { return Vector3<T>(a.x - b.x, a.y - b.y, a.z - b.z); }
+    friend Vector3<T> operator-(const Point3& a, const Point3& b)
+    {
+        return Vector3<T>(a.x - b.x, a.y - b.y, a.z - b.z);
+    }
     friend bool operator==(const Point3&, const Point3&) = default;
 };
 

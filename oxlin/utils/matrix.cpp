@@ -5,10 +5,7 @@
 
 namespace Kite {
 
-void Matrix3x3::SetIdentity()
-{
-    *this = Matrix3x3();
-}
+void Matrix3x3::SetIdentity() { *this = Matrix3x3(); }
 
 void Matrix3x3::Multiply(const Matrix3x3& a, const Matrix3x3& b, Matrix3x3& out)
 {
@@ -120,10 +117,7 @@ void Transform2D::RotateRadians(float angle)
     matrix.Rotate(angle);
 }
 
-void Transform2D::RotateDegrees(float angle)
-{
-    RotateRadians(angle * 3.1415927f / 180.0f);
-}
+void Transform2D::RotateDegrees(float angle) { RotateRadians(angle * 3.1415927f / 180.0f); }
 
 void Transform2D::Scale(float fx, float fy)
 {

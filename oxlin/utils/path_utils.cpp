@@ -14,15 +14,9 @@ namespace Kite {
 
 namespace {
 
-bool is_separator(char c)
-{
-    return c == '\\' || c == '/';
-}
+bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-std::size_t last_separator(const std::string& path)
-{
-    return path.find_last_of("\\/");
-}
+std::size_t last_separator(const std::string& path) { return path.find_last_of("\\/"); }
 
 std::string& data_directory()
 {
@@ -99,8 +93,7 @@ std::string ResolvePath(const std::string& relative, const std::string& base_fol
 {
     if (relative.size() >= 2 && relative[1] == ':')
         return relative;
-    const bool backslash =
-        relative.find('\\') != std::string::npos || base_folder.find('\\') != std::string::npos;
+    const bool backslash = relative.find('\\') != std::string::npos || base_folder.find('\\') != std::string::npos;
     const char sep = backslash ? '\\' : '/';
 
     std::string drive;
@@ -144,10 +137,7 @@ std::string ResolvePath(const std::string& relative, const std::string& base_fol
     return result;
 }
 
-std::string MakeFullPath(const std::string& relative)
-{
-    return ResolvePath(relative, GetWorkingDirectory());
-}
+std::string MakeFullPath(const std::string& relative) { return ResolvePath(relative, GetWorkingDirectory()); }
 
 void SetDataDirectory(const std::string& folder)
 {
@@ -157,10 +147,7 @@ void SetDataDirectory(const std::string& folder)
         stored += '\\';
 }
 
-std::string GetDataDirectory()
-{
-    return data_directory();
-}
+std::string GetDataDirectory() { return data_directory(); }
 
 bool FileExists(const std::string& path)
 {
@@ -236,10 +223,7 @@ bool DeleteTree(const std::string& folder_name)
     return ok;
 }
 
-void SetAppDataSubFolder(const char* name)
-{
-    app_data().sub_folder = name ? name : "";
-}
+void SetAppDataSubFolder(const char* name) { app_data().sub_folder = name ? name : ""; }
 
 std::string GetRoamingAppDataPath()
 {

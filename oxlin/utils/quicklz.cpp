@@ -43,16 +43,10 @@ void write32(unsigned char* p, std::uint32_t v)
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-unsigned hash_of(std::uint32_t v)
-{
-    return (v ^ (v >> 12)) & (hash_size - 1);
-}
+unsigned hash_of(std::uint32_t v) { return (v ^ (v >> 12)) & (hash_size - 1); }
 
 // Positions below this are hashed (when they are literals or match starts).
-unsigned hash_limit(unsigned size)
-{
-    return size > tail ? size - tail : 0;
-}
+unsigned hash_limit(unsigned size) { return size > tail ? size - tail : 0; }
 
 unsigned write_header(unsigned char* dst, unsigned size, unsigned block_size, bool compressed)
 {
@@ -71,8 +65,7 @@ unsigned write_header(unsigned char* dst, unsigned size, unsigned block_size, bo
 }
 
 // Runs the level-1 compressor into payload; returns its length, or 0 when the data does not shrink.
-unsigned compress_payload(const unsigned char* src, unsigned size, unsigned char* payload,
-                          QuickLzCompressState* state)
+unsigned compress_payload(const unsigned char* src, unsigned size, unsigned char* payload, QuickLzCompressState* state)
 {
     for (auto& entry : state->hash) {
         entry.cache = 0;

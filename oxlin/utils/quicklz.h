@@ -43,9 +43,6 @@ unsigned QuickLzDecompress(const char* block, void* destination, QuickLzDecompre
 // Sizes read from a block's header alone.
 unsigned QuickLzCompressedSize(const char* block);
 unsigned QuickLzDecompressedSize(const char* block);
-inline unsigned QuickLzHeaderSize(const char* block)
-{
-    return (static_cast<unsigned char>(block[0]) & 2u) ? 9u : 3u;
-}
+inline unsigned QuickLzHeaderSize(const char* block) { return (static_cast<unsigned char>(block[0]) & 2u) ? 9u : 3u; }
 
 } // namespace Kite

@@ -51,10 +51,7 @@ int g_nesting = 0;
 
 } // namespace
 
-void SeedAppRandom(unsigned seed)
-{
-    g_app_random.Seed(seed);
-}
+void SeedAppRandom(unsigned seed) { g_app_random.Seed(seed); }
 
 int AppRandom()
 {
@@ -83,14 +80,8 @@ void RestoreAppRandom()
     g_backup_saved = false;
 }
 
-int SeededRandomNesting()
-{
-    return g_nesting;
-}
+int SeededRandomNesting() { return g_nesting; }
 
-bool IsAppRandomSaved()
-{
-    return g_backup_saved;
-}
+bool IsAppRandomSaved() { return g_backup_saved; }
 
 } // namespace Kite

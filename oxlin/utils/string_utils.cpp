@@ -13,15 +13,9 @@ namespace Kite {
 
 // Both are the C library's conversions in the "C" locale the program runs in: ASCII letters only, so that
 // font tags and defines, and file extensions, keep every other character as written.
-std::wstring UpperCaseW(const std::wstring& text)
-{
-    return platform::ascii_upper(std::wstring_view(text));
-}
+std::wstring UpperCaseW(const std::wstring& text) { return platform::ascii_upper(std::wstring_view(text)); }
 
-std::string LowerCase(const std::string& text)
-{
-    return platform::ascii_lower(text);
-}
+std::string LowerCase(const std::string& text) { return platform::ascii_lower(text); }
 
 std::string TrimBlanks(const std::string& text)
 {
@@ -43,10 +37,7 @@ std::wstring WidenBytes(const std::string& text)
     return result;
 }
 
-std::wstring StringToWide(const std::string& text)
-{
-    return WidenBytes(text);
-}
+std::wstring StringToWide(const std::string& text) { return WidenBytes(text); }
 
 std::string WideToMultiByte(const std::wstring& text)
 {
@@ -64,10 +55,7 @@ std::string WideToMultiByte(const std::wstring& text)
     return result;
 }
 
-std::string WideToString(const std::wstring& text)
-{
-    return WideToMultiByte(text);
-}
+std::string WideToString(const std::wstring& text) { return WideToMultiByte(text); }
 
 namespace {
 
@@ -186,15 +174,9 @@ bool parse_int(const String& text, int& out)
 
 } // namespace
 
-bool ParseInt(const std::string& text, int& out)
-{
-    return parse_int(text, out);
-}
+bool ParseInt(const std::string& text, int& out) { return parse_int(text, out); }
 
-bool ParseIntW(const std::wstring& text, int& out)
-{
-    return parse_int(text, out);
-}
+bool ParseIntW(const std::wstring& text, int& out) { return parse_int(text, out); }
 
 bool ParseDoubleW(const std::wstring& text, double& out)
 {

@@ -159,7 +159,7 @@ void App::Init()
         impl_->screen_system.reset(made);
 
     KiteVisualHoldersManager::set_instance(settings::use_visual_property_holders.get() ? impl_->layout_editor.get()
-                                                                                      : nullptr);
+                                                                                       : nullptr);
     impl_->selecter.register_property_manager(common_property_manager_id, impl_->common_property_file);
     impl_->selecter.register_property_manager(lang_property_manager_id, impl_->language_property_file);
 

@@ -164,10 +164,7 @@ std::string items_path() { return kept_name(&KeptNames::items, data_root() + "/l
 std::string skills_path() { return kept_name(&KeptNames::skills, data_root() + "/locations/skills.xml"); }
 
 std::string location_document_path(const std::string& name) { return data_root() + "/locations/" + name + ".xml"; }
-std::string location_quests_path(const std::string& name)
-{
-    return data_root() + "/locations/" + name + "_quests.xml";
-}
+std::string location_quests_path(const std::string& name) { return data_root() + "/locations/" + name + "_quests.xml"; }
 
 PakInterface* pak_interface() { return get_pak_interface(); }
 

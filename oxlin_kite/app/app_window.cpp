@@ -142,8 +142,8 @@ void App::save_window_position()
     if (!(rect.left <= 4999 && rect.top < 2500 && rect.right > 0 && rect.bottom > 0))
         return;
     char text[32];
-    const int length = std::snprintf(text, sizeof text, "%d; %d", static_cast<int>(rect.left),
-                                     static_cast<int>(rect.top));
+    const int length =
+        std::snprintf(text, sizeof text, "%d; %d", static_cast<int>(rect.left), static_cast<int>(rect.top));
     RegSetValueA(HKEY_CURRENT_USER, window_position_key().c_str(), REG_SZ, text, static_cast<DWORD>(length));
 }
 

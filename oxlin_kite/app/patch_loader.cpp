@@ -62,7 +62,8 @@ std::vector<Found> list_folder(const std::string& pattern, bool through_paks)
     std::vector<Found> found;
     WIN32_FIND_DATAA data{};
     PakInterface* pak = through_paks ? get_pak_interface() : nullptr;
-    HANDLE search = pak != nullptr ? pak->FindFirstFile(pattern.c_str(), &data) : FindFirstFileA(pattern.c_str(), &data);
+    HANDLE search =
+        pak != nullptr ? pak->FindFirstFile(pattern.c_str(), &data) : FindFirstFileA(pattern.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {

@@ -97,8 +97,8 @@ bool is_valid_patch_id(const std::string& id)
         return false;
     for (std::size_t i = 0; i < id.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(id[i]);
-        const bool word = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-                          c == '-';
+        const bool word =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
         if (!word && !(i > 0 && c == '.'))
             return false;
     }
@@ -262,7 +262,8 @@ bool PatchesDownloader::parse_patch_list(const std::string& body)
             patches_log << "Patch id refused: \"" << record.id << "\"" << std::endl;
             continue;
         }
-        record.patch_size = static_cast<std::uint32_t>(std::strtoul(patch.attribute("patch_size").value(), nullptr, 10));
+        record.patch_size =
+            static_cast<std::uint32_t>(std::strtoul(patch.attribute("patch_size").value(), nullptr, 10));
         record.url = patch.attribute("url").value();
         record.md5 = patch.attribute("md5").value();
         offered_.push_back(record);
@@ -358,9 +359,8 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
         return refuse();
 
     const std::vector<PatchRecord> installed = installed_patches();
-    auto same = std::find_if(installed.begin(), installed.end(), [&record](const PatchRecord& r) {
-        return r.id == record.id && !r.md5.empty();
-    });
+    auto same = std::find_if(installed.begin(), installed.end(),
+                             [&record](const PatchRecord& r) { return r.id == record.id && !r.md5.empty(); });
     if (same != installed.end()) {
         // The installed archive may be open: the new one replaces it at the next start.
         const std::string tmp = folder + record.id + ".tmp";

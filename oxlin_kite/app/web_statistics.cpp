@@ -39,8 +39,8 @@ std::string hardware_text()
     return "#hardware&lx=" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) +
            "&ly=" + std::to_string(GetSystemMetrics(SM_CYSCREEN)) +
            "&mem=" + std::to_string(memory.ullTotalPhys >> 20) +
-           "&cores=" + std::to_string(system.dwNumberOfProcessors) + "&os=" + std::to_string(os.dwMajorVersion) +
-           "." + std::to_string(os.dwMinorVersion);
+           "&cores=" + std::to_string(system.dwNumberOfProcessors) + "&os=" + std::to_string(os.dwMajorVersion) + "." +
+           std::to_string(os.dwMinorVersion);
 }
 
 } // namespace
@@ -187,8 +187,7 @@ void WebStatistics::write_save(io::OStream& stream)
     std::lock_guard<std::recursive_mutex> guard(lock_);
     stream.write_pod(std::uint32_t{0});
     io::write_string_range(stream, queue_.begin(), queue_.end(), static_cast<std::uint32_t>(queue_.size()));
-    io::write_string_range(stream, sent_once_.begin(), sent_once_.end(),
-                           static_cast<std::uint32_t>(sent_once_.size()));
+    io::write_string_range(stream, sent_once_.begin(), sent_once_.end(), static_cast<std::uint32_t>(sent_once_.size()));
     io::write_chars(stream, user_id_);
     stream.write_pod(total_);
     stream.write_pod(session_);
@@ -285,8 +284,9 @@ void WebStatistics::run_poster()
         curl_easy_setopt(transfer.handle(), CURLOPT_COPYPOSTFIELDS, body.c_str());
         // An erroring server has not taken the records: they stay queued.
         curl_easy_setopt(transfer.handle(), CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(transfer.handle(), CURLOPT_WRITEFUNCTION,
-                         +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+        curl_easy_setopt(
+            transfer.handle(), CURLOPT_WRITEFUNCTION,
+            +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
         if (!transfer.perform())
             break;
         std::lock_guard<std::recursive_mutex> guard(lock_);

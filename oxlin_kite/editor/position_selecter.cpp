@@ -30,8 +30,10 @@ void draw_cross(Kite::Graphics* g, const math::Point2<int>& at)
 
 } // namespace
 
-PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::ObjectSelecterControl(
-    const math::Point2<int>& start, OriginFunction origin_function, const std::string& node_path, bool common)
+PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::ObjectSelecterControl(const math::Point2<int>& start,
+                                                                                    OriginFunction origin_function,
+                                                                                    const std::string& node_path,
+                                                                                    bool common)
     : current_point(start), start_point(start), origin(std::move(origin_function))
 {
     if (!node_path.empty())
@@ -109,15 +111,13 @@ void PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::on_draw(Kite:
 }
 
 PositionOnWindowPropertyValueSelecter::PositionOnWindowPropertyValueSelecter(const math::Point2<int>& origin,
-                                                                             const std::string& node_path,
-                                                                             bool common)
+                                                                             const std::string& node_path, bool common)
     : origin_(origin), node_path_(node_path), common_(common)
 {
 }
 
 PositionOnWindowPropertyValueSelecter::PositionOnWindowPropertyValueSelecter(OriginFunction origin,
-                                                                             const std::string& node_path,
-                                                                             bool common)
+                                                                             const std::string& node_path, bool common)
     : origin_function_(std::move(origin)), node_path_(node_path), common_(common)
 {
 }

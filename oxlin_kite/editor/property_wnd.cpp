@@ -25,8 +25,8 @@ std::vector<KitePropertyManager*> registered_managers()
 
 bool is_under(const std::string& path, const std::string& root)
 {
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
+    return path == root ||
+           (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 } // namespace
@@ -60,8 +60,7 @@ bool PropertyWndCallback::is_widescreen()
     return app && app->IsWidescreen();
 }
 
-properties::PropertyValueSelecter* PropertyWndCallback::value_selecter(const std::string& path,
-                                                                       const std::string& name)
+properties::PropertyValueSelecter* PropertyWndCallback::value_selecter(const std::string& path, const std::string& name)
 {
     PropertyValueSelecters* selecters = property_value_selecters();
     return selecters ? selecters->selecter(path, name).get() : nullptr;
@@ -141,9 +140,9 @@ void PropertyWndCallback::remove_node(const char* path)
     if (!path)
         return;
     const std::string p = path;
-    nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(),
-                                [&](properties::Properties* node) { return node->path() == p; }),
-                 nodes_.end());
+    nodes_.erase(
+        std::remove_if(nodes_.begin(), nodes_.end(), [&](properties::Properties* node) { return node->path() == p; }),
+        nodes_.end());
     for (KitePropertyManager* manager : registered_managers())
         manager->remove_node(p);
 }

@@ -122,7 +122,8 @@ void KiteVisualHoldersManager::remove_listener_everywhere(KiteVisualHoldersEvent
     }
 }
 
-std::list<KiteVisualHoldersEventListener*> KiteVisualHoldersManager::listeners(RectanglePropertyHolderBase* holder) const
+std::list<KiteVisualHoldersEventListener*>
+KiteVisualHoldersManager::listeners(RectanglePropertyHolderBase* holder) const
 {
     if (!impl_)
         return {};

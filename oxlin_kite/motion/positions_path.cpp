@@ -117,9 +117,8 @@ void PositionsPath::build_from_image(Kite::Image* image, const Predicate& predic
     data_->positions.clear();
     data_->positions.reserve(found.size());
     if (mixed && predicate)
-        std::stable_sort(found.begin(), found.end(), [&](const PixelPoint& a, const PixelPoint& b) {
-            return predicate(a, b);
-        });
+        std::stable_sort(found.begin(), found.end(),
+                         [&](const PixelPoint& a, const PixelPoint& b) { return predicate(a, b); });
     for (const PixelPoint& p : found)
         data_->positions.emplace_back(p.x, p.y);
 }
@@ -229,10 +228,7 @@ void PositionsPathMover::finish()
     state_->finished = true;
 }
 
-float PositionsPathMover::progress() const
-{
-    return state_->total > 0 ? state_->travelled / state_->total : 1.0f;
-}
+float PositionsPathMover::progress() const { return state_->total > 0 ? state_->travelled / state_->total : 1.0f; }
 
 int PositionsPathMover::next_index() const
 {
@@ -327,8 +323,7 @@ void PositionsPathMover::update(float dt)
         float rest = left_over;
         if (s.loop) {
             // Whole rounds change nothing: a long step must not walk them one segment at a time.
-            const float round = s.total + distance(path_.position(static_cast<unsigned>(size - 1)),
-                                                   path_.position(0));
+            const float round = s.total + distance(path_.position(static_cast<unsigned>(size - 1)), path_.position(0));
             if (rest * s.speed > round)
                 rest = std::fmod(rest * s.speed, round) / s.speed;
         }

@@ -19,10 +19,7 @@ void fail_unless_plain(io::IStream& stream, const std::string& name, bool may_be
         stream.add_state(io::state_failed);
 }
 
-void write_flag(io::OStream& stream, bool flag)
-{
-    stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0));
-}
+void write_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
 
 } // namespace
 
@@ -34,15 +31,9 @@ void QuestsEvents::on_sub_quest_disabled(SubQuest*) {}
 
 void QuestsEvents::on_action(const QuestElement&) {}
 
-bool QuestsEvents::check_condition(const QuestElement&)
-{
-    return false;
-}
+bool QuestsEvents::check_condition(const QuestElement&) { return false; }
 
-bool SubQuest::lacks_text() const
-{
-    return dialog_ && dialog_->first_entry_lacks_text();
-}
+bool SubQuest::lacks_text() const { return dialog_ && dialog_->first_entry_lacks_text(); }
 
 void SubQuest::run_actions(QuestsEvents& events)
 {

@@ -16,10 +16,7 @@ namespace {
 // Phrase and answer records no longer carry their texts: those come from the language document.
 constexpr std::uint32_t text_free_version = 1;
 
-void write_flag(io::OStream& stream, bool flag)
-{
-    stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0));
-}
+void write_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
 
 bool read_flag(io::IStream& stream)
 {
@@ -57,10 +54,7 @@ void QuestDialogEvents::on_phrase(const QuestDialogPhrase*) {}
 
 void QuestDialogEvents::on_question(const QuestDialogQuestion*) {}
 
-SubQuest* QuestDialogAnswer::step() const
-{
-    return owner_ ? owner_->owner() : nullptr;
-}
+SubQuest* QuestDialogAnswer::step() const { return owner_ ? owner_->owner() : nullptr; }
 
 bool QuestDialogAnswer::is_active(QuestsEvents& events) const
 {

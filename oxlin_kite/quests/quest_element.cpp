@@ -69,9 +69,6 @@ void write_elements(io::OStream& stream, const QuestElements& elements)
     io::write_list(stream, elements, write_element);
 }
 
-void read_elements(io::IStream& stream, QuestElements& elements)
-{
-    io::read_list(stream, elements, read_element);
-}
+void read_elements(io::IStream& stream, QuestElements& elements) { io::read_list(stream, elements, read_element); }
 
 } // namespace oxlin::kite::quests

@@ -25,10 +25,7 @@ std::string narrow_attribute(const xml::Node& node, const std::string& name)
     return wstring_to_ansi(wide_attribute(node, name));
 }
 
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 } // namespace
 
@@ -90,8 +87,8 @@ QuestPtr QuestFileReader::read_quest(const xml::Node& node, Quests* owner)
                 if (!step_node)
                     continue;
                 if (!is_plain_name(step_node->name)) {
-                    report(step_node->line, "step name " + quoted(step_node->name) + " of quest " +
-                                                quoted(node.name) + " is not a plain name; the step is left out");
+                    report(step_node->line, "step name " + quoted(step_node->name) + " of quest " + quoted(node.name) +
+                                                " is not a plain name; the step is left out");
                     continue;
                 }
                 if (!seen_steps.insert(step_node->name).second)
@@ -106,8 +103,8 @@ QuestPtr QuestFileReader::read_quest(const xml::Node& node, Quests* owner)
     }
     for (const std::string& name : quest->initial_sub_quests())
         if (!quest->find_sub_quest(name))
-            report(node.line, "quest " + quoted(node.name) + " enables step " + quoted(name) +
-                                  ", which it does not have");
+            report(node.line,
+                   "quest " + quoted(node.name) + " enables step " + quoted(name) + ", which it does not have");
     return quest;
 }
 
@@ -145,8 +142,8 @@ SubQuestPtr QuestFileReader::read_sub_quest(const xml::Node& node, Quest* owner)
 QuestDialogPtr QuestFileReader::read_dialog(const xml::Node& node, SubQuest* owner, int depth)
 {
     if (depth > max_follow_up_depth) {
-        report(node.line, "follow-up dialog nested deeper than " + std::to_string(max_follow_up_depth) +
-                              "; it is left out");
+        report(node.line,
+               "follow-up dialog nested deeper than " + std::to_string(max_follow_up_depth) + "; it is left out");
         return QuestDialogPtr();
     }
     check_attributes(node, {});

@@ -33,10 +33,7 @@ void put_u32(std::string& out, std::uint32_t value)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-void put_i32(std::string& out, std::int32_t value)
-{
-    put_u32(out, static_cast<std::uint32_t>(value));
-}
+void put_i32(std::string& out, std::int32_t value) { put_u32(out, static_cast<std::uint32_t>(value)); }
 
 } // namespace
 

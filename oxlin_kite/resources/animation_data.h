@@ -22,7 +22,7 @@ struct FrameRecord {
     std::int32_t offset_y = 0;
     std::int32_t left = 0;
     std::int32_t top = 0;
-    std::int32_t right = 0; // exclusive
+    std::int32_t right = 0;  // exclusive
     std::int32_t bottom = 0; // exclusive
 };
 static_assert(sizeof(FrameRecord) == 24);

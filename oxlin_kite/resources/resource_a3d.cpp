@@ -16,15 +16,9 @@ std::atomic<A3dAnimationFiles*> g_files{nullptr};
 
 } // namespace
 
-A3dAnimationFiles* get_a3d_animation_files()
-{
-    return g_files.load();
-}
+A3dAnimationFiles* get_a3d_animation_files() { return g_files.load(); }
 
-void set_a3d_animation_files(A3dAnimationFiles* files)
-{
-    g_files.store(files);
-}
+void set_a3d_animation_files(A3dAnimationFiles* files) { g_files.store(files); }
 
 ResourceA3d::ResourceA3d(const std::string& path, const std::string& extra) : Resource(path, extra)
 {
@@ -53,23 +47,13 @@ std::uint32_t ResourceA3d::memory_size() const
     return animation_ && files != nullptr ? files->memory_size(*animation_) : 0;
 }
 
-bool ResourceA3d::is_unloaded() const
-{
-    return !animation_;
-}
+bool ResourceA3d::is_unloaded() const { return !animation_; }
 
-bool ResourceA3d::is_in_use() const
-{
-    return animation_ && animation_.use_count() > 1;
-}
+bool ResourceA3d::is_in_use() const { return animation_ && animation_.use_count() > 1; }
 
-void ResourceA3d::refresh()
-{
-    animation_watch_.check();
-}
+void ResourceA3d::refresh() { animation_watch_.check(); }
 
-boost::shared_ptr<oxlin::resources::Resource> ResourceA3dLoader::load(const std::string& path,
-                                                                      const std::string& extra)
+boost::shared_ptr<oxlin::resources::Resource> ResourceA3dLoader::load(const std::string& path, const std::string& extra)
 {
     return boost::make_shared<ResourceA3d>(path, extra);
 }

@@ -49,15 +49,9 @@ ResourceManager::ResourceManager(Kite::ResourceHost* app) : Kite::ResourceManage
 
 ResourceManager::~ResourceManager() = default;
 
-bool ResourceManager::DoLoadImage(ImageRes* res)
-{
-    return Kite::ResourceManager::DoLoadImage(res);
-}
+bool ResourceManager::DoLoadImage(ImageRes* res) { return Kite::ResourceManager::DoLoadImage(res); }
 
-bool ResourceManager::DoLoadFont(FontRes* res)
-{
-    return Kite::ResourceManager::DoLoadFont(res);
-}
+bool ResourceManager::DoLoadFont(FontRes* res) { return Kite::ResourceManager::DoLoadFont(res); }
 
 bool ResourceManager::DoLoadSound(SoundRes* res)
 {
@@ -84,18 +78,15 @@ bool ResourceManager::load_next()
     }
     if (HadError()) {
         const std::string text = "Can't load resources" + GetErrorMessage();
-        throw_runtime_error(SourceLocation{"src/oxlin/kite/ResourceManager", 72,
-                                           "oxlin::kite::ResourceManager::load_next"},
-                            text.c_str());
+        throw_runtime_error(
+            SourceLocation{"src/oxlin/kite/ResourceManager", 72, "oxlin::kite::ResourceManager::load_next"},
+            text.c_str());
     }
     MarkGroupLoaded(GetCurrentGroup());
     return false;
 }
 
-bool file_exists_in_paks_or_disk(const std::string& path)
-{
-    return opens_for_reading(path, "r");
-}
+bool file_exists_in_paks_or_disk(const std::string& path) { return opens_for_reading(path, "r"); }
 
 std::shared_ptr<Kite::Image> get_localised_image(const std::string& path)
 {

@@ -175,54 +175,24 @@ void MusicPlayer::resume()
     resume_all_music();
 }
 
-bool MusicPlayer::is_playing() const
-{
-    return state_->playing;
-}
+bool MusicPlayer::is_playing() const { return state_->playing; }
 
-bool MusicPlayer::is_paused() const
-{
-    return state_->paused;
-}
+bool MusicPlayer::is_paused() const { return state_->paused; }
 
-int MusicPlayer::mode() const
-{
-    return state_->mode;
-}
+int MusicPlayer::mode() const { return state_->mode; }
 
-void MusicPlayer::set_mode(int mode)
-{
-    state_->mode = mode;
-}
+void MusicPlayer::set_mode(int mode) { state_->mode = mode; }
 
-void MusicPlayer::set_fade_in_speed(double speed)
-{
-    state_->fade_in_speed = speed;
-}
+void MusicPlayer::set_fade_in_speed(double speed) { state_->fade_in_speed = speed; }
 
-void MusicPlayer::set_fade_out_speed(double speed)
-{
-    state_->fade_out_speed = speed;
-}
+void MusicPlayer::set_fade_out_speed(double speed) { state_->fade_out_speed = speed; }
 
-const std::string& MusicPlayer::playlist_path() const
-{
-    return state_->playlist_path;
-}
+const std::string& MusicPlayer::playlist_path() const { return state_->playlist_path; }
 
-const std::vector<std::string>& MusicPlayer::tracks() const
-{
-    return state_->tracks;
-}
+const std::vector<std::string>& MusicPlayer::tracks() const { return state_->tracks; }
 
-int MusicPlayer::current_index() const
-{
-    return state_->current_index;
-}
+int MusicPlayer::current_index() const { return state_->current_index; }
 
-int MusicPlayer::current_music_id() const
-{
-    return state_->current_music_id;
-}
+int MusicPlayer::current_music_id() const { return state_->current_music_id; }
 
 } // namespace oxlin::kite

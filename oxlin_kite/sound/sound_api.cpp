@@ -38,15 +38,9 @@ SoundApi& api()
     return *instance;
 }
 
-Kite::SoundManager* manager()
-{
-    return Kite::GetSoundHost().GetSoundManager();
-}
+Kite::SoundManager* manager() { return Kite::GetSoundHost().GetSoundManager(); }
 
-Kite::MusicInterface* music()
-{
-    return Kite::GetSoundHost().GetMusicInterface();
-}
+Kite::MusicInterface* music() { return Kite::GetSoundHost().GetMusicInterface(); }
 
 Kite::SoundInstance* playing_instance(int instance_id)
 {
@@ -75,15 +69,9 @@ std::string without_extension(const std::string& p)
 
 } // namespace
 
-void set_sound_volume(int percent)
-{
-    Kite::GetSoundHost().SetSfxVolume(percent / 100.0);
-}
+void set_sound_volume(int percent) { Kite::GetSoundHost().SetSfxVolume(percent / 100.0); }
 
-void set_music_volume(int percent)
-{
-    Kite::GetSoundHost().SetMusicVolume(percent / 100.0);
-}
+void set_music_volume(int percent) { Kite::GetSoundHost().SetMusicVolume(percent / 100.0); }
 
 int load_sound_source(const std::string& path, bool create_placeholder)
 {

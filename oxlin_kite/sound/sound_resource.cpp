@@ -5,10 +5,7 @@
 
 namespace oxlin::kite {
 
-Sound::~Sound()
-{
-    release_sound_source(id_);
-}
+Sound::~Sound() { release_sound_source(id_); }
 
 void Sound::reset(int id)
 {
@@ -29,15 +26,9 @@ std::uint32_t ResourceSound::memory_size() const
     return static_cast<std::uint32_t>(sound_data_size(sound_ ? sound_->id() : -1));
 }
 
-bool ResourceSound::is_unloaded() const
-{
-    return !sound_ || sound_->id() == -1;
-}
+bool ResourceSound::is_unloaded() const { return !sound_ || sound_->id() == -1; }
 
-bool ResourceSound::is_in_use() const
-{
-    return !sound_ || sound_.use_count() > 1;
-}
+bool ResourceSound::is_in_use() const { return !sound_ || sound_.use_count() > 1; }
 
 void ResourceSound::refresh() {}
 

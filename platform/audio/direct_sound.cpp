@@ -22,10 +22,7 @@ bool acceptable_format(const WAVEFORMATEX& f)
 
 } // namespace
 
-DirectSound::~DirectSound()
-{
-    close_output();
-}
+DirectSound::~DirectSound() { close_output(); }
 
 HRESULT DirectSound::QueryInterface(REFIID, LPVOID* object)
 {
@@ -54,8 +51,8 @@ HRESULT DirectSound::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER
         *buffer = new PrimaryBuffer(this);
         return DS_OK;
     }
-    if (desc->lpwfxFormat == nullptr || !acceptable_format(*desc->lpwfxFormat) ||
-        desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > max_buffer_bytes)
+    if (desc->lpwfxFormat == nullptr || !acceptable_format(*desc->lpwfxFormat) || desc->dwBufferBytes < DSBSIZE_MIN ||
+        desc->dwBufferBytes > max_buffer_bytes)
         return DSERR_INVALIDPARAM;
 
     OutputCall call;
@@ -105,10 +102,7 @@ HRESULT DirectSound::SetCooperativeLevel(HWND window, DWORD level)
     return DS_OK;
 }
 
-HRESULT DirectSound::Compact()
-{
-    return DS_OK;
-}
+HRESULT DirectSound::Compact() { return DS_OK; }
 
 HRESULT DirectSound::GetSpeakerConfig(LPDWORD config)
 {
@@ -118,15 +112,9 @@ HRESULT DirectSound::GetSpeakerConfig(LPDWORD config)
     return DS_OK;
 }
 
-HRESULT DirectSound::SetSpeakerConfig(DWORD)
-{
-    return DS_OK;
-}
+HRESULT DirectSound::SetSpeakerConfig(DWORD) { return DS_OK; }
 
-HRESULT DirectSound::Initialize(const GUID*)
-{
-    return DSERR_ALREADYINITIALIZED;
-}
+HRESULT DirectSound::Initialize(const GUID*) { return DSERR_ALREADYINITIALIZED; }
 
 HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* sound, void* outer)
 {
@@ -148,8 +136,8 @@ HRESULT DirectSoundCreate(const GUID* device, LPDIRECTSOUND* sound, void* outer)
 
 namespace {
 
-const bool registered = register_library(
-    "dsound.dll", {{"DirectSoundCreate", reinterpret_cast<void*>(&DirectSoundCreate)}});
+const bool registered =
+    register_library("dsound.dll", {{"DirectSoundCreate", reinterpret_cast<void*>(&DirectSoundCreate)}});
 
 } // namespace
 

@@ -46,9 +46,9 @@ std::unique_ptr<PcmSource> open_module(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.empty())
         return nullptr;
-    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                                                nullptr, openmpt_error_func_ignore, nullptr, nullptr,
-                                                                nullptr, nullptr);
+    openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
     if (module == nullptr)
         return nullptr;
     return std::make_unique<ModuleSource>(module);

@@ -49,7 +49,8 @@ std::vector<std::uint8_t> encode_ogg(const std::vector<std::int16_t>& samples, i
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             for (std::size_t i = 0; i < n; ++i)
                 for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = samples[(at + i) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] / 32768.0f;
+                    buffer[c][i] =
+                        samples[(at + i) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] / 32768.0f;
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {

@@ -128,10 +128,7 @@ OutputCall::OutputCall() : lock_(state().mutex)
         state().backend->catch_up();
 }
 
-Backend* OutputCall::backend() const
-{
-    return state().backend.get();
-}
+Backend* OutputCall::backend() const { return state().backend.get(); }
 
 std::string backend_override()
 {

@@ -22,10 +22,7 @@ std::uint32_t u32_at(const std::uint8_t* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-std::uint16_t u16_at(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t u16_at(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // Decoded samples held whole: MP3 (libmpg123 decodes files at once) and WAV.
 class MemorySource final : public PcmSource {
@@ -195,7 +192,7 @@ private:
         },
         [](void* source, std::int64_t offset, int origin) -> int {
             auto* m = static_cast<Memory*>(source);
-            std::int64_t base = origin == SEEK_SET ? 0
+            std::int64_t base = origin == SEEK_SET   ? 0
                                 : origin == SEEK_CUR ? std::int64_t(m->position)
                                                      : std::int64_t(m->bytes->size());
             if (base + offset < 0 || base + offset > std::int64_t(m->bytes->size()))

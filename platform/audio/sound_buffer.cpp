@@ -270,13 +270,10 @@ HRESULT SoundBuffer::GetStatus(LPDWORD status)
     return DS_OK;
 }
 
-HRESULT SoundBuffer::Initialize(IDirectSound*, LPCDSBUFFERDESC)
-{
-    return DSERR_ALREADYINITIALIZED;
-}
+HRESULT SoundBuffer::Initialize(IDirectSound*, LPCDSBUFFERDESC) { return DSERR_ALREADYINITIALIZED; }
 
-HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2,
-                          LPDWORD bytes2, DWORD flags)
+HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2, LPDWORD bytes2,
+                          DWORD flags)
 {
     if (part1 == nullptr || bytes1 == nullptr)
         return DSERR_INVALIDPARAM;
@@ -379,10 +376,7 @@ HRESULT SoundBuffer::SetCurrentPosition(DWORD position)
     return DS_OK;
 }
 
-HRESULT SoundBuffer::SetFormat(LPCWAVEFORMATEX)
-{
-    return DSERR_INVALIDCALL;
-}
+HRESULT SoundBuffer::SetFormat(LPCWAVEFORMATEX) { return DSERR_INVALIDCALL; }
 
 HRESULT SoundBuffer::SetVolume(LONG volume)
 {
@@ -428,10 +422,7 @@ HRESULT SoundBuffer::Stop()
     return DS_OK;
 }
 
-HRESULT SoundBuffer::Restore()
-{
-    return DS_OK;
-}
+HRESULT SoundBuffer::Restore() { return DS_OK; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The primary buffer
@@ -447,10 +438,7 @@ PrimaryBuffer::PrimaryBuffer(DirectSound* owner) : owner_(owner)
     owner_->AddRef();
 }
 
-PrimaryBuffer::~PrimaryBuffer()
-{
-    owner_->Release();
-}
+PrimaryBuffer::~PrimaryBuffer() { owner_->Release(); }
 
 HRESULT PrimaryBuffer::QueryInterface(REFIID, LPVOID* object)
 {
@@ -501,10 +489,7 @@ HRESULT PrimaryBuffer::GetPan(LPLONG pan)
     return DS_OK;
 }
 
-HRESULT PrimaryBuffer::GetFrequency(LPDWORD)
-{
-    return DSERR_CONTROLUNAVAIL;
-}
+HRESULT PrimaryBuffer::GetFrequency(LPDWORD) { return DSERR_CONTROLUNAVAIL; }
 
 HRESULT PrimaryBuffer::GetStatus(LPDWORD status)
 {
@@ -514,16 +499,13 @@ HRESULT PrimaryBuffer::GetStatus(LPDWORD status)
     return DS_OK;
 }
 
-HRESULT PrimaryBuffer::Initialize(IDirectSound*, LPCDSBUFFERDESC)
-{
-    return DSERR_ALREADYINITIALIZED;
-}
+HRESULT PrimaryBuffer::Initialize(IDirectSound*, LPCDSBUFFERDESC) { return DSERR_ALREADYINITIALIZED; }
 
 HRESULT PrimaryBuffer::SetFormat(LPCWAVEFORMATEX format)
 {
-    if (format == nullptr || format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 ||
-        format->nChannels > 2 || (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) ||
-        format->nSamplesPerSec < DSBFREQUENCY_MIN || format->nSamplesPerSec > DSBFREQUENCY_MAX)
+    if (format == nullptr || format->wFormatTag != WAVE_FORMAT_PCM || format->nChannels < 1 || format->nChannels > 2 ||
+        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) || format->nSamplesPerSec < DSBFREQUENCY_MIN ||
+        format->nSamplesPerSec > DSBFREQUENCY_MAX)
         return DSERR_INVALIDPARAM;
     if (owner_->cooperative_level() < DSSCL_PRIORITY)
         return DSERR_PRIOLEVELNEEDED;

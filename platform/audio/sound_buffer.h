@@ -80,12 +80,12 @@ private:
     DWORD flags_;
     std::shared_ptr<SoundData> data_;
     ALuint source_ = 0;
-    ALuint bound_ = 0;    // the AL buffer the source holds
+    ALuint bound_ = 0; // the AL buffer the source holds
     LONG volume_ = 0;
     LONG pan_ = 0;
     DWORD frequency_ = 0; // 0: the buffer's own rate
     bool looping_ = false;
-    DWORD position_ = 0;  // the play cursor while the source is neither playing nor paused
+    DWORD position_ = 0; // the play cursor while the source is neither playing nor paused
     int locks_ = 0;
 };
 

@@ -49,7 +49,7 @@ public:
 private:
     struct Queued {
         ALuint buffer;
-        std::uint64_t start;  // the source frame at the buffer's start
+        std::uint64_t start; // the source frame at the buffer's start
         std::uint64_t frames;
         std::int64_t wrap_at; // where a looping source went back to its start inside the buffer, or -1
     };

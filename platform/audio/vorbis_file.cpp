@@ -43,10 +43,7 @@ long tell_proc(void* user)
 
 VorbisFile::VorbisFile() : state_(std::make_unique<State>()) {}
 
-VorbisFile::~VorbisFile()
-{
-    clear();
-}
+VorbisFile::~VorbisFile() { clear(); }
 
 bool VorbisFile::open(void* source, const VorbisCallbacks& callbacks)
 {
@@ -80,10 +77,7 @@ long VorbisFile::rate() const
     return info != nullptr ? info->rate : 0;
 }
 
-std::int64_t VorbisFile::pcm_total()
-{
-    return state_->open ? ov_pcm_total(&state_->file, -1) : -1;
-}
+std::int64_t VorbisFile::pcm_total() { return state_->open ? ov_pcm_total(&state_->file, -1) : -1; }
 
 long VorbisFile::read(char* buffer, int bytes)
 {

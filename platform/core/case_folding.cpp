@@ -66,15 +66,9 @@ char ascii_upper(char c)
     return static_cast<unsigned char>(c) < 0x80 ? static_cast<char>(fold_case(static_cast<wchar_t>(c))) : c;
 }
 
-char ascii_lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-wchar_t ascii_upper(wchar_t c)
-{
-    return c >= 0 && c < 0x80 ? fold_case(c) : c;
-}
+wchar_t ascii_upper(wchar_t c) { return c >= 0 && c < 0x80 ? fold_case(c) : c; }
 
 std::string ascii_upper(std::string_view text)
 {

@@ -21,7 +21,7 @@ struct BstrHeader {
 };
 
 constexpr std::size_t kHeader = sizeof(std::max_align_t) > sizeof(BstrHeader) ? sizeof(std::max_align_t)
-                                                                               : sizeof(BstrHeader);
+                                                                              : sizeof(BstrHeader);
 
 BstrHeader* header_of(BSTR text)
 {
@@ -73,7 +73,9 @@ HRESULT VariantClear(VARIANT* variant)
     if (!variant)
         return E_INVALIDARG;
     switch (variant->vt) {
-    case VT_BSTR: SysFreeString(variant->bstrVal); break;
+    case VT_BSTR:
+        SysFreeString(variant->bstrVal);
+        break;
     case VT_UNKNOWN:
         if (variant->punkVal)
             variant->punkVal->Release();
@@ -82,7 +84,8 @@ HRESULT VariantClear(VARIANT* variant)
         if (variant->pdispVal)
             variant->pdispVal->Release();
         break;
-    default: break;
+    default:
+        break;
     }
     VariantInit(variant);
     return S_OK;

@@ -153,8 +153,9 @@ std::wstring utf8_to_wide(std::string_view text)
     std::wstring out;
     out.reserve(text.size());
     bool bad = false;
-    decode_utf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                [&](char32_t c) { out += static_cast<wchar_t>(c); }, bad);
+    decode_utf8(
+        reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+        [&](char32_t c) { out += static_cast<wchar_t>(c); }, bad);
     return out;
 }
 
@@ -296,8 +297,7 @@ int deliver(const std::basic_string<Char>& result, Char* output, int output_size
 
 } // namespace
 
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_length, LPWSTR output,
-                        int output_size)
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_length, LPWSTR output, int output_size)
 {
     if (!source || source_length == 0 || source_length < -1 || output_size < 0 || (output_size > 0 && !output))
         return fail(ERROR_INVALID_PARAMETER);
@@ -313,8 +313,7 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_le
         if ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE))
             return fail(ERROR_INVALID_FLAGS);
     }
-    const std::size_t n =
-        source_length == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(source_length);
+    const std::size_t n = source_length == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(source_length);
 
     std::wstring result;
     if (page == Page::cp1251) {
@@ -322,16 +321,17 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_le
     } else {
         bool bad = false;
         result.reserve(n);
-        decode_utf8(reinterpret_cast<const unsigned char*>(source), n,
-                    [&](char32_t c) { result += static_cast<wchar_t>(c); }, bad);
+        decode_utf8(
+            reinterpret_cast<const unsigned char*>(source), n, [&](char32_t c) { result += static_cast<wchar_t>(c); },
+            bad);
         if (bad && (flags & MB_ERR_INVALID_CHARS))
             return fail(ERROR_NO_UNICODE_TRANSLATION);
     }
     return deliver(result, output, output_size);
 }
 
-int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_length, LPSTR output,
-                        int output_size, LPCCH default_char, LPBOOL used_default_char)
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_length, LPSTR output, int output_size,
+                        LPCCH default_char, LPBOOL used_default_char)
 {
     if (!source || source_length == 0 || source_length < -1 || output_size < 0 || (output_size > 0 && !output))
         return fail(ERROR_INVALID_PARAMETER);
@@ -349,8 +349,7 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_l
     }
     if (used_default_char)
         *used_default_char = FALSE;
-    const std::size_t n =
-        source_length == -1 ? std::wcslen(source) + 1 : static_cast<std::size_t>(source_length);
+    const std::size_t n = source_length == -1 ? std::wcslen(source) + 1 : static_cast<std::size_t>(source_length);
 
     std::string result;
     result.reserve(n);

@@ -13,7 +13,8 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info)
         return FALSE;
     }
     utsname names{};
-    if (uname(&names) != 0) return FALSE;
+    if (uname(&names) != 0)
+        return FALSE;
     unsigned major = 0, minor = 0, build = 0;
     std::sscanf(names.release, "%u.%u.%u", &major, &minor, &build);
     info->dwMajorVersion = major;

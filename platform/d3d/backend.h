@@ -51,8 +51,7 @@ struct CallArg {
     enum class Kind { signed_number, unsigned_number, real, pointer, object, rect, d3d_rect, point, viewport, rects };
 
     template <class T>
-        requires(std::is_integral_v<T> || std::is_enum_v<T>)
-    CallArg(T value)
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) CallArg(T value)
     {
         using Number =
             typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
@@ -67,8 +66,8 @@ struct CallArg {
     CallArg(double value) : kind(Kind::real), real(value) {}
     CallArg(const void* value) : kind(Kind::pointer), pointer(value) {}
     template <class T>
-        requires std::is_base_of_v<IUnknown, T>
-    CallArg(T* value) : kind(Kind::object), object(static_cast<IUnknown*>(value))
+    requires std::is_base_of_v<IUnknown, T> CallArg(T* value)
+        : kind(Kind::object), object(static_cast<IUnknown*>(value))
     {
     }
     CallArg(const RECT* value) : kind(Kind::rect), pointer(value) {}

@@ -65,13 +65,19 @@ inline UINT vertex_count(D3DPRIMITIVETYPE type, UINT count)
     if (count == 0)
         return 0;
     switch (type) {
-    case D3DPT_POINTLIST: return count;
-    case D3DPT_LINELIST: return 2 * count;
-    case D3DPT_LINESTRIP: return count + 1;
-    case D3DPT_TRIANGLELIST: return 3 * count;
+    case D3DPT_POINTLIST:
+        return count;
+    case D3DPT_LINELIST:
+        return 2 * count;
+    case D3DPT_LINESTRIP:
+        return count + 1;
+    case D3DPT_TRIANGLELIST:
+        return 3 * count;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return count + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return count + 2;
+    default:
+        return 0;
     }
 }
 

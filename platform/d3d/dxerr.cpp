@@ -6,8 +6,9 @@
 const char* DXGetErrorString(HRESULT hr)
 {
     switch (hr) {
-#define OX_NAME(code)                                                                                                \
-    case code: return #code;
+#define OX_NAME(code)                                                                                                  \
+    case code:                                                                                                         \
+        return #code;
         OX_NAME(D3D_OK)
         OX_NAME(S_FALSE)
         OX_NAME(E_FAIL)
@@ -40,7 +41,8 @@ const char* DXGetErrorString(HRESULT hr)
         OX_NAME(D3DERR_WASSTILLDRAWING)
         OX_NAME(D3DOK_NOAUTOGEN)
 #undef OX_NAME
-    default: break;
+    default:
+        break;
     }
     thread_local char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));

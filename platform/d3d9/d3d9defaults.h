@@ -12,8 +12,8 @@ struct RenderStateDefault {
     DWORD value;
 };
 
-inline constexpr DWORD float_bits_one = 0x3F800000u;  // 1.0f
-inline constexpr DWORD float_bits_64 = 0x42800000u;   // 64.0f
+inline constexpr DWORD float_bits_one = 0x3F800000u; // 1.0f
+inline constexpr DWORD float_bits_64 = 0x42800000u;  // 64.0f
 
 // In ascending order of the state. D3DRS_ZENABLE is D3DZB_TRUE, as for a device made with a depth buffer.
 inline constexpr RenderStateDefault render_state_defaults[] = {
@@ -134,17 +134,21 @@ constexpr DWORD default_render_state(DWORD state)
 
 // The texture-stage and sampler state types Direct3D 9 defines.
 inline constexpr D3DTEXTURESTAGESTATETYPE texture_stage_state_types[] = {
-    D3DTSS_COLOROP,      D3DTSS_COLORARG1,     D3DTSS_COLORARG2,      D3DTSS_ALPHAOP,
-    D3DTSS_ALPHAARG1,    D3DTSS_ALPHAARG2,     D3DTSS_BUMPENVMAT00,   D3DTSS_BUMPENVMAT01,
-    D3DTSS_BUMPENVMAT10, D3DTSS_BUMPENVMAT11,  D3DTSS_TEXCOORDINDEX,  D3DTSS_BUMPENVLSCALE,
-    D3DTSS_BUMPENVLOFFSET, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTSS_COLORARG0, D3DTSS_ALPHAARG0,
-    D3DTSS_RESULTARG,    D3DTSS_CONSTANT};
+    D3DTSS_COLOROP,        D3DTSS_COLORARG1,
+    D3DTSS_COLORARG2,      D3DTSS_ALPHAOP,
+    D3DTSS_ALPHAARG1,      D3DTSS_ALPHAARG2,
+    D3DTSS_BUMPENVMAT00,   D3DTSS_BUMPENVMAT01,
+    D3DTSS_BUMPENVMAT10,   D3DTSS_BUMPENVMAT11,
+    D3DTSS_TEXCOORDINDEX,  D3DTSS_BUMPENVLSCALE,
+    D3DTSS_BUMPENVLOFFSET, D3DTSS_TEXTURETRANSFORMFLAGS,
+    D3DTSS_COLORARG0,      D3DTSS_ALPHAARG0,
+    D3DTSS_RESULTARG,      D3DTSS_CONSTANT};
 static_assert(sizeof(texture_stage_state_types) / sizeof(texture_stage_state_types[0]) == 18);
 
 inline constexpr D3DSAMPLERSTATETYPE sampler_state_types[] = {
-    D3DSAMP_ADDRESSU,      D3DSAMP_ADDRESSV,      D3DSAMP_ADDRESSW,    D3DSAMP_BORDERCOLOR, D3DSAMP_MAGFILTER,
-    D3DSAMP_MINFILTER,     D3DSAMP_MIPFILTER,     D3DSAMP_MIPMAPLODBIAS, D3DSAMP_MAXMIPLEVEL,
-    D3DSAMP_MAXANISOTROPY, D3DSAMP_SRGBTEXTURE,   D3DSAMP_ELEMENTINDEX, D3DSAMP_DMAPOFFSET};
+    D3DSAMP_ADDRESSU,    D3DSAMP_ADDRESSV,     D3DSAMP_ADDRESSW,      D3DSAMP_BORDERCOLOR, D3DSAMP_MAGFILTER,
+    D3DSAMP_MINFILTER,   D3DSAMP_MIPFILTER,    D3DSAMP_MIPMAPLODBIAS, D3DSAMP_MAXMIPLEVEL, D3DSAMP_MAXANISOTROPY,
+    D3DSAMP_SRGBTEXTURE, D3DSAMP_ELEMENTINDEX, D3DSAMP_DMAPOFFSET};
 static_assert(sizeof(sampler_state_types) / sizeof(sampler_state_types[0]) == 13);
 
 // Stage 0 modulates the texture with the diffuse colour and takes the texture's alpha; the other stages start
@@ -152,17 +156,23 @@ static_assert(sizeof(sampler_state_types) / sizeof(sampler_state_types[0]) == 13
 constexpr DWORD default_texture_stage_state(DWORD stage, DWORD type)
 {
     switch (type) {
-    case D3DTSS_COLOROP: return stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    case D3DTSS_ALPHAOP: return stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    case D3DTSS_COLOROP:
+        return stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    case D3DTSS_ALPHAOP:
+        return stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
     case D3DTSS_COLORARG1:
-    case D3DTSS_ALPHAARG1: return D3DTA_TEXTURE;
+    case D3DTSS_ALPHAARG1:
+        return D3DTA_TEXTURE;
     case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAARG2:
     case D3DTSS_COLORARG0:
     case D3DTSS_ALPHAARG0:
-    case D3DTSS_RESULTARG: return D3DTA_CURRENT;
-    case D3DTSS_TEXCOORDINDEX: return stage;
-    default: return 0;
+    case D3DTSS_RESULTARG:
+        return D3DTA_CURRENT;
+    case D3DTSS_TEXCOORDINDEX:
+        return stage;
+    default:
+        return 0;
     }
 }
 
@@ -171,12 +181,17 @@ constexpr DWORD default_sampler_state(DWORD type)
     switch (type) {
     case D3DSAMP_ADDRESSU:
     case D3DSAMP_ADDRESSV:
-    case D3DSAMP_ADDRESSW: return D3DTADDRESS_WRAP;
+    case D3DSAMP_ADDRESSW:
+        return D3DTADDRESS_WRAP;
     case D3DSAMP_MAGFILTER:
-    case D3DSAMP_MINFILTER: return D3DTEXF_POINT;
-    case D3DSAMP_MIPFILTER: return D3DTEXF_NONE;
-    case D3DSAMP_MAXANISOTROPY: return 1;
-    default: return 0;
+    case D3DSAMP_MINFILTER:
+        return D3DTEXF_POINT;
+    case D3DSAMP_MIPFILTER:
+        return D3DTEXF_NONE;
+    case D3DSAMP_MAXANISOTROPY:
+        return 1;
+    default:
+        return 0;
     }
 }
 

@@ -7,12 +7,12 @@
 #include "platform/win32/types.h"
 
 using D3DCOLOR = DWORD;
-#define D3DCOLOR_ARGB(a, r, g, b)                                                                                    \
-    static_cast<D3DCOLOR>((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff))
+#define D3DCOLOR_ARGB(a, r, g, b)                                                                                      \
+    static_cast<D3DCOLOR>((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 
-#define MAKEFOURCC(a, b, c, d)                                                                                       \
-    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |                    \
+#define MAKEFOURCC(a, b, c, d)                                                                                         \
+    (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |                      \
      (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 
 enum D3DFORMAT : DWORD {
@@ -116,12 +116,7 @@ enum D3DPRIMITIVETYPE : DWORD {
 
 enum D3DBACKBUFFER_TYPE : DWORD { D3DBACKBUFFER_TYPE_MONO = 0 };
 
-enum D3DTEXTUREFILTERTYPE : DWORD {
-    D3DTEXF_NONE = 0,
-    D3DTEXF_POINT = 1,
-    D3DTEXF_LINEAR = 2,
-    D3DTEXF_ANISOTROPIC = 3
-};
+enum D3DTEXTUREFILTERTYPE : DWORD { D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2, D3DTEXF_ANISOTROPIC = 3 };
 
 // Render states (D3DRENDERSTATETYPE): the 103 values Direct3D 9 defines, 7 to 209.
 enum D3DRENDERSTATETYPE : DWORD {
@@ -336,7 +331,12 @@ enum D3DMATERIALCOLORSOURCE : DWORD { D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3
 enum D3DVERTEXBLENDFLAGS : DWORD { D3DVBF_DISABLE = 0 };
 enum D3DPATCHEDGESTYLE : DWORD { D3DPATCHEDGE_DISCRETE = 0, D3DPATCHEDGE_CONTINUOUS = 1 };
 enum D3DDEBUGMONITORTOKENS : DWORD { D3DDMT_ENABLE = 0, D3DDMT_DISABLE = 1 };
-enum D3DDEGREETYPE : DWORD { D3DDEGREE_LINEAR = 1, D3DDEGREE_QUADRATIC = 2, D3DDEGREE_CUBIC = 3, D3DDEGREE_QUINTIC = 5 };
+enum D3DDEGREETYPE : DWORD {
+    D3DDEGREE_LINEAR = 1,
+    D3DDEGREE_QUADRATIC = 2,
+    D3DDEGREE_CUBIC = 3,
+    D3DDEGREE_QUINTIC = 5
+};
 enum D3DTEXTUREOP : DWORD {
     D3DTOP_DISABLE = 1,
     D3DTOP_SELECTARG1 = 2,

@@ -43,7 +43,8 @@ struct ThreadAltStack {
     void* memory = nullptr;
     ~ThreadAltStack()
     {
-        if (memory == nullptr) return;
+        if (memory == nullptr)
+            return;
         stack_t off{};
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
@@ -59,7 +60,8 @@ thread_local std::size_t thread_stack_guard = 0;
 void note_thread_stack()
 {
     pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return;
     void* base = nullptr;
     size_t size = 0, guard = 0;
     pthread_attr_getstack(&attr, &base, &size);
@@ -76,7 +78,8 @@ void install_alt_stack()
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= kAltStackSize)
         return;
     void* memory = std::malloc(kAltStackSize);
-    if (memory == nullptr) return;
+    if (memory == nullptr)
+        return;
     stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kAltStackSize;
@@ -100,7 +103,7 @@ void install_alt_stack()
 
 void restore_default(int sig)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
@@ -123,9 +126,11 @@ void restore_default(int sig)
 bool in_stack_guard(const void* address, std::uintptr_t stack_pointer)
 {
     const auto a = reinterpret_cast<std::uintptr_t>(address);
-    if (a <= stack_pointer + 4096 && a + 65536 >= stack_pointer) return true;
+    if (a <= stack_pointer + 4096 && a + 65536 >= stack_pointer)
+        return true;
     const std::uintptr_t low = thread_stack_low;
-    if (low == 0) return false;
+    if (low == 0)
+        return false;
     // The guard lies just below the stack's lowest page; a page of slack covers the main thread's growing stack.
     const std::uintptr_t span = (thread_stack_guard ? thread_stack_guard : 4096) + 65536;
     return a < low + 4096 && a + span >= low;
@@ -136,24 +141,35 @@ DWORD exception_code(int sig, const siginfo_t* info, std::uintptr_t stack_pointe
     switch (sig) {
     case SIGSEGV:
         return in_stack_guard(info->si_addr, stack_pointer) ? EXCEPTION_STACK_OVERFLOW : EXCEPTION_ACCESS_VIOLATION;
-    case SIGTRAP: return info->si_code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
-    case SIGBUS: return info->si_code == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
+    case SIGTRAP:
+        return info->si_code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
+    case SIGBUS:
+        return info->si_code == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
     case SIGILL:
         return (info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG) ? EXCEPTION_PRIV_INSTRUCTION
                                                                             : EXCEPTION_ILLEGAL_INSTRUCTION;
     case SIGFPE:
         switch (info->si_code) {
-        case FPE_INTDIV: return EXCEPTION_INT_DIVIDE_BY_ZERO;
-        case FPE_INTOVF: return EXCEPTION_INT_OVERFLOW;
-        case FPE_FLTDIV: return EXCEPTION_FLT_DIVIDE_BY_ZERO;
-        case FPE_FLTOVF: return EXCEPTION_FLT_OVERFLOW;
-        case FPE_FLTUND: return EXCEPTION_FLT_UNDERFLOW;
-        case FPE_FLTRES: return EXCEPTION_FLT_INEXACT_RESULT;
-        case FPE_FLTSUB: return EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
-        default: return EXCEPTION_FLT_INVALID_OPERATION;
+        case FPE_INTDIV:
+            return EXCEPTION_INT_DIVIDE_BY_ZERO;
+        case FPE_INTOVF:
+            return EXCEPTION_INT_OVERFLOW;
+        case FPE_FLTDIV:
+            return EXCEPTION_FLT_DIVIDE_BY_ZERO;
+        case FPE_FLTOVF:
+            return EXCEPTION_FLT_OVERFLOW;
+        case FPE_FLTUND:
+            return EXCEPTION_FLT_UNDERFLOW;
+        case FPE_FLTRES:
+            return EXCEPTION_FLT_INEXACT_RESULT;
+        case FPE_FLTSUB:
+            return EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
+        default:
+            return EXCEPTION_FLT_INVALID_OPERATION;
         }
     // SIGABRT: abort(), a failed assertion or the library's own check of the heap.
-    default: return STATUS_FATAL_APP_EXIT;
+    default:
+        return STATUS_FATAL_APP_EXIT;
     }
 }
 
@@ -185,12 +201,14 @@ void fill_context(const ucontext_t* uc, CONTEXT& c)
     c.SegGs = static_cast<WORD>((segments >> 16) & 0xFFFF);
     c.SegFs = static_cast<WORD>((segments >> 32) & 0xFFFF);
     c.SegSs = static_cast<WORD>((segments >> 48) & 0xFFFF);
-    if (c.SegSs == 0) c.SegSs = 0x2B; // the user data selector, when the kernel does not save it
+    if (c.SegSs == 0)
+        c.SegSs = 0x2B; // the user data selector, when the kernel does not save it
     if (uc->uc_mcontext.fpregs) {
         static_assert(sizeof(*uc->uc_mcontext.fpregs) == sizeof(c.FltSave), "fxsave area");
         std::memcpy(c.FltSave, uc->uc_mcontext.fpregs, sizeof c.FltSave);
         c.MxCsr = uc->uc_mcontext.fpregs->mxcsr;
-        for (int i = 0; i < 16; ++i) std::memcpy(&c.VectorRegister[i], &uc->uc_mcontext.fpregs->_xmm[i], 16);
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(&c.VectorRegister[i], &uc->uc_mcontext.fpregs->_xmm[i], 16);
     }
 }
 
@@ -222,14 +240,16 @@ void format_number(int value, char* out, std::size_t size)
         value /= 10;
     } while (value > 0 && count < 15);
     std::size_t at = 0;
-    while (count > 0 && at + 1 < size) out[at++] = digits[--count];
+    while (count > 0 && at + 1 < size)
+        out[at++] = digits[--count];
     out[at] = '\0';
 }
 
 // Writes "<label>0x<hex digits>" into the buffer at the position, without the formatting functions.
 std::size_t put_hex(char* out, std::size_t at, std::size_t size, const char* label, std::uint64_t value, int digits)
 {
-    for (const char* c = label; *c && at + 1 < size; ++c) out[at++] = *c;
+    for (const char* c = label; *c && at + 1 < size; ++c)
+        out[at++] = *c;
     for (int shift = (digits - 1) * 4; shift >= 0 && at + 1 < size; shift -= 4)
         out[at++] = "0123456789abcdef"[(value >> shift) & 0xF];
     out[at] = '\0';
@@ -240,9 +260,11 @@ std::size_t put_hex(char* out, std::size_t at, std::size_t size, const char* lab
 void write_fallback_line(const EXCEPTION_RECORD& record)
 {
     const char* path = reporter_storage.fallback;
-    if (path[0] == '\0') return;
+    if (path[0] == '\0')
+        return;
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     char line[160];
     std::size_t at = put_hex(line, 0, sizeof line, "Exception: (code 0x", record.ExceptionCode, 8);
     at = put_hex(line, at, sizeof line, ") at address ",
@@ -268,7 +290,8 @@ bool hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& co
     out.exception = record;
     out.context = context;
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0)
+        return false;
     // The record is smaller than a pipe's buffer: the write never waits for the reader.
     static_assert(sizeof(platform::debug::CrashRecord) < 4096, "the record fits a pipe's buffer");
     const bool written = write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
@@ -302,12 +325,14 @@ bool hand_to_reporter(int sig, const EXCEPTION_RECORD& record, const CONTEXT& co
     if (child == 0) {
         // The reporter never outlives the game, whatever ends it.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
+        if (getppid() != parent)
+            _exit(127);
         execve(r.argv[0], r.argv, environ);
         _exit(127);
     }
     close(fds[0]);
-    if (child < 0) return false;
+    if (child < 0)
+        return false;
     // Where ptrace is restricted to ancestors, the reporter may still read this process.
     prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
     int status = 0;
@@ -323,8 +348,10 @@ void handler(int sig, siginfo_t* info, void* raw_context)
     if (!filter_owner.compare_exchange_strong(expected, self)) {
         // A fault inside the filter ends the process by its signal; another crashing thread waits, so that the
         // first one finishes its report.
-        if (expected == self) die_by(sig);
-        for (;;) pause();
+        if (expected == self)
+            die_by(sig);
+        for (;;)
+            pause();
     }
     auto* uc = static_cast<ucontext_t*>(raw_context);
     EXCEPTION_RECORD record{};
@@ -339,13 +366,15 @@ void handler(int sig, siginfo_t* info, void* raw_context)
         record.ExceptionInformation[1] = reinterpret_cast<ULONG_PTR>(info->si_addr);
     }
     if (reporter_ready.load()) {
-        if (!hand_to_reporter(sig, record, context)) write_fallback_line(record);
+        if (!hand_to_reporter(sig, record, context))
+            write_fallback_line(record);
         die_by(sig);
     }
     EXCEPTION_POINTERS pointers{&record, &context};
     LPTOP_LEVEL_EXCEPTION_FILTER filter = the_filter.load();
     LONG verdict = filter ? filter(&pointers) : EXCEPTION_CONTINUE_SEARCH;
-    if (verdict == EXCEPTION_EXECUTE_HANDLER) _exit(static_cast<int>(record.ExceptionCode & 0xFF));
+    if (verdict == EXCEPTION_EXECUTE_HANDLER)
+        _exit(static_cast<int>(record.ExceptionCode & 0xFF));
     if (verdict == EXCEPTION_CONTINUE_EXECUTION && sig != SIGABRT) {
         greg_t* g = uc->uc_mcontext.gregs;
         g[REG_RIP] = static_cast<greg_t>(context.Rip);
@@ -366,20 +395,23 @@ bool set_crash_reporter(const std::vector<std::string>& arguments, const std::st
 {
     const std::lock_guard<std::mutex> guard(reporter_lock);
     reporter_ready = false;
-    if (arguments.empty()) return true;
+    if (arguments.empty())
+        return true;
     if (arguments.size() > Reporter::kMaxArguments || fallback_file.size() >= sizeof reporter_storage.fallback)
         return false;
     std::vector<std::string> all = arguments;
     if (all[0].empty()) {
         char path[4096];
         const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n <= 0) return false;
+        if (n <= 0)
+            return false;
         all[0].assign(path, static_cast<std::size_t>(n));
     }
     Reporter& r = reporter_storage;
     std::size_t at = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (at + all[i].size() + 1 > Reporter::kTextBytes) return false;
+        if (at + all[i].size() + 1 > Reporter::kTextBytes)
+            return false;
         std::memcpy(r.text + at, all[i].c_str(), all[i].size() + 1);
         r.argv[i] = r.text + at;
         at += all[i].size() + 1;
@@ -396,8 +428,10 @@ bool read_crash_record(int fd, CrashRecord& record)
     std::size_t got = 0;
     while (got < sizeof record) {
         const ssize_t n = read(fd, bytes + got, sizeof record - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         got += static_cast<std::size_t>(n);
     }
     return record.magic == kCrashRecordMagic;
@@ -413,16 +447,18 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
     LPTOP_LEVEL_EXCEPTION_FILTER previous = the_filter.exchange(filter);
     if (filter == nullptr) {
         if (handlers_installed.exchange(false))
-            for (int sig : kSignals) restore_default(sig);
+            for (int sig : kSignals)
+                restore_default(sig);
         return previous;
     }
     install_alt_stack();
     if (!handlers_installed.exchange(true)) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = handler;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
-        for (int sig : kSignals) sigaction(sig, &action, nullptr);
+        for (int sig : kSignals)
+            sigaction(sig, &action, nullptr);
     }
     return previous;
 }

@@ -42,11 +42,14 @@ std::vector<Mapping> executable_mappings(const std::string& maps_file)
         // start-end perms offset dev inode path
         std::istringstream fields(line);
         std::string range, perms, offset, device, inode, path;
-        if (!(fields >> range >> perms >> offset >> device >> inode)) continue;
+        if (!(fields >> range >> perms >> offset >> device >> inode))
+            continue;
         std::getline(fields >> std::ws, path);
-        if (perms.size() < 3 || perms[2] != 'x' || path.empty() || path[0] != '/') continue;
+        if (perms.size() < 3 || perms[2] != 'x' || path.empty() || path[0] != '/')
+            continue;
         Mapping m;
-        if (std::sscanf(range.c_str(), "%lx-%lx", &m.start, &m.end) != 2) continue;
+        if (std::sscanf(range.c_str(), "%lx-%lx", &m.start, &m.end) != 2)
+            continue;
         m.offset = std::stoull(offset, nullptr, 16);
         m.path = path;
         found.push_back(m);
@@ -66,7 +69,8 @@ bool is_local_code(std::uint64_t address, std::size_t size)
     for (const CodeRange& r : code_ranges) {
         const auto start = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.start) + r.shift);
         const auto end = static_cast<std::uint64_t>(static_cast<std::int64_t>(r.end) + r.shift);
-        if (address >= start && address + size <= end) return true;
+        if (address >= start && address + size <= end)
+            return true;
     }
     return false;
 }
@@ -78,7 +82,8 @@ bool attach_crashed_process(int pid)
     const std::vector<Mapping> theirs = executable_mappings("/proc/" + std::to_string(pid) + "/maps");
     const std::vector<Mapping> ours = executable_mappings("/proc/self/maps");
     std::uint64_t probe = 0;
-    if (theirs.empty() || !read_process(pid, theirs.front().start, &probe, sizeof probe)) return false;
+    if (theirs.empty() || !read_process(pid, theirs.front().start, &probe, sizeof probe))
+        return false;
     code_ranges.clear();
     for (const Mapping& t : theirs)
         for (const Mapping& o : ours)
@@ -103,10 +108,13 @@ bool crashed_process_attached() { return crashed_pid.load() != 0; }
 bool read_crashed_memory(std::uint64_t address, void* out, std::size_t size)
 {
     const int pid = crashed_pid.load();
-    if (pid == 0) return false;
+    if (pid == 0)
+        return false;
     // The instructions of a module both processes map are the same bytes here.
-    if (is_local_code(address, size)) return read_process(getpid(), address, out, size);
-    if (!read_process(pid, address, out, size)) return false;
+    if (is_local_code(address, size))
+        return read_process(getpid(), address, out, size);
+    if (!read_process(pid, address, out, size))
+        return false;
     // Return addresses and saved code pointers are rewritten to this process's, so that the walks and symbol
     // look-ups of this process find them.
     auto* bytes = static_cast<unsigned char*>(out);
@@ -114,7 +122,8 @@ bool read_crashed_memory(std::uint64_t address, void* out, std::size_t size)
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
         const std::uint64_t local = local_code_address(word);
-        if (local != word) std::memcpy(bytes + i, &local, 8);
+        if (local != word)
+            std::memcpy(bytes + i, &local, 8);
     }
     return true;
 }

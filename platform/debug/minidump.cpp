@@ -52,7 +52,8 @@ public:
         align(4);
         std::uint32_t at = rva();
         u32(static_cast<std::uint32_t>(text.size() * 2));
-        for (unsigned char c : text) u16(c);
+        for (unsigned char c : text)
+            u16(c);
         u16(0);
         return at;
     }
@@ -82,7 +83,8 @@ int add_module(dl_phdr_info* info, size_t, void* arg)
                 std::memcpy(&note, p, sizeof note);
                 std::size_t name_size = (note.n_namesz + 3) & ~3u, desc_size = (note.n_descsz + 3) & ~3u;
                 std::size_t total = sizeof note + name_size + desc_size;
-                if (total > left) break;
+                if (total > left)
+                    break;
                 if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
                     std::memcmp(p + sizeof note, "GNU", 4) == 0) {
                     const std::uint8_t* id = p + sizeof note + name_size;
@@ -94,19 +96,23 @@ int add_module(dl_phdr_info* info, size_t, void* arg)
             }
         }
     }
-    if (high == 0) return 0;
+    if (high == 0)
+        return 0;
     m.base = info->dlpi_addr + low;
     m.size = high - low;
     m.name = info->dlpi_name ? info->dlpi_name : "";
     if (m.name.empty()) {
         // Only the executable is reported without a name; the kernel's vDSO has no file to open.
-        if (!modules->empty()) return 0;
+        if (!modules->empty())
+            return 0;
         char path[4096];
         ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         m.name.assign(path, static_cast<std::size_t>(n));
     }
-    if (m.name.rfind("linux-vdso", 0) == 0 || m.name.rfind("linux-gate", 0) == 0) return 0;
+    if (m.name.rfind("linux-vdso", 0) == 0 || m.name.rfind("linux-gate", 0) == 0)
+        return 0;
     modules->push_back(std::move(m));
     return 0;
 }
@@ -122,7 +128,8 @@ std::vector<std::uint8_t> stack_memory(std::uint64_t rsp, std::uint64_t* start)
         pthread_attr_getstack(&attr, &base, &size);
         pthread_attr_destroy(&attr);
         std::uint64_t end = reinterpret_cast<std::uint64_t>(base) + size;
-        if (end > rsp && end < top) top = end;
+        if (end > rsp && end < top)
+            top = end;
     }
     *start = rsp - kRedZone;
     std::vector<std::uint8_t> memory(static_cast<std::size_t>(top - *start));
@@ -138,11 +145,14 @@ std::uint32_t signal_of(DWORD code)
 {
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_STACK_OVERFLOW: return SIGSEGV;
+    case EXCEPTION_STACK_OVERFLOW:
+        return SIGSEGV;
     case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_IN_PAGE_ERROR: return SIGBUS;
+    case EXCEPTION_IN_PAGE_ERROR:
+        return SIGBUS;
     case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION: return SIGILL;
+    case EXCEPTION_PRIV_INSTRUCTION:
+        return SIGILL;
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
     case EXCEPTION_INT_OVERFLOW:
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
@@ -150,11 +160,15 @@ std::uint32_t signal_of(DWORD code)
     case EXCEPTION_FLT_UNDERFLOW:
     case EXCEPTION_FLT_INEXACT_RESULT:
     case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return SIGFPE;
-    case STATUS_FATAL_APP_EXIT: return SIGABRT;
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+        return SIGFPE;
+    case STATUS_FATAL_APP_EXIT:
+        return SIGABRT;
     case EXCEPTION_BREAKPOINT:
-    case EXCEPTION_SINGLE_STEP: return SIGTRAP;
-    default: return SIGSEGV;
+    case EXCEPTION_SINGLE_STEP:
+        return SIGTRAP;
+    default:
+        return SIGSEGV;
     }
 }
 
@@ -173,7 +187,8 @@ BOOL MiniDumpWriteDump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCE
     bool have_exception = exception && exception->ExceptionPointers && exception->ExceptionPointers->ContextRecord;
     if (have_exception) {
         context = *exception->ExceptionPointers->ContextRecord;
-        if (exception->ExceptionPointers->ExceptionRecord) record = *exception->ExceptionPointers->ExceptionRecord;
+        if (exception->ExceptionPointers->ExceptionRecord)
+            record = *exception->ExceptionPointers->ExceptionRecord;
         thread_id = exception->ThreadId;
     } else {
         // Without an exception the dump shows the caller's own frame.
@@ -253,7 +268,8 @@ BOOL MiniDumpWriteDump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCE
         w.u64(reinterpret_cast<std::uint64_t>(record.ExceptionAddress));
         w.u32(record.NumberParameters);
         w.u32(0);
-        for (int i = 0; i < EXCEPTION_MAXIMUM_PARAMETERS; ++i) w.u64(record.ExceptionInformation[i]);
+        for (int i = 0; i < EXCEPTION_MAXIMUM_PARAMETERS; ++i)
+            w.u64(record.ExceptionInformation[i]);
         w.u32(sizeof context);
         w.u32(context_rva);
         end_stream(at);

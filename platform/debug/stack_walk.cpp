@@ -17,8 +17,10 @@ namespace platform::debug {
 
 bool read_memory(std::uint64_t address, void* out, std::size_t size)
 {
-    if (size == 0) return true;
-    if (crashed_process_attached()) return read_crashed_memory(address, out, size);
+    if (size == 0)
+        return true;
+    if (crashed_process_attached())
+        return read_crashed_memory(address, out, size);
     iovec local{out, size};
     iovec remote{reinterpret_cast<void*>(address), size};
     return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
@@ -26,21 +28,26 @@ bool read_memory(std::uint64_t address, void* out, std::size_t size)
 
 std::string function_name_of(const char* linkage_name)
 {
-    if (linkage_name == nullptr) return std::string();
+    if (linkage_name == nullptr)
+        return std::string();
     // A symbol table's version suffix ("__libc_start_main@@GLIBC_2.34") is no part of the name.
     std::string linkage = linkage_name;
     std::size_t at = linkage.find('@');
-    if (at != std::string::npos && at > 0) linkage.erase(at);
+    if (at != std::string::npos && at > 0)
+        linkage.erase(at);
     int status = 0;
     char* demangled = abi::__cxa_demangle(linkage.c_str(), nullptr, nullptr, &status);
-    if (status != 0 || demangled == nullptr) return linkage;
+    if (status != 0 || demangled == nullptr)
+        return linkage;
     std::string name = demangled;
     std::free(demangled);
     // The parameter list starts at the first "(" outside template arguments.
     int angle = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '<') ++angle;
-        else if (name[i] == '>') --angle;
+        if (name[i] == '<')
+            ++angle;
+        else if (name[i] == '>')
+            --angle;
         else if (name[i] == '(' && angle == 0 && i > 0 && name.compare(i, 21, "(anonymous namespace)") != 0)
             return name.substr(0, i);
     }
@@ -58,7 +65,8 @@ struct WalkState {
 pid_t next_thread(Dwfl*, void* arg, void** thread_arg)
 {
     auto* state = static_cast<WalkState*>(arg);
-    if (state->given) return 0;
+    if (state->given)
+        return 0;
     state->given = true;
     *thread_arg = state;
     return state->tid;
@@ -108,18 +116,26 @@ int basic_code(Dwarf_Die* die, int size)
 {
     const char* raw = dwarf_diename(die);
     std::string name = raw ? raw : "";
-    if (name == "wchar_t") return bt_wchar;
+    if (name == "wchar_t")
+        return bt_wchar;
     Dwarf_Attribute attribute;
     Dwarf_Word encoding = 0;
-    if (dwarf_attr(die, DW_AT_encoding, &attribute)) dwarf_formudata(&attribute, &encoding);
+    if (dwarf_attr(die, DW_AT_encoding, &attribute))
+        dwarf_formudata(&attribute, &encoding);
     switch (encoding) {
-    case DW_ATE_boolean: return bt_bool;
-    case DW_ATE_float: return (size == 4 || size == 8) ? bt_float : bt_unknown;
+    case DW_ATE_boolean:
+        return bt_bool;
+    case DW_ATE_float:
+        return (size == 4 || size == 8) ? bt_float : bt_unknown;
     case DW_ATE_signed_char:
-    case DW_ATE_unsigned_char: return size == 1 ? bt_char : bt_unknown;
-    case DW_ATE_signed: return size == 4 ? bt_int : size == 8 ? bt_long : size == 1 ? bt_char : bt_unknown;
-    case DW_ATE_unsigned: return size == 4 ? bt_uint : size == 8 ? bt_ulong : size == 1 ? bt_char : bt_unknown;
-    default: return bt_unknown;
+    case DW_ATE_unsigned_char:
+        return size == 1 ? bt_char : bt_unknown;
+    case DW_ATE_signed:
+        return size == 4 ? bt_int : size == 8 ? bt_long : size == 1 ? bt_char : bt_unknown;
+    case DW_ATE_unsigned:
+        return size == 4 ? bt_uint : size == 8 ? bt_ulong : size == 1 ? bt_char : bt_unknown;
+    default:
+        return bt_unknown;
     }
 }
 
@@ -169,18 +185,23 @@ TypeDescription describe_type(Dwarf_Die* start)
 bool evaluate_simple(const Dwarf_Op* ops, std::size_t count, Dwfl_Frame* frame, Dwarf_Addr cfa, bool have_cfa,
                      Dwarf_Addr* out)
 {
-    if (count != 1) return false;
+    if (count != 1)
+        return false;
     const Dwarf_Op& op = ops[0];
     if (op.atom == DW_OP_call_frame_cfa) {
         *out = cfa;
         return have_cfa;
     }
     unsigned reg = 0;
-    if (op.atom >= DW_OP_breg0 && op.atom <= DW_OP_breg31) reg = op.atom - DW_OP_breg0;
-    else if (op.atom == DW_OP_bregx) reg = static_cast<unsigned>(op.number);
-    else return false;
+    if (op.atom >= DW_OP_breg0 && op.atom <= DW_OP_breg31)
+        reg = op.atom - DW_OP_breg0;
+    else if (op.atom == DW_OP_bregx)
+        reg = static_cast<unsigned>(op.number);
+    else
+        return false;
     Dwarf_Word value = 0;
-    if (dwfl_frame_reg(frame, reg, &value) != 0) return false;
+    if (dwfl_frame_reg(frame, reg, &value) != 0)
+        return false;
     auto offset = static_cast<Dwarf_Sword>(op.atom == DW_OP_bregx ? op.number2 : op.number);
     *out = value + static_cast<Dwarf_Addr>(offset);
     return true;
@@ -191,14 +212,17 @@ bool frame_cfa(Dwfl_Module* module, Dwarf_Addr pc, Dwfl_Frame* state, Dwarf_Addr
     for (int pass = 0; pass < 2; ++pass) {
         Dwarf_Addr bias = 0;
         Dwarf_CFI* cfi = pass == 0 ? dwfl_module_dwarf_cfi(module, &bias) : dwfl_module_eh_cfi(module, &bias);
-        if (cfi == nullptr) continue;
+        if (cfi == nullptr)
+            continue;
         Dwarf_Frame* frame = nullptr;
-        if (dwarf_cfi_addrframe(cfi, pc - bias, &frame) != 0) continue;
+        if (dwarf_cfi_addrframe(cfi, pc - bias, &frame) != 0)
+            continue;
         Dwarf_Op* ops = nullptr;
         size_t count = 0;
         bool ok = dwarf_frame_cfa(frame, &ops, &count) == 0 && evaluate_simple(ops, count, state, 0, false, cfa);
         std::free(frame);
-        if (ok) return true;
+        if (ok)
+            return true;
     }
     return false;
 }
@@ -213,7 +237,8 @@ void describe_parameters(Dwfl_Module* module, Dwarf_Addr pc, Dwfl_Frame* state, 
 {
     Dwarf_Addr bias = 0;
     Dwarf_Die* cu = dwfl_module_addrdie(module, pc, &bias);
-    if (cu == nullptr) return;
+    if (cu == nullptr)
+        return;
     Dwarf_Die* scopes = nullptr;
     int n = dwarf_getscopes(cu, pc - bias, &scopes);
     Dwarf_Die function;
@@ -224,7 +249,8 @@ void describe_parameters(Dwfl_Module* module, Dwarf_Addr pc, Dwfl_Frame* state, 
             found = true;
         }
     std::free(scopes);
-    if (!found) return;
+    if (!found)
+        return;
 
     Dwarf_Addr cfa = 0;
     bool have_cfa = frame_cfa(module, pc, state, &cfa);
@@ -239,14 +265,17 @@ void describe_parameters(Dwfl_Module* module, Dwarf_Addr pc, Dwfl_Frame* state, 
     }
 
     Dwarf_Die child;
-    if (dwarf_child(&function, &child) != 0) return;
+    if (dwarf_child(&function, &child) != 0)
+        return;
     do {
-        if (dwarf_tag(&child) != DW_TAG_formal_parameter) continue;
+        if (dwarf_tag(&child) != DW_TAG_formal_parameter)
+            continue;
         Parameter p;
         const char* name = dwarf_diename(&child);
         p.name = name ? name : "";
         Dwarf_Die type;
-        if (type_of(&child, &type)) p.type = describe_type(&type);
+        if (type_of(&child, &type))
+            p.type = describe_type(&type);
         Dwarf_Attribute location;
         if (have_base && dwarf_attr_integrate(&child, DW_AT_location, &location)) {
             Dwarf_Op* ops = nullptr;
@@ -266,7 +295,8 @@ int on_frame(Dwfl_Frame* state, void* arg)
     auto* walk = static_cast<FrameWalk*>(arg);
     Dwarf_Addr pc = 0;
     bool activation = false;
-    if (!dwfl_frame_pc(state, &pc, &activation)) return DWARF_CB_ABORT;
+    if (!dwfl_frame_pc(state, &pc, &activation))
+        return DWARF_CB_ABORT;
     Frame frame;
     frame.pc = pc;
     // A return address points after the call: look up the call itself.
@@ -279,7 +309,8 @@ int on_frame(Dwfl_Frame* state, void* arg)
             frame.function = function_name_of(name);
         }
         Dwarf_Addr cfa = 0;
-        if (frame_cfa(module, lookup, state, &cfa)) frame.cfa = cfa;
+        if (frame_cfa(module, lookup, state, &cfa))
+            frame.cfa = cfa;
         describe_parameters(module, lookup, state, frame);
     }
     walk->frames->push_back(std::move(frame));
@@ -297,7 +328,8 @@ const Dwfl_Callbacks kProcCallbacks = {dwfl_linux_proc_find_elf, dwfl_standard_f
 bool symbol_at(std::uint64_t address, std::string& linkage_name, std::uint64_t& displacement)
 {
     Dwfl* dwfl = dwfl_begin(&kProcCallbacks);
-    if (dwfl == nullptr) return false;
+    if (dwfl == nullptr)
+        return false;
     bool found = false;
     dwfl_report_begin(dwfl);
     if (dwfl_linux_proc_report(dwfl, getpid()) == 0 && dwfl_report_end(dwfl, nullptr, nullptr) == 0) {
@@ -308,7 +340,8 @@ bool symbol_at(std::uint64_t address, std::string& linkage_name, std::uint64_t& 
             if (name) {
                 linkage_name = name;
                 std::size_t at = linkage_name.find('@');
-                if (at != std::string::npos && at > 0) linkage_name.erase(at);
+                if (at != std::string::npos && at > 0)
+                    linkage_name.erase(at);
                 displacement = offset;
                 found = true;
             }
@@ -322,7 +355,8 @@ std::vector<Frame> walk_stack(const CONTEXT& context, int max_frames)
 {
     std::vector<Frame> frames;
     Dwfl* dwfl = dwfl_begin(&kProcCallbacks);
-    if (dwfl == nullptr) return frames;
+    if (dwfl == nullptr)
+        return frames;
     WalkState state;
     state.context = context;
     state.tid = getpid(); // the thread id only names the thread to the library; the registers are ours

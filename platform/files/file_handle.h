@@ -8,7 +8,10 @@
 namespace platform {
 
 // A FILETIME as one count of 100-nanosecond ticks.
-inline ULONGLONG ticks_of(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+inline ULONGLONG ticks_of(const FILETIME& t)
+{
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
 
 class FileObject : public HandleObject {
 public:

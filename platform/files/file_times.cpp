@@ -92,15 +92,15 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME file_time)
     if (!st || !file_time)
         return fail(ERROR_INVALID_PARAMETER);
     static const unsigned k_days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999)
+    if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wHour > 23 ||
+        st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999)
         return fail(ERROR_INVALID_PARAMETER);
     unsigned month_days = k_days_in_month[st->wMonth - 1] + (st->wMonth == 2 && leap(st->wYear) ? 1 : 0);
     if (st->wDay > month_days)
         return fail(ERROR_INVALID_PARAMETER);
     const long long days = days_from_civil(st->wYear, st->wMonth, st->wDay) - days_from_civil(1601, 1, 1);
-    const ULONGLONG seconds = static_cast<ULONGLONG>(days) * 86400ULL + st->wHour * 3600ULL + st->wMinute * 60ULL +
-                              st->wSecond;
+    const ULONGLONG seconds =
+        static_cast<ULONGLONG>(days) * 86400ULL + st->wHour * 3600ULL + st->wMinute * 60ULL + st->wSecond;
     *file_time = filetime_of(seconds * 10000000ULL + st->wMilliseconds * 10000ULL);
     return TRUE;
 }

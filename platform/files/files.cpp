@@ -145,7 +145,7 @@ HANDLE create_file(LPCSTR name, DWORD access, DWORD disposition, DWORD flags)
     int fd = ::open(native.c_str(), oflags, mode);
     if (fd < 0) {
         int e = errno;
-        SetLastError(e == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS)
+        SetLastError(e == EEXIST   ? static_cast<DWORD>(ERROR_FILE_EXISTS)
                      : e == ENOENT ? platform::missing_path_error(native)
                                    : platform::error_from_errno(e));
         return INVALID_HANDLE_VALUE;
@@ -505,9 +505,9 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distance_high, DWORD me
     if (!file)
         return INVALID_SET_FILE_POINTER;
     long long offset = distance_high
-        ? static_cast<long long>((static_cast<ULONGLONG>(static_cast<DWORD>(*distance_high)) << 32) |
-                                 static_cast<DWORD>(distance))
-        : static_cast<long long>(distance);
+                           ? static_cast<long long>((static_cast<ULONGLONG>(static_cast<DWORD>(*distance_high)) << 32) |
+                                                    static_cast<DWORD>(distance))
+                           : static_cast<long long>(distance);
     long long position = 0;
     if (!distance_high) {
         // Without the high part the new position must fit in 32 bits; check before moving.
@@ -617,7 +617,9 @@ BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* last_a
     if (!file->can_write)
         return fail(ERROR_ACCESS_DENIED);
     auto convert = [](const FILETIME* t) {
-        struct timespec ts{0, UTIME_OMIT};
+        struct timespec ts {
+            0, UTIME_OMIT
+        };
         if (t && ticks_of(*t) != 0 && ticks_of(*t) != ~0ULL) {
             long long s = 0;
             long long ns = 0;

@@ -79,7 +79,6 @@ void fill(const Entry& entry, WIN32_FIND_DATAW& data)
     std::wmemcpy(data.cFileName, wide.c_str(), wide.size() + 1);
 }
 
-
 template <class Data>
 HANDLE find_first(const char* pattern_text, Data* data)
 {

@@ -168,8 +168,7 @@ std::string translate_path(const std::string& path)
     for (char& c : out)
         if (c == '\\')
             c = '/';
-    if (out.size() >= 2 && out[1] == ':' &&
-        ((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z')))
+    if (out.size() >= 2 && out[1] == ':' && ((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z')))
         out.erase(0, 2);
     return out;
 }
@@ -287,8 +286,8 @@ std::string path_to_utf8(std::wstring_view wide)
         char32_t c = static_cast<char32_t>(wide[i]);
         if (c >= 0xDC80 && c <= 0xDCFF) {
             out += static_cast<char>(c - 0xDC00); // a byte that was not UTF-8 in the name
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
-                   static_cast<char32_t>(wide[i + 1]) >= 0xDC00 && static_cast<char32_t>(wide[i + 1]) <= 0xDFFF) {
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && static_cast<char32_t>(wide[i + 1]) >= 0xDC00 &&
+                   static_cast<char32_t>(wide[i + 1]) <= 0xDFFF) {
             // A surrogate pair that came from 16-bit text.
             char32_t low = static_cast<char32_t>(wide[++i]);
             encode(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00), out);
@@ -325,8 +324,7 @@ bool match_wildcard(std::string_view pattern, std::string_view name)
     std::u32string n = folded(name);
     if (match_from(p, 0, n, 0))
         return true;
-    if (p.size() >= 2 && p.compare(p.size() - 2, 2, U".*") == 0 &&
-        match_from(p.substr(0, p.size() - 2), 0, n, 0))
+    if (p.size() >= 2 && p.compare(p.size() - 2, 2, U".*") == 0 && match_from(p.substr(0, p.size() - 2), 0, n, 0))
         return true;
     if (!p.empty() && p.back() == U'.' && n.find(U'.') == std::u32string::npos &&
         match_from(p.substr(0, p.size() - 1), 0, n, 0))
@@ -510,7 +508,7 @@ BOOL set_current_folder(const char* name)
     const std::string native = platform::native_path(name);
     if (::chdir(native.c_str()) != 0) {
         int e = errno;
-        SetLastError(e == ENOENT   ? platform::missing_path_error(native)
+        SetLastError(e == ENOENT    ? platform::missing_path_error(native)
                      : e == ENOTDIR ? static_cast<DWORD>(ERROR_DIRECTORY)
                                     : platform::error_from_errno(e));
         return FALSE;

@@ -71,7 +71,8 @@ std::recursive_mutex g_mutex;
 std::unordered_map<const void*, std::shared_ptr<Object>> g_objects;
 std::unordered_map<const void*, std::unique_ptr<DeviceContext>> g_dcs;
 
-template <typename T> std::shared_ptr<T> find_object(const void* handle, DWORD type)
+template <typename T>
+std::shared_ptr<T> find_object(const void* handle, DWORD type)
 {
     const auto found = g_objects.find(handle);
     if (found == g_objects.end() || found->second->type != type)
@@ -85,10 +86,7 @@ DeviceContext* find_dc(HDC dc)
     return found == g_dcs.end() ? nullptr : found->second.get();
 }
 
-HGDIOBJ handle_of(const std::shared_ptr<Object>& object)
-{
-    return reinterpret_cast<HGDIOBJ>(object.get());
-}
+HGDIOBJ handle_of(const std::shared_ptr<Object>& object) { return reinterpret_cast<HGDIOBJ>(object.get()); }
 
 HGDIOBJ add_object(std::shared_ptr<Object> object)
 {
@@ -171,10 +169,7 @@ HDC add_dc(bool memory, HWND window)
     return handle;
 }
 
-FontFace* face_of(const DeviceContext& dc)
-{
-    return dc.font ? dc.font->face.get() : nullptr;
-}
+FontFace* face_of(const DeviceContext& dc) { return dc.font ? dc.font->face.get() : nullptr; }
 
 std::uint32_t pixel_of(COLORREF color)
 {
@@ -289,8 +284,8 @@ int MulDiv(int a, int b, int c)
     if (c == 0)
         return -1;
     const long long product = static_cast<long long>(a) * b;
-    const unsigned long long magnitude = product < 0 ? 0ULL - static_cast<unsigned long long>(product)
-                                                     : static_cast<unsigned long long>(product);
+    const unsigned long long magnitude =
+        product < 0 ? 0ULL - static_cast<unsigned long long>(product) : static_cast<unsigned long long>(product);
     const unsigned long long divisor =
         c < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(c)) : static_cast<unsigned long long>(c);
     const unsigned long long quotient = (magnitude + divisor / 2) / divisor;
@@ -531,10 +526,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     return reinterpret_cast<HBITMAP>(add_object(bitmap));
 }
 
-BOOL GdiFlush()
-{
-    return TRUE;
-}
+BOOL GdiFlush() { return TRUE; }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
@@ -758,12 +750,13 @@ int DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT format, LPDRAW
     long long widest = 0;
     for (const std::wstring& line : lines)
         widest = std::max(widest, text_width(*face, line.data(), static_cast<int>(line.size())));
-    const int height = static_cast<int>(std::min<long long>(INT32_MAX, static_cast<long long>(lines.size()) *
-                                                                           static_cast<long long>(tm.tmHeight)));
+    const int height = static_cast<int>(
+        std::min<long long>(INT32_MAX, static_cast<long long>(lines.size()) * static_cast<long long>(tm.tmHeight)));
     if (params)
         params->uiLengthDrawn = static_cast<UINT>(count);
     if (format & DT_CALCRECT) {
-        rect->right = static_cast<LONG>(std::min<long long>(INT32_MAX, rect->left + left_margin + widest + right_margin));
+        rect->right =
+            static_cast<LONG>(std::min<long long>(INT32_MAX, rect->left + left_margin + widest + right_margin));
         rect->bottom = static_cast<LONG>(std::min<long long>(INT32_MAX, static_cast<long long>(rect->top) + height));
         return height;
     }

@@ -115,10 +115,7 @@ long long scale_round(long long value, long long num, long long den)
     return p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den);
 }
 
-bool is_control(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 // Pixel sizes are held to this: a hostile or mistaken height must not ask FreeType for a huge glyph.
 constexpr long long max_pixel_size = 2048;
@@ -210,14 +207,12 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTW& lf)
     tm.tmItalic = italic ? 255 : 0;
     tm.tmUnderlined = lf.lfUnderline ? 255 : 0;
     tm.tmStruckOut = lf.lfStrikeOut ? 255 : 0;
-    tm.tmPitchAndFamily = static_cast<BYTE>(TMPF_VECTOR | TMPF_TRUETYPE |
-                                            (FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH) |
-                                            (lf.lfPitchAndFamily & 0xF0));
+    tm.tmPitchAndFamily = static_cast<BYTE>(
+        TMPF_VECTOR | TMPF_TRUETYPE | (FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH) | (lf.lfPitchAndFamily & 0xF0));
     tm.tmCharSet = lf.lfCharSet;
 
     font->underline_offset_ = static_cast<int>(std::max(1LL, scale_round(-face->underline_position, em, upem)));
-    font->underline_thickness_ =
-        static_cast<int>(std::max(1LL, scale_round(face->underline_thickness, em, upem)));
+    font->underline_thickness_ = static_cast<int>(std::max(1LL, scale_round(face->underline_thickness, em, upem)));
     font->strike_offset_ = static_cast<int>(std::max(1LL, scale_round(strike, em, upem)));
     return font;
 }

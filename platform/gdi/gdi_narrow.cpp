@@ -12,10 +12,7 @@ std::wstring widen(LPCSTR text, std::size_t count)
     return text ? platform::utf8_to_wide(std::string_view(text, count)) : std::wstring();
 }
 
-bool valid_dc(HDC dc)
-{
-    return GetBkMode(dc) != 0;
-}
+bool valid_dc(HDC dc) { return GetBkMode(dc) != 0; }
 
 } // namespace
 

@@ -18,7 +18,8 @@ std::string own_executable()
     return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
 }
 
-template <class T> bool read_at(std::ifstream& in, std::uint64_t position, T& value)
+template <class T>
+bool read_at(std::ifstream& in, std::uint64_t position, T& value)
 {
     in.seekg(static_cast<std::streamoff>(position));
     in.read(reinterpret_cast<char*>(&value), sizeof value);
@@ -32,8 +33,8 @@ bool find_section(const std::string& file, std::uint64_t address, ModuleSection&
     Elf64_Ehdr header;
     if (!in || !read_at(in, 0, header))
         return false;
-    if (std::char_traits<char>::compare(reinterpret_cast<const char*>(header.e_ident), ELFMAG, SELFMAG) != 0
-        || header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff == 0)
+    if (std::char_traits<char>::compare(reinterpret_cast<const char*>(header.e_ident), ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff == 0)
         return false;
     std::uint64_t count = header.e_shnum;
     if (count == 0) {
@@ -67,8 +68,8 @@ bool find_module_section(const void* address, ModuleSection& out)
     out = ModuleSection{};
     Dl_info info{};
     link_map* map = nullptr;
-    if (address == nullptr
-        || ::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+    if (address == nullptr || ::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        map == nullptr)
         return false;
     // The program's own entry has no name; the dynamic linker's name for it is whatever started it.
     std::string file = map->l_name && *map->l_name ? map->l_name : own_executable();

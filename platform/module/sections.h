@@ -8,8 +8,8 @@
 namespace platform {
 
 struct ModuleSection {
-    std::string file;        // the object's file (the executable's own path for the program)
-    int section = 0;         // 1-based number of the section in the file's section header table
+    std::string file;         // the object's file (the executable's own path for the program)
+    int section = 0;          // 1-based number of the section in the file's section header table
     std::uint64_t offset = 0; // distance of the address from the section's start
 };
 

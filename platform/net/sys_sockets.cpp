@@ -19,36 +19,64 @@ namespace platform::net {
 int winsock_error_from_errno(int e)
 {
     switch (e) {
-    case EINTR: return 10004;
-    case EBADF: return 10038; // not a socket
-    case EACCES: case EPERM: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
+    case EINTR:
+        return 10004;
+    case EBADF:
+        return 10038; // not a socket
+    case EACCES:
+    case EPERM:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+    case ENFILE:
+        return 10024;
     case EINPROGRESS:
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
         return 10035;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EMSGSIZE: return 10040;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: return 10058;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTUNREACH: return 10065;
-    default: return 10022;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EMSGSIZE:
+        return 10040;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+    case EPIPE:
+        return 10054;
+    case ENOBUFS:
+    case ENOMEM:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return 10022;
     }
 }
 
@@ -71,7 +99,8 @@ int sys_close(int fd) { return ::close(fd); }
 int sys_set_nonblocking(int fd, bool on, int* error)
 {
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return fail(error);
+    if (flags < 0)
+        return fail(error);
     flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
     return ::fcntl(fd, F_SETFL, flags) < 0 ? fail(error) : 0;
 }
@@ -113,12 +142,15 @@ int sys_wait(std::vector<WaitEntry>& entries, int timeout_ms, int* error)
     std::vector<pollfd> fds;
     for (auto& e : entries) {
         short events = 0;
-        if (e.want_read) events |= POLLIN;
-        if (e.want_write) events |= POLLOUT;
+        if (e.want_read)
+            events |= POLLIN;
+        if (e.want_write)
+            events |= POLLOUT;
         fds.push_back(pollfd{e.fd, events, 0});
     }
     int rc = ::poll(fds.data(), fds.size(), timeout_ms);
-    if (rc < 0) return fail(error);
+    if (rc < 0)
+        return fail(error);
     int count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         auto& e = entries[i];
@@ -147,7 +179,8 @@ bool sys_resolve(const std::string& name, std::vector<std::uint32_t>& out)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
+        return false;
     for (addrinfo* a = list; a; a = a->ai_next)
         if (a->ai_family == AF_INET)
             out.push_back(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);

@@ -317,8 +317,7 @@ LSTATUS resolve(Registry& r, const OpenKey& key, pugi::xml_node& node)
 
 // ---- operations on UTF-8 names ----
 
-LSTATUS open_or_create(HKEY parent, const char* sub_key, REGSAM access, bool create, PHKEY result,
-                       LPDWORD disposition)
+LSTATUS open_or_create(HKEY parent, const char* sub_key, REGSAM access, bool create, PHKEY result, LPDWORD disposition)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
@@ -525,16 +524,16 @@ int registry_writes()
 
 using namespace platform;
 
-LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR, DWORD, REGSAM access,
-                        LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition)
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
+                        PHKEY result, LPDWORD disposition)
 {
     if (reserved != 0)
         return ERROR_INVALID_PARAMETER;
     return open_or_create(key, sub_key, access, true, result, disposition);
 }
 
-LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR, DWORD, REGSAM access,
-                        LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition)
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR, DWORD, REGSAM access, LPSECURITY_ATTRIBUTES,
+                        PHKEY result, LPDWORD disposition)
 {
     if (reserved != 0)
         return ERROR_INVALID_PARAMETER;

@@ -113,7 +113,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct sysinfo si{};
+    struct sysinfo si {};
     if (sysinfo(&si) != 0) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;

@@ -202,13 +202,13 @@ public:
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
             return; // best effort: without the file no other process is detected
-        struct flock lock{};
+        struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         if (fcntl(fd_, F_SETLK, &lock) == 0)
             return;
         const int error = errno;
-        struct flock holder{};
+        struct flock holder {};
         holder.l_type = F_WRLCK;
         holder.l_whence = SEEK_SET;
         if ((error == EAGAIN || error == EACCES) && fcntl(fd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
@@ -237,7 +237,7 @@ private:
 
 class MutexState {
 public:
-    DWORD owner = 0;     // guarded by g_wait_lock; 0 when free
+    DWORD owner = 0; // guarded by g_wait_lock; 0 when free
     DWORD count = 0;
     std::unique_ptr<NameLock> name_lock;
 };
@@ -676,7 +676,10 @@ BOOL change_event(HANDLE event, bool signaled)
 BOOL SetEvent(HANDLE event) { return change_event(event, true); }
 BOOL ResetEvent(HANDLE event) { return change_event(event, false); }
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name) { return create_mutex(initial_owner, name); }
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCSTR name)
+{
+    return create_mutex(initial_owner, name);
+}
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initial_owner, LPCWSTR name)
 {

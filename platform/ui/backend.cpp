@@ -20,8 +20,10 @@ Backend& backend()
             return sdl_backend();
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true))
-            std::fprintf(stderr, "message box: BRACKENFOLD_UI=%s names no backend (null, sdl); choosing by the "
-                                 "desktop\n", value);
+            std::fprintf(stderr,
+                         "message box: BRACKENFOLD_UI=%s names no backend (null, sdl); choosing by the "
+                         "desktop\n",
+                         value);
     }
     return platform::headless() ? null_backend() : sdl_backend();
 }

@@ -210,10 +210,10 @@ void GetSystemTime(LPSYSTEMTIME time);
 
 // File mappings over a file or, with INVALID_HANDLE_VALUE, over memory of their own. A named mapping is shared
 // within the process: creating it again gives the same memory and sets ERROR_ALREADY_EXISTS.
-HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD size_high,
-                          DWORD size_low, LPCSTR name);
-HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD size_high,
-                          DWORD size_low, LPCWSTR name);
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD size_high, DWORD size_low,
+                          LPCSTR name);
+HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD size_high, DWORD size_low,
+                          LPCWSTR name);
 HANDLE OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR name);
 HANDLE OpenFileMappingW(DWORD access, BOOL inherit, LPCWSTR name);
 // The offset must be a multiple of 65536; a size of 0 maps up to the end of the mapping.

@@ -22,8 +22,8 @@ using LPINT = int*;
 
 // 0x00BBGGRR.
 using COLORREF = DWORD;
-#define RGB(r, g, b)                                                                                                 \
-    static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) |                   \
+#define RGB(r, g, b)                                                                                                   \
+    static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) |                      \
                           (static_cast<DWORD>(static_cast<BYTE>(b)) << 16))
 #define GetRValue(c) static_cast<BYTE>(c)
 #define GetGValue(c) static_cast<BYTE>(static_cast<DWORD>(c) >> 8)

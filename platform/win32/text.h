@@ -30,7 +30,6 @@ using LPCWCH = const wchar_t*;
 // Counts are in characters of each side (bytes for narrow text, wchar_t for wide text); a source length of -1
 // means "up to and including the terminating zero". A zero output size asks for the size needed. A short
 // output fails with ERROR_INSUFFICIENT_BUFFER.
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_length, LPWSTR output,
-                        int output_size);
-int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_length, LPSTR output,
-                        int output_size, LPCCH default_char, LPBOOL used_default_char);
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_length, LPWSTR output, int output_size);
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_length, LPSTR output, int output_size,
+                        LPCCH default_char, LPBOOL used_default_char);

@@ -51,8 +51,8 @@ using PDWORD_PTR = DWORD_PTR*;
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID parameter);
 
 // ---- Threads ----
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE routine,
-                    LPVOID parameter, DWORD flags, LPDWORD thread_id);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                    DWORD flags, LPDWORD thread_id);
 // Ends the calling thread with this exit code (a thread of CreateThread unwinds its stack first).
 [[noreturn]] void ExitThread(DWORD exit_code);
 // Returns the suspend count before the call; (DWORD)-1 on failure.

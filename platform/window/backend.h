@@ -22,8 +22,20 @@ namespace platform::windows {
 // file with its UTF-8 path in text, the drop is complete: then the window's drop target gets the files).
 struct Input {
     enum class Kind {
-        message, activate, deactivate, moved, resized, minimized, maximized, restored, close, expose, leave,
-        drop_begin, drop_file, drop_complete
+        message,
+        activate,
+        deactivate,
+        moved,
+        resized,
+        minimized,
+        maximized,
+        restored,
+        close,
+        expose,
+        leave,
+        drop_begin,
+        drop_file,
+        drop_complete
     };
     Kind kind = Kind::message;
     HWND hwnd = nullptr;
@@ -37,7 +49,7 @@ struct Input {
 
 // The shapes of cursors the backends can show.
 struct CursorShape {
-    int system = 0;          // an IDC_* id for the system shapes, else 0
+    int system = 0; // an IDC_* id for the system shapes, else 0
     int width = 0, height = 0;
     int hot_x = 0, hot_y = 0;
     std::vector<std::uint32_t> argb; // width * height pixels of a made cursor
@@ -47,8 +59,8 @@ struct CursorShape {
 struct WindowView {
     HWND hwnd = nullptr;
     std::wstring title;
-    RECT client{};           // on the screen
-    bool framed = true;      // has a caption or border
+    RECT client{};            // on the screen
+    bool framed = true;       // has a caption or border
     bool maximizable = false; // has a maximize box (WS_MAXIMIZEBOX): the frame offers one only then
     bool visible = false;
     bool minimized = false;

@@ -194,9 +194,8 @@ void receive()
             if (size != name_size + 1 + 16)
                 continue; // not one of ours
             const unsigned char* p = buffer + name_size + 1;
-            arrived.push_back(Arrived{
-                utf8_to_wide(std::string_view(reinterpret_cast<const char*>(buffer), name_size)),
-                static_cast<WPARAM>(get_u64(p)), static_cast<LPARAM>(get_u64(p + 8))});
+            arrived.push_back(Arrived{utf8_to_wide(std::string_view(reinterpret_cast<const char*>(buffer), name_size)),
+                                      static_cast<WPARAM>(get_u64(p)), static_cast<LPARAM>(get_u64(p + 8))});
         }
     }
     for (const Arrived& a : arrived) {

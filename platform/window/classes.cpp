@@ -169,4 +169,3 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance)
     std::wstring wide = core::widen(name);
     return UnregisterClassW(wide.c_str(), instance);
 }
-

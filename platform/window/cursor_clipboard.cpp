@@ -235,8 +235,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     return nullptr;
 }
 
-HCURSOR CreateCursor(HINSTANCE, int hot_x, int hot_y, int width, int height, const void* and_mask,
-                     const void* xor_mask)
+HCURSOR CreateCursor(HINSTANCE, int hot_x, int hot_y, int width, int height, const void* and_mask, const void* xor_mask)
 {
     if (width <= 0 || height <= 0 || width > 256 || height > 256 || !and_mask || !xor_mask) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -517,8 +516,7 @@ BOOL IsClipboardFormatAvailable(UINT format)
     if (s.clipboard_open && s.clipboard_changed) {
         if (s.clipboard.count(format))
             return TRUE;
-        return core::is_text_format(format) &&
-               (s.clipboard.count(CF_TEXT) || s.clipboard.count(CF_UNICODETEXT));
+        return core::is_text_format(format) && (s.clipboard.count(CF_TEXT) || s.clipboard.count(CF_UNICODETEXT));
     }
     if (!core::is_text_format(format) && format != CF_LOCALE)
         return FALSE;

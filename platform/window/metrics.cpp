@@ -97,4 +97,3 @@ BOOL SystemParametersInfoA(UINT action, UINT uint_param, PVOID param, UINT win_i
 {
     return SystemParametersInfoW(action, uint_param, param, win_ini);
 }
-

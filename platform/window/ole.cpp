@@ -43,8 +43,8 @@ HGLOBAL make_file_list(const std::vector<std::string>& files, POINT point)
 
 bool offers_file_list(const FORMATETC* format)
 {
-    return format && format->cfFormat == CF_HDROP && (format->dwAspect & DVASPECT_CONTENT) &&
-           format->lindex == -1 && (format->tymed & TYMED_HGLOBAL);
+    return format && format->cfFormat == CF_HDROP && (format->dwAspect & DVASPECT_CONTENT) && format->lindex == -1 &&
+           (format->tymed & TYMED_HGLOBAL);
 }
 
 HRESULT format_error(const FORMATETC* format)
@@ -93,10 +93,7 @@ public:
         return S_OK;
     }
     HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT QueryGetData(FORMATETC* format) override
-    {
-        return offers_file_list(format) ? S_OK : format_error(format);
-    }
+    HRESULT QueryGetData(FORMATETC* format) override { return offers_file_list(format) ? S_OK : format_error(format); }
     HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
     {
         if (out)
@@ -188,10 +185,16 @@ void drop_input(const Input& in)
         if (!w)
             return;
         switch (in.kind) {
-        case Input::Kind::drop_begin: w->dropped_files.clear(); return;
-        case Input::Kind::drop_file: w->dropped_files.push_back(in.text); return;
-        case Input::Kind::drop_complete: break;
-        default: return;
+        case Input::Kind::drop_begin:
+            w->dropped_files.clear();
+            return;
+        case Input::Kind::drop_file:
+            w->dropped_files.push_back(in.text);
+            return;
+        case Input::Kind::drop_complete:
+            break;
+        default:
+            return;
         }
         files.swap(w->dropped_files);
         if (files.empty() || !w->drop_target)

@@ -94,4 +94,3 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) { return IsWindow(hwnd); }
-

@@ -39,8 +39,7 @@ POINT parent_origin(const Window& w)
 RECT window_rect(const Window& w)
 {
     RECT in = frame_insets(w.style, w.ex_style, false);
-    return RECT{w.client.left - in.left, w.client.top - in.top, w.client.right + in.right,
-                w.client.bottom + in.bottom};
+    return RECT{w.client.left - in.left, w.client.top - in.top, w.client.right + in.right, w.client.bottom + in.bottom};
 }
 
 void place(HWND hwnd, const RECT& client, bool tell_backend)
@@ -370,4 +369,3 @@ HWND WindowFromPoint(POINT point)
     }
     return found;
 }
-

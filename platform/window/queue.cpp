@@ -601,8 +601,7 @@ BOOL TranslateMessage(const MSG* msg)
     bool alt = msg->message == WM_SYSKEYDOWN ? (msg->lParam & (1L << 29)) != 0 : (s.key_state[VK_MENU] & 0x80) != 0;
     wchar_t c = control_character(static_cast<UINT>(msg->wParam), ctrl, alt);
     if (c)
-        core::post_locked(s, msg->hwnd, alt && !ctrl ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), msg->lParam,
-                          true);
+        core::post_locked(s, msg->hwnd, alt && !ctrl ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), msg->lParam, true);
     return TRUE;
 }
 
@@ -772,4 +771,3 @@ BOOL KillTimer(HWND window, UINT_PTR id)
     s.timers.erase(it);
     return TRUE;
 }
-

@@ -67,4 +67,3 @@ BOOL EqualRect(const RECT* a, const RECT* b)
 {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
-

@@ -446,4 +446,3 @@ BOOL SetForegroundWindow(HWND hwnd)
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return SetForegroundWindow(hwnd); }
-

@@ -50,12 +50,12 @@ WindowView view_of(const Window& w)
     v.fullscreen = w.fullscreen;
     v.mode_width = w.mode_width;
     v.mode_height = w.mode_height;
-    if (!w.fullscreen && (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION &&
-        (w.ex_style & WS_EX_TOPMOST) && state().backend_) {
+    if (!w.fullscreen && (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION && (w.ex_style & WS_EX_TOPMOST) &&
+        state().backend_) {
         // A topmost pop-up over the whole screen is how full screen looks on Windows.
         SIZE screen = state().backend_->screen_size();
-        v.fullscreen = w.client.left <= 0 && w.client.top <= 0 && w.client.right >= screen.cx &&
-                       w.client.bottom >= screen.cy;
+        v.fullscreen =
+            w.client.left <= 0 && w.client.top <= 0 && w.client.right >= screen.cx && w.client.bottom >= screen.cy;
     }
     return v;
 }

@@ -113,7 +113,7 @@ struct State {
     bool app_active = false;
 
     POINT cursor{};
-    HWND mouse_window = nullptr; // the window whose client area holds the cursor
+    HWND mouse_window = nullptr;     // the window whose client area holds the cursor
     std::uint64_t rest_since_ns = 0; // when the cursor last moved out of the hover rectangle
     POINT hover_origin{};
     DWORD last_input_tick = 0;
@@ -209,8 +209,8 @@ LRESULT send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 bool can_activate(HWND hwnd);
 HWND top_level_of(HWND hwnd);
 std::vector<HWND> top_level_windows(); // in creation order
-void activate(HWND hwnd);   // makes hwnd the active window, sending what Windows sends
-void deactivate(HWND hwnd); // hwnd loses the activation (to another application)
+void activate(HWND hwnd);              // makes hwnd the active window, sending what Windows sends
+void deactivate(HWND hwnd);            // hwnd loses the activation (to another application)
 // Moves and sizes a window's client area, sending WM_MOVE and WM_SIZE for what changed.
 void place(HWND hwnd, const RECT& client, bool tell_backend);
 // Queues a posted message; the caller holds the lock. In front: read before anything posted already, as the

@@ -8,8 +8,8 @@ namespace platform::windows::core {
 
 namespace {
 
-HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
-                   int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, const char* ansi_class,
+HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width, int height,
+                   HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, const char* ansi_class,
                    const char* ansi_title)
 {
     auto& s = state();
@@ -78,13 +78,13 @@ HWND create_window(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD styl
     LRESULT ok;
     LRESULT created;
     if (ansi_class) {
-        CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), ansi_title,
-                         ansi_class, ex_style};
+        CREATESTRUCTA cs{param,      instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
+                         ansi_title, ansi_class, ex_style};
         ok = send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs));
         created = ok ? send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) : -1;
     } else {
-        CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title,
-                         class_name, ex_style};
+        CREATESTRUCTW cs{param, instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
+                         title, class_name, ex_style};
         ok = send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs));
         created = ok ? send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) : -1;
     }
@@ -124,8 +124,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
                                nullptr, nullptr);
 }
 
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     std::wstring wide_class;
     LPCWSTR cls = reinterpret_cast<LPCWSTR>(class_name);
@@ -134,8 +134,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD styl
         cls = wide_class.c_str();
     }
     std::wstring wide_title = core::widen(title);
-    return core::create_window(ex_style, cls, wide_title.c_str(), style, x, y, width, height, parent, menu,
-                               instance, param, class_name ? class_name : "", title);
+    return core::create_window(ex_style, cls, wide_title.c_str(), style, x, y, width, height, parent, menu, instance,
+                               param, class_name ? class_name : "", title);
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -286,8 +286,9 @@ LONG_PTR set_long(HWND hwnd, int index, LONG_PTR value, std::size_t size)
             w->ex_style = v;
         }
         RECT in = core::frame_insets(w->style, w->ex_style, false);
-        w->client = RECT{outer.left + in.left, outer.top + in.top, std::max(outer.left + in.left, outer.right - in.right),
-                         std::max(outer.top + in.top, outer.bottom - in.bottom)};
+        w->client =
+            RECT{outer.left + in.left, outer.top + in.top, std::max(outer.left + in.left, outer.right - in.right),
+                 std::max(outer.top + in.top, outer.bottom - in.bottom)};
         core::sync(hwnd);
         return old;
     }
@@ -339,4 +340,3 @@ HWND GetParent(HWND hwnd)
 }
 
 HWND GetDesktopWindow() { return core::kDesktop; }
-

@@ -216,11 +216,10 @@ void GroupResourceManager::stop()
             if (dependency || resource->is_unloaded())
                 continue;
             if (resource->is_in_use())
-                info_log.begin_as("resources") << resource->path() << " data still using, size: " << size
-                                               << std::endl;
+                info_log.begin_as("resources") << resource->path() << " data still using, size: " << size << std::endl;
             if (resource.use_count() > 1)
-                info_log.begin_as("resources") << resource->path() << " ref counter: " << resource.use_count()
-                                               << ", size: " << size << std::endl;
+                info_log.begin_as("resources")
+                    << resource->path() << " ref counter: " << resource.use_count() << ", size: " << size << std::endl;
         }
         for (const auto& [name, total] : totals)
             info_log.begin_as("resources") << name << ":" << total << std::endl;

@@ -22,7 +22,8 @@ namespace {
 // Levels outside 0 to 3 count as the nearest level, so that every level has a threshold.
 int threshold_index(int level) { return std::clamp(level, 0, 3); }
 
-template <class Pass> void run_passes(Pass pass)
+template <class Pass>
+void run_passes(Pass pass)
 {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     boost::this_thread::disable_interruption no_interruption;

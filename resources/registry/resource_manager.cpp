@@ -35,9 +35,9 @@ boost::shared_ptr<Resource> ResourceManager::do_load(const std::string& type, co
         // A missing loader is a programming error. It goes out as a standard exception so that the program's
         // handlers report it instead of the process ending on an unknown object.
         const std::string message = "no loader for type" + type;
-        throw_runtime_error(SourceLocation{"src/resources/ResourceManager", 37,
-                                           "oxlin::resources::ResourceManager::do_load"},
-                            message.c_str());
+        throw_runtime_error(
+            SourceLocation{"src/resources/ResourceManager", 37, "oxlin::resources::ResourceManager::do_load"},
+            message.c_str());
     }
     // Held for the call, so that a loader replaced meanwhile lives until it returns.
     const boost::shared_ptr<ResourceLoader> loader = found->second;

@@ -39,8 +39,8 @@ TEST_P(DataLint, EveryReferenceResolvesAndEveryFileIsUsed)
 INSTANTIATE_TEST_SUITE_P(Built, DataLint,
                          // A loose build puts the loose folders beside the executable in place of the paks.
                          ::testing::Values(Source{OX_DATA_LOOSE_BUILD ? "beside" : "paks", OX_DATA_BIN_DIR,
-                                                OX_DATA_LOOSE_BUILD != 0},
-                                         Source{"loose", OX_DATA_STAGE_DIR, true}),
+                                                  OX_DATA_LOOSE_BUILD != 0},
+                                           Source{"loose", OX_DATA_STAGE_DIR, true}),
                          [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
 
 // Replaces the first "from" in a file of a copied data set.
@@ -131,7 +131,8 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/properties_en.xml", "back_image=\"data/buttons/answer_back\"", "back_image=\"data/buttons/answer_gone\"");
     edit("xml/properties_en.xml", "<exit position=\"70; 220\" dimensions=\"160; 40\"",
          "<exit position=\"70; 220\" dimensions=\"200; 40\"");
-    edit("xml/properties_en.xml", "image=\"data/game/progresses/heart_bug\"", "image=\"data/game/progresses/heart_moth\"");
+    edit("xml/properties_en.xml", "image=\"data/game/progresses/heart_bug\"",
+         "image=\"data/game/progresses/heart_moth\"");
     edit("xml/locations/location_4_quests.xml", "<set_mark mark=\"win\"/>", "<set_mark mark=\"won\"/>");
     std::ofstream(dir.path() / "data/stray.png") << "not referenced";
     std::ofstream(dir.path() / "data/shop_items/water.ilnk") << "rect=0,0,4000,48\r\ntexture=shop_icons.png\r\n";

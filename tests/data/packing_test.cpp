@@ -20,9 +20,10 @@ TEST(DataPaks, MadeAgainTheyAreByteIdentical)
         GTEST_SKIP() << "a loose build makes no paks";
     ox_test::TempDir dir;
     const std::string command = std::string("cmake -DSOURCE=") + OX_DATA_SOURCE_DIR + " -DOUT=" + dir.str() +
-                                " -DMKART=" + OX_MKART_PATH + " -DMKFONT=" + OX_MKFONT_PATH + " -DMKSOUND=" +
-                                OX_MKSOUND_PATH + " -DA3DPACK=" + OX_A3DPACK_PATH + " -DMKPAK=" + OX_MKPAK_PATH +
-                                " -P " + OX_DATA_SOURCE_DIR + "/make_data.cmake > " + dir.str() + "/make.log 2>&1";
+                                " -DMKART=" + OX_MKART_PATH + " -DMKFONT=" + OX_MKFONT_PATH +
+                                " -DMKSOUND=" + OX_MKSOUND_PATH + " -DA3DPACK=" + OX_A3DPACK_PATH +
+                                " -DMKPAK=" + OX_MKPAK_PATH + " -P " + OX_DATA_SOURCE_DIR + "/make_data.cmake > " +
+                                dir.str() + "/make.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << file_bytes(dir.path() / "make.log");
     for (const char* pak : {"main.pak", "xml.pak"}) {
         const std::string built = file_bytes(std::filesystem::path(OX_DATA_BIN_DIR) / pak);

@@ -86,10 +86,8 @@ TEST(AlphaK, KeysCompareTheSourcesOwnBits)
         bool skipped;
     };
     const Case cases[] = {
-        {format_rgbx8888, 0x00123456, 0xAB123456, true},
-        {format_rgba8888, 0x00123456, 0xAB123456, false},
-        {format_rgbx5551, 0x0123, 0x8123, true},
-        {format_rgba5551, 0x0123, 0x8123, false},
+        {format_rgbx8888, 0x00123456, 0xAB123456, true}, {format_rgba8888, 0x00123456, 0xAB123456, false},
+        {format_rgbx5551, 0x0123, 0x8123, true},         {format_rgba5551, 0x0123, 0x8123, false},
         {format_rgb888, 0x123456, 0x123456, true},
     };
     for (const Case& c : cases) {
@@ -118,12 +116,12 @@ TEST(AlphaK, PaletteSources)
         std::vector<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {format_rgba8888, 0x11000000, 255, 0, {0x80FFFFFF, 0xFF102030, 0x00F80000}},     // whole entries
-        {format_rgba8888, 0x11000000, 255, 1, {0x80FFFFFF, 0x11000000, 0x00F80000}},     // index 1 skipped
-        {format_rgba8888, 0x11000000, 255, 257, {0x80FFFFFF, 0xFF102030, 0x00F80000}},   // matches no index
-        {format_rgba8888, 0x11000000, 128, 0, {0x117F7F7F, 0x11081018, 0x117C0000}},     // alpha kept
-        {format_rgbx8888, 0x11000000, 255, 0, {0x11FEFEFE, 0x110F1F2F, 0x11F70000}},     // plain form
-        {format_rgb565, 0x0000, 255, 0, {0xF7DE, 0x08E5, 0xE800}},                        // difference form
+        {format_rgba8888, 0x11000000, 255, 0, {0x80FFFFFF, 0xFF102030, 0x00F80000}},   // whole entries
+        {format_rgba8888, 0x11000000, 255, 1, {0x80FFFFFF, 0x11000000, 0x00F80000}},   // index 1 skipped
+        {format_rgba8888, 0x11000000, 255, 257, {0x80FFFFFF, 0xFF102030, 0x00F80000}}, // matches no index
+        {format_rgba8888, 0x11000000, 128, 0, {0x117F7F7F, 0x11081018, 0x117C0000}},   // alpha kept
+        {format_rgbx8888, 0x11000000, 255, 0, {0x11FEFEFE, 0x110F1F2F, 0x11F70000}},   // plain form
+        {format_rgb565, 0x0000, 255, 0, {0xF7DE, 0x08E5, 0xE800}},                     // difference form
     };
     for (const Case& c : cases) {
         if (c.key != 0)

@@ -14,10 +14,14 @@ using namespace copy_test;
 std::uint32_t alpha_mask(int code)
 {
     switch (code) {
-    case format_rgba8888: return 0xFF000000u;
-    case format_rgba5551: return 0x8000u;
-    case format_rgba4444: return 0xF000u;
-    default: return 0;
+    case format_rgba8888:
+        return 0xFF000000u;
+    case format_rgba5551:
+        return 0x8000u;
+    case format_rgba4444:
+        return 0xF000u;
+    default:
+        return 0;
     }
 }
 
@@ -25,15 +29,14 @@ std::uint32_t alpha_mask(int code)
 // one that does).
 TEST(Assign, EveryPairOfLayouts)
 {
-    const std::uint32_t probe = 0xA5C3E96Bu; // X bits set in the source...
+    const std::uint32_t probe = 0xA5C3E96Bu;  // X bits set in the source...
     const std::uint32_t before = 0x5A3C1796u; // ...and different ones in the destination
     for (int d : rgb_codes) {
         for (int s : rgb_codes) {
             SCOPED_TRACE(::testing::Message() << "destination " << d << ", source " << s);
             const std::uint32_t p = probe & value_mask(s);
             const bool whole = d == s || (d == format_rgbx8888 && s == format_rgba8888);
-            const std::uint32_t expected =
-                whole ? p : (before & x_mask(d)) | PelFmt(s).convert(p, d);
+            const std::uint32_t expected = whole ? p : (before & x_mask(d)) | PelFmt(s).convert(p, d);
             for (int keyed = 0; keyed < 3; ++keyed) {
                 ImageRow src(1, 1, PelFmt(s));
                 put(src, 0, 0, p);
@@ -66,11 +69,11 @@ TEST(Assign, ConversionExamples)
     const Case cases[] = {
         {format_rgb565, 0x07E0, format_rgba4444, 0, 0xF0F0},
         {format_rgba4444, 0x8F00, format_rgba5551, 0, 0xFC00},
-        {format_rgba8888, 0x80112233, format_rgbx8888, 0, 0x80112233},       // alpha into the X byte
-        {format_rgbx8888, 0x00112233, format_rgba8888, 0, 0xFF112233},       // no alpha: opaque
-        {format_rgb565, 0xFFFF, format_rgbx8888, 0x7F000000, 0x7FFFFFFF},    // X byte kept
-        {format_rgbx5551, 0x8000, format_rgbx5551, 0x0000, 0x8000},          // same layout: X bit copied
-        {format_rgbx8888, 0xAB000000, format_rgbx8888, 0, 0xAB000000},       // same layout: X byte copied
+        {format_rgba8888, 0x80112233, format_rgbx8888, 0, 0x80112233},    // alpha into the X byte
+        {format_rgbx8888, 0x00112233, format_rgba8888, 0, 0xFF112233},    // no alpha: opaque
+        {format_rgb565, 0xFFFF, format_rgbx8888, 0x7F000000, 0x7FFFFFFF}, // X byte kept
+        {format_rgbx5551, 0x8000, format_rgbx5551, 0x0000, 0x8000},       // same layout: X bit copied
+        {format_rgbx8888, 0xAB000000, format_rgbx8888, 0, 0xAB000000},    // same layout: X byte copied
     };
     for (const Case& c : cases) {
         ImageRow src(1, 1, PelFmt(c.src_code));
@@ -91,7 +94,7 @@ TEST(Assign, KeyComparesTheLayoutsOwnBits)
         bool skipped;
     };
     const Case cases[] = {
-        {format_rgbx8888, 0x00123456, 0xAB123456, true},  // X byte ignored
+        {format_rgbx8888, 0x00123456, 0xAB123456, true}, // X byte ignored
         {format_rgbx8888, 0x00123456, 0x00123457, false},
         {format_rgba8888, 0x00112233, 0xFF112233, false}, // alpha compared
         {format_rgb888, 0xFF123456, 0x123456, true},      // bytes beyond the pixel ignored
@@ -203,8 +206,8 @@ TEST(Assign, KeyedCopyIsThePlainCopyWithKeyedPixelsKept)
     };
     for (const Case& c : cases) {
         for (auto [w, h] : sizes) {
-            SCOPED_TRACE(::testing::Message() << "destination " << c.dst << ", source " << c.src.type << ", " << w
-                                              << "x" << h);
+            SCOPED_TRACE(::testing::Message()
+                         << "destination " << c.dst << ", source " << c.src.type << ", " << w << "x" << h);
             const std::uint32_t src_mask = value_mask(c.src.type);
             const std::uint32_t key = next() & src_mask;
             ImageRow src(w + 3, h + 2, c.src);

@@ -80,8 +80,7 @@ TEST(Rgb565Row, AssignRunsItForBothSourceLayoutsAndKeepsKeyedCopies)
                     const bool inside = x >= 3 && x < 36 && y >= 1;
                     const std::uint32_t s = inside ? raw(src, x - 1, y - 1) : 0;
                     const bool skipped = keyed == 1 && ((s ^ key) & 0xFFFFFFu) == 0;
-                    const std::uint32_t expected =
-                        inside && !skipped ? convert_value<Rgb565, Rgba8888>(s) : 0x1234u;
+                    const std::uint32_t expected = inside && !skipped ? convert_value<Rgb565, Rgba8888>(s) : 0x1234u;
                     ASSERT_EQ(raw(dst, x, y), expected) << "at " << x << ", " << y;
                 }
         }

@@ -89,10 +89,14 @@ inline constexpr int rgb_codes[] = {1, 2, 3, 4, 5, 6, 7, 8};
 inline std::uint32_t x_mask(int code)
 {
     switch (code) {
-    case 2: return 0xFF000000u;
-    case 5: return 0x8000u;
-    case 7: return 0xF000u;
-    default: return 0;
+    case 2:
+        return 0xFF000000u;
+    case 5:
+        return 0x8000u;
+    case 7:
+        return 0xF000u;
+    default:
+        return 0;
     }
 }
 

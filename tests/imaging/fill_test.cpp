@@ -16,10 +16,14 @@ TEST(Fill, StoresTheValueUnconvertedAtThePixelSize)
         std::vector<std::uint8_t> bytes; // of colour 0xAABBCCDD
     };
     const Case cases[] = {
-        {format_rgb888, {0xDD, 0xCC, 0xBB}},          {format_rgbx8888, {0xDD, 0xCC, 0xBB, 0xAA}},
-        {format_rgba8888, {0xDD, 0xCC, 0xBB, 0xAA}},  {format_rgb565, {0xDD, 0xCC}},
-        {format_rgbx5551, {0xDD, 0xCC}},              {format_rgba5551, {0xDD, 0xCC}},
-        {format_rgbx4444, {0xDD, 0xCC}},              {format_rgba4444, {0xDD, 0xCC}},
+        {format_rgb888, {0xDD, 0xCC, 0xBB}},
+        {format_rgbx8888, {0xDD, 0xCC, 0xBB, 0xAA}},
+        {format_rgba8888, {0xDD, 0xCC, 0xBB, 0xAA}},
+        {format_rgb565, {0xDD, 0xCC}},
+        {format_rgbx5551, {0xDD, 0xCC}},
+        {format_rgba5551, {0xDD, 0xCC}},
+        {format_rgbx4444, {0xDD, 0xCC}},
+        {format_rgba4444, {0xDD, 0xCC}},
     };
     // A w x 3 image with padded rows; the rectangle (1, 1, w, 3) touches the right and bottom edges. At width 37 a
     // row is several whole steps of the row loop and a tail, starting one pixel in.

@@ -97,10 +97,18 @@ TEST(Image, GetPixelReadsTheStoredValueByCode)
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {format_none, 0},          {format_rgb888, 0x332211},  {format_rgbx8888, 0x332211},
-        {format_rgba8888, 0x44332211}, {format_rgb565, 0x2211}, {format_rgbx5551, 0x2211},
-        {format_rgba5551, 0x2211}, {format_rgbx4444, 0x2211},  {format_rgba4444, 0x2211},
-        {format_p8, 0x11},         {format_code10, 0},         {format_code11, 0},
+        {format_none, 0},
+        {format_rgb888, 0x332211},
+        {format_rgbx8888, 0x332211},
+        {format_rgba8888, 0x44332211},
+        {format_rgb565, 0x2211},
+        {format_rgbx5551, 0x2211},
+        {format_rgba5551, 0x2211},
+        {format_rgbx4444, 0x2211},
+        {format_rgba4444, 0x2211},
+        {format_p8, 0x11},
+        {format_code10, 0},
+        {format_code11, 0},
         {format_code12, 0},
     };
     for (const Case& c : cases) {

@@ -141,8 +141,8 @@ TEST(Line, StepsAlongTheMajorAxisRoundingDown)
     CountingImage image(12, 7, format_rgb565);
     draw(image, image.context()->line(1, 0, 0, 10, 5, 0)); // the stipple is not consulted
     EXPECT_EQ(image.last_lock, (Rect{0, 0, 11, 6}));
-    EXPECT_EQ(picture(image), (Picture{"##..........", "..##........", "....##......", "......##....",
-                                       "........##..", "..........#.", "............"}));
+    EXPECT_EQ(picture(image), (Picture{"##..........", "..##........", "....##......", "......##....", "........##..",
+                                       "..........#.", "............"}));
 
     CountingImage steep(4, 9, format_rgb565);
     draw(steep, steep.context()->line(1, 2, 8, 0, 0, ~0u));

@@ -118,7 +118,11 @@ TEST(ApplyWithSource, CopiesStayInsideBothImagesWithoutAClip)
         {"source rectangle before the source", {1, 1, 4, 4}, {-2, -1, 1, 2}, -3, -2, {{3, 2}, {3, 3}}},
         {"wholly outside", {10, 10, 13, 13}, {0, 0, 3, 3}, 0, 0, {}},
         {"destination rectangle smaller than the source rectangle: the source sets the size",
-         {1, 1, 2, 2}, {0, 0, 2, 2}, -1, -1, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+         {1, 1, 2, 2},
+         {0, 0, 2, 2},
+         -1,
+         -1,
+         {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
     };
     auto src = numbered_source();
     for (const Case& c : cases) {
@@ -141,8 +145,8 @@ TEST(ApplyWithSource, ClipWithoutOverlapLocksNothing)
 TEST(ApplyWithSource, UnsupportedSourcesThrowBeforeAnyLock)
 {
     Palette palette(format_rgb565, 4);
-    const PelFmt sources[] = {PelFmt(format_p8), PelFmt(format_code10), PelFmt(format_code11),
-                              PelFmt(format_code12), PelFmt(format_p8, &palette)};
+    const PelFmt sources[] = {PelFmt(format_p8), PelFmt(format_code10), PelFmt(format_code11), PelFmt(format_code12),
+                              PelFmt(format_p8, &palette)};
     for (const PelFmt& format : sources) {
         CountingImage dst(3, 3, format_rgb565);
         dst.fill(0x1234);

@@ -21,14 +21,14 @@ struct Layout {
 };
 const Layout layouts[9] = {
     {},
-    {3, {8, 8, 8, 0}, {16, 8, 0, 0}, 0},             // Rgb888
-    {4, {8, 8, 8, 0}, {16, 8, 0, 0}, 0xFF000000u},   // Rgbx8888
-    {4, {8, 8, 8, 8}, {16, 8, 0, 24}, 0},            // Rgba8888
-    {2, {5, 6, 5, 0}, {11, 5, 0, 0}, 0},             // Rgb565
-    {2, {5, 5, 5, 0}, {10, 5, 0, 0}, 0x8000u},       // Rgbx5551
-    {2, {5, 5, 5, 1}, {10, 5, 0, 15}, 0},            // Rgba5551
-    {2, {4, 4, 4, 0}, {8, 4, 0, 0}, 0xF000u},        // Rgbx4444
-    {2, {4, 4, 4, 4}, {8, 4, 0, 12}, 0},             // Rgba4444
+    {3, {8, 8, 8, 0}, {16, 8, 0, 0}, 0},           // Rgb888
+    {4, {8, 8, 8, 0}, {16, 8, 0, 0}, 0xFF000000u}, // Rgbx8888
+    {4, {8, 8, 8, 8}, {16, 8, 0, 24}, 0},          // Rgba8888
+    {2, {5, 6, 5, 0}, {11, 5, 0, 0}, 0},           // Rgb565
+    {2, {5, 5, 5, 0}, {10, 5, 0, 0}, 0x8000u},     // Rgbx5551
+    {2, {5, 5, 5, 1}, {10, 5, 0, 15}, 0},          // Rgba5551
+    {2, {4, 4, 4, 0}, {8, 4, 0, 0}, 0xF000u},      // Rgbx4444
+    {2, {4, 4, 4, 4}, {8, 4, 0, 12}, 0},           // Rgba4444
 };
 
 unsigned nearest_rescale(unsigned v, int from, int to)
@@ -52,9 +52,9 @@ std::uint32_t reference_convert(std::uint32_t s, int src, int dst)
         d |= nearest_rescale(v, S.bits[c], D.bits[c]) << D.shift[c];
     }
     if (D.bits[3] != 0) {
-        const unsigned a = S.bits[3] != 0 ? nearest_rescale((s >> S.shift[3]) & ((1u << S.bits[3]) - 1), S.bits[3],
-                                                            D.bits[3])
-                                          : (1u << D.bits[3]) - 1;
+        const unsigned a = S.bits[3] != 0
+                               ? nearest_rescale((s >> S.shift[3]) & ((1u << S.bits[3]) - 1), S.bits[3], D.bits[3])
+                               : (1u << D.bits[3]) - 1;
         d |= a << D.shift[3];
     }
     return d;
@@ -88,9 +88,8 @@ TEST(ChannelTables, RoundingIsNotBitReplicationNorTruncation)
         unsigned v, expected;
     };
     const Case cases[] = {
-        {5, 8, 3, 25},  {5, 8, 16, 132}, {6, 8, 32, 130}, {8, 5, 4, 0},   {8, 5, 5, 1},  {8, 4, 8, 0},
-        {8, 4, 9, 1},   {4, 1, 7, 0},    {4, 1, 8, 1},    {8, 1, 127, 0}, {8, 1, 128, 1}, {4, 8, 7, 119},
-        {1, 8, 1, 255}, {1, 4, 1, 15},
+        {5, 8, 3, 25}, {5, 8, 16, 132}, {6, 8, 32, 130}, {8, 5, 4, 0},   {8, 5, 5, 1},   {8, 4, 8, 0},   {8, 4, 9, 1},
+        {4, 1, 7, 0},  {4, 1, 8, 1},    {8, 1, 127, 0},  {8, 1, 128, 1}, {4, 8, 7, 119}, {1, 8, 1, 255}, {1, 4, 1, 15},
     };
     for (const Case& c : cases)
         EXPECT_EQ(channel_table(c.from, c.to)[c.v], c.expected) << c.from << "->" << c.to << " of " << c.v;

@@ -32,13 +32,20 @@ struct Fields {
 Fields fields_of(int code)
 {
     switch (code) {
-    case format_rgba8888: return {{8, 8, 8, 8}, {16, 8, 0, 24}};
-    case format_rgb565: return {{5, 6, 5, 0}, {11, 5, 0, 0}};
-    case format_rgbx5551: return {{5, 5, 5, 0}, {10, 5, 0, 0}};
-    case format_rgba5551: return {{5, 5, 5, 1}, {10, 5, 0, 15}};
-    case format_rgbx4444: return {{4, 4, 4, 0}, {8, 4, 0, 0}};
-    case format_rgba4444: return {{4, 4, 4, 4}, {8, 4, 0, 12}};
-    default: return {{8, 8, 8, 0}, {16, 8, 0, 0}};
+    case format_rgba8888:
+        return {{8, 8, 8, 8}, {16, 8, 0, 24}};
+    case format_rgb565:
+        return {{5, 6, 5, 0}, {11, 5, 0, 0}};
+    case format_rgbx5551:
+        return {{5, 5, 5, 0}, {10, 5, 0, 0}};
+    case format_rgba5551:
+        return {{5, 5, 5, 1}, {10, 5, 0, 15}};
+    case format_rgbx4444:
+        return {{4, 4, 4, 0}, {8, 4, 0, 0}};
+    case format_rgba4444:
+        return {{4, 4, 4, 4}, {8, 4, 0, 12}};
+    default:
+        return {{8, 8, 8, 0}, {16, 8, 0, 0}};
     }
 }
 
@@ -72,8 +79,8 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
     struct Size {
         int sw, sh, dw, dh;
     };
-    const Size sizes[] = {{4, 4, 2, 2}, {6, 4, 3, 2}, {6, 4, 2, 1}, {8, 6, 4, 3}, {8, 6, 1, 2}, {2, 2, 1, 1},
-                          {9, 3, 3, 1}, {5, 4, 5, 4}};
+    const Size sizes[] = {{4, 4, 2, 2}, {6, 4, 3, 2}, {6, 4, 2, 1}, {8, 6, 4, 3},
+                          {8, 6, 1, 2}, {2, 2, 1, 1}, {9, 3, 3, 1}, {5, 4, 5, 4}};
     std::mt19937 random(12);
     for (int code : rgb_codes) {
         for (const Size& s : sizes) {
@@ -89,8 +96,9 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
                 if (keyed)
                     src.set_color_key(key);
                 for (int filter : area_filters) {
-                    SCOPED_TRACE(::testing::Message() << "code " << code << ", " << s.sw << "x" << s.sh << " to " << s.dw
-                                                    << "x" << s.dh << ", filter " << filter << (keyed ? " keyed" : ""));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "code " << code << ", " << s.sw << "x" << s.sh << " to " << s.dw << "x" << s.dh
+                                 << ", filter " << filter << (keyed ? " keyed" : ""));
                     std::uint32_t k = key;
                     if (code == format_rgba8888 && filter == area_wrap)
                         k |= 0xFF000000u;
@@ -248,20 +256,68 @@ TEST(Resample, KeyedAreas)
         Pixels expected;
     };
     const Case cases[] = {
-        {"one pixel of four", format_rgb565, 0x1234, 2, 2, {0x1234, 0x1234, 0x1234, 0xABCD}, area_clamp, 1, 1,
+        {"one pixel of four",
+         format_rgb565,
+         0x1234,
+         2,
+         2,
+         {0x1234, 0x1234, 0x1234, 0xABCD},
+         area_clamp,
+         1,
+         1,
          {0xABCD}},
         {"all key", format_rgb565, 0x1234, 2, 2, {0x1234, 0x1234, 0x1234, 0x1234}, area_wrap, 1, 1, {0x1234}},
-        {"X bits ignored", format_rgbx5551, 0x0123, 2, 2, {0x8123, 0x0123, 0x8123, 0x0042}, area_wrap_x, 1, 1,
+        {"X bits ignored",
+         format_rgbx5551,
+         0x0123,
+         2,
+         2,
+         {0x8123, 0x0123, 0x8123, 0x0042},
+         area_wrap_x,
+         1,
+         1,
          {0x0042}},
-        {"Rgba8888 key under area_clamp", format_rgba8888, 0x80102030, 2, 2,
-         {0x80102030, 0x80102030, 0x80102030, 0x80000000}, area_clamp, 1, 1, {0x80000000}},
-        {"Rgba8888 key made opaque under area_wrap", format_rgba8888, 0x80102030, 2, 2,
-         {0x80102030, 0x80102030, 0x80102030, 0x80000000}, area_wrap, 1, 1, {0x800C1824}},
+        {"Rgba8888 key under area_clamp",
+         format_rgba8888,
+         0x80102030,
+         2,
+         2,
+         {0x80102030, 0x80102030, 0x80102030, 0x80000000},
+         area_clamp,
+         1,
+         1,
+         {0x80000000}},
+        {"Rgba8888 key made opaque under area_wrap",
+         format_rgba8888,
+         0x80102030,
+         2,
+         2,
+         {0x80102030, 0x80102030, 0x80102030, 0x80000000},
+         area_wrap,
+         1,
+         1,
+         {0x800C1824}},
         // A void pixel hands its whole weight to its partner, even where the partner's own weight is 0.
-        {"enlarged next to the key", format_rgb888, 0x000000, 2, 1, {0x000000, 0x102030}, area_clamp, 4, 1,
+        {"enlarged next to the key",
+         format_rgb888,
+         0x000000,
+         2,
+         1,
+         {0x000000, 0x102030},
+         area_clamp,
+         4,
+         1,
          {0x102030, 0x102030, 0x102030, 0x102030}},
-        {"one row: the neighbour outside counts as key", format_rgb888, 0xFFFFFF, 4, 1,
-         {0xFFFFFF, 0x000005, 0xFFFFFF, 0xFFFFFF}, area_clamp, 2, 1, {0x000005, 0xFFFFFF}},
+        {"one row: the neighbour outside counts as key",
+         format_rgb888,
+         0xFFFFFF,
+         4,
+         1,
+         {0xFFFFFF, 0x000005, 0xFFFFFF, 0xFFFFFF},
+         area_clamp,
+         2,
+         1,
+         {0x000005, 0xFFFFFF}},
     };
     for (const Case& c : cases) {
         ImageRow src;

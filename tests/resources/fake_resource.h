@@ -24,7 +24,8 @@ using FakeTime = std::shared_ptr<std::atomic<int>>;
 class FakeResource : public oxlin::resources::Resource {
 public:
     FakeResource(const std::string& path, const std::string& extra, bool unloaded, std::uint32_t size, FakeTime time)
-        : Resource(path, extra), unloaded_(unloaded), size_(size), time_(std::move(time)), seen_(time_ ? time_->load() : 0)
+        : Resource(path, extra), unloaded_(unloaded), size_(size), time_(std::move(time)),
+          seen_(time_ ? time_->load() : 0)
     {
     }
 

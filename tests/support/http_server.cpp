@@ -19,7 +19,8 @@ constexpr int kWaitLimitMs = 5000;
 int bind_local(int* port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -44,10 +45,12 @@ bool wait_readable(int fd, int ms)
 bool request_complete(const std::string& text)
 {
     std::size_t end = text.find("\r\n\r\n");
-    if (end == std::string::npos) return false;
+    if (end == std::string::npos)
+        return false;
     std::size_t length = 0;
     std::size_t at = text.find("Content-Length: ");
-    if (at != std::string::npos && at < end) length = std::strtoul(text.c_str() + at + 16, nullptr, 10);
+    if (at != std::string::npos && at < end)
+        length = std::strtoul(text.c_str() + at + 16, nullptr, 10);
     return text.size() >= end + 4 + length;
 }
 
@@ -56,7 +59,8 @@ bool request_complete(const std::string& text)
 HttpTestServer::HttpTestServer(std::vector<Reply> replies) : replies_(std::move(replies))
 {
     listen_fd_ = bind_local(&port_);
-    if (listen_fd_ >= 0 && ::listen(listen_fd_, 4) == 0) thread_ = std::thread([this] { serve(); });
+    if (listen_fd_ >= 0 && ::listen(listen_fd_, 4) == 0)
+        thread_ = std::thread([this] { serve(); });
 }
 
 HttpTestServer::~HttpTestServer() { stop(); }
@@ -64,8 +68,10 @@ HttpTestServer::~HttpTestServer() { stop(); }
 void HttpTestServer::stop()
 {
     stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listen_fd_ >= 0) ::close(listen_fd_);
+    if (thread_.joinable())
+        thread_.join();
+    if (listen_fd_ >= 0)
+        ::close(listen_fd_);
     listen_fd_ = -1;
 }
 
@@ -84,19 +90,24 @@ void HttpTestServer::serve()
 {
     for (const Reply& reply : replies_) {
         int waited = 0;
-        while (!stopping_ && waited < kWaitLimitMs && !wait_readable(listen_fd_, 50)) waited += 50;
-        if (stopping_ || waited >= kWaitLimitMs) return;
+        while (!stopping_ && waited < kWaitLimitMs && !wait_readable(listen_fd_, 50))
+            waited += 50;
+        if (stopping_ || waited >= kWaitLimitMs)
+            return;
         int fd = ::accept(listen_fd_, nullptr, nullptr);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         ++connections_;
         std::string request;
         auto start = std::chrono::steady_clock::now();
         while (!stopping_ && !request_complete(request) &&
                std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kWaitLimitMs)) {
-            if (!wait_readable(fd, 50)) continue;
+            if (!wait_readable(fd, 50))
+                continue;
             char bytes[4096];
             ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             request.append(bytes, static_cast<std::size_t>(n));
         }
         {
@@ -108,12 +119,14 @@ void HttpTestServer::serve()
             // Until the server stops or the client goes away.
             while (!stopping_ && held < kWaitLimitMs) {
                 char byte;
-                if (wait_readable(fd, 10) && ::recv(fd, &byte, 1, 0) <= 0) break;
+                if (wait_readable(fd, 10) && ::recv(fd, &byte, 1, 0) <= 0)
+                    break;
                 held += 10;
             }
         } else if (reply.byte_by_byte) {
             for (char c : reply.bytes) {
-                if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+                if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1)
+                    break;
                 ::usleep(1000);
             }
         } else {
@@ -127,7 +140,8 @@ int unused_local_port()
 {
     int port = 0;
     int fd = bind_local(&port);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     return port;
 }
 

@@ -19,7 +19,11 @@ namespace video_test {
 // The lines theora_log wrote since the last clear.
 class LogCapture {
 public:
-    LogCapture() { previous_ = set_theora_log_function(&LogCapture::record); clear(); }
+    LogCapture()
+    {
+        previous_ = set_theora_log_function(&LogCapture::record);
+        clear();
+    }
     ~LogCapture() { set_theora_log_function(previous_); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

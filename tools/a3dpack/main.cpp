@@ -143,7 +143,8 @@ void only(const pugi::xml_node& node, std::initializer_list<const char*> names)
 }
 
 // Keys in ascending time order; the track's range follows them.
-template <class Track, class Value> void add_keys(const pugi::xml_node& node, Track& track, Value value_of)
+template <class Track, class Value>
+void add_keys(const pugi::xml_node& node, Track& track, Value value_of)
 {
     only(node, {"key"});
     float last = 0;
@@ -158,12 +159,14 @@ template <class Track, class Value> void add_keys(const pugi::xml_node& node, Tr
     }
 }
 
-template <class Controller> void set_window(Controller& controller, const pugi::xml_node& node)
+template <class Controller>
+void set_window(Controller& controller, const pugi::xml_node& node)
 {
     controller.set_loop_mode(flag(node, "loop", true) ? 1 : 0);
 }
 
-template <class C> boost::shared_ptr<C> float_controller(const pugi::xml_node& node)
+template <class C>
+boost::shared_ptr<C> float_controller(const pugi::xml_node& node)
 {
     auto controller = boost::make_shared<C>();
     auto track = new typename C::Track();
@@ -261,7 +264,8 @@ void read_map(const pugi::xml_node& node, a3d::Map& map)
                 last = time;
                 first = false;
             }
-            switcher->set_frame_count(static_cast<std::int32_t>(integer(s, "frames", static_cast<long>(frames.size()))));
+            switcher->set_frame_count(
+                static_cast<std::int32_t>(integer(s, "frames", static_cast<long>(frames.size()))));
             // The loader takes the controller's window from the switcher's own range: it is written there.
             const bool keyed = switcher->frame_keys().key_count() > 0;
             const float start = number(s, "start", keyed ? switcher->frame_keys().start_time() : 0.0f);
@@ -276,7 +280,8 @@ void read_map(const pugi::xml_node& node, a3d::Map& map)
         } else {
             only(s, {});
             auto sequence = boost::make_shared<a3d::TextureSequence>();
-            sequence->set_frame_count(static_cast<std::int32_t>(integer(s, "frames", static_cast<long>(frames.size()))));
+            sequence->set_frame_count(
+                static_cast<std::int32_t>(integer(s, "frames", static_cast<long>(frames.size()))));
             sequence->set_frame_time(number(s, "frame_time", 0.033f));
             sequence->set_start_time(number(s, "start", 0));
             controller->set_animation(sequence);

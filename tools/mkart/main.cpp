@@ -62,7 +62,6 @@ namespace {
 
 using namespace mkart;
 
-
 void draw_picture(const Recipe& r, Noise&, const Out& out)
 {
     if (!r.drawn())
@@ -79,7 +78,8 @@ void draw_gradient(const Recipe& r, Noise& noise, const Out& out)
     const bool vertical = std::string(r.node().attribute("vertical").as_string("1")) != "0";
     for (int y = 0; y < c.h(); ++y)
         for (int x = 0; x < c.w(); ++x) {
-            const double t = vertical ? (c.h() > 1 ? double(y) / (c.h() - 1) : 0) : (c.w() > 1 ? double(x) / (c.w() - 1) : 0);
+            const double t =
+                vertical ? (c.h() > 1 ? double(y) / (c.h() - 1) : 0) : (c.w() > 1 ? double(x) / (c.w() - 1) : 0);
             c.set(x, y, from.mix(to, t));
         }
     c.finish(noise, r.node().attribute("grain").as_int(0));
@@ -155,8 +155,10 @@ void draw_button(const Recipe& r, Noise& noise, const Out& out)
             c.paste(drawing, 0, 0, w, h);
             const std::string state = look.state;
             c.recolour([&](const Rgba& p) {
-                return state == "active" ? p.shade(24) : state == "selected" ? p.shade(-28)
-                     : state == "disabled" ? p.mix(Rgba{p.a, 150, 150, 150}, 0.65) : p;
+                return state == "active"     ? p.shade(24)
+                       : state == "selected" ? p.shade(-28)
+                       : state == "disabled" ? p.mix(Rgba{p.a, 150, 150, 150}, 0.65)
+                                             : p;
             });
         } else {
             draw_panel(c, 0, w, h, look.fill, look.border, 2);
@@ -228,7 +230,8 @@ void draw_cels(const Recipe& r, Noise& noise, const Out& out)
 void draw_plant(const Recipe& r, Noise& noise, const Out& out)
 {
     const int w = r.size("w"), h = r.size("h"), stages = r.size("stages");
-    const Rgba stem = r.colour("stem", "#2f7d32"), leaf = r.colour("leaf", "#4caf50"), flower = r.colour("flower", r.drawn() ? "#808080" : nullptr);
+    const Rgba stem = r.colour("stem", "#2f7d32"), leaf = r.colour("leaf", "#4caf50"),
+               flower = r.colour("flower", r.drawn() ? "#808080" : nullptr);
     Canvas c(w * stages, h);
     if (r.drawn()) {
         c.paste(r.drawing(c.w(), c.h()), 0, 0, c.w(), c.h());
@@ -320,8 +323,7 @@ void paint_icon(const Recipe& r, Canvas& c, int x0, int y0)
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x) {
                 const double dx = std::fabs(x + 0.5 - m), dy = std::fabs(y + 0.5 - m);
-                const bool in = shape == "diamond" ? dx + dy <= m - 1
-                                                   : (dx * dy <= m * m * 0.06) || dx + dy <= m * 0.5;
+                const bool in = shape == "diamond" ? dx + dy <= m - 1 : (dx * dy <= m * m * 0.06) || dx + dy <= m * 0.5;
                 if (in)
                     c.set(x0 + x, y0 + y, colour);
             }
@@ -407,7 +409,8 @@ void draw_atlas(const Recipe& r, Noise& noise, const Out& out)
     }
     if (icons.empty())
         r.fail("an empty atlas");
-    const int rows = static_cast<int>((icons.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+    const int rows =
+        static_cast<int>((icons.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
     Canvas c(cell * std::min<int>(cols, static_cast<int>(icons.size())), cell * rows);
     for (std::size_t i = 0; i < icons.size(); ++i) {
         const Recipe icon(icons[i]);
@@ -545,13 +548,13 @@ int main(int argc, char** argv)
         };
         static const Kind kinds[] = {
             {"gradient", draw_gradient, ".png"}, {"panel", draw_panel_recipe, ".png"},
-            {"bar", draw_bar, ".png"},
-            {"button", draw_button, ".png"},     {"cels", draw_cels, ".png"},
-            {"plant", draw_plant, ".png"},       {"product", draw_product, ".png"},
-            {"shadow", draw_shadow, ".png"},     {"storage", draw_storage, ".png"},
-            {"icon", draw_icon, ".png"},         {"comics", draw_comics, ".png"},
-            {"logo", draw_logo, ".png"},         {"psi", write_psi, ".psi"},
-            {"atlas", draw_atlas, ".png"},       {"picture", draw_picture, ".png"},
+            {"bar", draw_bar, ".png"},           {"button", draw_button, ".png"},
+            {"cels", draw_cels, ".png"},         {"plant", draw_plant, ".png"},
+            {"product", draw_product, ".png"},   {"shadow", draw_shadow, ".png"},
+            {"storage", draw_storage, ".png"},   {"icon", draw_icon, ".png"},
+            {"comics", draw_comics, ".png"},     {"logo", draw_logo, ".png"},
+            {"psi", write_psi, ".psi"},          {"atlas", draw_atlas, ".png"},
+            {"picture", draw_picture, ".png"},
         };
         // Every recipe is checked before anything is drawn, so a fault leaves no half-made set behind.
         std::vector<std::pair<const Kind*, pugi::xml_node>> work;

@@ -152,7 +152,7 @@ public:
     void write(const std::filesystem::path& path)
     {
         if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path());
+            std::filesystem::create_directories(path.parent_path());
         ImageLib::Image out;
         out.width = w_;
         out.height = h_;
@@ -249,8 +249,8 @@ public:
     std::string source() const
     {
         const std::string src = word(key_);
-        if (drawn() && (src.empty() || src.front() == '/' || src.find("..") != std::string::npos ||
-                        !src.ends_with(".svg")))
+        if (drawn() &&
+            (src.empty() || src.front() == '/' || src.find("..") != std::string::npos || !src.ends_with(".svg")))
             fail("\"" + std::string(key_) + "\" is not an .svg file under the recipe's folder: \"" + src + "\"");
         if (drawn() && src.find("{direction}") == std::string::npos && !std::filesystem::exists(art_root() / src))
             fail("the drawing \"" + src + "\" does not exist");

@@ -55,10 +55,9 @@ std::vector<std::uint32_t> render_svg(const std::filesystem::path& source, int w
         throw SvgError("the drawing " + source.string() + " does not exist");
     static int count = 0;
     const std::filesystem::path temp = std::filesystem::temp_directory_path() /
-        ("mkart-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".png");
-    const int status =
-        run_renderer({"--width", std::to_string(w), "--height", std::to_string(h), "--format", "png", "--output",
-                      temp.string(), source.string()});
+                                       ("mkart-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".png");
+    const int status = run_renderer({"--width", std::to_string(w), "--height", std::to_string(h), "--format", "png",
+                                     "--output", temp.string(), source.string()});
     struct Remove {
         std::filesystem::path path;
         ~Remove()

@@ -37,10 +37,10 @@ constexpr int max_width = 1024;
 
 struct Glyph {
     wchar_t ch = 0;
-    Kite::Rect source;     // in the SysFont's image
+    Kite::Rect source; // in the SysFont's image
     int offset_x = 0, offset_y = 0;
-    int width = 0;         // advance
-    Kite::Rect packed;     // in our image
+    int width = 0;     // advance
+    Kite::Rect packed; // in our image
 };
 
 bool same_face(const std::string& a, const std::string& b)
@@ -99,8 +99,10 @@ int main(int argc, char** argv)
     }
     const std::string family = platform::gdi_family_for_face(platform::utf8_to_wide(face));
     if (family == "DejaVu Sans" && !same_face(face, "DejaVu Sans")) {
-        std::fprintf(stderr, "mkfont: no face \"%s\": the faces are DejaVu Sans, Comfortaa and the Windows faces Arial, "
-                             "Tahoma, Times New Roman and Courier New\n", face.c_str());
+        std::fprintf(stderr,
+                     "mkfont: no face \"%s\": the faces are DejaVu Sans, Comfortaa and the Windows faces Arial, "
+                     "Tahoma, Times New Roman and Courier New\n",
+                     face.c_str());
         return 1;
     }
     Kite::SysFont font(face, point_size, bold, false, false);
@@ -189,8 +191,8 @@ int main(int argc, char** argv)
         offsets += L"(" + decimal(g.offset_x) + L" " + decimal(g.offset_y) + L")";
         widths += decimal(g.width) + L" ";
     }
-    std::wstring text = L"# " + platform::utf8_to_wide(face) + L" " + decimal(point_size) +
-                        (bold ? L" bold" : L"") + L", rendered by mkfont\n";
+    std::wstring text = L"# " + platform::utf8_to_wide(face) + L" " + decimal(point_size) + (bold ? L" bold" : L"") +
+                        L", rendered by mkfont\n";
     text += L"Define Chars (" + chars + L");\n";
     text += L"CreateLayer Main;\n";
     text += L"LayerSetImage Main '" + platform::utf8_to_wide(image_name) + L"';\n";

@@ -42,10 +42,7 @@ struct Fault : std::runtime_error {
     std::ptrdiff_t offset;
 };
 
-[[noreturn]] void fail(const pugi::xml_node& node, const std::string& what)
-{
-    throw Fault(node.offset_debug(), what);
-}
+[[noreturn]] void fail(const pugi::xml_node& node, const std::string& what) { throw Fault(node.offset_debug(), what); }
 
 double number(const pugi::xml_node& node, const char* key, double fallback, double low, double high)
 {
@@ -265,11 +262,11 @@ void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
         sample_name.resize(22, '\0');
         out += sample_name;
         const bool used = s == 0;
-        out += char(0), out += char(used ? sample_bytes / 2 : 0);  // length in words, big-endian
-        out += char(0);                                            // finetune
-        out += char(used ? 48 : 0);                                // volume
-        out += char(0), out += char(0);                            // loop start
-        out += char(0), out += char(used ? sample_bytes / 2 : 1);  // loop length
+        out += char(0), out += char(used ? sample_bytes / 2 : 0); // length in words, big-endian
+        out += char(0);                                           // finetune
+        out += char(used ? 48 : 0);                               // volume
+        out += char(0), out += char(0);                           // loop start
+        out += char(0), out += char(used ? sample_bytes / 2 : 1); // loop length
     }
     const int rows_per_note = 4;
     const int pattern_count = static_cast<int>((notes.size() * rows_per_note + 63) / 64);

@@ -2,10 +2,7 @@
 
 namespace Kite {
 
-VideoImage::VideoImage()
-{
-    SetImageMode(false, false);
-}
+VideoImage::VideoImage() { SetImageMode(false, false); }
 
 VideoImage::~VideoImage() = default;
 

@@ -27,10 +27,7 @@ void ClipFrame::clear()
     mInUse.store(false);
 }
 
-ClipFrameQueue::ClipFrameQueue(int n, TheoraVideoClip* clip) : clip_(clip)
-{
-    resize(n, clip->get_output_mode());
-}
+ClipFrameQueue::ClipFrameQueue(int n, TheoraVideoClip* clip) : clip_(clip) { resize(n, clip->get_output_mode()); }
 
 ClipFrameQueue::~ClipFrameQueue()
 {

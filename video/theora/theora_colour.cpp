@@ -29,10 +29,7 @@ void build(Tables& t)
     }
 }
 
-std::uint8_t clamp(int v)
-{
-    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+std::uint8_t clamp(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 enum class Kind { Rgb, Bgr, Grey, YCbCr };
 
@@ -45,20 +42,34 @@ struct Layout {
 Layout layout_of(int mode)
 {
     switch (mode) {
-    case 1: return {Kind::Rgb, 3, 0};
-    case 2: return {Kind::Rgb, 4, 0};
-    case 3: return {Kind::Rgb, 4, 1};
-    case 4: return {Kind::Bgr, 3, 0};
-    case 5: return {Kind::Bgr, 4, 0};
-    case 6: return {Kind::Bgr, 4, 1};
-    case 7: return {Kind::Grey, 1, 0};
-    case 8: return {Kind::Grey, 3, 0};
-    case 9: return {Kind::Grey, 4, 0};
-    case 10: return {Kind::Grey, 4, 1};
-    case 11: return {Kind::YCbCr, 3, 0};
-    case 12: return {Kind::YCbCr, 4, 0};
-    case 13: return {Kind::YCbCr, 4, 1};
-    default: return {Kind::Bgr, 4, 0};
+    case 1:
+        return {Kind::Rgb, 3, 0};
+    case 2:
+        return {Kind::Rgb, 4, 0};
+    case 3:
+        return {Kind::Rgb, 4, 1};
+    case 4:
+        return {Kind::Bgr, 3, 0};
+    case 5:
+        return {Kind::Bgr, 4, 0};
+    case 6:
+        return {Kind::Bgr, 4, 1};
+    case 7:
+        return {Kind::Grey, 1, 0};
+    case 8:
+        return {Kind::Grey, 3, 0};
+    case 9:
+        return {Kind::Grey, 4, 0};
+    case 10:
+        return {Kind::Grey, 4, 1};
+    case 11:
+        return {Kind::YCbCr, 3, 0};
+    case 12:
+        return {Kind::YCbCr, 4, 0};
+    case 13:
+        return {Kind::YCbCr, 4, 1};
+    default:
+        return {Kind::Bgr, 4, 0};
     }
 }
 
@@ -121,10 +132,7 @@ void walk(const th_img_plane* planes, std::uint8_t* out, int stride, const Layou
 
 } // namespace
 
-int theora_bytes_per_pixel(int output_mode)
-{
-    return layout_of(output_mode).bytes;
-}
+int theora_bytes_per_pixel(int output_mode) { return layout_of(output_mode).bytes; }
 
 void theora_build_colour_tables()
 {
@@ -136,9 +144,17 @@ void theora_convert(int output_mode, const th_img_plane* planes, std::uint8_t* o
     theora_build_colour_tables();
     const Layout layout = layout_of(output_mode);
     switch (layout.kind) {
-    case Kind::Rgb: walk<Kind::Rgb>(planes, out, stride, layout); break;
-    case Kind::Bgr: walk<Kind::Bgr>(planes, out, stride, layout); break;
-    case Kind::Grey: walk<Kind::Grey>(planes, out, stride, layout); break;
-    case Kind::YCbCr: walk<Kind::YCbCr>(planes, out, stride, layout); break;
+    case Kind::Rgb:
+        walk<Kind::Rgb>(planes, out, stride, layout);
+        break;
+    case Kind::Bgr:
+        walk<Kind::Bgr>(planes, out, stride, layout);
+        break;
+    case Kind::Grey:
+        walk<Kind::Grey>(planes, out, stride, layout);
+        break;
+    case Kind::YCbCr:
+        walk<Kind::YCbCr>(planes, out, stride, layout);
+        break;
     }
 }

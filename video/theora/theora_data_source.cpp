@@ -16,19 +16,10 @@ PakTheoraFileDataSource::PakTheoraFileDataSource(const std::string& path) : path
 
 PakTheoraFileDataSource::~PakTheoraFileDataSource() = default;
 
-std::int32_t PakTheoraFileDataSource::ReadBytes(void* out, std::int32_t n)
-{
-    return file_.read(out, n);
-}
+std::int32_t PakTheoraFileDataSource::ReadBytes(void* out, std::int32_t n) { return file_.read(out, n); }
 
-void PakTheoraFileDataSource::SeekTo(std::int32_t offset)
-{
-    file_.seek(offset, SEEK_SET);
-}
+void PakTheoraFileDataSource::SeekTo(std::int32_t offset) { file_.seek(offset, SEEK_SET); }
 
-std::int32_t PakTheoraFileDataSource::GetPosition()
-{
-    return static_cast<std::int32_t>(file_.tell());
-}
+std::int32_t PakTheoraFileDataSource::GetPosition() { return static_cast<std::int32_t>(file_.tell()); }
 
 } // namespace Kite

@@ -5,10 +5,7 @@
 
 namespace {
 
-void log_to_stdout(const std::string& text)
-{
-    std::cout << text << std::endl;
-}
+void log_to_stdout(const std::string& text) { std::cout << text << std::endl; }
 
 std::atomic<TheoraLogFunction> g_log_function{&log_to_stdout};
 
@@ -23,10 +20,7 @@ std::string short_file(const std::string& file)
 
 } // namespace
 
-void theora_log(const std::string& text)
-{
-    g_log_function.load()(text);
-}
+void theora_log(const std::string& text) { g_log_function.load()(text); }
 
 TheoraLogFunction set_theora_log_function(TheoraLogFunction function)
 {
@@ -53,7 +47,4 @@ std::string _TheoraGenericException::compose(const std::string& error_text, cons
     return text + error_text;
 }
 
-std::string _TheoraGenericException::full_text() const
-{
-    return compose(mErrText, mType, mFile, mLineNumber);
-}
+std::string _TheoraGenericException::full_text() const { return compose(mErrText, mType, mFile, mLineNumber); }

@@ -39,8 +39,7 @@ class _TheoraGenericException : public std::runtime_error {
 public:
     // Of the source path only what follows its first "src" and the character after it is kept (at most 1000
     // characters).
-    _TheoraGenericException(const std::string& error_text, const std::string& type, const std::string& file,
-                            int line);
+    _TheoraGenericException(const std::string& error_text, const std::string& type, const std::string& file, int line);
     ~_TheoraGenericException() override;
     // type + ": " + "[" + file + ":" + line + "] - " + error text, each part only when present.
     virtual std::string full_text() const;

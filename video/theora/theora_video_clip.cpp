@@ -48,10 +48,7 @@ void TheoraVideoClip::fail(const std::string& text, int line)
     throw _TheoraGenericException(text, clip_error_type, clip_source_file, line);
 }
 
-std::uint32_t TheoraVideoClip::fps_numerator() const
-{
-    return state_->info.fps_numerator;
-}
+std::uint32_t TheoraVideoClip::fps_numerator() const { return state_->info.fps_numerator; }
 
 void TheoraVideoClip::load()
 {
@@ -156,8 +153,7 @@ void TheoraVideoClip::read_headers()
             ogg_stream_init(&test, ogg_page_serialno(&s.page));
             ogg_stream_pagein(&test, &s.page);
             const bool has_packet = ogg_stream_packetout(&test, &packet) > 0;
-            if (has_packet && theora_headers_ == 0 &&
-                th_decode_headerin(&s.info, &s.comment, &s.setup, &packet) > 0) {
+            if (has_packet && theora_headers_ == 0 && th_decode_headerin(&s.info, &s.comment, &s.setup, &packet) > 0) {
                 std::memcpy(&s.theora_stream, &test, sizeof test);
                 s.stream_ready = true;
                 theora_headers_ = 1;

@@ -46,10 +46,7 @@ void TheoraVideoImage::CloseVideo()
     clip_ = nullptr;
 }
 
-float TheoraVideoImage::GetDuration()
-{
-    return clip_ ? clip_->get_duration() : 0.0f;
-}
+float TheoraVideoImage::GetDuration() { return clip_ ? clip_->get_duration() : 0.0f; }
 
 void TheoraVideoImage::SetPlaybackState(int code)
 {
@@ -139,9 +136,8 @@ void TheoraVideoImage::copy_frame()
         const std::size_t row_bytes = static_cast<std::size_t>(clip_->get_stride()) * 4;
         auto* out = reinterpret_cast<std::uint8_t*>(lock.bits);
         for (int y = 0; y < rows; ++y) {
-            const std::size_t from =
-                static_cast<std::size_t>(clip_->picture_y() + y) * row_bytes +
-                static_cast<std::size_t>(clip_->picture_x()) * 4;
+            const std::size_t from = static_cast<std::size_t>(clip_->picture_y() + y) * row_bytes +
+                                     static_cast<std::size_t>(clip_->picture_x()) * 4;
             if (from + static_cast<std::size_t>(columns) * 4 > frame->mBufferSize)
                 break;
             std::memcpy(out + static_cast<std::ptrdiff_t>(y) * lock.pitch, frame->mBuffer.get() + from,

@@ -40,15 +40,9 @@ PlayerMutex::~PlayerMutex()
         CloseHandle(handle_);
 }
 
-void PlayerMutex::lock()
-{
-    WaitForSingleObject(handle_, INFINITE);
-}
+void PlayerMutex::lock() { WaitForSingleObject(handle_, INFINITE); }
 
-void PlayerMutex::unlock()
-{
-    ReleaseMutex(handle_);
-}
+void PlayerMutex::unlock() { ReleaseMutex(handle_); }
 
 TheoraThread::TheoraThread() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -86,10 +80,7 @@ void TheoraThread::join()
     handle_ = nullptr;
 }
 
-void TheoraThread::rest(DWORD ms)
-{
-    WaitForSingleObject(stop_, ms);
-}
+void TheoraThread::rest(DWORD ms) { WaitForSingleObject(stop_, ms); }
 
 bool TheoraWorkerThread::work_once()
 {
@@ -139,10 +130,7 @@ TheoraVideoManager::~TheoraVideoManager()
     g_manager.compare_exchange_strong(self, nullptr);
 }
 
-TheoraVideoManager* TheoraVideoManager::instance()
-{
-    return g_manager.load();
-}
+TheoraVideoManager* TheoraVideoManager::instance() { return g_manager.load(); }
 
 void TheoraVideoManager::shutdown()
 {

@@ -22,10 +22,7 @@ std::uint32_t le32(const unsigned char* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint16_t le16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 } // namespace
 
@@ -51,15 +48,9 @@ float ivf_frame_time(std::int32_t rate, std::int32_t scale)
     return time;
 }
 
-VP8Stream::VP8Stream(const std::string& path)
-{
-    Open(path);
-}
+VP8Stream::VP8Stream(const std::string& path) { Open(path); }
 
-VP8Stream::~VP8Stream()
-{
-    Close();
-}
+VP8Stream::~VP8Stream() { Close(); }
 
 void VP8Stream::Open(const std::string& path)
 {
@@ -120,8 +111,8 @@ void VP8Stream::read_header()
     // frames, which are then all refused.
     if (width_ > max_video_side || height_ > max_video_side)
         throw VideoError(path_ + " has an invalid frame size.");
-    frame_time_ = ivf_frame_time(static_cast<std::int32_t>(le32(header + 16)),
-                                 static_cast<std::int32_t>(le32(header + 20)));
+    frame_time_ =
+        ivf_frame_time(static_cast<std::int32_t>(le32(header + 16)), static_cast<std::int32_t>(le32(header + 20)));
     duration_ = frame_time_ * static_cast<float>(static_cast<std::int32_t>(le32(header + 24)));
 }
 

@@ -20,8 +20,8 @@ struct KindEntry {
 
 // Application cursor numbers: 0 arrow, 1 hand, 5 four-way arrows, 10 wait, 11 none.
 constexpr KindEntry kinds[] = {
-    {"", 11},           {"normal", 0}, {"gather_product", 1}, {"select", 1}, {"select_helper", 1},
-    {"pour", 10},       {"attack", 5}, {"buy", 1},            {"sell", 1},   {"talk", 1},
+    {"", 11},      {"normal", 0}, {"gather_product", 1}, {"select", 1}, {"select_helper", 1}, {"pour", 10},
+    {"attack", 5}, {"buy", 1},    {"sell", 1},           {"talk", 1},
 };
 constexpr int kind_count = static_cast<int>(sizeof(kinds) / sizeof(kinds[0]));
 constexpr int attack_kind = 6;
@@ -54,8 +54,8 @@ CursorManager::CursorData* CursorManager::load(const std::string& name)
     data->image = ResourceManager::instance().get_image(cursor_group, "data/cursors/" + name);
     data->properties = boost::make_shared<kite::KitePropertyHolder>("root/cursors/" + name,
                                                                     std::string(kite::lang_property_manager_id));
-    data->offset = data->properties->get_offset("offset", math::Vector2<int>(0, 0),
-                                                properties::make_value_updater(&data->offset));
+    data->offset =
+        data->properties->get_offset("offset", math::Vector2<int>(0, 0), properties::make_value_updater(&data->offset));
     return data.get();
 }
 

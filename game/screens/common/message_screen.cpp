@@ -19,8 +19,8 @@ const char* const button_style = "root/button_styles/normal";
 } // namespace
 
 MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring& text, Callback on_answer)
-    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path), on_answer_(std::move(on_answer)),
-      button_set_(button_set)
+    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path),
+      on_answer_(std::move(on_answer)), button_set_(button_set)
 {
     const std::string path = skin_path;
     kite::ScreenControl& root = control();

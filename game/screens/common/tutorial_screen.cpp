@@ -39,16 +39,16 @@ kite::App* app_of(GameSession* session)
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
 
 // The tutorial queue shows its hints with this screen from before main on.
-const bool g_shows_hints =
-    (TutorialManager::screen_maker() =
-         [](GameSession* session, const std::string& hint,
-            const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
-             auto screen = std::make_shared<TutorialScreen>(session, hint);
-             if (anchor)
-                 screen->set_anchor(*anchor);
-             return screen;
-         },
-     true);
+const bool g_shows_hints = (
+    TutorialManager::screen_maker() =
+        [](GameSession* session, const std::string& hint,
+           const std::optional<math::Point2<int>>& anchor) -> std::shared_ptr<kite::BasicScreen> {
+        auto screen = std::make_shared<TutorialScreen>(session, hint);
+        if (anchor)
+            screen->set_anchor(*anchor);
+        return screen;
+    },
+    true);
 
 Game*& tutorial_game_hook()
 {
@@ -77,8 +77,7 @@ public:
         }
         // Read once: the balloon is rebuilt whenever the screen's own properties change.
         kite::KitePropertyHolder properties("root/tutorial", kite::lang_property_manager_id);
-        const math::Dimensions2<int> text_dim =
-            properties.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
+        const math::Dimensions2<int> text_dim = properties.get_dimensions("text_dim", math::Dimensions2<int>(300, 200));
         const std::string text_font = properties.get_string("text_font", "");
         const Kite::Color text_color = properties.get_color("text_color", Kite::Color(255, 255, 255, 255));
         text_.set_dimensions(text_dim);
@@ -228,13 +227,15 @@ TutorialScreen::TutorialScreen(GameSession* session, const std::string& hint)
 
     using properties::make_property_value_updater;
     using properties::make_value_updater;
-    properties_->get_string("baloon_base", baloon_base_, make_property_value_updater<const std::string&>(
-                                                            [this](const std::string& v) { set_baloon_base(v); }));
+    properties_->get_string(
+        "baloon_base", baloon_base_,
+        make_property_value_updater<const std::string&>([this](const std::string& v) { set_baloon_base(v); }));
     properties_->get_position("baloon_pos", baloon_pos_,
                               make_property_value_updater<const math::Point2<int>&>(
                                   [this](const math::Point2<int>& v) { set_baloon_pos(v); }));
-    properties_->get_string("unfade_img_path", "", make_property_value_updater<const std::string&>(
-                                                       [this](const std::string& v) { set_unfade_img_path(v); }));
+    properties_->get_string(
+        "unfade_img_path", "",
+        make_property_value_updater<const std::string&>([this](const std::string& v) { set_unfade_img_path(v); }));
     properties_->get_position("unfade_img_pos", math::Point2<int>(0, 0),
                               make_property_value_updater<const math::Point2<int>&>(
                                   [this](const math::Point2<int>& v) { set_unfade_img_pos(v); }));
@@ -331,8 +332,8 @@ void TutorialScreen::rebuild_balloon()
     if (!game)
         game = tutorial_game_hook();
     const bool has_close_button = id_ != "flower" && id_ != "water";
-    balloon_->set_content(std::make_shared<TextWithButton>(this, game, id_, text, [this] { request_close(); },
-                                                           has_close_button));
+    balloon_->set_content(std::make_shared<TextWithButton>(
+        this, game, id_, text, [this] { request_close(); }, has_close_button));
     place();
 }
 
@@ -361,7 +362,8 @@ void TutorialScreen::rebuild_fader()
         Kite::MemoryImage hole;
         hole.Create(cut_out->GetWidth(), cut_out->GetHeight());
         std::fill(hole.GetBits(),
-                  hole.GetBits() + static_cast<std::size_t>(hole.GetWidth()) * static_cast<std::size_t>(hole.GetHeight()),
+                  hole.GetBits() +
+                      static_cast<std::size_t>(hole.GetWidth()) * static_cast<std::size_t>(hole.GetHeight()),
                   0u);
         hole.BitsChanged();
         {

@@ -51,8 +51,8 @@ void pop(kite::ScreenSystem* screens)
 
 ContinueDayScreen::ContinueDayScreen(GameSession* session, bool day_ended)
     : BFBasicScreen(screens_of(session), "root/continue_day_screen"), session_(session),
-      cancel_(std::make_unique<kite::StringButton>(control(), "root/continue_day_screen/cancel",
-                                                   "root/button/normal", nullptr)),
+      cancel_(std::make_unique<kite::StringButton>(control(), "root/continue_day_screen/cancel", "root/button/normal",
+                                                   nullptr)),
       effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
 {
     Game* game = session_ != nullptr ? session_->game() : nullptr;
@@ -128,12 +128,12 @@ kite::PushScreenEffect* ContinueDayScreen::show_effect() { return effect_.get();
 
 GameMenuScreen::GameMenuScreen(GameSession* session)
     : BFBasicScreen(screens_of(session), ""), session_(session),
-      back_(std::make_unique<kite::StringButton>(control(), "root/game_menu/back", "root/button_styles/normal",
-                                                 nullptr)),
+      back_(
+          std::make_unique<kite::StringButton>(control(), "root/game_menu/back", "root/button_styles/normal", nullptr)),
       options_(std::make_unique<kite::StringButton>(control(), "root/game_menu/options", "root/button_styles/normal",
                                                     nullptr)),
-      exit_(std::make_unique<kite::StringButton>(control(), "root/game_menu/exit", "root/button_styles/normal",
-                                                 nullptr)),
+      exit_(
+          std::make_unique<kite::StringButton>(control(), "root/game_menu/exit", "root/button_styles/normal", nullptr)),
       effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
 {
     back_->set_text(kite::get_skin().get_text("root/button/game_menu_back/@label"));

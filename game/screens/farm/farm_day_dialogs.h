@@ -24,7 +24,7 @@ class KiteAppBase;
 namespace oxlin::kite {
 class StaticText;
 class StringButton;
-}
+} // namespace oxlin::kite
 
 namespace oxlin::brackenfold {
 

@@ -29,14 +29,12 @@ HeartProgress::HeartProgress(const std::string& node)
 {
     max_hearts_ = properties_->get_int(
         "max_hearts", 0, properties::make_property_value_updater<int>([this](int n) { max_hearts_ = n; }));
-    center_offset_ = properties_->get_position(
-        "center_offset", math::Point2<int>(0, 0),
-        properties::make_property_value_updater<const math::Point2<int>&>(
-            [this](const math::Point2<int>& p) { center_offset_ = p; }));
-    image_ = heart_image(properties_->get_string(
-        "image", "",
-        properties::make_property_value_updater<const std::string&>(
-            [this](const std::string& path) { image_ = heart_image(path); })));
+    center_offset_ = properties_->get_position("center_offset", math::Point2<int>(0, 0),
+                                               properties::make_property_value_updater<const math::Point2<int>&>(
+                                                   [this](const math::Point2<int>& p) { center_offset_ = p; }));
+    image_ = heart_image(properties_->get_string("image", "",
+                                                 properties::make_property_value_updater<const std::string&>(
+                                                     [this](const std::string& path) { image_ = heart_image(path); })));
 }
 
 HeartProgress::~HeartProgress() = default;

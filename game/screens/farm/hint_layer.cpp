@@ -129,8 +129,8 @@ void HintLayer::Impl::drop_stale_bars()
         it = planted(it->first) ? std::next(it) : hunger_bars.erase(it);
 }
 
-kite::StringSpot& HintLayer::Impl::add_text(const std::wstring& text, const std::string& font,
-                                            const Kite::Color& color, int x, int y)
+kite::StringSpot& HintLayer::Impl::add_text(const std::wstring& text, const std::string& font, const Kite::Color& color,
+                                            int x, int y)
 {
     auto spot = std::make_shared<kite::StringSpot>();
     spot->set_font(kite::get_skin().font(font));
@@ -484,8 +484,7 @@ void HintLayer::Impl::on_hunger_period_start(Vegetation* plant, bool by_player)
     show_pour_bonus(plant, text, white, x * rank.multiplier);
 }
 
-void HintLayer::Impl::show_pour_bonus(Vegetation* plant, const std::wstring& text, const Kite::Color& color,
-                                      int points)
+void HintLayer::Impl::show_pour_bonus(Vegetation* plant, const std::wstring& text, const Kite::Color& color, int points)
 {
     const math::Point2<int> r = ridge_position(plant);
     const auto font = kite::get_skin().font(bonus_font);
@@ -509,10 +508,7 @@ void HintLayer::Impl::on_day_end()
 
 namespace {
 
-User* user_of(Game* game)
-{
-    return game != nullptr && game->session() != nullptr ? game->session()->user() : nullptr;
-}
+User* user_of(Game* game) { return game != nullptr && game->session() != nullptr ? game->session()->user() : nullptr; }
 
 } // namespace
 

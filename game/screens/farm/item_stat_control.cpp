@@ -36,14 +36,14 @@ const char* const show_capacity_key = "options/@show_capacity";
 const char* const delimiter_key = "root/delimiter/@text";
 
 // The towns show this panel from before main on.
-const bool g_town_panel = (TownStatPanel::maker() =
-                               [](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
-                                   // Between the farm days a town names the day to come.
-                                   auto panel = std::make_unique<ItemStatControl>(parent, game);
-                                   panel->set_shows_coming_day(true);
-                                   return panel;
-                               },
-                           true);
+const bool g_town_panel = (
+    TownStatPanel::maker() = [](kite::Control* parent, Game* game) -> std::unique_ptr<TownStatPanel> {
+        // Between the farm days a town names the day to come.
+        auto panel = std::make_unique<ItemStatControl>(parent, game);
+        panel->set_shows_coming_day(true);
+        return panel;
+    },
+    true);
 
 struct TextRow {
     const char* suffix;
@@ -93,7 +93,7 @@ ItemStatControl::StatViewButton::StatViewButton(kite::Control* parent) : kite::C
 {
     set_hand_cursor(true);
     holder_ = std::make_unique<kite::PropertyControlHolder>(this, std::string(panel_path) + "/view_button",
-                                                           kite::lang_property_manager_id);
+                                                            kite::lang_property_manager_id);
 }
 
 ItemStatControl::StatViewButton::~StatViewButton()
@@ -129,7 +129,7 @@ ItemStatControl::ItemStatControl(kite::Control* parent, Game* game)
         std::make_unique<kite::StringButton>(*this, path + "/menu", "root/button_styles/menu_small", nullptr);
     experience_ = std::make_unique<ProgressSpot>(this, "experience_progress");
     experience_holder_ = std::make_unique<kite::PropertySpotHolder>(experience_.get(), this, path + "/experience",
-                                                                   false, kite::lang_property_manager_id);
+                                                                    false, kite::lang_property_manager_id);
     exp_holder_ = std::make_unique<kite::KitePropertyHolder>(path + "/exp", kite::lang_property_manager_id);
     view_button_ = std::make_shared<StatViewButton>(this);
 
@@ -137,9 +137,9 @@ ItemStatControl::ItemStatControl(kite::Control* parent, Game* game)
     {
         ProfileScope texts("ItemStatControl::TextSpotsConstructing");
         for (int i = 0; i < text_count; ++i)
-            texts_[i] = std::make_shared<kite::TextSpotProp>(this, path + text_rows[i].suffix, text_rows[i].text_path,
-                                                             kite::lang_property_manager_id,
-                                                             kite::lang_property_manager_id);
+            texts_[i] =
+                std::make_shared<kite::TextSpotProp>(this, path + text_rows[i].suffix, text_rows[i].text_path,
+                                                     kite::lang_property_manager_id, kite::lang_property_manager_id);
     }
     menu_button_->set_on_pressed([this] { on_menu_pressed(); });
     menu_button_->set_text(kite::get_skin().get_text("root/button/game_menu/@label"));
@@ -156,16 +156,16 @@ ItemStatControl::ItemStatControl(kite::Control* parent, Game* game)
         water_listener_ =
             water_inventory_->add_listener([this](const InventoryManager& inventory) { update_water(inventory); });
     if (product_inventory_ != nullptr)
-        product_listener_ = product_inventory_->add_listener(
-            [this](const InventoryManager& inventory) { update_products(inventory); });
+        product_listener_ =
+            product_inventory_->add_listener([this](const InventoryManager& inventory) { update_products(inventory); });
     using properties::make_property_value_updater;
     exp_position_ = exp_holder_->get_position("position", exp_position_,
                                               make_property_value_updater<const math::Point2<int>&>(
                                                   [this](const math::Point2<int>& p) { exp_position_ = p; }));
-    exp_dimensions_ = exp_holder_->get_dimensions(
-        "dimensions", exp_dimensions_,
-        make_property_value_updater<const math::Dimensions2<int>&>(
-            [this](const math::Dimensions2<int>& d) { exp_dimensions_ = d; }));
+    exp_dimensions_ =
+        exp_holder_->get_dimensions("dimensions", exp_dimensions_,
+                                    make_property_value_updater<const math::Dimensions2<int>&>(
+                                        [this](const math::Dimensions2<int>& d) { exp_dimensions_ = d; }));
     view_button_->set_on_pressed([this] { on_view_pressed(); });
     experience_->set_progress_image(common_image("data/game/level_up/exp_progress"));
     for (int i = water_count; i <= money_count; ++i)

@@ -43,8 +43,8 @@ float choice_next_progress(const SkillChoice& choice)
 ImageSpotProp::ImageSpotProp(kite::Control* dialog, const std::string& path, const std::string& group)
     : group_(group), spot_(std::make_shared<kite::ImageSpot>())
 {
-    holder_ = std::make_unique<kite::PropertySpotHolder>(spot_.get(), dialog, path, false,
-                                                        kite::lang_property_manager_id);
+    holder_ =
+        std::make_unique<kite::PropertySpotHolder>(spot_.get(), dialog, path, false, kite::lang_property_manager_id);
     holder_->get_string("image", "",
                         properties::make_property_value_updater<const std::string&>(
                             [this](const std::string& image) { set_image(image); }));
@@ -82,7 +82,7 @@ LevelUpControl::SkillSelecter::SkillSelecter(LevelUpControl* dialog, const std::
     : dialog_(dialog), name_(name), view_only_(view_only)
 {
     layout_ = std::make_unique<kite::PropertyControlHolder>(this, "root/level_up/progresses/" + name,
-                                                           kite::lang_property_manager_id);
+                                                            kite::lang_property_manager_id);
     progress_ = std::make_unique<ProgressSpot>(this, name);
     selected_image_ = common_image("data/game/level_up/selected");
     hover_image_ = common_image("data/game/level_up/overed");
@@ -168,11 +168,11 @@ LevelUpControl::LevelUpControl(GameSession* host, bool view_only)
       view_only_(view_only)
 {
     level_up_button_ = std::make_unique<kite::StringButton>(*this, "root/level_up/level_up_button",
-                                                           "root/button_styles/normal_small", nullptr);
+                                                            "root/button_styles/normal_small", nullptr);
     ok_button_ =
         std::make_unique<kite::StringButton>(*this, "root/level_up/ok", "root/button_styles/normal_small", nullptr);
     description_holder_ = std::make_unique<kite::PropertySpotHolder>(&description_, this, "root/level_up/description",
-                                                                    false, kite::lang_property_manager_id);
+                                                                     false, kite::lang_property_manager_id);
     girl_highlight_.set_image("data/game/level_up/girl_highlight");
     helper_highlight_.set_image("data/game/level_up/helper_highlight");
     level_up_button_->set_on_pressed([this] { on_level_up_pressed(); });

@@ -35,8 +35,7 @@ const char* const tutorial_flag = "level_up_tt_showed";
 } // namespace
 
 LevelUpScreen::LevelUpScreen(GameSession* host, bool view_only)
-    : BFBasicScreen(screens_of(host), ""), host_(host),
-      dialog_(std::make_unique<LevelUpControl>(host, view_only)),
+    : BFBasicScreen(screens_of(host), ""), host_(host), dialog_(std::make_unique<LevelUpControl>(host, view_only)),
       effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(host), 0.25f))
 {
     control().add_child(*dialog_);
@@ -79,11 +78,12 @@ void LevelUpScreen::on_calculate()
         auto text = make_tutorial_text("root/tutorial/@level_up");
         balloon_->flip_horizontally();
         balloon_->set_content(text);
-        placement_ = std::make_unique<kite::KitePropertyHolder>("root/tutorial/level_up", kite::lang_property_manager_id);
-        const math::Point2<int> at = placement_->get_position(
-            "level_up_tt_pos", math::Point2<int>(0, 0),
-            properties::make_property_value_updater<const math::Point2<int>&>(
-                [this](const math::Point2<int>& p) { place_tutorial_balloon(p); }));
+        placement_ =
+            std::make_unique<kite::KitePropertyHolder>("root/tutorial/level_up", kite::lang_property_manager_id);
+        const math::Point2<int> at =
+            placement_->get_position("level_up_tt_pos", math::Point2<int>(0, 0),
+                                     properties::make_property_value_updater<const math::Point2<int>&>(
+                                         [this](const math::Point2<int>& p) { place_tutorial_balloon(p); }));
         place_tutorial_balloon(at);
         control().add_child(*balloon_);
     }

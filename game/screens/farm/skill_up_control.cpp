@@ -29,24 +29,24 @@ SkillUpControl::ProgressSpot::ProgressSpot(SkillUpControl* notice, const std::st
     glass_ = common_image("data/game/level_up/glass");
     bar_ = common_image("data/game/level_up/progress");
     // The back's size is the spot's default size; the property files may give another.
-    const math::Dimensions2<int> size = back_ ? math::Dimensions2<int>(back_->GetWidth(), back_->GetHeight())
-                                              : math::Dimensions2<int>(0, 0);
-    holder_ = std::make_unique<kite::PropertySpotHolder>(this, notice, notice_path + "/progress",
-                                                        math::Point2<int>(0, 0), size, false,
-                                                        kite::lang_property_manager_id);
+    const math::Dimensions2<int> size =
+        back_ ? math::Dimensions2<int>(back_->GetWidth(), back_->GetHeight()) : math::Dimensions2<int>(0, 0);
+    holder_ = std::make_unique<kite::PropertySpotHolder>(
+        this, notice, notice_path + "/progress", math::Point2<int>(0, 0), size, false, kite::lang_property_manager_id);
     skill_holder_ = std::make_unique<kite::KitePropertyHolder>(notice_path + "/progress/" + progress_key,
-                                                              kite::lang_property_manager_id);
+                                                               kite::lang_property_manager_id);
     using properties::make_property_value_updater;
     using ColorRef = const Kite::Color&;
-    progress_color_ = skill_holder_->get_color(
-        "progress_color", progress_color_,
-        make_property_value_updater<ColorRef>([this](ColorRef c) { progress_color_ = c; }));
-    next_progress_color_ = holder_->get_color(
-        "next_progress_color", next_progress_color_,
-        make_property_value_updater<ColorRef>([this](ColorRef c) { next_progress_color_ = c; }));
+    progress_color_ =
+        skill_holder_->get_color("progress_color", progress_color_,
+                                 make_property_value_updater<ColorRef>([this](ColorRef c) { progress_color_ = c; }));
+    next_progress_color_ =
+        holder_->get_color("next_progress_color", next_progress_color_,
+                           make_property_value_updater<ColorRef>([this](ColorRef c) { next_progress_color_ = c; }));
     using PointRef = const math::Point2<int>&;
-    progress_pos_ = holder_->get_position("progress_pos", progress_pos_,
-                                          make_property_value_updater<PointRef>([this](PointRef p) { progress_pos_ = p; }));
+    progress_pos_ =
+        holder_->get_position("progress_pos", progress_pos_,
+                              make_property_value_updater<PointRef>([this](PointRef p) { progress_pos_ = p; }));
 }
 
 SkillUpControl::ProgressSpot::~ProgressSpot() = default;
@@ -83,7 +83,7 @@ SkillUpControl::SkillUpControl(Skills* skills, const std::string& skill_key, flo
         set_dimensions(math::Dimensions2<int>(sheet_->GetWidth(), sheet_->GetHeight()));
     holder_ = std::make_unique<kite::PropertyControlHolder>(this, notice_path, kite::lang_property_manager_id);
     text_holder_ = std::make_unique<kite::PropertySpotHolder>(&text_, this, notice_path + "/text", false,
-                                                             kite::lang_property_manager_id);
+                                                              kite::lang_property_manager_id);
     old_progress_ = skills->progress(skill_key);
     skills->apply(skill_key, raise);
     new_progress_ = skills->progress(skill_key);

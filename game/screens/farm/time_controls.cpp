@@ -45,7 +45,7 @@ void TimeControl::on_draw(Kite::Graphics* g) { text_->draw(g); }
 StartNewDayControl::StartNewDayControl(boost::function<void()> on_start) : on_start_(std::move(on_start))
 {
     holder_ = std::make_unique<kite::PropertyControlHolder>(this, "root/shop_screen_vira/start_new_day",
-                                                           kite::lang_property_manager_id);
+                                                            kite::lang_property_manager_id);
     button_ = std::make_unique<kite::StringButton>(*this, "root/shop_screen_vira/start_new_day/start",
                                                    "root/button_styles/menu_small", nullptr);
     button_->set_text(kite::get_skin().get_text("root/button/start_new_day/@label"));

@@ -14,10 +14,14 @@ namespace {
 const char* weather_picture_name(std::int32_t kind)
 {
     switch (kind) {
-    case 0: return "normal";
-    case 1: return "sun";
-    case 2: return "rain";
-    default: return nullptr;
+    case 0:
+        return "normal";
+    case 1:
+        return "sun";
+    case 2:
+        return "rain";
+    default:
+        return nullptr;
     }
 }
 
@@ -35,8 +39,8 @@ WhetherTimeControl::WhetherTimeControl(kite::Control& parent, const std::string&
     using Point = const math::Point2<int>&;
     rotate_pos_ = holder_.get_position("rotate_pos", rotate_pos_,
                                        make_property_value_updater<Point>([this](Point p) { rotate_pos_ = p; }));
-    rotate_center_ = holder_.get_position(
-        "rotate_center", rotate_center_, make_property_value_updater<Point>([this](Point p) { rotate_center_ = p; }));
+    rotate_center_ = holder_.get_position("rotate_center", rotate_center_,
+                                          make_property_value_updater<Point>([this](Point p) { rotate_center_ = p; }));
     min_angle_ = holder_.get_float("min_angle", min_angle_,
                                    make_property_value_updater<float>([this](float a) { min_angle_ = a; }));
     max_angle_ = holder_.get_float("max_angle", max_angle_,

@@ -212,8 +212,8 @@ CreditsScreen::CreditsScreen(GameSession* session)
     publisher_text_.set_text(skin.get_text("root/publisher/@text"));
     publisher_text_.set_dimensions(publisher_text_.text_dimensions());
     kite::KitePropertyHolder publisher("root/credits_screen/publisher_text", kite::lang_property_manager_id);
-    publisher_text_.set_position(math::Point2<int>(window.width / 2 - publisher_text_.text_dimensions().width / 2,
-                                                   publisher.get_int("y", 580)));
+    publisher_text_.set_position(
+        math::Point2<int>(window.width / 2 - publisher_text_.text_dimensions().width / 2, publisher.get_int("y", 580)));
 
     back_text_.set_font(skin.font("root/credits/font"));
     back_text_.set_color(white);

@@ -66,14 +66,14 @@ HighScoresScreen::HighScoresScreen(bool had_dimensions, kite::App* app, const st
     using PointRef = const math::Point2<int>&;
     using ColorRef = const Kite::Color&;
     using OffsetRef = const math::Vector2<int>&;
-    const math::Dimensions2<int> size =
-        background ? math::Dimensions2<int>(background->GetWidth(), background->GetHeight())
-                   : (base != nullptr ? math::Dimensions2<int>(base->Width(), base->Height())
-                                      : math::Dimensions2<int>(800, 600));
+    const math::Dimensions2<int> size = background
+                                            ? math::Dimensions2<int>(background->GetWidth(), background->GetHeight())
+                                            : (base != nullptr ? math::Dimensions2<int>(base->Width(), base->Height())
+                                                               : math::Dimensions2<int>(800, 600));
     bind_root_dimensions(*this, *properties_, had_dimensions, size);
-    properties_->get_string("font", path + "/font",
-                            make_property_value_updater<const std::string&>(
-                                [this](const std::string& id) { font_ = needed_font(id); }));
+    properties_->get_string(
+        "font", path + "/font",
+        make_property_value_updater<const std::string&>([this](const std::string& id) { font_ = needed_font(id); }));
     properties_->get_color("font_color", Kite::Color(0, 0, 0),
                            make_property_value_updater<ColorRef>([this](ColorRef c) { font_color_ = c; }));
     properties_->get_color("selected_color", Kite::Color(0, 0, 0),

@@ -39,8 +39,8 @@ void load_step(LoadingTask& task)
 {
     const bool more = task.resource_manager->load_next();
     const std::int32_t total = task.resource_manager->total_count();
-    float progress = total > 0 ? static_cast<float>(task.resource_manager->loaded_count()) / static_cast<float>(total)
-                               : 1.0f;
+    float progress =
+        total > 0 ? static_cast<float>(task.resource_manager->loaded_count()) / static_cast<float>(total) : 1.0f;
     if (!more)
         progress = 1.0f;
     if (progress >= 1.0f) {

@@ -19,11 +19,12 @@ const char* const skin_path = "root/new_or_continue_game";
 const char* const button_style = "root/button_styles/normal";
 
 // The session asks with this screen from before main on.
-const bool g_asks = (NewOrContinueQuestion::asker() =
-                         [](kite::App* app, NewOrContinueQuestion::Callback callback) {
-                             return std::make_shared<NewOrContinueGameScreen>(app, std::move(callback));
-                         },
-                     true);
+const bool g_asks = (
+    NewOrContinueQuestion::asker() =
+        [](kite::App* app, NewOrContinueQuestion::Callback callback) {
+            return std::make_shared<NewOrContinueGameScreen>(app, std::move(callback));
+        },
+    true);
 
 } // namespace
 
@@ -67,9 +68,9 @@ NewOrContinueGameScreen::~NewOrContinueGameScreen()
 
 void NewOrContinueGameScreen::on_new_game_pressed()
 {
-    confirmation_ = std::make_shared<MessageScreen>(
-        app_, 1, kite::get_skin().get_text(std::string(skin_path) + "/@confirmation"),
-        [this](MessageScreen::ButtonType answer) { on_confirmation_answer(answer); });
+    confirmation_ =
+        std::make_shared<MessageScreen>(app_, 1, kite::get_skin().get_text(std::string(skin_path) + "/@confirmation"),
+                                        [this](MessageScreen::ButtonType answer) { on_confirmation_answer(answer); });
     if (screens::ScreenSystem* system = screens::Screen::screen_system())
         system->push_overlay(confirmation_);
 }

@@ -55,11 +55,12 @@ OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
     game_warnings_ = std::make_unique<kite::ImageCheckButton>(control(), path + "/game_warnings");
     ok_ = std::make_unique<kite::StringButton>(control(), path + "/ok", "root/button_styles/normal", nullptr);
     credits_ = std::make_unique<kite::StringButton>(control(), path + "/credits", "root/button_styles/normal", nullptr);
-    static const char* const text_names[6] = {"title", "music_volume_text", "sound_volume_text", "fullscreen_text",
-                                              "custom_cursor_text", "game_warnings_text"};
+    static const char* const text_names[6] = {"title",           "music_volume_text",  "sound_volume_text",
+                                              "fullscreen_text", "custom_cursor_text", "game_warnings_text"};
     // Layout and style in the default manager of text spots, the language file, where the options layout lives.
     for (int i = 0; i < 6; ++i)
-        texts_[i] = std::make_unique<kite::TextSpotProp>(&control(), path + "/" + text_names[i], i == 0 ? "common" : "");
+        texts_[i] =
+            std::make_unique<kite::TextSpotProp>(&control(), path + "/" + text_names[i], i == 0 ? "common" : "");
 
     effect_ = std::make_unique<FaderPushScreenEffect>(this, app_, 0.25f);
     properties_ = std::make_unique<kite::KitePropertyHolder>(path, kite::lang_property_manager_id);
@@ -73,8 +74,8 @@ OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
     const kite::Skin& skin = kite::get_skin();
     ok_->set_text(skin.get_text("root/button/ok/@label"));
     credits_->set_text(skin.get_text("root/button/credits/@label"));
-    static const char* const text_keys[6] = {"@title", "@music", "@sound", "@fullscreen", "@custom_cursor",
-                                             "@game_warnings"};
+    static const char* const text_keys[6] = {"@title",      "@music",         "@sound",
+                                             "@fullscreen", "@custom_cursor", "@game_warnings"};
     for (int i = 0; i < 6; ++i)
         texts_[i]->spot()->set_text(skin.get_text(path + "/" + text_keys[i]));
 
@@ -102,9 +103,10 @@ OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
     sound_slider_->set_on_change([this](int percent) { on_sound_slider(percent); });
 
     const std::shared_ptr<Kite::Image>& back = control().background_image();
-    const math::Dimensions2<int> window =
-        back ? math::Dimensions2<int>(back->GetWidth(), back->GetHeight())
-             : (app_ != nullptr ? math::Dimensions2<int>(app_->Width(), app_->Height()) : math::Dimensions2<int>(800, 600));
+    const math::Dimensions2<int> window = back
+                                              ? math::Dimensions2<int>(back->GetWidth(), back->GetHeight())
+                                              : (app_ != nullptr ? math::Dimensions2<int>(app_->Width(), app_->Height())
+                                                                 : math::Dimensions2<int>(800, 600));
     bind_root_dimensions(*this, *properties_, had_dimensions, window);
     place_slider(*music_slider_, "music_slider", music_box_);
     place_slider(*sound_slider_, "sound_slider", sound_box_);

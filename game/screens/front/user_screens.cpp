@@ -283,8 +283,8 @@ NewUserScreen::~NewUserScreen()
 void NewUserScreen::update_ok_button()
 {
     const std::string name = wstring_to_ansi(edit_->text());
-    const bool acceptable = !name.empty() && name.find_first_not_of(' ') != std::string::npos &&
-                            session_->users().names().count(name) == 0;
+    const bool acceptable =
+        !name.empty() && name.find_first_not_of(' ') != std::string::npos && session_->users().names().count(name) == 0;
     ok_->set_enabled(acceptable);
 }
 

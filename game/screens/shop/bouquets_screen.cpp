@@ -282,9 +282,8 @@ void BouquetsScreen::update_price_label(int order)
         return;
     Vira::BouquetData& data = vira.bouquet(order);
     kite::PlaceholderMap<wchar_t> map;
-    map.set_int(L"%price%", static_cast<int>(static_cast<float>(data.price()) *
-                                                 game()->skills().factor("sell_goods") +
-                                             0.5f));
+    map.set_int(L"%price%",
+                static_cast<int>(static_cast<float>(data.price()) * game()->skills().factor("sell_goods") + 0.5f));
     label->set_text(kite::get_skin().get_formatted_text("root/bouquet/@price", map));
     label->set_dimensions(label->text_dimensions());
     label->set_position(math::Point2<int>(data.position().x, data.position().y - 8));

@@ -125,8 +125,8 @@ void BuyShopItemControl::draw_centred(Kite::Graphics* g, const std::shared_ptr<K
     if (!font)
         return;
     const Kite::Rect clip(0, 0, dimensions().width, dimensions().height);
-    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text,
-                     Kite::Color(255, 255, 0), clip);
+    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text, Kite::Color(255, 255, 0),
+                     clip);
 }
 
 void BuyShopItemControl::on_draw(Kite::Graphics* g)

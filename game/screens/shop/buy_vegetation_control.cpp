@@ -75,8 +75,8 @@ BuyVegetationControl::BuyVegetationControl(Vira* vira, const OnBuy& on_buy, cons
     }
     for (Column& column : columns_) {
         column.y = tallest_picture - column.height;
-        const int text_x = column.width < column.text_width() ? column.x
-                                                               : column.x + (column.width - column.text_width()) / 2;
+        const int text_x =
+            column.width < column.text_width() ? column.x : column.x + (column.width - column.text_width()) / 2;
         const int text_width = column.text_width();
         column.text->set_position(
             math::Point2<int>(text_x, tallest_picture + (tallest_text - column.text_height()) / 2));

@@ -28,7 +28,8 @@ namespace {
 const std::string layout_path = "root/controls/buy_water";
 
 // The spot follows its holder's "font" and "color".
-template <class Spot> void bind_style(Spot& spot, kite::PropertySpotHolder& holder)
+template <class Spot>
+void bind_style(Spot& spot, kite::PropertySpotHolder& holder)
 {
     using properties::make_property_value_updater;
     const auto set_font = [&spot](const std::string& name) {
@@ -60,13 +61,11 @@ BuyWaterControl::BuyWaterControl(Game* game, const boost::function<void()>& on_b
         std::make_unique<kite::PropertySpotHolder>(&money_text_, this, layout_path + "/money", false, manager);
     holder_ = std::make_unique<kite::KitePropertyHolder>(layout_path, manager);
     price_label_ = std::make_unique<kite::TextSpotProp>(this, layout_path + "/water_price", "",
-                                                        kite::lang_property_manager_id,
-                                                        kite::lang_property_manager_id);
+                                                        kite::lang_property_manager_id, kite::lang_property_manager_id);
 
-    set_dimensions(holder_->get_dimensions(
-        "dimensions", math::Dimensions2<int>(400, 300),
-        properties::make_property_value_updater<const math::Dimensions2<int>&>(
-            [this](const math::Dimensions2<int>& d) { set_dimensions(d); })));
+    set_dimensions(holder_->get_dimensions("dimensions", math::Dimensions2<int>(400, 300),
+                                           properties::make_property_value_updater<const math::Dimensions2<int>&>(
+                                               [this](const math::Dimensions2<int>& d) { set_dimensions(d); })));
     bind_style(title_, *title_holder_);
     bind_style(description_, *description_holder_);
     bind_style(water_text_, *water_holder_);

@@ -30,7 +30,15 @@ bool farm_holds_products(Vira& farm)
 
 const StorageSlots::Style boxes = {
     [](Vira& farm) -> UnitStorage& { return farm.product_storage(); },
-    0.75f, 4.0f, 0.4f, 2.0f, "shop_box", "box", "data/sounds/box_buy", "root/button/buy_box/@label", true,
+    0.75f,
+    4.0f,
+    0.4f,
+    2.0f,
+    "shop_box",
+    "box",
+    "data/sounds/box_buy",
+    "root/button/buy_box/@label",
+    true,
 };
 
 } // namespace
@@ -82,7 +90,10 @@ bool ProductStorageShopItem::hit_test(const math::Point2<int>& point)
 
 int ProductStorageShopItem::cursor_kind() const { return slots_.pointed() ? 7 : 1; }
 
-void ProductStorageShopItem::on_mouse_move(const math::Point2<int>& point) { slots_.on_mouse_move(box_at(point), point); }
+void ProductStorageShopItem::on_mouse_move(const math::Point2<int>& point)
+{
+    slots_.on_mouse_move(box_at(point), point);
+}
 
 void ProductStorageShopItem::on_hover_leave() { slots_.on_hover_leave(); }
 
@@ -120,11 +131,11 @@ void ProductStorageShopItem::update_sell_group()
             "root/locations/" + game_->location_name() + "/shop_control/click_obj_buttons/product_storage/sell_prod";
         sell_group_ = std::make_shared<ControlsHolder>();
         panel->add_child(*sell_group_);
-        sell_holder_ = std::make_unique<kite::PropertyControlHolder>(sell_group_.get(), path,
-                                                                     kite::lang_property_manager_id);
+        sell_holder_ =
+            std::make_unique<kite::PropertyControlHolder>(sell_group_.get(), path, kite::lang_property_manager_id);
         sell_group_->set_image(shop_image(sell_holder_->get_string("buy_img", "")));
-        sell_button_ = std::make_shared<kite::StringButton>(*sell_group_, path + "/button", "root/button_styles/shop",
-                                                            nullptr);
+        sell_button_ =
+            std::make_shared<kite::StringButton>(*sell_group_, path + "/button", "root/button_styles/shop", nullptr);
         sell_button_->set_text_key("root/button/shop_button_sell_prod/@label");
         sell_button_->set_on_pressed([this] { slots_.open_dialog_from(*sell_group_, sell_pressed_); });
         sell_group_->add_control(sell_button_);

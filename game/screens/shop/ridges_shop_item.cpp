@@ -183,8 +183,7 @@ void RidgesShopItem::place_group(kite::Control* group, ShopRidgeNode* node, bool
     buttons_group->move_to(at);
 }
 
-void RidgesShopItem::make_group(Group& group, const std::string& button_path, const char* label,
-                                const char* price_path)
+void RidgesShopItem::make_group(Group& group, const std::string& button_path, const char* label, const char* price_path)
 {
     group.control = std::make_shared<ShopButtonCtrl>();
     shop_panel_->add_child(*group.control);
@@ -399,8 +398,8 @@ void RidgesShopItem::show_dialog(const std::shared_ptr<kite::Control>& content, 
 {
     if (dialog_balloon_)
         dialog_balloon_->detach();
-    dialog_balloon_ = std::make_shared<kite::Tooltip>("root/buy_shop_item_screen/rubber_back",
-                                                      kite::common_property_manager_id);
+    dialog_balloon_ =
+        std::make_shared<kite::Tooltip>("root/buy_shop_item_screen/rubber_back", kite::common_property_manager_id);
     dialog_balloon_->set_content(content);
     const math::Dimensions2<int> size = panel->dimensions();
     const math::Dimensions2<int> balloon = dialog_balloon_->dimensions();
@@ -480,8 +479,8 @@ void RidgesShopItem::open_seedlings()
         return;
     seedlings_list_.reset();
     seedlings_catcher_.reset();
-    seedlings_balloon_ = std::make_shared<kite::Tooltip>("root/buy_shop_item_screen/buy_veg_baloon",
-                                                         kite::common_property_manager_id);
+    seedlings_balloon_ =
+        std::make_shared<kite::Tooltip>("root/buy_shop_item_screen/buy_veg_baloon", kite::common_property_manager_id);
     Ridge* ridge = node->ridge();
     seedlings_list_ = std::make_shared<BuyVegetationControl>(
         game_->current_vira().get(),
@@ -516,9 +515,9 @@ void RidgesShopItem::open_seedlings()
 bool RidgesShopItem::seedlings_balloon_is_popup() const
 {
     // The balloon rides on the catcher, which is the popup widget while the seedlings are open.
-    return seedlings_balloon_ && (seedlings_balloon_->is_popup() ||
-                                  (seedlings_catcher_ && seedlings_catcher_->is_popup() &&
-                                   seedlings_balloon_->parent() == seedlings_catcher_.get()));
+    return seedlings_balloon_ &&
+           (seedlings_balloon_->is_popup() || (seedlings_catcher_ && seedlings_catcher_->is_popup() &&
+                                               seedlings_balloon_->parent() == seedlings_catcher_.get()));
 }
 
 void RidgesShopItem::on_seedlings_cancelled()

@@ -51,9 +51,8 @@ SellProductsControl::Slot::Slot(int index, SellProductsControl* strip) : owner_(
     image_position_ = picture_holder_->get_position("position", math::Point2<int>(0, 0));
     image_size_ = picture_holder_->get_dimensions("dimensions", math::Dimensions2<int>(50, 50));
     const auto bind_text = [&](kite::StringSpot& spot, const char* name) {
-        auto holder =
-            std::make_shared<kite::PropertySpotHolder>(&spot, this, strip_path + "/" + name, false,
-                                                       kite::lang_property_manager_id);
+        auto holder = std::make_shared<kite::PropertySpotHolder>(&spot, this, strip_path + "/" + name, false,
+                                                                 kite::lang_property_manager_id);
         const std::string font = holder->get_string("font", "");
         if (!font.empty())
             spot.set_font(needed_font(font));
@@ -62,12 +61,12 @@ SellProductsControl::Slot::Slot(int index, SellProductsControl* strip) : owner_(
     };
     count_holder_ = bind_text(*count_text_, "count_text");
     price_holder_ = bind_text(*price_text_, "price_text");
-    sell_button_ = std::make_shared<kite::StringButton>(*this, strip_path + "/sell", "root/button_styles/menu_small",
-                                                        nullptr);
+    sell_button_ =
+        std::make_shared<kite::StringButton>(*this, strip_path + "/sell", "root/button_styles/menu_small", nullptr);
     sell_button_->set_on_pressed([this] { on_sell_one(); });
     sell_button_->set_text_key("root/button/shop/sell/@label");
-    sell_all_button_ = std::make_shared<kite::StringButton>(*this, strip_path + "/sell_all",
-                                                            "root/button_styles/menu_small", nullptr);
+    sell_all_button_ =
+        std::make_shared<kite::StringButton>(*this, strip_path + "/sell_all", "root/button_styles/menu_small", nullptr);
     sell_all_button_->set_on_pressed([this] { on_sell_all(); });
     sell_all_button_->set_text_key("root/button/shop/sell_all/@label");
     tooltip_area_ = std::make_shared<kite::Control>();
@@ -121,10 +120,7 @@ void SellProductsControl::Slot::clear()
     tooltip_area_->set_tooltip(nullptr);
 }
 
-void SellProductsControl::Slot::update_count_text()
-{
-    count_text_->set_text(std::to_wstring(products_.size()));
-}
+void SellProductsControl::Slot::update_count_text() { count_text_->set_text(std::to_wstring(products_.size())); }
 
 void SellProductsControl::Slot::on_draw(Kite::Graphics* g)
 {
@@ -194,9 +190,9 @@ void SellProductsControl::Slot::on_sell_all()
 SellProductsControl::SellProductsControl(Game* game, const OnSold& on_sold) : game_(game), on_sold_(on_sold)
 {
     layout_ = std::make_unique<kite::PropertyControlHolder>(this, strip_path, kite::lang_property_manager_id);
-    const int count = layout_->get_int(
-        "slots_count", 0,
-        properties::make_property_value_updater<int>(boost::function<void(int)>([this](int n) { set_slots_count(n); })));
+    const int count = layout_->get_int("slots_count", 0,
+                                       properties::make_property_value_updater<int>(
+                                           boost::function<void(int)>([this](int n) { set_slots_count(n); })));
     if (static_cast<int>(slots_.size()) != count)
         set_slots_count(count);
     rebuild_slots();

@@ -57,10 +57,10 @@ SellShopScreen::GoodsUnit::GoodsUnit(Game& game, const std::vector<InventoryItem
 {
     InventoryItem& first = *items_.front();
     icon_ = first.create_icon();
-    sell_button_ = std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/shop",
-                                                             "root/button/shop/sell");
-    sell_all_button_ = std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/shop",
-                                                                 "root/button/shop/sell_all");
+    sell_button_ =
+        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/shop", "root/button/shop/sell");
+    sell_all_button_ =
+        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/shop", "root/button/shop/sell_all");
     name_text_ = black_text();
     count_text_ = black_text();
     price_text_ = black_text();
@@ -71,8 +71,8 @@ SellShopScreen::GoodsUnit::GoodsUnit(Game& game, const std::vector<InventoryItem
     kite::Skin& skin = kite::get_skin();
     show(*name_text_, skin.get_text(std::string("root/item_names/@") + first.name()));
     update_count_text();
-    show(*price_text_, with_placeholder("root/shop_item/@price", L"%price%",
-                                        format_number(unit_price(), "root/delimiter/@text")));
+    show(*price_text_,
+         with_placeholder("root/shop_item/@price", L"%price%", format_number(unit_price(), "root/delimiter/@text")));
     kite::CellTable table(kite::language_skin_path(), "root/shop_screens/sell_shop_screen/item_table");
     if (icon_)
         table.set_cell_spot(icon_.get(), "item_image");
@@ -151,8 +151,8 @@ void SellShopScreen::GoodsUnit::on_draw(Kite::Graphics* g)
 }
 
 SellShopScreen::SellShopScreen(GameSession& host, const Trader& trader)
-    : BFBasicScreen(dynamic_cast<kite::ScreenSystem*>(host.screen_system()), skin_key), host_(host),
-      trader_(trader), step_(0.032f)
+    : BFBasicScreen(dynamic_cast<kite::ScreenSystem*>(host.screen_system()), skin_key), host_(host), trader_(trader),
+      step_(0.032f)
 {
     if (kite::App* app = host_.app())
         step_ = static_cast<float>(static_cast<std::uint64_t>(app->mFrameTime)) / 1000.0f;

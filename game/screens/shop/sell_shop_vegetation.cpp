@@ -110,8 +110,8 @@ void SellShopVegetation::draw_centred(Kite::Graphics* g, Kite::Font* font, const
     if (!font)
         return;
     const Kite::Rect no_clip(-100000, -100000, 200000, 200000);
-    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text,
-                     Kite::Color(255, 255, 0), no_clip);
+    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text, Kite::Color(255, 255, 0),
+                     no_clip);
 }
 
 void SellShopVegetation::on_draw(Kite::Graphics* g)

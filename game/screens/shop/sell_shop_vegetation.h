@@ -22,8 +22,7 @@ namespace oxlin::brackenfold {
 
 class SellShopVegetation : public kite::Control {
 public:
-    SellShopVegetation(const std::shared_ptr<Kite::Image>& image, const std::wstring& name,
-                       const std::wstring& price);
+    SellShopVegetation(const std::shared_ptr<Kite::Image>& image, const std::wstring& name, const std::wstring& price);
     ~SellShopVegetation() override;
 
     kite::EventFilterResult wants_event(const kite::events::Event& event) override;

@@ -159,7 +159,8 @@ void ShopControl::update(float dt)
             if (ridges_item_->target_ridge_position(at)) {
                 place_balloon(*first_vegetation_balloon_, at.x, at.y, 20);
                 // A balloon mirrored towards the right that no longer fits starts afresh on its normal side.
-                const int window_width = Kite::GetKiteApp() != nullptr ? Kite::GetKiteApp()->Width() : dimensions().width;
+                const int window_width =
+                    Kite::GetKiteApp() != nullptr ? Kite::GetKiteApp()->Width() : dimensions().width;
                 if (first_vegetation_balloon_->is_flipped_horizontally() &&
                     first_vegetation_balloon_->position().x + first_vegetation_balloon_->dimensions().width >
                         window_width)
@@ -329,8 +330,8 @@ void ShopControl::close_dialog()
         return;
     const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_);
     controllers_.push_back(boost::make_shared<ComeUpControlFromPointController>(
-        picture, click_point_, dialog_->position(), dialog_->dimensions(), dialog_time, boost::function<void()>(),
-        this, true));
+        picture, click_point_, dialog_->position(), dialog_->dimensions(), dialog_time, boost::function<void()>(), this,
+        true));
     // Detached, not destroyed: this may run inside the balloon's own button; the next dialog replaces it.
     dialog_->detach();
     open_items_under_dialog();

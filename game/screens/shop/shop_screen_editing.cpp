@@ -66,8 +66,7 @@ math::Point2<int> read_pair(const pugi::xml_attribute& attribute)
     return math::Point2<int>(values[0], values[1]);
 }
 
-bool same_rectangle(const pugi::xml_node& node, const math::Point2<int>& position,
-                    const math::Dimensions2<int>& size)
+bool same_rectangle(const pugi::xml_node& node, const math::Point2<int>& position, const math::Dimensions2<int>& size)
 {
     const math::Point2<int> p = read_pair(node.attribute("position"));
     const math::Point2<int> d = read_pair(node.attribute("dimensions"));

@@ -93,7 +93,8 @@ ShopScreenVira::ShopScreenVira(GameSession* session, boost::function<void()> sta
         location_name_ = game->location_name();
     {
         ProfileScope scope("ShopControl", false, false);
-        shop_control_ = std::make_shared<ShopControl>(&control(), game != nullptr ? game->current_vira().get() : nullptr);
+        shop_control_ =
+            std::make_shared<ShopControl>(&control(), game != nullptr ? game->current_vira().get() : nullptr);
     }
     control().add_child(*input_handler_);
     to_town_->set_on_pressed([this] { on_to_town_pressed(); });

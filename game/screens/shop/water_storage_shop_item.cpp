@@ -30,7 +30,15 @@ bool water_is_full(Game* game)
 
 const StorageSlots::Style barrels = {
     [](Vira& farm) -> UnitStorage& { return farm.water_storage(); },
-    0.5f, 2.0f, 0.2f, 1.0f, "shop_barrel", "barrel", "data/sounds/bochka_buy", "root/button/buy_barrel/@label", false,
+    0.5f,
+    2.0f,
+    0.2f,
+    1.0f,
+    "shop_barrel",
+    "barrel",
+    "data/sounds/bochka_buy",
+    "root/button/buy_barrel/@label",
+    false,
 };
 
 } // namespace
@@ -150,8 +158,8 @@ void WaterStorageShopItem::update_buy_water_group()
             "root/locations/" + game_->location_name() + "/shop_control/click_obj_buttons/water_storage/buy_water";
         buy_water_group_ = std::make_shared<ControlsHolder>();
         panel->add_child(*buy_water_group_);
-        buy_water_holder_ = std::make_unique<kite::PropertyControlHolder>(buy_water_group_.get(), path,
-                                                                          kite::lang_property_manager_id);
+        buy_water_holder_ =
+            std::make_unique<kite::PropertyControlHolder>(buy_water_group_.get(), path, kite::lang_property_manager_id);
         choose_buy_water_picture();
         buy_water_button_ = std::make_shared<kite::StringButton>(*buy_water_group_, path + "/button",
                                                                  "root/button_styles/shop", nullptr);

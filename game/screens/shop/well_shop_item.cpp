@@ -104,8 +104,8 @@ void WellShopItem::refresh()
     placed_ = obstacle != nullptr;
     if (obstacle) {
         well_image_ = skin.image("root/obstacles/" + well_name);
-        well_position_ = obstacle->position() + math::Vector2<int>(obstacle->image_offset().x,
-                                                                   obstacle->image_offset().y);
+        well_position_ =
+            obstacle->position() + math::Vector2<int>(obstacle->image_offset().x, obstacle->image_offset().y);
     } else {
         // Without the obstacle the well has no place on the farm: the entry shows nothing and is not offered.
         well_image_.reset();
@@ -271,7 +271,8 @@ void WellShopItem::attach_control(ShopControl* control)
     control->add_child(*button_panel_);
     layout_ = std::make_unique<kite::PropertyControlHolder>(button_panel_.get(), path, kite::lang_property_manager_id);
     choose_background();
-    button_ = std::make_shared<kite::StringButton>(*button_panel_, path + "/button", "root/button_styles/shop", nullptr);
+    button_ =
+        std::make_shared<kite::StringButton>(*button_panel_, path + "/button", "root/button_styles/shop", nullptr);
     button_->set_text_key("root/button/buy_well/@label");
     price_label_ = std::make_shared<kite::TextSpotProp>(button_panel_.get(), path + "/price", "");
     price_label_->spot()->set_rect_alignment_hor(1);

@@ -106,12 +106,12 @@ void GlobalMapScreen::make_location(int n, bool town)
                         : std::make_shared<FarmPicture>(control(), "", "");
     if (town) {
         data->button->set_on_pressed([this, name] { on_town_pressed(name); });
-        data->button->set_tooltip(
-            make_text_tooltip(ansi_to_wstring("root/global_map/@town_" + std::to_string(n))));
+        data->button->set_tooltip(make_text_tooltip(ansi_to_wstring("root/global_map/@town_" + std::to_string(n))));
     } else {
         data->button->set_on_pressed([this, name] { on_vira_pressed(name); });
     }
-    data->holder = std::make_shared<kite::PropertyControlHolder>(data->button.get(), path, kite::lang_property_manager_id);
+    data->holder =
+        std::make_shared<kite::PropertyControlHolder>(data->button.get(), path, kite::lang_property_manager_id);
     kite::ImagePushButton* button = data->button.get();
     kite::PropertyControlHolder* holder = data->holder.get();
     using Updater = void (GlobalMapScreen::*)(const std::string&, kite::ImagePushButton*, kite::PropertyControlHolder*);
@@ -202,7 +202,8 @@ void GlobalMapScreen::refresh_locations()
 
 void GlobalMapScreen::open_town()
 {
-    town_screen_ = std::make_shared<TownScreen>(session_, [this] { start_vira_day(); }, [this] { on_vira_day_done(); });
+    town_screen_ = std::make_shared<TownScreen>(
+        session_, [this] { start_vira_day(); }, [this] { on_vira_day_done(); });
     if (screen_system() != nullptr)
         screen_system()->push(town_screen_);
 }

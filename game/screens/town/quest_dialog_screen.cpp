@@ -29,15 +29,16 @@ const std::string style_path = "root/button_styles/normal";
 // The answers stand on the dialog's paper without a picture of their own: their style is dark on light.
 const std::string answer_style_path = "root/button_styles/answer";
 
-template <class T, class F> properties::UpdaterPtr follow(F f)
+template <class T, class F>
+properties::UpdaterPtr follow(F f)
 {
     return properties::make_property_value_updater<T>(boost::function<void(T)>(f));
 }
 
 } // namespace
 
-QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen* screen, const kite::quests::QuestDialog* dialog,
-                                          int index, DialogPage* parent)
+QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen* screen, const kite::quests::QuestDialog* dialog, int index,
+                                          DialogPage* parent)
     : parent_(parent), screen_(screen), dialog_(dialog), index_(index),
       text_(std::make_unique<kite::TextSpotProp>(&screen->control(), skin_path + "/text", "common",
                                                  kite::lang_property_manager_id, kite::lang_property_manager_id)),
@@ -47,10 +48,10 @@ QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen* screen, const kite:
     text_->spot()->set_rect_alignment_hor(1);
     talker_holder_ = std::make_unique<kite::PropertySpotHolder>(&talker_, &screen->control(), skin_path + "/talker",
                                                                 false, kite::lang_property_manager_id);
-    next_holder_ = std::make_unique<kite::PropertyControlHolder>(&next_, skin_path + "/next",
-                                                                 kite::lang_property_manager_id);
-    previous_holder_ = std::make_unique<kite::PropertyControlHolder>(&previous_, skin_path + "/prev",
-                                                                     kite::lang_property_manager_id);
+    next_holder_ =
+        std::make_unique<kite::PropertyControlHolder>(&next_, skin_path + "/next", kite::lang_property_manager_id);
+    previous_holder_ =
+        std::make_unique<kite::PropertyControlHolder>(&previous_, skin_path + "/prev", kite::lang_property_manager_id);
     page_holder_ = std::make_unique<kite::KitePropertyHolder>(skin_path, kite::lang_property_manager_id);
     next_.set_on_pressed([this] { next_page(); });
     previous_.set_on_pressed([this] { previous_page(); });
@@ -119,8 +120,9 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
             holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
         kite::StringPushButton* b = button.get();
         const auto font_of = [](const std::string& id) { return needed_font(id); };
-        holder->get_string("normal_font", "",
-                           follow<const std::string&>([b, font_of](const std::string& id) { b->set_font(font_of(id)); }));
+        holder->get_string("normal_font", "", follow<const std::string&>([b, font_of](const std::string& id) {
+                               b->set_font(font_of(id));
+                           }));
         holder->get_string("active_font", "", follow<const std::string&>([b, font_of](const std::string& id) {
                                b->set_active_font(font_of(id));
                            }));

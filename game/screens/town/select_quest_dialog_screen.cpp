@@ -33,14 +33,14 @@ void set_button_property(kite::StringButton& button, const std::string& name, co
 } // namespace
 
 SelectQuestDialogScreen::SelectQuestDialogScreen(kite::App* app, const StepSet& sub_quests)
-    : BFBasicScreen(screens_of(app), select_path),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
+    : BFBasicScreen(screens_of(app), select_path), effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
 {
     const kite::Skin& skin = kite::get_skin();
     int total_height = 0;
     int c = 1;
     for (kite::quests::SubQuest* sub_quest : sub_quests) {
-        auto button = std::make_shared<kite::StringButton>(control(), select_path + "/answer" + std::to_string(c++), "");
+        auto button =
+            std::make_shared<kite::StringButton>(control(), select_path + "/answer" + std::to_string(c++), "");
         set_button_property(*button, "button_style", skin.get_string(select_path, "buttons_styles", ""));
         set_button_property(*button, "align", skin.get_string(select_path, "align", ""));
         button->set_text(sub_quest->header());
@@ -107,8 +107,8 @@ SelectActionScreen::~SelectActionScreen()
 
 void SelectActionScreen::add_action(const std::string& button_path, std::function<void()> action)
 {
-    auto button = std::make_shared<kite::StringPushButton>(control(), button_path, "root/button/normal",
-                                                           button_path + "/text");
+    auto button =
+        std::make_shared<kite::StringPushButton>(control(), button_path, "root/button/normal", button_path + "/text");
     button->set_on_pressed(std::move(action));
     button->align_from_skin();
     buttons_.push_back(button);

@@ -231,9 +231,8 @@ kite::EventHandleResult TownScreen::InputHandler::on_event(const kite::events::E
 
 TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_day, std::function<void()> farm_day_done)
     : BFBasicScreen(screens_of(session), town_path), session_(session), game_(session->game()),
-      town_(game_->enter_town().get()),
-      step_(frame_step(session)),
-      start_farm_day_(std::move(start_farm_day)), farm_day_done_(std::move(farm_day_done))
+      town_(game_->enter_town().get()), step_(frame_step(session)), start_farm_day_(std::move(start_farm_day)),
+      farm_day_done_(std::move(farm_day_done))
 {
     // First, so that it lies below every other control.
     input_handler_ = std::make_shared<InputHandler>(this);
@@ -242,20 +241,19 @@ TownScreen::TownScreen(GameSession* session, std::function<void()> start_farm_da
         control().set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
         input_handler_->set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
     }
-    quest_info_ = std::make_unique<kite::ImagePushButton>(control(), town_path + "/quest_info",
-                                                          kite::lang_property_manager_id);
+    quest_info_ =
+        std::make_unique<kite::ImagePushButton>(control(), town_path + "/quest_info", kite::lang_property_manager_id);
     quest_info_holder_ = std::make_unique<kite::PropertyControlHolder>(quest_info_.get(), town_path + "/quest_info",
                                                                        kite::lang_property_manager_id);
     if (const auto& image = quest_info_->normal_image())
         quest_info_holder_->set_dimensions(math::Dimensions2<int>(image->GetWidth(), image->GetHeight()));
     to_map_ = std::make_unique<kite::StringButton>(control(), town_path + "/to_global_map", "root/button_styles/normal",
                                                    nullptr);
-    shop_ = std::make_unique<kite::StringButton>(control(), town_path + "/shop_screen_vira", "root/button_styles/normal",
-                                                 nullptr);
+    shop_ = std::make_unique<kite::StringButton>(control(), town_path + "/shop_screen_vira",
+                                                 "root/button_styles/normal", nullptr);
     quest_info_->set_on_pressed([this] { open_quest_info(); });
     // A picture alone does not say what the button opens.
-    quest_info_->set_tooltip(
-        make_text_tooltip(kite::get_skin().get_text("root/button/quest_info/@label")));
+    quest_info_->set_tooltip(make_text_tooltip(kite::get_skin().get_text("root/button/quest_info/@label")));
     to_map_->set_on_pressed([this] { go_to_map(); });
     shop_->set_on_pressed([this] { on_shop_pressed(); });
     to_map_->set_text(kite::get_skin().get_text("root/button/town_to_global_map/@label"));
@@ -481,7 +479,8 @@ void TownScreen::on_activated()
     if (game_->all_quests_done()) {
         if (!game_->has_mark("all_quests_done")) {
             message_screen_ = std::make_shared<MessageScreen>(
-                session_->app(), 0, kite::get_skin().get_text("root/tutorial/@game_quests_done"), MessageScreen::Callback());
+                session_->app(), 0, kite::get_skin().get_text("root/tutorial/@game_quests_done"),
+                MessageScreen::Callback());
             if (screen_system() != nullptr)
                 screen_system()->push_overlay(message_screen_);
             game_->set_mark("all_quests_done");
@@ -616,8 +615,7 @@ void TownScreen::show_talker_hint()
 {
     User* user = session_->user();
     // The hint of the first visit comes first; this one follows it.
-    if (!large_holder_ || (user != nullptr && user->has_flag("town_talker_large")) || talker_hint_queued() ||
-        !is_top())
+    if (!large_holder_ || (user != nullptr && user->has_flag("town_talker_large")) || talker_hint_queued() || !is_top())
         return;
     delete_talker_hint();
     talker_hint_ = std::make_shared<kite::Tooltip>("root/tutorial/baloon", kite::common_property_manager_id);
@@ -637,8 +635,8 @@ void TownScreen::show_shop_hint()
     shop_hint_text_ = std::make_shared<kite::StaticText>();
     shop_hint_text_->widget()->mWidgetFlagsMod.mRemoveFlags |= widget_takes_mouse;
     shop_hint_text_->set_text(kite::get_skin().get_text("root/tutorial/@town_show_vira_baloon"));
-    shop_hint_style_ = std::make_unique<kite::KitePropertyHolder>(town_path + "/show_vira_tt",
-                                                                  kite::lang_property_manager_id);
+    shop_hint_style_ =
+        std::make_unique<kite::KitePropertyHolder>(town_path + "/show_vira_tt", kite::lang_property_manager_id);
     if (auto font = ResourceManager::instance().get_font("common", shop_hint_style_->get_string("font", "")))
         shop_hint_text_->set_font(font);
     kite::StaticText* text = shop_hint_text_.get();

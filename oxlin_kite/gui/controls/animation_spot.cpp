@@ -164,9 +164,8 @@ math::Matrix4 AnimationSpot::transform() const
 
 Kite::Transform2D AnimationSpot::transform_2d() const
 {
-    const math::Vector3<float> centre = base_transform().transform_point(
-        math::Vector3<float>(static_cast<float>(frame_rect_.width) / 2.0f,
-                             static_cast<float>(frame_rect_.height) / 2.0f, 0));
+    const math::Vector3<float> centre = base_transform().transform_point(math::Vector3<float>(
+        static_cast<float>(frame_rect_.width) / 2.0f, static_cast<float>(frame_rect_.height) / 2.0f, 0));
     Kite::Transform2D t;
     t.Scale(mirrored_ ? -scale_ : scale_, scale_);
     t.RotateRadians(angle_);
@@ -181,10 +180,9 @@ Kite::FRect AnimationSpot::screen_bounds() const
     const math::Matrix4 m = transform();
     const float w = static_cast<float>(frame_rect_.width);
     const float h = static_cast<float>(frame_rect_.height);
-    const math::Vector3<float> corners[4] = {m.transform_point(math::Vector3<float>(0, 0, 0)),
-                                             m.transform_point(math::Vector3<float>(w, 0, 0)),
-                                             m.transform_point(math::Vector3<float>(0, h, 0)),
-                                             m.transform_point(math::Vector3<float>(w, h, 0))};
+    const math::Vector3<float> corners[4] = {
+        m.transform_point(math::Vector3<float>(0, 0, 0)), m.transform_point(math::Vector3<float>(w, 0, 0)),
+        m.transform_point(math::Vector3<float>(0, h, 0)), m.transform_point(math::Vector3<float>(w, h, 0))};
     float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
     for (const auto& c : corners) {
         min_x = std::min(min_x, c.x);

@@ -40,15 +40,9 @@ BasicButton::BasicButton(Control& parent, const std::string& path, const std::st
     set_hand_cursor(true);
 }
 
-BasicButton::BasicButton() : d_(std::make_unique<Private>())
-{
-    set_hand_cursor(true);
-}
+BasicButton::BasicButton() : d_(std::make_unique<Private>()) { set_hand_cursor(true); }
 
-BasicButton::~BasicButton()
-{
-    drop_hand();
-}
+BasicButton::~BasicButton() { drop_hand(); }
 
 void BasicButton::read_skin(const std::string& path)
 {
@@ -81,10 +75,7 @@ bool BasicButton::hit_test(const math::Point2<int>& point)
     return mask.GetPixel(x, y).GetAlpha() != 0;
 }
 
-std::shared_ptr<Tooltip> BasicButton::tooltip()
-{
-    return d_->hovered ? Control::tooltip() : nullptr;
-}
+std::shared_ptr<Tooltip> BasicButton::tooltip() { return d_->hovered ? Control::tooltip() : nullptr; }
 
 EventFilterResult BasicButton::wants_event(const events::Event& event)
 {
@@ -174,15 +165,9 @@ void BasicButton::on_enabled_changed()
     }
 }
 
-void BasicButton::on_selected()
-{
-    play_state_sound("selected");
-}
+void BasicButton::on_selected() { play_state_sound("selected"); }
 
-void BasicButton::on_deselected()
-{
-    play_state_sound("deselected");
-}
+void BasicButton::on_deselected() { play_state_sound("deselected"); }
 
 void BasicButton::on_activated()
 {
@@ -210,35 +195,17 @@ void BasicButton::on_double_clicked()
         d_->on_double_clicked();
 }
 
-void BasicButton::set_on_pressed(Callback callback)
-{
-    d_->on_pressed = std::move(callback);
-}
+void BasicButton::set_on_pressed(Callback callback) { d_->on_pressed = std::move(callback); }
 
-void BasicButton::set_on_double_clicked(Callback callback)
-{
-    d_->on_double_clicked = std::move(callback);
-}
+void BasicButton::set_on_double_clicked(Callback callback) { d_->on_double_clicked = std::move(callback); }
 
-void BasicButton::set_on_hover(HoverCallback callback)
-{
-    d_->on_hover = std::move(callback);
-}
+void BasicButton::set_on_hover(HoverCallback callback) { d_->on_hover = std::move(callback); }
 
-void BasicButton::set_sound_player(SoundPlayer player)
-{
-    d_->sound_player = std::move(player);
-}
+void BasicButton::set_sound_player(SoundPlayer player) { d_->sound_player = std::move(player); }
 
-void BasicButton::set_sound_path(const std::string& path)
-{
-    d_->sound_template = path;
-}
+void BasicButton::set_sound_path(const std::string& path) { d_->sound_template = path; }
 
-const std::string& BasicButton::sound_path() const
-{
-    return d_->sound_template;
-}
+const std::string& BasicButton::sound_path() const { return d_->sound_template; }
 
 void BasicButton::set_pressed(bool pressed)
 {
@@ -261,25 +228,13 @@ void BasicButton::cancel_press()
     on_deselected();
 }
 
-bool BasicButton::is_pressed() const
-{
-    return d_->pressed;
-}
+bool BasicButton::is_pressed() const { return d_->pressed; }
 
-bool BasicButton::is_hovered() const
-{
-    return d_->hovered;
-}
+bool BasicButton::is_hovered() const { return d_->hovered; }
 
-void BasicButton::set_highlighted(bool highlighted)
-{
-    d_->highlighted = highlighted;
-}
+void BasicButton::set_highlighted(bool highlighted) { d_->highlighted = highlighted; }
 
-bool BasicButton::is_highlighted() const
-{
-    return d_->highlighted;
-}
+bool BasicButton::is_highlighted() const { return d_->highlighted; }
 
 BasicButton::State BasicButton::state() const
 {
@@ -318,10 +273,7 @@ void BasicButton::use_widget_hand_cursor()
     d_->track_hand = false;
 }
 
-bool BasicButton::tracks_hand_cursor() const
-{
-    return d_->track_hand;
-}
+bool BasicButton::tracks_hand_cursor() const { return d_->track_hand; }
 
 void BasicButton::set_input_mask(const std::shared_ptr<Kite::MemoryImage>& mask)
 {
@@ -332,10 +284,7 @@ void BasicButton::set_input_mask(const std::shared_ptr<Kite::MemoryImage>& mask)
     d_->input_mask = mask;
 }
 
-const std::shared_ptr<Kite::MemoryImage>& BasicButton::input_mask() const
-{
-    return d_->input_mask;
-}
+const std::shared_ptr<Kite::MemoryImage>& BasicButton::input_mask() const { return d_->input_mask; }
 
 void BasicButton::play_state_sound(const std::string& word)
 {

@@ -258,8 +258,7 @@ void CellTable::Impl::run_layout()
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (const Cell* cell = at(static_cast<int>(r), c))
                 if (cell->column_span == 1)
-                    w = std::max(w, cell->content_size().width + cell->style.padding_left +
-                                        cell->style.padding_right);
+                    w = std::max(w, cell->content_size().width + cell->style.padding_left + cell->style.padding_right);
         *column_edges[static_cast<std::size_t>(c) + 1] = *column_edges[static_cast<std::size_t>(c)] + w;
     }
     for (const auto& row : rows)
@@ -312,8 +311,7 @@ void CellTable::Impl::run_layout()
         }
 }
 
-CellTable::CellTable(const std::string& document_path, const std::string& node_path)
-    : impl_(std::make_unique<Impl>())
+CellTable::CellTable(const std::string& document_path, const std::string& node_path) : impl_(std::make_unique<Impl>())
 {
     const xml::PugiXmlNodeReader& document = cached_document(document_path);
     if (pugi::xml_node table = document.node(node_path))

@@ -179,10 +179,7 @@ math::Point2<int> Control::absolute_position() const
     return math::Point2<int>(p.mX, p.mY);
 }
 
-math::Dimensions2<int> Control::dimensions() const
-{
-    return math::Dimensions2<int>(impl_->mWidth, impl_->mHeight);
-}
+math::Dimensions2<int> Control::dimensions() const { return math::Dimensions2<int>(impl_->mWidth, impl_->mHeight); }
 
 void Control::set_position(const math::Point2<int>& requested)
 {

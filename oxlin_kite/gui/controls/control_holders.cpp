@@ -26,8 +26,7 @@ PropertyControlHolder::PropertyControlHolder(Control* control, const std::string
     bind_control();
 }
 
-PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
-                                             const std::string& manager_id)
+PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path, const std::string& manager_id)
     : RectanglePropertyHolder(path, control->position(), control->dimensions(), manager_id), control_(control)
 {
     bind_control();
@@ -43,8 +42,7 @@ PropertyControlHolder::PropertyControlHolder(Control* control, const std::string
 
 PropertyControlHolder::PropertyControlHolder(Control* control, const std::string& path,
                                              const math::Point2<int>& position,
-                                             const math::Dimensions2<int>& dimensions,
-                                             const std::string& manager_id)
+                                             const math::Dimensions2<int>& dimensions, const std::string& manager_id)
     : RectanglePropertyHolder(path, position, dimensions, manager_id), control_(control)
 {
     bind_control();
@@ -56,15 +54,15 @@ math::Point2<int> PropertyControlHolder::screen_position() { return control_->ab
 
 bool PropertyControlHolder::is_editable() { return control_->is_visible() && control_->is_on_top_screen(); }
 
-PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
-                                       bool position_only, bool common)
+PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, bool position_only,
+                                       bool common)
     : RectanglePropertyHolder(path, common), spot_(spot), control_(control)
 {
     bind_spot(position_only);
 }
 
-PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path,
-                                       bool position_only, const std::string& manager_id)
+PropertySpotHolder::PropertySpotHolder(BasicSpot* spot, Control* control, const std::string& path, bool position_only,
+                                       const std::string& manager_id)
     : RectanglePropertyHolder(path, manager_id), spot_(spot), control_(control)
 {
     bind_spot(position_only);

@@ -29,9 +29,6 @@ private:
 
 } // namespace
 
-std::shared_ptr<FontLoader> make_universal_font_loader()
-{
-    return std::make_shared<UniversalFontLoader>();
-}
+std::shared_ptr<FontLoader> make_universal_font_loader() { return std::make_shared<UniversalFontLoader>(); }
 
 } // namespace oxlin::kite

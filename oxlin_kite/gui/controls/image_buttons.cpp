@@ -28,10 +28,7 @@ ImagePushButton::ImagePushButton(Control& parent, const std::string& path, const
 
 ImagePushButton::ImagePushButton() = default;
 
-ImagePushButton::~ImagePushButton()
-{
-    detach();
-}
+ImagePushButton::~ImagePushButton() { detach(); }
 
 void ImagePushButton::on_draw(Kite::Graphics* g)
 {
@@ -76,38 +73,27 @@ void ImagePushButton::set_normal_image(const std::shared_ptr<Kite::Image>& image
     current_ = image;
 }
 
-void ImagePushButton::set_active_image(const std::shared_ptr<Kite::Image>& image)
-{
-    active_ = image;
-}
+void ImagePushButton::set_active_image(const std::shared_ptr<Kite::Image>& image) { active_ = image; }
 
-void ImagePushButton::set_selected_image(const std::shared_ptr<Kite::Image>& image)
-{
-    selected_ = image;
-}
+void ImagePushButton::set_selected_image(const std::shared_ptr<Kite::Image>& image) { selected_ = image; }
 
-void ImagePushButton::set_disabled_image(const std::shared_ptr<Kite::Image>& image)
-{
-    disabled_ = image;
-}
+void ImagePushButton::set_disabled_image(const std::shared_ptr<Kite::Image>& image) { disabled_ = image; }
 
 // ---- ImageCheckButton
 
 ImageCheckButton::ImageCheckButton(Control& parent, const std::string& path)
     : BasicButton(parent, path, lang_property_manager_id)
 {
-    static const char* const names[8] = {"/normal",         "/active",         "/selected",         "/disabled",
-                                         "/checked-normal", "/checked-active", "/checked-selected", "/checked-disabled"};
+    static const char* const names[8] = {"/normal",           "/active",          "/selected",
+                                         "/disabled",         "/checked-normal",  "/checked-active",
+                                         "/checked-selected", "/checked-disabled"};
     const Skin& skin = get_skin();
     for (int i = 0; i < 8; ++i)
         images_[i] = skin.find_image(path + names[i]);
     current_ = images_[0];
 }
 
-ImageCheckButton::~ImageCheckButton()
-{
-    detach();
-}
+ImageCheckButton::~ImageCheckButton() { detach(); }
 
 void ImageCheckButton::on_draw(Kite::Graphics* g)
 {
@@ -197,10 +183,7 @@ StringPushButton::StringPushButton(Control& parent, const std::string& path, con
     set_label(get_skin().get_text(label_path + "/@label"));
 }
 
-StringPushButton::~StringPushButton()
-{
-    detach();
-}
+StringPushButton::~StringPushButton() { detach(); }
 
 void StringPushButton::read_skin(const std::string& from, const std::string*)
 {
@@ -218,8 +201,8 @@ void StringPushButton::read_skin(const std::string& from, const std::string*)
 
 namespace {
 
-std::unique_ptr<Kite::MemoryImage> render(const std::wstring& label, Kite::Font& font, const Kite::Color& color,
-                                          int w, int h)
+std::unique_ptr<Kite::MemoryImage> render(const std::wstring& label, Kite::Font& font, const Kite::Color& color, int w,
+                                          int h)
 {
     auto image = std::make_unique<Kite::MemoryImage>();
     image->Create(w, h);
@@ -288,8 +271,8 @@ void StringPushButton::on_draw(Kite::Graphics* g)
         const auto* image_font = font_ ? dynamic_cast<const Kite::ImageFont*>(font_.get()) : nullptr;
         const int size = image_font != nullptr && image_font->mPointSize > 0 ? image_font->mPointSize
                                                                              : (font_ ? font_->GetHeight() : 0);
-        if (!Kite::testing::note_text_picture(g, Kite::Rect(0, 0, shown->GetWidth(), shown->GetHeight()), size,
-                                              label_, colors[state]))
+        if (!Kite::testing::note_text_picture(g, Kite::Rect(0, 0, shown->GetWidth(), shown->GetHeight()), size, label_,
+                                              colors[state]))
             return;
     }
     g->DrawImage(shown, 0, 0);

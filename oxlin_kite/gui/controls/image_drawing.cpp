@@ -12,10 +12,7 @@ namespace oxlin::kite {
 
 namespace {
 
-int round_half_up(double v)
-{
-    return static_cast<int>(std::floor(v + 0.5));
-}
+int round_half_up(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 Kite::Color opacity_tint(float opacity)
 {
@@ -45,8 +42,8 @@ void draw_image_clipped(Kite::MemoryImage* image, Kite::Graphics* g, int x, int 
     dest->SetCurrentGraphics(g);
     const Kite::Rect target(round_half_up(x + g->GetTransX()), round_half_up(y + g->GetTransY()), image->GetWidth(),
                             image->GetHeight());
-    const Kite::Rect visible = target.Intersection(Kite::Rect(0, 0, dest->GetWidth(), dest->GetHeight()))
-                                   .Intersection(g->GetClipRect());
+    const Kite::Rect visible =
+        target.Intersection(Kite::Rect(0, 0, dest->GetWidth(), dest->GetHeight())).Intersection(g->GetClipRect());
     if (visible.width <= 0 || visible.height <= 0)
         return;
     const Kite::Rect source(visible.x - target.x, visible.y - target.y, visible.width, visible.height);
@@ -114,8 +111,8 @@ void draw_image_rotated(Kite::MemoryImage* image, Kite::Graphics* g, float x, fl
     if (!image || !dest)
         return;
     dest->BltRotated(image, x + g->GetTransX(), y + g->GetTransY(),
-                     Kite::Rect(0, 0, image->GetWidth(), image->GetHeight()), g->GetClipRect(), tint, draw_mode,
-                     -angle, centre_x, centre_y);
+                     Kite::Rect(0, 0, image->GetWidth(), image->GetHeight()), g->GetClipRect(), tint, draw_mode, -angle,
+                     centre_x, centre_y);
 }
 
 void draw_image_rotated_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
@@ -126,8 +123,8 @@ void draw_image_rotated_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float
     draw_image_rotated(image, g, x, y, opacity_tint(opacity), angle, centre_x, centre_y, draw_mode);
 }
 
-void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y,
-                                const Kite::Color& tint, double angle, int draw_mode)
+void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                                double angle, int draw_mode)
 {
     if (!image)
         return;
@@ -218,7 +215,9 @@ Hsi rgb_to_hsi(double r, double g, double b)
 
 Rgb hsi_to_rgb(double h, double s, double i)
 {
-    auto cosine_term = [s](double hue) { return (1 + s * std::cos(two_pi * hue) / std::cos(pi_third - two_pi * hue)) / 3; };
+    auto cosine_term = [s](double hue) {
+        return (1 + s * std::cos(two_pi * hue) / std::cos(pi_third - two_pi * hue)) / 3;
+    };
     Rgb out{};
     if (h < 1.0 / 3) {
         out.blue = (1 - s) / 3;
@@ -241,8 +240,8 @@ Rgb hsi_to_rgb(double h, double s, double i)
     return out;
 }
 
-std::shared_ptr<Kite::MemoryImage> shift_image_hsi(Kite::MemoryImage* image, double hue_shift,
-                                                   double saturation_shift, double intensity_shift)
+std::shared_ptr<Kite::MemoryImage> shift_image_hsi(Kite::MemoryImage* image, double hue_shift, double saturation_shift,
+                                                   double intensity_shift)
 {
     if (!image)
         return nullptr;

@@ -35,8 +35,8 @@ void draw_image_rotated(Kite::MemoryImage* image, Kite::Graphics* g, float x, fl
                         double angle, float centre_x, float centre_y, int draw_mode);
 void draw_image_rotated_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
                               double angle, float centre_x, float centre_y, int draw_mode);
-void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y,
-                                const Kite::Color& tint, double angle, int draw_mode);
+void draw_image_rotated_centred(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, const Kite::Color& tint,
+                                double angle, int draw_mode);
 void draw_image_rotated_centred_alpha(Kite::MemoryImage* image, Kite::Graphics* g, float x, float y, float opacity,
                                       double angle, int draw_mode);
 // Through a transform, colourised by the tint; the graphics' draw mode, colour and colourising are put back.
@@ -64,7 +64,7 @@ struct Rgb {
 Hsi rgb_to_hsi(double red, double green, double blue);
 Rgb hsi_to_rgb(double hue, double saturation, double intensity);
 // A new image of the same size; fully transparent pixels are copied unchanged. Null for a null image.
-std::shared_ptr<Kite::MemoryImage> shift_image_hsi(Kite::MemoryImage* image, double hue_shift,
-                                                   double saturation_shift, double intensity_shift);
+std::shared_ptr<Kite::MemoryImage> shift_image_hsi(Kite::MemoryImage* image, double hue_shift, double saturation_shift,
+                                                   double intensity_shift);
 
 } // namespace oxlin::kite

@@ -50,8 +50,7 @@ bool ParticleEffectInfo::read_record(const std::string& path)
     unsigned char record[record_size] = {};
     PakIFStreamBuf file;
     if (!file.open(path.c_str()) || file.sgetn(reinterpret_cast<char*>(record), record_size) != record_size) {
-        error_log << "Particle description missing or shorter than " << record_size << " bytes: " << path
-                  << std::endl;
+        error_log << "Particle description missing or shorter than " << record_size << " bytes: " << path << std::endl;
         return false;
     }
     const unsigned char* p = record + 4; // the first word is not part of the description
@@ -196,8 +195,7 @@ void ParticleEmitter::emit_one()
     p.velocity_y = std::sin(angle) * speed;
     p.gravity = random_float_in_range(in.gravity_min, in.gravity_max);
     p.radial_acceleration = random_float_in_range(in.radial_acceleration_min, in.radial_acceleration_max);
-    p.tangential_acceleration =
-        random_float_in_range(in.tangential_acceleration_min, in.tangential_acceleration_max);
+    p.tangential_acceleration = random_float_in_range(in.tangential_acceleration_min, in.tangential_acceleration_max);
     // A life of 0 ends at the next step; its rates of change are never applied.
     const float life = p.life > 0 ? p.life : 1.0f;
     p.size = random_float_in_range(in.size_start, in.size_start + (in.size_end - in.size_start) * in.size_variation);

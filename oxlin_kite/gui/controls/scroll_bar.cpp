@@ -161,10 +161,7 @@ void ScrollBar::set_list(Kite::ListWidget* list)
         list->AddWidget(this);
 }
 
-int ScrollBar::GetThumbSize()
-{
-    return thumb_height_ >= 0 ? thumb_height_ : Kite::ScrollbarWidget::GetThumbSize();
-}
+int ScrollBar::GetThumbSize() { return thumb_height_ >= 0 ? thumb_height_ : Kite::ScrollbarWidget::GetThumbSize(); }
 
 void ScrollBar::Draw(Kite::Graphics* g)
 {

@@ -18,7 +18,8 @@ namespace {
 
 const Kite::Color white(255, 255, 255, 255);
 
-template <class T, class F> properties::UpdaterPtr setter(F f)
+template <class T, class F>
+properties::UpdaterPtr setter(F f)
 {
     return properties::make_property_value_updater<T>(boost::function<void(T)>(f));
 }
@@ -143,37 +144,37 @@ void StringButton::bind(const std::string& path, const std::string& style_path,
                      }));
     h.get_bool("use_by_mask", false, setter<bool>([this](bool on) { impl_->use_by_mask = on; }));
     h.get_string("align", "left", setter<const std::string&>([this](const std::string& word) {
-        if (word == "center")
-            impl_->spot.set_align(1);
-        else if (word == "left")
-            impl_->spot.set_align(0);
-        else if (word == "right")
-            impl_->spot.set_align(2);
-        align_ = word;
-    }));
+                     if (word == "center")
+                         impl_->spot.set_align(1);
+                     else if (word == "left")
+                         impl_->spot.set_align(0);
+                     else if (word == "right")
+                         impl_->spot.set_align(2);
+                     align_ = word;
+                 }));
     h.get_string("rect_alignment_hor", "left", setter<const std::string&>([this](const std::string& word) {
-        if (word == "center")
-            impl_->spot.set_rect_alignment_hor(1);
-        else if (word == "left")
-            impl_->spot.set_rect_alignment_hor(0);
-        else if (word == "right")
-            impl_->spot.set_rect_alignment_hor(2);
-        drop_cached_image();
-    }));
+                     if (word == "center")
+                         impl_->spot.set_rect_alignment_hor(1);
+                     else if (word == "left")
+                         impl_->spot.set_rect_alignment_hor(0);
+                     else if (word == "right")
+                         impl_->spot.set_rect_alignment_hor(2);
+                     drop_cached_image();
+                 }));
     h.get_string("rect_alignment_ver", "top", setter<const std::string&>([this](const std::string& word) {
-        if (word == "center")
-            impl_->spot.set_rect_alignment_ver(1);
-        else if (word == "top")
-            impl_->spot.set_rect_alignment_ver(0);
-        else if (word == "bottom")
-            impl_->spot.set_rect_alignment_ver(2);
-        drop_cached_image();
-    }));
+                     if (word == "center")
+                         impl_->spot.set_rect_alignment_ver(1);
+                     else if (word == "top")
+                         impl_->spot.set_rect_alignment_ver(0);
+                     else if (word == "bottom")
+                         impl_->spot.set_rect_alignment_ver(2);
+                     drop_cached_image();
+                 }));
     h.get_bool("auto_resize_by_content", align_ != "center",
                setter<bool>([this](bool on) { impl_->auto_resize = on; }));
     h.get_string("back_image", "", setter<const std::string&>([this](const std::string& image_path) {
-        impl_->back_image = image_path.empty() ? nullptr : get_skin().image_by_path(image_path);
-    }));
+                     impl_->back_image = image_path.empty() ? nullptr : get_skin().image_by_path(image_path);
+                 }));
     h.get_float("angle", 0, setter<float>([this](float radians) { angle_ = radians; }));
 
     std::string style = style_path;
@@ -186,20 +187,20 @@ void StringButton::bind(const std::string& path, const std::string& style_path,
         s->get_string("sound_path", "data/sounds/buttons/simple_button_%state%",
                       setter<const std::string&>([this](const std::string& p) { set_sound_path(p); }));
         s->get_string("normal_font", "", setter<const std::string&>([this](const std::string& name) {
-            impl_->font_loader->load_normal(name);
-        }));
+                          impl_->font_loader->load_normal(name);
+                      }));
         s->get_string("active_font", "", setter<const std::string&>([this](const std::string& name) {
-            impl_->font_loader->load_active(name);
-        }));
+                          impl_->font_loader->load_active(name);
+                      }));
         s->get_string("disabled_font", "", setter<const std::string&>([this](const std::string& name) {
-            impl_->font_loader->load_disabled(name);
-        }));
+                          impl_->font_loader->load_disabled(name);
+                      }));
         s->get_color("normal_color", white,
                      setter<const Kite::Color&>([this](const Kite::Color& c) { impl_->colors[0] = c; }));
         s->get_color("active_color", white, setter<const Kite::Color&>([this](const Kite::Color& c) {
-            impl_->colors[1] = c;
-            impl_->colors[2] = c;
-        }));
+                         impl_->colors[1] = c;
+                         impl_->colors[2] = c;
+                     }));
         s->get_color("disabled_color", white,
                      setter<const Kite::Color&>([this](const Kite::Color& c) { impl_->colors[3] = c; }));
         s->get_float("on_select_scale", 0.95f, setter<float>([this](float scale) { impl_->on_select_scale = scale; }));
@@ -260,8 +261,8 @@ void StringButton::on_draw(Kite::Graphics* g)
 
     const math::Point2<int> saved_position(spot.rect().left, spot.rect().top);
     const math::Dimensions2<int> saved_size = spot.dimensions();
-    spot.set_position(math::Point2<int>(saved_position.x + impl_->back_offset.x,
-                                        saved_position.y + impl_->back_offset.y));
+    spot.set_position(
+        math::Point2<int>(saved_position.x + impl_->back_offset.x, saved_position.y + impl_->back_offset.y));
     spot.set_dimensions(dimensions());
 
     if ((s == 2 && impl_->on_select_scale != 1.0f) || angle_ != 0) {
@@ -286,8 +287,7 @@ void StringButton::on_draw(Kite::Graphics* g)
             t.RotateRadians(angle_);
             t.Translate(-w / 2, -h / 2);
         }
-        g->DrawImageTransform(impl_->cached_image.get(), t, impl_->back_offset.x + w / 2,
-                              impl_->back_offset.y + h / 2);
+        g->DrawImageTransform(impl_->cached_image.get(), t, impl_->back_offset.x + w / 2, impl_->back_offset.y + h / 2);
     } else {
         spot.draw(g);
     }
@@ -320,15 +320,9 @@ void StringButton::on_deactivated()
     drop_cached_image();
 }
 
-void StringButton::set_text(const std::wstring& text)
-{
-    impl_->spot.set_text(text);
-}
+void StringButton::set_text(const std::wstring& text) { impl_->spot.set_text(text); }
 
-const std::wstring& StringButton::text() const
-{
-    return impl_->spot.text();
-}
+const std::wstring& StringButton::text() const { return impl_->spot.text(); }
 
 void StringButton::set_text_key(const std::string& key)
 {
@@ -357,35 +351,17 @@ void StringButton::remove_cursor_character()
     refresh_text();
 }
 
-void StringButton::set_back_image(const std::shared_ptr<Kite::Image>& image)
-{
-    impl_->back_image = image;
-}
+void StringButton::set_back_image(const std::shared_ptr<Kite::Image>& image) { impl_->back_image = image; }
 
-const std::shared_ptr<Kite::Image>& StringButton::back_image() const
-{
-    return impl_->back_image;
-}
+const std::shared_ptr<Kite::Image>& StringButton::back_image() const { return impl_->back_image; }
 
-math::Vector2<int> StringButton::back_offset() const
-{
-    return impl_->back_offset;
-}
+math::Vector2<int> StringButton::back_offset() const { return impl_->back_offset; }
 
-void StringButton::set_back_offset(int x, int y)
-{
-    impl_->back_offset = math::Vector2<int>(x, y);
-}
+void StringButton::set_back_offset(int x, int y) { impl_->back_offset = math::Vector2<int>(x, y); }
 
-void StringButton::set_angle(float radians)
-{
-    angle_ = radians;
-}
+void StringButton::set_angle(float radians) { angle_ = radians; }
 
-void StringButton::set_on_select_scale(float scale)
-{
-    impl_->on_select_scale = scale;
-}
+void StringButton::set_on_select_scale(float scale) { impl_->on_select_scale = scale; }
 
 void StringButton::set_align(const std::string& align)
 {
@@ -393,20 +369,11 @@ void StringButton::set_align(const std::string& align)
     drop_cached_image();
 }
 
-void StringButton::clear_auto_resize()
-{
-    impl_->auto_resize = false;
-}
+void StringButton::clear_auto_resize() { impl_->auto_resize = false; }
 
-bool StringButton::auto_resize() const
-{
-    return impl_->auto_resize;
-}
+bool StringButton::auto_resize() const { return impl_->auto_resize; }
 
-bool StringButton::use_by_mask() const
-{
-    return impl_->use_by_mask;
-}
+bool StringButton::use_by_mask() const { return impl_->use_by_mask; }
 
 void StringButton::set_state_font(int state, const std::shared_ptr<Kite::Font>& font)
 {
@@ -422,29 +389,14 @@ std::shared_ptr<Kite::Font> StringButton::state_font(int state) const
     return at != impl_->fonts.end() ? at->second : nullptr;
 }
 
-void StringButton::set_state_color(int state, const Kite::Color& color)
-{
-    impl_->colors[state] = color;
-}
+void StringButton::set_state_color(int state, const Kite::Color& color) { impl_->colors[state] = color; }
 
-const std::shared_ptr<Kite::MemoryImage>& StringButton::cached_image() const
-{
-    return impl_->cached_image;
-}
+const std::shared_ptr<Kite::MemoryImage>& StringButton::cached_image() const { return impl_->cached_image; }
 
-TextSpot& StringButton::spot()
-{
-    return impl_->spot;
-}
+TextSpot& StringButton::spot() { return impl_->spot; }
 
-RectanglePropertyHolder& StringButton::holder()
-{
-    return *impl_->holder;
-}
+RectanglePropertyHolder& StringButton::holder() { return *impl_->holder; }
 
-void StringButton::drop_cached_image()
-{
-    impl_->cached_image.reset();
-}
+void StringButton::drop_cached_image() { impl_->cached_image.reset(); }
 
 } // namespace oxlin::kite

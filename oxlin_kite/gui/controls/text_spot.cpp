@@ -123,8 +123,8 @@ void TextSpot::layout()
     int space = -1;
     int consumed = 0;
     auto part = [this](int from, int to) { // characters from .. to, inclusive
-        return to < from ? std::wstring() : text_.substr(static_cast<std::size_t>(from),
-                                                           static_cast<std::size_t>(to - from + 1));
+        return to < from ? std::wstring()
+                         : text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from + 1));
     };
     auto push = [&](const std::wstring& text) { lines_.push_back(TextLine{text, x_offset, spacing}); };
 

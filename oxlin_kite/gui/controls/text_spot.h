@@ -25,9 +25,9 @@ class Font;
 namespace oxlin::kite {
 
 struct TextLine {
-    std::wstring text;  // without line breaks
-    int x_offset = 0;   // added to the line's aligned x
-    int spacing = 0;    // added to the baseline before the line is drawn
+    std::wstring text; // without line breaks
+    int x_offset = 0;  // added to the line's aligned x
+    int spacing = 0;   // added to the baseline before the line is drawn
 };
 
 class TextSpot : public BasicSpot {

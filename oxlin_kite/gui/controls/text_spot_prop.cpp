@@ -18,7 +18,8 @@ std::shared_ptr<properties::PropertyValueSelecter>& font_selecter()
     return selecter;
 }
 
-template <class F> properties::UpdaterPtr on_string(F f)
+template <class F>
+properties::UpdaterPtr on_string(F f)
 {
     return properties::make_property_value_updater<const std::string&>(boost::function<void(const std::string&)>(f));
 }
@@ -97,37 +98,37 @@ void TextSpotProp::construct(Control* parent, const std::string& holder_path, co
         font_loader_ = make_universal_font_loader();
 
     style_holder_->get_string("font", "", on_string([this](const std::string& name) {
-        if (std::shared_ptr<Kite::Font> font = font_loader_->load(name))
-            spot_->set_font(font);
-    }));
-    style_holder_->get_color("color", Kite::Color(0, 0, 0, 255),
-                             properties::make_property_value_updater<const Kite::Color&>(
-                                 boost::function<void(const Kite::Color&)>(
-                                     [this](const Kite::Color& color) { spot_->set_color(color); })));
+                                  if (std::shared_ptr<Kite::Font> font = font_loader_->load(name))
+                                      spot_->set_font(font);
+                              }));
+    style_holder_->get_color(
+        "color", Kite::Color(0, 0, 0, 255),
+        properties::make_property_value_updater<const Kite::Color&>(
+            boost::function<void(const Kite::Color&)>([this](const Kite::Color& color) { spot_->set_color(color); })));
     style_holder_->get_string("align", "left", on_string([this](const std::string& word) {
-        if (word == "center")
-            spot_->set_align(1);
-        else if (word == "left")
-            spot_->set_align(0);
-        else if (word == "right")
-            spot_->set_align(2);
-    }));
+                                  if (word == "center")
+                                      spot_->set_align(1);
+                                  else if (word == "left")
+                                      spot_->set_align(0);
+                                  else if (word == "right")
+                                      spot_->set_align(2);
+                              }));
     spot_holder_->get_string("rect_alignment_hor", "left", on_string([this](const std::string& word) {
-        if (word == "left")
-            spot_->set_rect_alignment_hor(0);
-        else if (word == "center")
-            spot_->set_rect_alignment_hor(1);
-        else if (word == "right")
-            spot_->set_rect_alignment_hor(2);
-    }));
+                                 if (word == "left")
+                                     spot_->set_rect_alignment_hor(0);
+                                 else if (word == "center")
+                                     spot_->set_rect_alignment_hor(1);
+                                 else if (word == "right")
+                                     spot_->set_rect_alignment_hor(2);
+                             }));
     spot_holder_->get_string("rect_alignment_ver", "top", on_string([this](const std::string& word) {
-        if (word == "top")
-            spot_->set_rect_alignment_ver(0);
-        else if (word == "center")
-            spot_->set_rect_alignment_ver(1);
-        else if (word == "bottom")
-            spot_->set_rect_alignment_ver(2);
-    }));
+                                 if (word == "top")
+                                     spot_->set_rect_alignment_ver(0);
+                                 else if (word == "center")
+                                     spot_->set_rect_alignment_ver(1);
+                                 else if (word == "bottom")
+                                     spot_->set_rect_alignment_ver(2);
+                             }));
 
     install_editor_hooks(holder_path);
 
@@ -138,14 +139,14 @@ void TextSpotProp::construct(Control* parent, const std::string& holder_path, co
                                if (revealing_)
                                    restart_reveal();
                            })));
-    style_holder_->get_float("time_appear", 0,
-                             properties::make_property_value_updater<float>(boost::function<void(float)>(
-                                 [this](float seconds) {
-                                     time_appear_ = seconds;
-                                     revealing_ = seconds != 0;
-                                     if (revealing_)
-                                         restart_reveal();
-                                 })));
+    style_holder_->get_float(
+        "time_appear", 0,
+        properties::make_property_value_updater<float>(boost::function<void(float)>([this](float seconds) {
+            time_appear_ = seconds;
+            revealing_ = seconds != 0;
+            if (revealing_)
+                restart_reveal();
+        })));
     refresh();
 }
 
@@ -222,10 +223,7 @@ void TextSpotProp::set_text_path_only(const std::string& path)
         spot_->set_text(get_skin().get_text(path));
 }
 
-void TextSpotProp::set_spot_callback(std::function<void()> callback)
-{
-    spot_->set_callback(std::move(callback));
-}
+void TextSpotProp::set_spot_callback(std::function<void()> callback) { spot_->set_callback(std::move(callback)); }
 
 void TextSpotProp::set_reveal(int chars_per_time, float time_appear)
 {
@@ -261,10 +259,7 @@ void TextSpotProp::advance_reveal(float seconds)
     spot_->set_appearing_chars(appearing_, fraction_);
 }
 
-bool TextSpotProp::reveal_done() const
-{
-    return shown_ >= static_cast<int>(spot_->text().size());
-}
+bool TextSpotProp::reveal_done() const { return shown_ >= static_cast<int>(spot_->text().size()); }
 
 void TextSpotProp::set_font_selecter(const std::shared_ptr<properties::PropertyValueSelecter>& selecter)
 {

@@ -92,9 +92,9 @@ void TextTooltip::relayout()
     set_content(d.text);
     label.set_position(math::Point2<int>(padding_left() + d.margin_left, padding_top() + d.margin_top));
     const math::Dimensions2<int> size = label.dimensions();
-    set_dimensions(math::Dimensions2<int>(
-        size.width + padding_left() + d.margin_left + padding_right() + d.margin_right,
-        size.height + padding_top() + d.margin_top + padding_bottom() + d.margin_bottom));
+    set_dimensions(
+        math::Dimensions2<int>(size.width + padding_left() + d.margin_left + padding_right() + d.margin_right,
+                               size.height + padding_top() + d.margin_top + padding_bottom() + d.margin_bottom));
 }
 
 void TextTooltip::set_text(const std::wstring& text)

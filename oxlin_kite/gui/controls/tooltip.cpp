@@ -68,27 +68,27 @@ Tooltip::Impl::Impl(Tooltip& owner_, const std::string& path_, const std::string
     static const char* const sides[4] = {"left", "top", "right", "bottom"};
     border_holder = std::make_unique<KitePropertyHolder>(path + "/border", manager_id);
     for (int i = 0; i < 4; ++i) {
-        border[i] = border_holder->get_float(sides[i], 0.0f,
-                                             properties::make_property_value_updater<float>(
-                                                 boost::function<void(float)>([this, i](float value) {
-                                                     border[i] = value;
-                                                     rebuild_needed = true;
-                                                 })));
+        border[i] = border_holder->get_float(
+            sides[i], 0.0f,
+            properties::make_property_value_updater<float>(boost::function<void(float)>([this, i](float value) {
+                border[i] = value;
+                rebuild_needed = true;
+            })));
     }
     padding_holder = std::make_unique<KitePropertyHolder>(path + "/padding", manager_id);
     for (int i = 0; i < 4; ++i) {
-        padding[i] = padding_holder->get_int(sides[i], rounded_half_up(border[i]),
-                                             properties::make_property_value_updater<int>(
-                                                 boost::function<void(int)>([this, i](int value) {
-                                                     // While flipped the side's value lives in the opposite slot.
-                                                     int slot = i;
-                                                     if (flipped_h && (i == left_side || i == right_side))
-                                                         slot = i == left_side ? right_side : left_side;
-                                                     if (flipped_v && (i == top_side || i == bottom_side))
-                                                         slot = i == top_side ? bottom_side : top_side;
-                                                     padding[slot] = value;
-                                                     fit_needed = true;
-                                                 })));
+        padding[i] = padding_holder->get_int(
+            sides[i], rounded_half_up(border[i]),
+            properties::make_property_value_updater<int>(boost::function<void(int)>([this, i](int value) {
+                // While flipped the side's value lives in the opposite slot.
+                int slot = i;
+                if (flipped_h && (i == left_side || i == right_side))
+                    slot = i == left_side ? right_side : left_side;
+                if (flipped_v && (i == top_side || i == bottom_side))
+                    slot = i == top_side ? bottom_side : top_side;
+                padding[slot] = value;
+                fit_needed = true;
+            })));
     }
     if (std::shared_ptr<Kite::Image> found = get_common_skin().find_image(path)) {
         image = std::make_shared<Kite::Image>();
@@ -394,7 +394,10 @@ void Tooltip::on_draw(Kite::Graphics* g)
 
 namespace testing {
 
-const Tooltip::PieceRect& piece_rect(const Tooltip& tooltip, int index) { return TooltipAccess::impl(tooltip).rect(index); }
+const Tooltip::PieceRect& piece_rect(const Tooltip& tooltip, int index)
+{
+    return TooltipAccess::impl(tooltip).rect(index);
+}
 
 const math::Matrix4& mirror_matrix(const Tooltip& tooltip) { return TooltipAccess::impl(tooltip).mirror; }
 

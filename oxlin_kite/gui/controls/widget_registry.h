@@ -7,7 +7,8 @@
 
 namespace oxlin::kite::impl {
 
-template <class T> class WidgetRegistry {
+template <class T>
+class WidgetRegistry {
 public:
     int add(T* object)
     {

@@ -40,8 +40,8 @@ struct BasicScreen::BasicScreen_Impl_ {
             root_control->load(skin_path);
         }
         Kite::KiteAppBase* app = Kite::GetKiteApp();
-        const math::Point2<int> place = app ? math::Point2<int>(-app->GameAreaOffset().x, -app->GameAreaOffset().y)
-                                            : math::Point2<int>();
+        const math::Point2<int> place =
+            app ? math::Point2<int>(-app->GameAreaOffset().x, -app->GameAreaOffset().y) : math::Point2<int>();
         if (root_control)
             root_control->set_position(place);
         effect_control = std::make_unique<ScreenEffectControl>(nullptr);

@@ -54,8 +54,7 @@ bool inside(DropListener* listener, const Kite::Point& point)
 {
     const Kite::Point at = listener->position();
     const math::Dimensions2<int> size = listener->size();
-    return point.mX >= at.mX && point.mX < at.mX + size.width && point.mY >= at.mY &&
-           point.mY < at.mY + size.height;
+    return point.mX >= at.mX && point.mX < at.mX + size.width && point.mY >= at.mY && point.mY < at.mY + size.height;
 }
 
 // The shell's file list of the data, when it gives one. Each path is read with a buffer of its own length, so

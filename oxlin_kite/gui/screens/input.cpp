@@ -9,9 +9,6 @@ void Input::set_key(int key_code, bool down)
     keys_[key_code] = down ? 1 : 0;
 }
 
-bool Input::is_key_down(int key_code) const
-{
-    return key_code >= 0 && key_code < key_count && keys_[key_code] == 1;
-}
+bool Input::is_key_down(int key_code) const { return key_code >= 0 && key_code < key_count && keys_[key_code] == 1; }
 
 } // namespace oxlin::kite

@@ -337,7 +337,8 @@ void LogoFaderScreen::advance()
             d.left = d.fade_in(*d.queue.front());
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

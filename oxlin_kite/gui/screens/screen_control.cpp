@@ -232,8 +232,8 @@ void ScreenControl::resolve_background()
         impl_->background_image = main.find_image(p + "/background");
     const math::Dimensions2<int> size = dimensions();
     if (size.width == 0 && size.height == 0 && impl_->background_image)
-        set_dimensions(math::Dimensions2<int>(impl_->background_image->GetWidth(),
-                                              impl_->background_image->GetHeight()));
+        set_dimensions(
+            math::Dimensions2<int>(impl_->background_image->GetWidth(), impl_->background_image->GetHeight()));
 }
 
 } // namespace oxlin::kite

@@ -52,8 +52,7 @@ void convert_to_grey(Kite::MemoryImage& image)
     image.BitsChanged();
 }
 
-void DrawImageTransform3F(Kite::Graphics& g, Kite::Image* image, const Kite::FRect& rect,
-                          const math::Matrix4& matrix)
+void DrawImageTransform3F(Kite::Graphics& g, Kite::Image* image, const Kite::FRect& rect, const math::Matrix4& matrix)
 {
     ProfileScope scope("DrawImageTransform3F");
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 || !(rect.width > 0) || !(rect.height > 0))

@@ -24,7 +24,6 @@ void convert_to_grey(Kite::MemoryImage& image);
 
 // The rectangle (0, 0)-(rect.width, rect.height), textured with rect of the image, through the matrix. Nothing is
 // drawn for an empty image or rectangle, or when a corner's w is 0 or not finite.
-void DrawImageTransform3F(Kite::Graphics& g, Kite::Image* image, const Kite::FRect& rect,
-                          const math::Matrix4& matrix);
+void DrawImageTransform3F(Kite::Graphics& g, Kite::Image* image, const Kite::FRect& rect, const math::Matrix4& matrix);
 
 } // namespace oxlin::kite

@@ -45,10 +45,7 @@ bool Screen::is_visible() const { return impl_->shown; }
 bool Screen::is_active() const { return impl_->active; }
 bool Screen::is_overlay() const { return impl_->overlay; }
 
-bool Screen::is_top() const
-{
-    return impl_->screen_system && impl_->screen_system->top().get() == this;
-}
+bool Screen::is_top() const { return impl_->screen_system && impl_->screen_system->top().get() == this; }
 
 void Screen::close()
 {
@@ -305,10 +302,7 @@ void ScreenSystem::reset()
     on_reset();
 }
 
-ScreenSystem::ScreenPtr ScreenSystem::top() const
-{
-    return impl_->stack.empty() ? ScreenPtr() : impl_->stack.back();
-}
+ScreenSystem::ScreenPtr ScreenSystem::top() const { return impl_->stack.empty() ? ScreenPtr() : impl_->stack.back(); }
 
 const std::vector<ScreenSystem::ScreenPtr>& ScreenSystem::screens() const { return impl_->stack; }
 bool ScreenSystem::is_empty() const { return impl_->stack.empty(); }

@@ -10,7 +10,8 @@
 
 namespace oxlin::kite {
 
-template <class Char> class PlaceholderMap {
+template <class Char>
+class PlaceholderMap {
 public:
     using String = std::basic_string<Char>;
 

@@ -72,9 +72,8 @@ std::string optimised_data_path(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.rfind('.');
-    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
-                                 ? path
-                                 : path.substr(0, dot);
+    const std::string stem =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path : path.substr(0, dot);
     return stem + "_anim.dat";
 }
 
@@ -175,8 +174,7 @@ void Skin::read_value_map(const std::string& path)
         rooted = rooted || element.type == Kite::XMLElement::TYPE_START;
         if (element.type != Kite::XMLElement::TYPE_START || element.attributes.empty())
             continue;
-        const std::string prefix =
-            WideToMultiByte(element.section) + "/" + WideToMultiByte(element.value) + "/@";
+        const std::string prefix = WideToMultiByte(element.section) + "/" + WideToMultiByte(element.value) + "/@";
         for (const auto& [name, value] : element.attributes)
             values_[prefix + WideToMultiByte(name)] = value;
     }
@@ -218,8 +216,7 @@ void Skin::load_resources(const std::string& group)
     if (!manager_->LoadResources(group)) {
         const std::string message = manager_->GetErrorMessage();
         error_log << message << std::endl;
-        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"},
-                            message.c_str());
+        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"}, message.c_str());
     }
 }
 
@@ -389,8 +386,7 @@ std::shared_ptr<AnimationData> Skin::animation_data_by_path(const std::string& p
     return found ? animation_data(found.get(), no_cache) : nullptr;
 }
 
-std::shared_ptr<AnimationData> Skin::animation_data_by_name(const std::string& name,
-                                                            const math::Dimensions2<int>& size,
+std::shared_ptr<AnimationData> Skin::animation_data_by_name(const std::string& name, const math::Dimensions2<int>& size,
                                                             const math::Dimensions2<int>& cells, bool no_cache) const
 {
     Kite::CritSectLock lock(frame_data_lock);
@@ -482,8 +478,7 @@ Skin& get_common_skin() { return common_skin ? *common_skin : empty_skin(true); 
 void create_skin(Kite::ResourceManager* manager)
 {
     // The old skin stays current while the new one is read, and stays when reading fails.
-    auto skin = std::make_unique<Skin>(manager, skin_path().c_str(), skin_language().c_str(),
-                                       skin_text_path().c_str());
+    auto skin = std::make_unique<Skin>(manager, skin_path().c_str(), skin_language().c_str(), skin_text_path().c_str());
     std::swap(main_skin, skin);
 }
 
@@ -505,15 +500,9 @@ void create_common_skin_and_load(Kite::ResourceManager* manager, const std::stri
     common_skin->load_resources(group);
 }
 
-void destroy_skin()
-{
-    std::unique_ptr<Skin> skin = std::move(main_skin);
-}
+void destroy_skin() { std::unique_ptr<Skin> skin = std::move(main_skin); }
 
-void destroy_common_skin()
-{
-    std::unique_ptr<Skin> skin = std::move(common_skin);
-}
+void destroy_common_skin() { std::unique_ptr<Skin> skin = std::move(common_skin); }
 
 void set_screen_size(int width, int height)
 {

@@ -45,8 +45,7 @@ bool full_text_float(const std::string& text, float& out)
 
 [[noreturn]] void report_cast_error(const std::string& entry, const std::string& name)
 {
-    const std::string message =
-        "Attempt to read incorrect value of parameter '" + name + "' on a path '" + entry + "'";
+    const std::string message = "Attempt to read incorrect value of parameter '" + name + "' on a path '" + entry + "'";
     throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::`anonymous-namespace'::report_cast_error"},
                         message.c_str());
 }
@@ -57,7 +56,8 @@ properties::Property* edited_property(const KitePropertyHolder& holder, const st
     return node ? node->property(name) : nullptr;
 }
 
-template <class Pair> Pair two_integers(const std::string& text)
+template <class Pair>
+Pair two_integers(const std::string& text)
 {
     const std::vector<int> n = read_integers(text, 3);
     return n.size() == 2 ? Pair(n[0], n[1]) : Pair();

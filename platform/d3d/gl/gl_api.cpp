@@ -6,12 +6,12 @@ namespace platform::d3d::gl {
 
 bool Api::load(const char** missing)
 {
-#define OX_GL_LOAD(type, name)                                                                                       \
-    name = reinterpret_cast<PFNGL##type##PROC>(SDL_GL_GetProcAddress("gl" #name));                                  \
-    if (!name) {                                                                                                     \
-        if (missing)                                                                                                 \
-            *missing = "gl" #name;                                                                                   \
-        return false;                                                                                                \
+#define OX_GL_LOAD(type, name)                                                                                         \
+    name = reinterpret_cast<PFNGL##type##PROC>(SDL_GL_GetProcAddress("gl" #name));                                     \
+    if (!name) {                                                                                                       \
+        if (missing)                                                                                                   \
+            *missing = "gl" #name;                                                                                     \
+        return false;                                                                                                  \
     }
     OX_GL_REQUIRED(OX_GL_LOAD)
 #undef OX_GL_LOAD

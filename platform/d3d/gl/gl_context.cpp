@@ -40,8 +40,8 @@ public:
     }
 
 private:
-    static constexpr SDL_GLattr names[] = {SDL_GL_CONTEXT_MAJOR_VERSION, SDL_GL_CONTEXT_MINOR_VERSION,
-                                           SDL_GL_CONTEXT_PROFILE_MASK,  SDL_GL_CONTEXT_FLAGS,
+    static constexpr SDL_GLattr names[] = {SDL_GL_CONTEXT_MAJOR_VERSION,      SDL_GL_CONTEXT_MINOR_VERSION,
+                                           SDL_GL_CONTEXT_PROFILE_MASK,       SDL_GL_CONTEXT_FLAGS,
                                            SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_SHARE_WITH_CURRENT_CONTEXT};
     static constexpr std::size_t count = sizeof names / sizeof names[0];
     int saved_[count] = {};
@@ -150,9 +150,9 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
     c->video_ = true;
     c->thread_ = std::this_thread::get_id();
     if (!window) {
-        window = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  width > 0 ? width : 1, height > 0 ? height : 1,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             width > 0 ? width : 1, height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) {
             *error = sdl_error("SDL window");
             return nullptr;

@@ -65,9 +65,9 @@ protected:
 
 // Bytes per pixel of the formats the backend stores; 0 for the others.
 UINT pixel_bytes(D3DFORMAT format);
-bool texture_format(D3DFORMAT format);      // may be a texture or a plain surface
-bool target_format(D3DFORMAT format);       // may be drawn into
-bool opaque_format(D3DFORMAT format);       // has no alpha: it reads as 255
+bool texture_format(D3DFORMAT format); // may be a texture or a plain surface
+bool target_format(D3DFORMAT format);  // may be drawn into
+bool opaque_format(D3DFORMAT format);  // has no alpha: it reads as 255
 // The texel at p as A8R8G8B8, expanded as GPUs do (5- and 6-bit fields by bit replication, 4-bit ones x 17).
 DWORD load_argb(D3DFORMAT format, const std::uint8_t* p);
 // The colour in the format, rounded down to its fields.

@@ -27,8 +27,7 @@ void copy_rect(Store& from, UINT from_level, const RECT& r, Store& to, UINT to_l
     std::uint8_t* dest = to.pixels(to_level);
     for (LONG row = 0; row < r.bottom - r.top; ++row)
         std::memcpy(dest + static_cast<std::size_t>(y + row) * d.pitch + static_cast<std::size_t>(x) * bytes,
-                    source + static_cast<std::size_t>(r.top + row) * s.pitch +
-                        static_cast<std::size_t>(r.left) * bytes,
+                    source + static_cast<std::size_t>(r.top + row) * s.pitch + static_cast<std::size_t>(r.left) * bytes,
                     static_cast<std::size_t>(r.right - r.left) * bytes);
     to.dirty = true;
 }
@@ -117,9 +116,9 @@ void GlDevice::discard(Store& store)
     }
     if (pending_copy_.store == &store)
         pending_copy_ = {}; // what it would have copied goes with the target
-    if (store.generation != generation_ || (!store.texture && std::none_of(store.framebuffers.begin(),
-                                                                           store.framebuffers.end(),
-                                                                           [](GLuint f) { return f != 0; })))
+    if (store.generation != generation_ ||
+        (!store.texture &&
+         std::none_of(store.framebuffers.begin(), store.framebuffers.end(), [](GLuint f) { return f != 0; })))
         return;
     releases_.push_back(PendingRelease{store.texture, store.framebuffers, generation_});
     store.texture = 0;
@@ -197,8 +196,7 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     // A frame whose drawing a test discarded is not shown either (gl_testing.h).
     if (testing_discarding_back_buffer())
         return D3D_OK;
-    const RECT d = dest ? *dest
-                        : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
+    const RECT d = dest ? *dest : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
     const GLuint from = framebuffer(back_buffer_->store(), 0);
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -314,7 +312,7 @@ bool GlDevice::view(IDirect3DSurface9* surface, SurfaceView& out)
     if (!s)
         return false;
     const Store& store = s->store();
-    out = {s->width(), s->height(), store.format, store.usage, store.pool, store.levels[s->level()].locked,
+    out = {s->width(),     s->height(), store.format, store.usage, store.pool, store.levels[s->level()].locked,
            s->in_texture()};
     return true;
 }
@@ -325,8 +323,12 @@ bool GlDevice::view(IDirect3DBaseTexture9* texture, TextureView& out)
     if (!t || !t->valid())
         return false;
     const Store& store = t->store();
-    out = {static_cast<UINT>(store.levels.size()), store.levels[0].width, store.levels[0].height, store.format,
-           store.pool, 0};
+    out = {static_cast<UINT>(store.levels.size()),
+           store.levels[0].width,
+           store.levels[0].height,
+           store.format,
+           store.pool,
+           0};
     for (std::size_t i = 0; i < store.levels.size() && i < 64; ++i)
         if (store.levels[i].locked)
             out.locked_levels |= std::uint64_t{1} << i;

@@ -263,8 +263,8 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus_windo
         platform::windows::set_fullscreen(hwnd, true, static_cast<int>(p.BackBufferWidth),
                                           static_cast<int>(p.BackBufferHeight));
     std::string error;
-    std::unique_ptr<Context> context = Context::create(native, static_cast<int>(p.BackBufferWidth),
-                                                       static_cast<int>(p.BackBufferHeight), &error);
+    std::unique_ptr<Context> context =
+        Context::create(native, static_cast<int>(p.BackBufferWidth), static_cast<int>(p.BackBufferHeight), &error);
     if (!context) {
         testing_set_error(error);
         return D3DERR_NOTAVAILABLE;

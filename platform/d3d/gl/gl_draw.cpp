@@ -31,7 +31,8 @@ struct AxisMemo {
     float in[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     float out[2] = {0, 0};
     unsigned next = 0;
-    template <class F> float operator()(float v, F&& f)
+    template <class F>
+    float operator()(float v, F&& f)
     {
         if (v == in[0])
             return out[0];
@@ -71,7 +72,7 @@ float testing::nearest_integer(float v) { return gl::nearest_integer(v); }
 
 GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse)
 {
-    const auto overlap = [&](const int (&b)[4]) {
+    const auto overlap = [&](const int(&b)[4]) {
         return b[0] < box[2] && box[0] < b[2] && b[1] < box[3] && box[1] < b[3];
     };
     for (std::size_t i = batch_count_; i-- > 0;) {
@@ -186,11 +187,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
                             : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
                                                            : Diffuse::flat;
-    const bool covers = (pending_clear_.on || forward_.picture) &&
-                        covers_target(type, count, vertices, stride, variant_state(variant));
+    const bool covers =
+        (pending_clear_.on || forward_.picture) && covers_target(type, count, vertices, stride, variant_state(variant));
     if (forward_.picture && forwarded(target().store()) &&
-        !forward_keeps(covers, cache.opaque_by_diffuse[diffuse_alpha == 0xFF000000u ? 1 : 0],
-                       variant_state(variant)))
+        !forward_keeps(covers, cache.opaque_by_diffuse[diffuse_alpha == 0xFF000000u ? 1 : 0], variant_state(variant)))
         return draw(type, count, vertices, stride); // the picture is real now: drawn into it
     if (pending_clear_.on && batch_count_ == 0 && covers && pending_clear_.framebuffer == base.framebuffer)
         pending_clear_ = {};
@@ -344,7 +344,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return D3D_OK;
 }

@@ -21,20 +21,35 @@ std::string hex(const char* what, DWORD value)
 int gl_blend(DWORD blend)
 {
     switch (blend) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: log_once(hex("blend factor", blend)); return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        log_once(hex("blend factor", blend));
+        return GL_ONE;
     }
 }
 
@@ -56,12 +71,19 @@ void gl_blend_pair(DWORD src, DWORD dst, int& gl_src, int& gl_dst)
 int gl_blend_op(DWORD op)
 {
     switch (op) {
-    case D3DBLENDOP_ADD: return GL_FUNC_ADD;
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: log_once(hex("blend operation", op)); return GL_FUNC_ADD;
+    case D3DBLENDOP_ADD:
+        return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        log_once(hex("blend operation", op));
+        return GL_FUNC_ADD;
     }
 }
 
@@ -87,10 +109,16 @@ int stage_arg(DWORD arg)
 int wrap_of(DWORD address)
 {
     switch (address) {
-    case D3DTADDRESS_WRAP: return GL_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_MIRROR: log_once(hex("texture address", address)); return GL_REPEAT;
-    default: log_once(hex("texture address", address)); return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_WRAP:
+        return GL_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_MIRROR:
+        log_once(hex("texture address", address));
+        return GL_REPEAT;
+    default:
+        log_once(hex("texture address", address));
+        return GL_CLAMP_TO_EDGE;
     }
 }
 
@@ -177,8 +205,12 @@ VertexLayout layout_of(DWORD fvf)
         l.transformed = true;
         l.size = 16;
         break;
-    case D3DFVF_XYZ: l.size = 12; break;
-    default: l.size = 12 + 4 * (((fvf & 0x00E) - 4) / 2); break; // XYZB1 to XYZB5: the weights are skipped
+    case D3DFVF_XYZ:
+        l.size = 12;
+        break;
+    default:
+        l.size = 12 + 4 * (((fvf & 0x00E) - 4) / 2);
+        break; // XYZB1 to XYZB5: the weights are skipped
     }
     if (fvf & D3DFVF_NORMAL)
         l.size += 12;
@@ -310,20 +342,35 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
     // The winding that GL sees: the same as on the Direct3D screen with clip control, mirrored without it.
     const bool flipped = !context_->clip_control();
     switch (rs[D3DRS_CULLMODE]) {
-    case D3DCULL_NONE: break;
-    case D3DCULL_CW: s.cull = flipped ? GL_FRONT : GL_BACK; break;
-    case D3DCULL_CCW: s.cull = flipped ? GL_BACK : GL_FRONT; break;
-    default: log_once(hex("cull mode", rs[D3DRS_CULLMODE])); break;
+    case D3DCULL_NONE:
+        break;
+    case D3DCULL_CW:
+        s.cull = flipped ? GL_FRONT : GL_BACK;
+        break;
+    case D3DCULL_CCW:
+        s.cull = flipped ? GL_BACK : GL_FRONT;
+        break;
+    default:
+        log_once(hex("cull mode", rs[D3DRS_CULLMODE]));
+        break;
     }
     switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_SOLID: s.fill = GL_FILL; break;
-    case D3DFILL_WIREFRAME: s.fill = GL_LINE; break;
-    case D3DFILL_POINT: s.fill = GL_POINT; break;
-    default: log_once(hex("fill mode", rs[D3DRS_FILLMODE])); s.fill = GL_FILL; break;
+    case D3DFILL_SOLID:
+        s.fill = GL_FILL;
+        break;
+    case D3DFILL_WIREFRAME:
+        s.fill = GL_LINE;
+        break;
+    case D3DFILL_POINT:
+        s.fill = GL_POINT;
+        break;
+    default:
+        log_once(hex("fill mode", rs[D3DRS_FILLMODE]));
+        s.fill = GL_FILL;
+        break;
     }
     return s;
 }
-
 
 HRESULT GlDevice::arrived(const char* method, CallArgs)
 {
@@ -343,9 +390,9 @@ bool GlDevice::draw_cache_holds(GLenum primitive) const
         if (s == nullptr)
             continue;
         // texture_name would make, remake or upload it: the slow path does that.
-        if (c.base.stage[i].texture == 0 ? s->gpu() && s->valid()
-                                         : s->generation != generation_ || s->texture != c.base.stage[i].texture ||
-                                               (s->dirty && s->cpu()))
+        if (c.base.stage[i].texture == 0
+                ? s->gpu() && s->valid()
+                : s->generation != generation_ || s->texture != c.base.stage[i].texture || (s->dirty && s->cpu()))
             return false;
         if (s->opaque_texels != c.opaque_texels[i])
             return false;

@@ -222,9 +222,8 @@ GLuint GlDevice::texture_name(Store& s)
             gl.ActiveTexture(GL_TEXTURE0);
             gl.BindTexture(GL_TEXTURE_2D, s.texture);
             for (std::size_t i = 0; i < s.levels.size(); ++i)
-                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
-                              static_cast<GLsizei>(s.levels[i].width), static_cast<GLsizei>(s.levels[i].height), 0,
-                              GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, static_cast<GLsizei>(s.levels[i].width),
+                              static_cast<GLsizei>(s.levels[i].height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(s.levels.size() - 1));
             // A format without alpha reads as opaque, whatever a blit left in the channel.
@@ -342,8 +341,8 @@ void GlDevice::apply(const DrawState& st)
     const bool window = st.framebuffer == 0 && window_target_;
     set_origin(window);
     gl.BindFramebuffer(GL_FRAMEBUFFER, st.framebuffer);
-    gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1],
-                st.viewport[2], st.viewport[3]);
+    gl.Viewport(st.viewport[0], window ? window_row(st.viewport[1], st.viewport[3]) : st.viewport[1], st.viewport[2],
+                st.viewport[3]);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, st.keep_alpha && !opaque_write(st) ? GL_FALSE : GL_TRUE);
     if (st.scissor) {
         const int height = std::max(st.scissor_rect[3] - st.scissor_rect[1], 0);

@@ -17,13 +17,16 @@ UINT pixel_bytes(D3DFORMAT format)
 {
     switch (format) {
     case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: return 4;
+    case D3DFMT_X8R8G8B8:
+        return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4: return 2;
-    default: return 0;
+    case D3DFMT_X4R4G4B4:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -35,8 +38,10 @@ bool texture_format(D3DFORMAT format)
     case D3DFMT_R5G6B5:
     case D3DFMT_A4R4G4B4:
     case D3DFMT_A1R5G5B5:
-    case D3DFMT_X1R5G5B5: return true;
-    default: return false;
+    case D3DFMT_X1R5G5B5:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -75,7 +80,8 @@ DWORD load_argb(D3DFORMAT format, const std::uint8_t* p)
         const DWORD a = format == D3DFMT_X4R4G4B4 ? 0xFFu : ((v16 >> 12) & 15) * 17;
         return (a << 24) | ((((v16 >> 8) & 15) * 17) << 16) | ((((v16 >> 4) & 15) * 17) << 8) | ((v16 & 15) * 17);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -84,13 +90,27 @@ void store_argb(D3DFORMAT format, std::uint8_t* p, DWORD c)
     const DWORD a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     DWORD v;
     switch (format) {
-    case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-    case D3DFMT_X1R5G5B5: v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case D3DFMT_X4R4G4B4: v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case D3DFMT_X8R8G8B8: v = c | 0xFF000000u; break;
-    default: v = c; break;
+    case D3DFMT_R5G6B5:
+        v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        break;
+    case D3DFMT_X1R5G5B5:
+        v = 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        break;
+    case D3DFMT_A1R5G5B5:
+        v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        break;
+    case D3DFMT_A4R4G4B4:
+        v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    case D3DFMT_X4R4G4B4:
+        v = 0xF000u | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    case D3DFMT_X8R8G8B8:
+        v = c | 0xFF000000u;
+        break;
+    default:
+        v = c;
+        break;
     }
     const UINT n = pixel_bytes(format);
     for (UINT i = 0; i < n; ++i)
@@ -115,8 +135,7 @@ constexpr std::size_t smallest_packed = 4096;
 void unpack_level(const std::vector<std::uint8_t>& packed, std::vector<std::uint8_t>& out)
 {
     uLongf size = static_cast<uLongf>(out.size());
-    if (uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
-        size != out.size()) {
+    if (uncompress(out.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != out.size()) {
         log_once("a packed texture level could not be unpacked; it reads as zeros");
         std::fill(out.begin(), out.end(), std::uint8_t{0});
     }
@@ -232,8 +251,8 @@ void Store::pack_uploaded()
 }
 
 Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, DWORD u, D3DPOOL p, bool user)
-    : format(f), usage(u), pool(p), user_made(user), device(owner),
-      cpu_((u & D3DUSAGE_RENDERTARGET) == 0), gpu_(p == D3DPOOL_DEFAULT || p == D3DPOOL_MANAGED)
+    : format(f), usage(u), pool(p), user_made(user), device(owner), cpu_((u & D3DUSAGE_RENDERTARGET) == 0),
+      gpu_(p == D3DPOOL_DEFAULT || p == D3DPOOL_MANAGED)
 {
     if (device)
         device->attach(this);

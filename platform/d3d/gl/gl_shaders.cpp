@@ -47,8 +47,8 @@ constexpr int arg_texture = static_cast<int>(D3DTA_TEXTURE);
 std::uint64_t stage_key(const StageDraw& d)
 {
     const auto bits = [](int v, int width) { return static_cast<std::uint64_t>(v) & ((1u << width) - 1); };
-    return bits(d.colour_op, 3) | bits(d.colour_arg1, 2) << 3 | bits(d.colour_arg2, 2) << 5 |
-           bits(d.alpha_op, 3) << 7 | bits(d.alpha_arg1, 2) << 10 | bits(d.alpha_arg2, 2) << 12 |
+    return bits(d.colour_op, 3) | bits(d.colour_arg1, 2) << 3 | bits(d.colour_arg2, 2) << 5 | bits(d.alpha_op, 3) << 7 |
+           bits(d.alpha_arg1, 2) << 10 | bits(d.alpha_arg2, 2) << 12 |
            static_cast<std::uint64_t>(d.texture ? 1 : 0) << 14;
 }
 
@@ -115,13 +115,20 @@ std::string stage_code(const Stage& s, int index, Diffuse d)
 const char* comparison(int func)
 {
     switch (func) {
-    case D3DCMP_LESS: return "<";
-    case D3DCMP_EQUAL: return "==";
-    case D3DCMP_LESSEQUAL: return "<=";
-    case D3DCMP_GREATER: return ">";
-    case D3DCMP_NOTEQUAL: return "!=";
-    case D3DCMP_GREATEREQUAL: return ">=";
-    default: return nullptr;
+    case D3DCMP_LESS:
+        return "<";
+    case D3DCMP_EQUAL:
+        return "==";
+    case D3DCMP_LESSEQUAL:
+        return "<=";
+    case D3DCMP_GREATER:
+        return ">";
+    case D3DCMP_NOTEQUAL:
+        return "!=";
+    case D3DCMP_GREATEREQUAL:
+        return ">=";
+    default:
+        return nullptr;
     }
 }
 

@@ -46,8 +46,8 @@ bool GlDevice::may_draw_to_window() const
         return false;
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(context_->window(), &dw, &dh);
-    return dw == static_cast<int>(back_buffer_->width()) && dh == static_cast<int>(back_buffer_->height()) &&
-           dh >= 4 && dw >= 4;
+    return dw == static_cast<int>(back_buffer_->width()) && dh == static_cast<int>(back_buffer_->height()) && dh >= 4 &&
+           dw >= 4;
 }
 
 void GlDevice::enter_window_target()
@@ -173,9 +173,8 @@ void GlDevice::start_forward(GlSurface& rt, D3DCOLOR colour)
         return;
     }
     if (!held_clear_.on || forward_.picture || !window_target_ || rt.level() != 0 || is_window(rt.store()) ||
-        !rt.store().render_target() || rt.width() != back_buffer_->width() ||
-        rt.height() != back_buffer_->height() || testing_discarding_back_buffer() ||
-        !testing_picture_in_window_allowed())
+        !rt.store().render_target() || rt.width() != back_buffer_->width() || rt.height() != back_buffer_->height() ||
+        testing_discarding_back_buffer() || !testing_picture_in_window_allowed())
         return;
     forward_ = {&rt.store(), opaque, false};
     forget_draw_state();
@@ -211,8 +210,8 @@ bool GlDevice::shows_picture(D3DPRIMITIVETYPE type, UINT count, const std::uint8
     const DWORD op = st[D3DTSS_COLOROP], a1 = st[D3DTSS_COLORARG1], a2 = st[D3DTSS_COLORARG2];
     const bool texel = (op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE) ||
                        (op == D3DTOP_SELECTARG2 && a2 == D3DTA_TEXTURE) ||
-                       (op == D3DTOP_MODULATE && ((a1 == D3DTA_TEXTURE && a2 == D3DTA_DIFFUSE) ||
-                                                  (a1 == D3DTA_DIFFUSE && a2 == D3DTA_TEXTURE)));
+                       (op == D3DTOP_MODULATE &&
+                        ((a1 == D3DTA_TEXTURE && a2 == D3DTA_DIFFUSE) || (a1 == D3DTA_DIFFUSE && a2 == D3DTA_TEXTURE)));
     if (!texel || states_.stages[1][D3DTSS_COLOROP] != D3DTOP_DISABLE || st[D3DTSS_TEXCOORDINDEX] != 0 ||
         st[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE)
         return false;
@@ -287,8 +286,8 @@ void GlDevice::realize_picture()
     const bool in_window = forward_.opaque;
     if (in_window)
         flush();
-    const bool clear_coming = !in_window && pending_clear_.on && pending_clear_.framebuffer == 0 &&
-                              &target().store() == &picture;
+    const bool clear_coming =
+        !in_window && pending_clear_.on && pending_clear_.framebuffer == 0 && &target().store() == &picture;
     forward_ = {};
     forget_draw_state();
     // Made with the pixels it is to have, so a new texture's black is left out.
@@ -345,7 +344,8 @@ void GlDevice::restore_held_clear()
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.ClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                  static_cast<float>(colour & 0xFF) / 255.0f, opaque ? 1.0f : static_cast<float>(colour >> 24) / 255.0f);
+                  static_cast<float>(colour & 0xFF) / 255.0f,
+                  opaque ? 1.0f : static_cast<float>(colour >> 24) / 255.0f);
     gl.Clear(GL_COLOR_BUFFER_BIT);
     testing_note_target_clear();
 }
@@ -374,10 +374,7 @@ void GlDevice::settle_for(Store& store)
         window_needed();
 }
 
-int GlDevice::window_row(int top, int height) const
-{
-    return static_cast<int>(back_buffer_->height()) - top - height;
-}
+int GlDevice::window_row(int top, int height) const { return static_cast<int>(back_buffer_->height()) - top - height; }
 
 void GlDevice::set_origin(bool lower_left)
 {

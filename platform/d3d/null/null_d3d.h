@@ -85,8 +85,7 @@ std::string arg_text(const D3DVIEWPORT9* viewport);
 std::string arg_text(float value);
 std::string arg_text(double value);
 template <class T>
-    requires(std::is_integral_v<T> || std::is_enum_v<T>)
-std::string arg_text(T value)
+requires(std::is_integral_v<T> || std::is_enum_v<T>) std::string arg_text(T value)
 {
     if constexpr (std::is_enum_v<T>)
         return std::to_string(static_cast<std::underlying_type_t<T>>(value));
@@ -94,8 +93,7 @@ std::string arg_text(T value)
         return std::to_string(value);
 }
 template <class T>
-    requires std::is_base_of_v<IUnknown, T>
-std::string arg_text(T* object)
+requires std::is_base_of_v<IUnknown, T> std::string arg_text(T* object)
 {
     return arg_text(static_cast<IUnknown*>(object));
 }
@@ -173,8 +171,8 @@ public:
 class NullSurface final : public Counted<IDirect3DSurface9>, public ResourceLink {
 public:
     // A stand-alone surface owns its level; a texture's level surface shares the texture's count.
-    NullSurface(NullDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                bool lockable, bool user_made);
+    NullSurface(NullDevice* device, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool, bool lockable,
+                bool user_made);
     // A texture level: its device is the texture's.
     NullSurface(NullTexture* container, Level* level, DWORD usage, D3DPOOL pool, bool lockable);
     ~NullSurface() override;
@@ -202,8 +200,7 @@ private:
 
 class NullTexture final : public Counted<IDirect3DTexture9>, public ResourceLink {
 public:
-    NullTexture(NullDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                D3DPOOL pool);
+    NullTexture(NullDevice* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool);
     ~NullTexture() override;
     bool valid() const { return !levels_.empty(); }
 

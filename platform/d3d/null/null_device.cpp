@@ -31,15 +31,24 @@ bool copy_rect(Level& source, const RECT& r, Level& dest, LONG x, LONG y)
 std::string call_text(const CallArg& arg)
 {
     switch (arg.kind) {
-    case CallArg::Kind::signed_number: return std::to_string(arg.signed_number);
-    case CallArg::Kind::unsigned_number: return std::to_string(arg.unsigned_number);
-    case CallArg::Kind::real: return arg_text(arg.real);
-    case CallArg::Kind::pointer: return arg_text(arg.pointer);
-    case CallArg::Kind::object: return arg_text(arg.object);
-    case CallArg::Kind::rect: return arg_text(static_cast<const RECT*>(arg.pointer));
-    case CallArg::Kind::d3d_rect: return arg_text(static_cast<const D3DRECT*>(arg.pointer));
-    case CallArg::Kind::point: return arg_text(static_cast<const POINT*>(arg.pointer));
-    case CallArg::Kind::viewport: return arg_text(static_cast<const D3DVIEWPORT9*>(arg.pointer));
+    case CallArg::Kind::signed_number:
+        return std::to_string(arg.signed_number);
+    case CallArg::Kind::unsigned_number:
+        return std::to_string(arg.unsigned_number);
+    case CallArg::Kind::real:
+        return arg_text(arg.real);
+    case CallArg::Kind::pointer:
+        return arg_text(arg.pointer);
+    case CallArg::Kind::object:
+        return arg_text(arg.object);
+    case CallArg::Kind::rect:
+        return arg_text(static_cast<const RECT*>(arg.pointer));
+    case CallArg::Kind::d3d_rect:
+        return arg_text(static_cast<const D3DRECT*>(arg.pointer));
+    case CallArg::Kind::point:
+        return arg_text(static_cast<const POINT*>(arg.pointer));
+    case CallArg::Kind::viewport:
+        return arg_text(static_cast<const D3DVIEWPORT9*>(arg.pointer));
     case CallArg::Kind::rects: {
         const auto* rects = static_cast<const D3DRECT*>(arg.pointer);
         std::string listed;
@@ -100,9 +109,9 @@ void NullDevice::start(const D3DPRESENT_PARAMETERS& parameters)
                                    (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0, false);
     if (parameters.EnableAutoDepthStencil) {
         const D3DFORMAT f = parameters.AutoDepthStencilFormat;
-        auto_depth_ = new NullSurface(this, parameters.BackBufferWidth, parameters.BackBufferHeight, f,
-                                      D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                                      f == D3DFMT_D16_LOCKABLE || f == D3DFMT_D32F_LOCKABLE, false);
+        auto_depth_ =
+            new NullSurface(this, parameters.BackBufferWidth, parameters.BackBufferHeight, f, D3DUSAGE_DEPTHSTENCIL,
+                            D3DPOOL_DEFAULT, f == D3DFMT_D16_LOCKABLE || f == D3DFMT_D32F_LOCKABLE, false);
     }
     states_.reset();
     bind_target(back_buffer_);
@@ -172,8 +181,8 @@ bool NullDevice::supports(D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format, D
 bool NullDevice::supports_multisample(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) const
 {
     // As CheckDeviceMultiSampleType answers.
-    return has_format(format) && std::find(config_.multisample_types.begin(), config_.multisample_types.end(),
-                                           type) != config_.multisample_types.end();
+    return has_format(format) && std::find(config_.multisample_types.begin(), config_.multisample_types.end(), type) !=
+                                     config_.multisample_types.end();
 }
 
 IDirect3DTexture9* NullDevice::make_texture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,

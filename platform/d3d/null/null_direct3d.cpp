@@ -51,7 +51,8 @@ bool complete_parameters(const testing::AdapterConfig& adapter, const testing::D
     return true;
 }
 
-NullDirect3D::NullDirect3D(testing::Config config) : Counted(Kind::direct3d, D3DPOOL_DEFAULT), config_(std::move(config))
+NullDirect3D::NullDirect3D(testing::Config config)
+    : Counted(Kind::direct3d, D3DPOOL_DEFAULT), config_(std::move(config))
 {
 }
 
@@ -98,8 +99,8 @@ UINT NullDirect3D::GetAdapterModeCount(UINT adapter_number, D3DFORMAT format)
     const testing::AdapterConfig* a = adapter(adapter_number);
     if (!a)
         return 0;
-    return static_cast<UINT>(std::count_if(a->modes.begin(), a->modes.end(),
-                                           [&](const D3DDISPLAYMODE& m) { return m.Format == format; }));
+    return static_cast<UINT>(
+        std::count_if(a->modes.begin(), a->modes.end(), [&](const D3DDISPLAYMODE& m) { return m.Format == format; }));
 }
 
 HRESULT NullDirect3D::EnumAdapterModes(UINT adapter_number, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* display_mode)
@@ -156,8 +157,8 @@ HRESULT NullDirect3D::CheckDeviceFormat(UINT adapter_number, D3DDEVTYPE type, D3
                                         D3DRESOURCETYPE resource_type, D3DFORMAT check_format)
 {
     Guard guard(lock());
-    if (const HRESULT hr = enter("CheckDeviceFormat", adapter_number, type, adapter_format, usage, resource_type,
-                                 check_format);
+    if (const HRESULT hr =
+            enter("CheckDeviceFormat", adapter_number, type, adapter_format, usage, resource_type, check_format);
         FAILED(hr))
         return hr;
     const testing::DeviceTypeConfig* t = device_type(adapter_number, type);
@@ -170,8 +171,7 @@ HRESULT NullDirect3D::CheckDeviceFormat(UINT adapter_number, D3DDEVTYPE type, D3
 }
 
 HRESULT NullDirect3D::CheckDeviceMultiSampleType(UINT adapter_number, D3DDEVTYPE type, D3DFORMAT surface_format,
-                                                 BOOL windowed, D3DMULTISAMPLE_TYPE multisample,
-                                                 DWORD* quality_levels)
+                                                 BOOL windowed, D3DMULTISAMPLE_TYPE multisample, DWORD* quality_levels)
 {
     Guard guard(lock());
     if (const HRESULT hr = enter("CheckDeviceMultiSampleType", adapter_number, type, surface_format, windowed,
@@ -184,8 +184,7 @@ HRESULT NullDirect3D::CheckDeviceMultiSampleType(UINT adapter_number, D3DDEVTYPE
     if (quality_levels)
         *quality_levels = 0;
     if (!contains(t->formats, surface_format) ||
-        std::find(t->multisample_types.begin(), t->multisample_types.end(), multisample) ==
-            t->multisample_types.end())
+        std::find(t->multisample_types.begin(), t->multisample_types.end(), multisample) == t->multisample_types.end())
         return D3DERR_NOTAVAILABLE;
     if (quality_levels)
         *quality_levels = 1;
@@ -196,8 +195,8 @@ HRESULT NullDirect3D::CheckDepthStencilMatch(UINT adapter_number, D3DDEVTYPE typ
                                              D3DFORMAT render_target_format, D3DFORMAT depth_stencil_format)
 {
     Guard guard(lock());
-    if (const HRESULT hr = enter("CheckDepthStencilMatch", adapter_number, type, adapter_format,
-                                 render_target_format, depth_stencil_format);
+    if (const HRESULT hr = enter("CheckDepthStencilMatch", adapter_number, type, adapter_format, render_target_format,
+                                 depth_stencil_format);
         FAILED(hr))
         return hr;
     const testing::DeviceTypeConfig* t = device_type(adapter_number, type);

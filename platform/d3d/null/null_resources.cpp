@@ -32,8 +32,10 @@ UINT pixel_bytes(D3DFORMAT format)
     case D3DFMT_INDEX32:
     case D3DFMT_R32F:
     case D3DFMT_G16R16F:
-    case D3DFMT_MULTI2_ARGB8: return 4;
-    case D3DFMT_R8G8B8: return 3;
+    case D3DFMT_MULTI2_ARGB8:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
@@ -54,30 +56,38 @@ UINT pixel_bytes(D3DFORMAT format)
     case D3DFMT_UYVY:
     case D3DFMT_YUY2:
     case D3DFMT_R8G8_B8G8:
-    case D3DFMT_G8R8_G8B8: return 2;
+    case D3DFMT_G8R8_G8B8:
+        return 2;
     case D3DFMT_R3G3B2:
     case D3DFMT_A8:
     case D3DFMT_P8:
     case D3DFMT_L8:
-    case D3DFMT_A4L4: return 1;
+    case D3DFMT_A4L4:
+        return 1;
     case D3DFMT_A16B16G16R16:
     case D3DFMT_Q16W16V16U16:
     case D3DFMT_A16B16G16R16F:
-    case D3DFMT_G32R32F: return 8;
-    case D3DFMT_A32B32G32R32F: return 16;
-    default: return 0;
+    case D3DFMT_G32R32F:
+        return 8;
+    case D3DFMT_A32B32G32R32F:
+        return 16;
+    default:
+        return 0;
     }
 }
 
 UINT block_bytes(D3DFORMAT format)
 {
     switch (format) {
-    case D3DFMT_DXT1: return 8;
+    case D3DFMT_DXT1:
+        return 8;
     case D3DFMT_DXT2:
     case D3DFMT_DXT3:
     case D3DFMT_DXT4:
-    case D3DFMT_DXT5: return 16;
-    default: return 0;
+    case D3DFMT_DXT5:
+        return 16;
+    default:
+        return 0;
     }
 }
 
@@ -92,8 +102,10 @@ bool is_depth_format(D3DFORMAT format)
     case D3DFMT_D24X4S4:
     case D3DFMT_D16:
     case D3DFMT_D32F_LOCKABLE:
-    case D3DFMT_D24FS8: return true;
-    default: return false;
+    case D3DFMT_D24FS8:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -152,14 +164,30 @@ void store_colour(Level& level, UINT x, UINT y, D3DCOLOR c)
     const DWORD a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
     DWORD v;
     switch (level.format) {
-    case D3DFMT_R5G6B5: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-    case D3DFMT_X1R5G5B5: v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case D3DFMT_A1R5G5B5: v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-    case D3DFMT_A4R4G4B4: v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case D3DFMT_X4R4G4B4: v = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
-    case D3DFMT_R3G3B2: v = ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6); break;
-    case D3DFMT_A8: v = a; break;
-    default: v = c; break;
+    case D3DFMT_R5G6B5:
+        v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        break;
+    case D3DFMT_X1R5G5B5:
+        v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        break;
+    case D3DFMT_A1R5G5B5:
+        v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        break;
+    case D3DFMT_A4R4G4B4:
+        v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    case D3DFMT_X4R4G4B4:
+        v = ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    case D3DFMT_R3G3B2:
+        v = ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6);
+        break;
+    case D3DFMT_A8:
+        v = a;
+        break;
+    default:
+        v = c;
+        break;
     }
     const UINT n = std::min<UINT>(pixel_bytes(level.format), 4);
     for (UINT i = 0; i < n; ++i)
@@ -173,15 +201,23 @@ void store_depth(Level& level, UINT x, UINT y, float z, DWORD stencil)
     DWORD v;
     switch (level.format) {
     case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: v = static_cast<DWORD>(clamped * 0xFFFF + 0.5); break;
-    case D3DFMT_D15S1: v = (static_cast<DWORD>(clamped * 0x7FFF + 0.5) << 1) | (stencil & 1); break;
-    case D3DFMT_D32: v = static_cast<DWORD>(clamped * 0xFFFFFFFFu + 0.5); break;
+    case D3DFMT_D16_LOCKABLE:
+        v = static_cast<DWORD>(clamped * 0xFFFF + 0.5);
+        break;
+    case D3DFMT_D15S1:
+        v = (static_cast<DWORD>(clamped * 0x7FFF + 0.5) << 1) | (stencil & 1);
+        break;
+    case D3DFMT_D32:
+        v = static_cast<DWORD>(clamped * 0xFFFFFFFFu + 0.5);
+        break;
     case D3DFMT_D32F_LOCKABLE: {
         const float f = static_cast<float>(clamped);
         std::memcpy(&v, &f, 4);
         break;
     }
-    default: v = (static_cast<DWORD>(clamped * 0xFFFFFF + 0.5) << 8) | (stencil & 0xFF); break;
+    default:
+        v = (static_cast<DWORD>(clamped * 0xFFFFFF + 0.5) << 8) | (stencil & 0xFF);
+        break;
     }
     const UINT n = pixel_bytes(level.format);
     for (UINT i = 0; i < n; ++i)
@@ -203,8 +239,8 @@ HRESULT lock_level(Level& level, bool lockable, D3DLOCKED_RECT* locked, const RE
     level.locked = true;
     locked->Pitch = static_cast<INT>(level.pitch);
     if (block_bytes(level.format))
-        locked->pBits = level.row(static_cast<UINT>(r.top) / 4) +
-                        static_cast<std::size_t>(r.left) / 4 * block_bytes(level.format);
+        locked->pBits =
+            level.row(static_cast<UINT>(r.top) / 4) + static_cast<std::size_t>(r.left) / 4 * block_bytes(level.format);
     else
         locked->pBits = level.at(static_cast<UINT>(r.left), static_cast<UINT>(r.top));
     return D3D_OK;
@@ -282,8 +318,7 @@ HRESULT NullSurface::GetDesc(D3DSURFACE_DESC* desc)
         return hr;
     if (!desc)
         return D3DERR_INVALIDCALL;
-    *desc = {level_->format, D3DRTYPE_SURFACE, usage_, pool(), D3DMULTISAMPLE_NONE, 0, level_->width,
-             level_->height};
+    *desc = {level_->format, D3DRTYPE_SURFACE, usage_, pool(), D3DMULTISAMPLE_NONE, 0, level_->width, level_->height};
     return D3D_OK;
 }
 

@@ -200,10 +200,7 @@ BOOL BASS_SetGlobalVolumes(int music, int sample, int stream)
     return TRUE;
 }
 
-BOOL BASS_SetVolume(DWORD)
-{
-    return FALSE;
-}
+BOOL BASS_SetVolume(DWORD) { return FALSE; }
 
 BOOL BASS_ChannelStop(DWORD handle)
 {
@@ -277,9 +274,12 @@ DWORD BASS_ChannelIsActive(DWORD handle)
     if (channel == nullptr)
         return BASS_ACTIVE_STOPPED;
     switch (channel->stream->state()) {
-    case StreamChannel::State::playing: return BASS_ACTIVE_PLAYING;
-    case StreamChannel::State::paused: return BASS_ACTIVE_PAUSED;
-    default: return BASS_ACTIVE_STOPPED;
+    case StreamChannel::State::playing:
+        return BASS_ACTIVE_PLAYING;
+    case StreamChannel::State::paused:
+        return BASS_ACTIVE_PAUSED;
+    default:
+        return BASS_ACTIVE_STOPPED;
     }
 }
 
@@ -343,10 +343,7 @@ BOOL BASS_StreamFree(HSTREAM stream)
     return TRUE;
 }
 
-DWORD unused_entry()
-{
-    return 0;
-}
+DWORD unused_entry() { return 0; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The table
@@ -358,12 +355,19 @@ void* entry(Fn fn)
 }
 
 const char* const unused_names[] = {
-    "BASS_GetVolume", "BASS_GetInfo", "BASS_GetVersion", "BASS_ChannelGetAttributes", "BASS_ChannelGetPosition",
-    "BASS_ChannelSlideAttributes", "BASS_ChannelIsSliding", "BASS_ChannelGetLevel", "BASS_ChannelSetSync",
-    "BASS_ChannelRemoveSync", "BASS_ChannelGetData", "BASS_FXSetParameters", "BASS_FXGetParameters",
-    "BASS_ChannelSetFX", "BASS_ChannelRemoveFX", "BASS_MusicGetAttribute", "BASS_MusicGetOrders",
-    "BASS_MusicGetOrderPosition", "BASS_SampleLoad", "BASS_SampleFree", "BASS_SampleSetInfo", "BASS_SampleGetInfo",
-    "BASS_SampleGetChannel", "BASS_SampleStop", "BASS_ErrorGetCode",
+    "BASS_GetVolume",          "BASS_GetInfo",
+    "BASS_GetVersion",         "BASS_ChannelGetAttributes",
+    "BASS_ChannelGetPosition", "BASS_ChannelSlideAttributes",
+    "BASS_ChannelIsSliding",   "BASS_ChannelGetLevel",
+    "BASS_ChannelSetSync",     "BASS_ChannelRemoveSync",
+    "BASS_ChannelGetData",     "BASS_FXSetParameters",
+    "BASS_FXGetParameters",    "BASS_ChannelSetFX",
+    "BASS_ChannelRemoveFX",    "BASS_MusicGetAttribute",
+    "BASS_MusicGetOrders",     "BASS_MusicGetOrderPosition",
+    "BASS_SampleLoad",         "BASS_SampleFree",
+    "BASS_SampleSetInfo",      "BASS_SampleGetInfo",
+    "BASS_SampleGetChannel",   "BASS_SampleStop",
+    "BASS_ErrorGetCode",
 };
 // Only the newer form has these.
 const char* const newer_unused_names[] = {"BASS_PluginLoad", "BASS_ChannelGetLength", "BASS_ChannelPreBuf"};

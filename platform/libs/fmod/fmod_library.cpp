@@ -109,7 +109,8 @@ bool upload(FSOUND_SAMPLE& sample)
         alGenBuffers(1, &sample.buffer);
     bool mono = (sample.mode & FSOUND_MONO) != 0;
     bool eight = (sample.mode & FSOUND_8BITS) != 0;
-    ALenum format = mono ? (eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16) : (eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
+    ALenum format =
+        mono ? (eight ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16) : (eight ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
     std::size_t usable = sample.bytes.size() / sample.frame_bytes() * sample.frame_bytes();
     alBufferData(sample.buffer, format, sample.bytes.data(), static_cast<ALsizei>(usable), sample.frequency);
     if (alGetError() != AL_NO_ERROR)
@@ -138,15 +139,9 @@ FSOUND_SAMPLE* add_sample(std::unique_ptr<FSOUND_SAMPLE> sample)
 // ---------------------------------------------------------------------------------------------------------------
 // FSOUND
 
-signed char FSOUND_SetBufferSize(int)
-{
-    return 1;
-}
+signed char FSOUND_SetBufferSize(int) { return 1; }
 
-signed char FSOUND_SetHWND(void*)
-{
-    return 1;
-}
+signed char FSOUND_SetHWND(void*) { return 1; }
 
 signed char FSOUND_Init(int, int, unsigned int)
 {
@@ -380,20 +375,11 @@ signed char FSOUND_IsPlaying(int number)
     return state == AL_PLAYING || state == AL_PAUSED ? 1 : 0;
 }
 
-FSOUND_STREAM* FSOUND_Stream_OpenFile(const char*, unsigned int, int)
-{
-    return nullptr;
-}
+FSOUND_STREAM* FSOUND_Stream_OpenFile(const char*, unsigned int, int) { return nullptr; }
 
-signed char FSOUND_Stream_Close(FSOUND_STREAM*)
-{
-    return 0;
-}
+signed char FSOUND_Stream_Close(FSOUND_STREAM*) { return 0; }
 
-int FSOUND_Stream_Play(int, FSOUND_STREAM*)
-{
-    return -1;
-}
+int FSOUND_Stream_Play(int, FSOUND_STREAM*) { return -1; }
 
 // ---------------------------------------------------------------------------------------------------------------
 // FMUSIC

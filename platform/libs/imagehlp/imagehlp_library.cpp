@@ -49,7 +49,8 @@ BOOL StackWalk(DWORD machine, HANDLE, HANDLE, LPSTACKFRAME64 frame, PVOID contex
     }
     auto found = walks.find(frame->Reserved[1]);
     if (found == walks.end() || frame->Reserved[2] >= found->second.size()) {
-        if (found != walks.end()) walks.erase(found);
+        if (found != walks.end())
+            walks.erase(found);
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
@@ -60,7 +61,8 @@ BOOL StackWalk(DWORD machine, HANDLE, HANDLE, LPSTACKFRAME64 frame, PVOID contex
     frame->AddrReturn = {index + 1 < frames.size() ? frames[index + 1].pc : 0, 0, AddrModeFlat};
     // The first words above the return address: the parameters a caller left on the stack, when it left any.
     std::memset(frame->Params, 0, sizeof frame->Params);
-    if (frames[index].cfa) platform::debug::read_memory(frames[index].cfa, frame->Params, sizeof frame->Params);
+    if (frames[index].cfa)
+        platform::debug::read_memory(frames[index].cfa, frame->Params, sizeof frame->Params);
     return TRUE;
 }
 
@@ -88,7 +90,8 @@ BOOL SymGetSymFromAddr(HANDLE, DWORD64 address, DWORD64* displacement, PIMAGEHLP
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    if (displacement) *displacement = distance;
+    if (displacement)
+        *displacement = distance;
     symbol->Address = address - distance;
     const std::size_t length = std::min<std::size_t>(name.size(), symbol->MaxNameLength - 1);
     std::memcpy(symbol->Name, name.data(), length);

@@ -139,8 +139,7 @@ bool read_header(CodecStream* s)
     if (!s->header_read) {
         s->header_read = true;
         s->header_failed = !opj_read_header(s->stream, s->codec, &s->image) || s->image == nullptr ||
-                           s->image->numcomps == 0 || s->image->x1 <= s->image->x0 ||
-                           s->image->y1 <= s->image->y0;
+                           s->image->numcomps == 0 || s->image->x1 <= s->image->x0 || s->image->y1 <= s->image->y0;
     }
     if (s->header_failed)
         fail(J2K_ERR_HEADER);
@@ -227,10 +226,7 @@ std::size_t component_index(const opj_image_comp_t& comp, std::uint32_t x, std::
 
 } // namespace
 
-int J2K_getVersion()
-{
-    return J2K_CODEC_VERSION;
-}
+int J2K_getVersion() { return J2K_CODEC_VERSION; }
 
 void* J2K_OpenCustom(void* data, const J2K_Callbacks* callbacks)
 {
@@ -297,10 +293,7 @@ void* J2K_OpenFile(const char* path)
     return make_stream(std::move(bytes));
 }
 
-void J2K_Close(void* image)
-{
-    delete static_cast<CodecStream*>(image);
-}
+void J2K_Close(void* image) { delete static_cast<CodecStream*>(image); }
 
 int J2K_GetInfo(void* image, int* width, int* height, int* components)
 {
@@ -386,25 +379,33 @@ int J2K_Decode(void* image, unsigned char** buffer, int* size, const char* optio
     return last_error = J2K_ERR_NONE;
 }
 
-int J2K_getLastError()
-{
-    return last_error;
-}
+int J2K_getLastError() { return last_error; }
 
 const char* J2K_getErrorStr(int code)
 {
     switch (code) {
-    case J2K_ERR_NONE: return "no error";
-    case J2K_ERR_ARGUMENT: return "invalid argument";
-    case J2K_ERR_READ: return "the stream cannot be read";
-    case J2K_ERR_FORMAT: return "not a JPEG 2000 code stream or JP2 file";
-    case J2K_ERR_HEADER: return "invalid or damaged header";
-    case J2K_ERR_DECODE: return "the picture cannot be decoded";
-    case J2K_ERR_BUFFER: return "the output buffer is too small";
-    case J2K_ERR_MEMORY: return "out of memory";
-    case J2K_ERR_OPTION: return "invalid decoding option";
-    case J2K_ERR_TOO_LARGE: return "the stream or picture is too large";
-    default: return "unknown error";
+    case J2K_ERR_NONE:
+        return "no error";
+    case J2K_ERR_ARGUMENT:
+        return "invalid argument";
+    case J2K_ERR_READ:
+        return "the stream cannot be read";
+    case J2K_ERR_FORMAT:
+        return "not a JPEG 2000 code stream or JP2 file";
+    case J2K_ERR_HEADER:
+        return "invalid or damaged header";
+    case J2K_ERR_DECODE:
+        return "the picture cannot be decoded";
+    case J2K_ERR_BUFFER:
+        return "the output buffer is too small";
+    case J2K_ERR_MEMORY:
+        return "out of memory";
+    case J2K_ERR_OPTION:
+        return "invalid decoding option";
+    case J2K_ERR_TOO_LARGE:
+        return "the stream or picture is too large";
+    default:
+        return "unknown error";
     }
 }
 
@@ -417,8 +418,7 @@ const bool registered = register_library(
                          {"_J2K_OpenFile@4", reinterpret_cast<void*>(&J2K_OpenFile)},
                          {"_J2K_Close@4", reinterpret_cast<void*>(&J2K_Close)},
                          {"_J2K_GetInfo@16", reinterpret_cast<void*>(&J2K_GetInfo)},
-                         {"_J2K_GetResolutionDimensions@16",
-                          reinterpret_cast<void*>(&J2K_GetResolutionDimensions)},
+                         {"_J2K_GetResolutionDimensions@16", reinterpret_cast<void*>(&J2K_GetResolutionDimensions)},
                          {"_J2K_Decode@20", reinterpret_cast<void*>(&J2K_Decode)},
                          {"_J2K_getLastError@0", reinterpret_cast<void*>(&J2K_getLastError)},
                          {"_J2K_getErrorStr@4", reinterpret_cast<void*>(&J2K_getErrorStr)},

@@ -26,10 +26,7 @@ bool is_executable(LPCSTR file)
     return !ec && same;
 }
 
-DWORD version_size()
-{
-    return static_cast<DWORD>(sizeof kTag + executable_product_version().size() + 1);
-}
+DWORD version_size() { return static_cast<DWORD>(sizeof kTag + executable_product_version().size() + 1); }
 
 DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle)
 {
@@ -38,7 +35,7 @@ DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle)
     if (!is_executable(file)) {
         std::error_code ec;
         SetLastError(file != nullptr && std::filesystem::exists(file, ec) ? ERROR_RESOURCE_TYPE_NOT_FOUND
-                                                                         : ERROR_FILE_NOT_FOUND);
+                                                                          : ERROR_FILE_NOT_FOUND);
         return 0;
     }
     return version_size();
@@ -74,8 +71,8 @@ bool same_key(const char* a, const char* b)
 
 BOOL VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length)
 {
-    if (block == nullptr || sub_block == nullptr || buffer == nullptr ||
-        std::memcmp(block, kTag, sizeof kTag) != 0 || !same_key(sub_block, kProductVersionKey))
+    if (block == nullptr || sub_block == nullptr || buffer == nullptr || std::memcmp(block, kTag, sizeof kTag) != 0 ||
+        !same_key(sub_block, kProductVersionKey))
         return FALSE;
     char* text = const_cast<char*>(static_cast<const char*>(block)) + sizeof kTag;
     *buffer = text;
@@ -84,18 +81,15 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* lengt
     return TRUE;
 }
 
-const bool registered = register_library(
-    "version.dll", {
-                       {"GetFileVersionInfoSizeA", reinterpret_cast<void*>(&GetFileVersionInfoSizeA)},
-                       {"GetFileVersionInfoA", reinterpret_cast<void*>(&GetFileVersionInfoA)},
-                       {"VerQueryValueA", reinterpret_cast<void*>(&VerQueryValueA)},
-                   });
+const bool registered =
+    register_library("version.dll", {
+                                        {"GetFileVersionInfoSizeA", reinterpret_cast<void*>(&GetFileVersionInfoSizeA)},
+                                        {"GetFileVersionInfoA", reinterpret_cast<void*>(&GetFileVersionInfoA)},
+                                        {"VerQueryValueA", reinterpret_cast<void*>(&VerQueryValueA)},
+                                    });
 
 } // namespace
 
-std::string executable_product_version()
-{
-    return OX_PRODUCT_VERSION;
-}
+std::string executable_product_version() { return OX_PRODUCT_VERSION; }
 
 } // namespace platform

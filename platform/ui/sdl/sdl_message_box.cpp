@@ -26,15 +26,24 @@ namespace {
 const char* button_text(int id)
 {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    case IDTRYAGAIN: return "Try Again";
-    default: return "Continue";
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
+    case IDTRYAGAIN:
+        return "Try Again";
+    default:
+        return "Continue";
     }
 }
 
@@ -94,9 +103,15 @@ public:
         }
         SDL_MessageBoxData data{};
         switch (type & MB_ICONMASK) {
-        case MB_ICONHAND: data.flags = SDL_MESSAGEBOX_ERROR; break;
-        case MB_ICONEXCLAMATION: data.flags = SDL_MESSAGEBOX_WARNING; break;
-        default: data.flags = SDL_MESSAGEBOX_INFORMATION; break;
+        case MB_ICONHAND:
+            data.flags = SDL_MESSAGEBOX_ERROR;
+            break;
+        case MB_ICONEXCLAMATION:
+            data.flags = SDL_MESSAGEBOX_WARNING;
+            break;
+        default:
+            data.flags = SDL_MESSAGEBOX_INFORMATION;
+            break;
         }
         data.window = owner ? static_cast<SDL_Window*>(platform::windows::native_window(owner)) : nullptr;
         data.title = caption.c_str();
@@ -106,7 +121,7 @@ public:
         int pressed = 0;
         const ShowingBox showing;
         if (SDL_ShowMessageBox(&data, &pressed) != 0)
-            return 0; // not shown: the caller falls back to the null backend
+            return 0;    // not shown: the caller falls back to the null backend
         if (pressed < 0) // closed without a button
             return has_cancel ? IDCANCEL : ids[default_index];
         return pressed;

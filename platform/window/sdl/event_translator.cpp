@@ -81,8 +81,8 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
     case SDL_KEYUP: {
         const Binding* b = find(event.key.windowID);
         bool down = event.type == SDL_KEYDOWN;
-        KeyCode key = key_from_sdl(event.key.keysym.scancode, event.key.keysym.sym,
-                                   (event.key.keysym.mod & KMOD_NUM) != 0);
+        KeyCode key =
+            key_from_sdl(event.key.keysym.scancode, event.key.keysym.sym, (event.key.keysym.mod & KMOD_NUM) != 0);
         if (!key.vk)
             break;
         // AltGr picks characters of the layout; it is no Alt for menus and system keys (Windows makes it
@@ -138,12 +138,30 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
         DWORD bit;
         WORD xbutton = 0;
         switch (event.button.button) {
-        case SDL_BUTTON_LEFT: down_msg = WM_LBUTTONDOWN; bit = MK_LBUTTON; break;
-        case SDL_BUTTON_RIGHT: down_msg = WM_RBUTTONDOWN; bit = MK_RBUTTON; break;
-        case SDL_BUTTON_MIDDLE: down_msg = WM_MBUTTONDOWN; bit = MK_MBUTTON; break;
-        case SDL_BUTTON_X1: down_msg = WM_XBUTTONDOWN; bit = MK_XBUTTON1; xbutton = XBUTTON1; break;
-        case SDL_BUTTON_X2: down_msg = WM_XBUTTONDOWN; bit = MK_XBUTTON2; xbutton = XBUTTON2; break;
-        default: return out;
+        case SDL_BUTTON_LEFT:
+            down_msg = WM_LBUTTONDOWN;
+            bit = MK_LBUTTON;
+            break;
+        case SDL_BUTTON_RIGHT:
+            down_msg = WM_RBUTTONDOWN;
+            bit = MK_RBUTTON;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            down_msg = WM_MBUTTONDOWN;
+            bit = MK_MBUTTON;
+            break;
+        case SDL_BUTTON_X1:
+            down_msg = WM_XBUTTONDOWN;
+            bit = MK_XBUTTON1;
+            xbutton = XBUTTON1;
+            break;
+        case SDL_BUTTON_X2:
+            down_msg = WM_XBUTTONDOWN;
+            bit = MK_XBUTTON2;
+            xbutton = XBUTTON2;
+            break;
+        default:
+            return out;
         }
         int x = event.button.x, y = event.button.y;
         UINT msg;
@@ -206,15 +224,32 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
             in.x = event.window.data1;
             in.y = event.window.data2;
             break;
-        case SDL_WINDOWEVENT_MINIMIZED: in.kind = Input::Kind::minimized; break;
-        case SDL_WINDOWEVENT_MAXIMIZED: in.kind = Input::Kind::maximized; break;
-        case SDL_WINDOWEVENT_RESTORED: in.kind = Input::Kind::restored; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: in.kind = Input::Kind::activate; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = Input::Kind::deactivate; break;
-        case SDL_WINDOWEVENT_CLOSE: in.kind = Input::Kind::close; break;
-        case SDL_WINDOWEVENT_EXPOSED: in.kind = Input::Kind::expose; break;
-        case SDL_WINDOWEVENT_LEAVE: in.kind = Input::Kind::leave; break;
-        default: return out;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            in.kind = Input::Kind::minimized;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            in.kind = Input::Kind::maximized;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            in.kind = Input::Kind::restored;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            in.kind = Input::Kind::activate;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            in.kind = Input::Kind::deactivate;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            in.kind = Input::Kind::close;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            in.kind = Input::Kind::expose;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            in.kind = Input::Kind::leave;
+            break;
+        default:
+            return out;
         }
         out.push_back(in);
         break;
@@ -232,7 +267,7 @@ std::vector<Input> EventTranslator::translate(const SDL_Event& event)
             break;
         Input in;
         in.hwnd = b->hwnd;
-        in.kind = event.type == SDL_DROPBEGIN   ? Input::Kind::drop_begin
+        in.kind = event.type == SDL_DROPBEGIN  ? Input::Kind::drop_begin
                   : event.type == SDL_DROPFILE ? Input::Kind::drop_file
                                                : Input::Kind::drop_complete;
         if (in.kind == Input::Kind::drop_file)

@@ -19,18 +19,30 @@ namespace {
 SDL_SystemCursor system_shape(int idc)
 {
     switch (idc) {
-    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
-    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
-    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
-    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case 32648: return SDL_SYSTEM_CURSOR_NO;
-    case 32649: return SDL_SYSTEM_CURSOR_HAND;
-    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case 32513:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648:
+        return SDL_SYSTEM_CURSOR_NO;
+    case 32649:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case 32650:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -221,9 +233,9 @@ public:
                              .first;
                 c = it->second;
             } else if (!shape->argb.empty()) {
-                SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-                    const_cast<std::uint32_t*>(shape->argb.data()), shape->width, shape->height, 32,
-                    shape->width * 4, SDL_PIXELFORMAT_ARGB8888);
+                SDL_Surface* surface =
+                    SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(shape->argb.data()), shape->width,
+                                                       shape->height, 32, shape->width * 4, SDL_PIXELFORMAT_ARGB8888);
                 if (surface) {
                     made = SDL_CreateColorCursor(surface, shape->hot_x, shape->hot_y);
                     SDL_FreeSurface(surface);
@@ -269,7 +281,7 @@ public:
 private:
     struct Native {
         SDL_Window* window = nullptr;
-        WindowView view; // what the SDL window shows now
+        WindowView view;  // what the SDL window shows now
         CursorShape icon; // no pixels: the desktop's default
     };
 
@@ -277,8 +289,8 @@ private:
     {
         if (n.icon.argb.empty())
             return;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(n.icon.argb.data(), n.icon.width, n.icon.height,
-                                                                  32, n.icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(n.icon.argb.data(), n.icon.width, n.icon.height, 32,
+                                                                  n.icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surface == nullptr)
             return;
         SDL_SetWindowIcon(n.window, surface);

@@ -14,10 +14,17 @@ void offer_frame_functions(SDL_Window* window, bool maximizable)
     // The Motif hints' layout: flags, functions, decorations, input mode, status.
     enum : unsigned long { hint_functions = 1, hint_decorations = 2 };
     enum : unsigned long {
-        function_resize = 2, function_move = 4, function_minimize = 8, function_maximize = 16, function_close = 32
+        function_resize = 2,
+        function_move = 4,
+        function_minimize = 8,
+        function_maximize = 16,
+        function_close = 32
     };
     enum : unsigned long {
-        decoration_border = 2, decoration_title = 8, decoration_menu = 16, decoration_minimize = 32,
+        decoration_border = 2,
+        decoration_title = 8,
+        decoration_menu = 16,
+        decoration_minimize = 32,
         decoration_maximize = 64
     };
     unsigned long hints[5] = {hint_functions | hint_decorations, function_move | function_minimize | function_close,

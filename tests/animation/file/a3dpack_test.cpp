@@ -17,8 +17,8 @@ protected:
     // Runs the tool; its exit status, with what it printed in printed.
     int pack(const std::string& input, const std::string& output)
     {
-        const std::string command = std::string("\"") + OX_A3DPACK_PATH + "\" \"" + input + "\" \"" + output +
-                                    "\" > out.txt 2>&1";
+        const std::string command =
+            std::string("\"") + OX_A3DPACK_PATH + "\" \"" + input + "\" \"" + output + "\" > out.txt 2>&1";
         const int status = std::system(command.c_str());
         printed = ox_test::read_file((path() / "out.txt").string());
         return status;
@@ -45,8 +45,8 @@ void check_sample(const std::string& name, a3d::Animation& animation)
         EXPECT_EQ(object.render_type(), 2);
         EXPECT_EQ(object.material().map().frame_records().size(), 4u);
         ASSERT_EQ(object.material().map().controllers().size(), 1u);
-        EXPECT_TRUE(dynamic_cast<a3d::TextureAnimationController*>(
-            object.material().map().controllers().front().get()));
+        EXPECT_TRUE(
+            dynamic_cast<a3d::TextureAnimationController*>(object.material().map().controllers().front().get()));
         // Four frames of a quarter second, the last key at 1 s: the sheet plays for its length.
         EXPECT_EQ(animation.play_time(), 1.0f);
     } else if (name == "attach_point") {
@@ -105,18 +105,18 @@ TEST_F(A3dPack, ASwitchersRangeIsWrittenForTheLoaderToPlay)
         const char* attributes;
         float start, end;
     } cases[] = {
-        {"", 0.5f, 1.5f},                       // the keys' range
-        {"end=\"4\"", 0.5f, 4.0f},            // a last frame held longer
+        {"", 0.5f, 1.5f},                      // the keys' range
+        {"end=\"4\"", 0.5f, 4.0f},             // a last frame held longer
         {"start=\"0\" end=\"2\"", 0.0f, 2.0f}, // a lead-in before the first key
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.attributes);
-        const std::string input = write("switcher.xml", std::string("<animation><object><material><map>") +
-                                                            "<frame name=\"a\"/><frame name=\"b\"/><switcher " +
-                                                            c.attributes + ">" +
-                                                            "<key time=\"0.5\" frame=\"0\"/>"
-                                                            "<key time=\"1.5\" frame=\"1\"/>"
-                                                            "</switcher></map></material></object></animation>");
+        const std::string input =
+            write("switcher.xml", std::string("<animation><object><material><map>") +
+                                      "<frame name=\"a\"/><frame name=\"b\"/><switcher " + c.attributes + ">" +
+                                      "<key time=\"0.5\" frame=\"0\"/>"
+                                      "<key time=\"1.5\" frame=\"1\"/>"
+                                      "</switcher></map></material></object></animation>");
         ASSERT_EQ(pack(input, "switcher.a3d"), 0) << printed;
         const auto animation = a3d::create_animation_default("switcher.a3d", 2);
         ASSERT_TRUE(animation);

@@ -9,7 +9,11 @@
 namespace file_test {
 namespace {
 
-template <class T> std::type_index of() { return std::type_index(typeid(T)); }
+template <class T>
+std::type_index of()
+{
+    return std::type_index(typeid(T));
+}
 
 // clang-format off
 const std::pair<const char*, std::type_index> rows[] = {

@@ -18,10 +18,7 @@ using oxlin::g::LinearKey;
 using StringTrack = DiscreteInterpolator<DiscreteKey<std::string>>;
 using IntTrack = LinearInterpolator<LinearKey<int>>;
 
-std::string float_key(float value, float time)
-{
-    return f32(value) + f32(time);
-}
+std::string float_key(float value, float time) { return f32(value) + f32(time); }
 
 FloatTrack held_track()
 {
@@ -139,7 +136,8 @@ TEST(InterpolatorStreams, StringKeysAreCountedStrings)
     EXPECT_EQ(out.bytes(), u8(0) + f32(0) + f32(1) + u32(2) + u32(0) + f32(0) + u32(2) + "ab" + f32(1));
 }
 
-template <class Track> void expect_round_trip(const std::vector<typename Track::Key>& keys)
+template <class Track>
+void expect_round_trip(const std::vector<typename Track::Key>& keys)
 {
     Track track;
     for (const auto& key : keys)

@@ -19,7 +19,8 @@ using oxlin::g::LinearKey;
 using StringTrack = DiscreteInterpolator<DiscreteKey<std::string>>;
 using DiscreteFloatTrack = DiscreteInterpolator<DiscreteKey<float>>;
 
-template <class Track> Track track_of(const std::vector<typename Track::Key>& keys)
+template <class Track>
+Track track_of(const std::vector<typename Track::Key>& keys)
 {
     Track track;
     for (const auto& key : keys)
@@ -42,12 +43,11 @@ TEST(Interpolators, ValuesBeforeAtBetweenAndAfterKeys)
         float t, linear, discrete;
     };
     const Case cases[] = {
-        {-5, 10, 10}, // before the first key: the first value for both
-        {1, 10, 10},  // at a key: that key's value (u = 0)
-        {2, 15, 10},  // between: blended, or held from the key before
-        {3, 20, 20},  // a discrete key takes effect at its own time
-        {3.5f, 30, 20},
-        {4, 40, 40}, // at and after the last key: the last value
+        {-5, 10, 10},                // before the first key: the first value for both
+        {1, 10, 10},                 // at a key: that key's value (u = 0)
+        {2, 15, 10},                 // between: blended, or held from the key before
+        {3, 20, 20},                 // a discrete key takes effect at its own time
+        {3.5f, 30, 20}, {4, 40, 40}, // at and after the last key: the last value
         {100, 40, 40},
     };
     for (const Case& c : cases) {

@@ -91,8 +91,8 @@ std::string f32(float value);
 // A null object reference.
 std::string null_record();
 // A controller record of the current form.
-std::string controller_record(bool enabled, bool finished, std::int32_t loop_mode, float start, float end,
-                              float offset, float speed);
+std::string controller_record(bool enabled, bool finished, std::int32_t loop_mode, float start, float end, float offset,
+                              float speed);
 
 // An input stream over bytes (the buffer lives in the object).
 struct Input {

@@ -23,7 +23,8 @@ oxlin::RefPtr<FloatTrack> ramp()
     return track;
 }
 
-template <class T> T* attach(oxlin::g::ControlledObj& owner, T* controller)
+template <class T>
+T* attach(oxlin::g::ControlledObj& owner, T* controller)
 {
     owner.add_controller(boost::shared_ptr<Controller>(controller));
     return controller;

@@ -22,10 +22,7 @@ void expect_near(const Matrix4& a, const Matrix4& b, float tolerance = 1e-5f)
 }
 
 // The matrices of scale, rotation and translation written out, to check the composition independently.
-Matrix4 scaling(const Vec3& s)
-{
-    return Matrix4(s.x, 0, 0, 0, 0, s.y, 0, 0, 0, 0, s.z, 0, 0, 0, 0, 1);
-}
+Matrix4 scaling(const Vec3& s) { return Matrix4(s.x, 0, 0, 0, 0, s.y, 0, 0, 0, 0, s.z, 0, 0, 0, 0, 1); }
 Matrix4 rotating(const Quat& q)
 {
     float r[3][3];
@@ -33,10 +30,7 @@ Matrix4 rotating(const Quat& q)
     return Matrix4(r[0][0], r[0][1], r[0][2], 0, r[1][0], r[1][1], r[1][2], 0, r[2][0], r[2][1], r[2][2], 0, 0, 0, 0,
                    1);
 }
-Matrix4 translating(const Vec3& p)
-{
-    return Matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1);
-}
+Matrix4 translating(const Vec3& p) { return Matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1); }
 Matrix4 product(std::initializer_list<Matrix4> factors)
 {
     Matrix4 m;

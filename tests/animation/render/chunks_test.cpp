@@ -192,7 +192,7 @@ TEST(Chunks, MorphBlending)
     morph.set_frames({{corner(0, 0, 0, 0x80000000u), corner(10, 0, 1, 0xFF0000FFu), corner(0, 10, 0, 7)},
                       {corner(20, 0, 0.5f, 0x00000000u), corner(10, 20, 0, 0xFF0000FFu), corner(0, 10, 0, 7)},
                       {corner(0, 0, 0, 0)}}); // too short for the triangle
-    morph.set_indices({0, 1, 2, 0, 1, 5}); // the second triangle reaches beyond every frame
+    morph.set_indices({0, 1, 2, 0, 1, 5});    // the second triangle reaches beyond every frame
     morph.frame_track().add_key({0, 0.0f});
     morph.frame_track().add_key({1, 1.0f});
     morph.frame_track().add_key({2, 2.0f});
@@ -209,9 +209,9 @@ TEST(Chunks, MorphBlending)
         // Halfway: positions blend per component, the colour as one 32-bit number (0x80000000 towards 0 wraps).
         {0.5f, 3, 9.5f, 0xC0000000u},
         {-1.0f, 3, -0.5f, 0x80000000u}, // before every key: the first key's frame
-        {1.5f, 0, 0, 0}, // blending into a frame with too few vertices
-        {2.5f, 0, 0, 0}, // blending into a frame that does not exist
-        {5.0f, 0, 0, 0}, // after the last key, which names no frame
+        {1.5f, 0, 0, 0},                // blending into a frame with too few vertices
+        {2.5f, 0, 0, 0},                // blending into a frame that does not exist
+        {5.0f, 0, 0, 0},                // after the last key, which names no frame
     };
     for (const Case& c : cases) {
         morph.set_morph_time(c.morph_time);

@@ -7,8 +7,8 @@ namespace {
 
 const Kite::Color white(255, 255, 255, 255);
 
-std::vector<DrawCall> draw(a3d::Animation& animation, const Matrix4& instance = Matrix4(),
-                           Kite::Color color = white, int draw_mode = -1, int filter = -1)
+std::vector<DrawCall> draw(a3d::Animation& animation, const Matrix4& instance = Matrix4(), Kite::Color color = white,
+                           int draw_mode = -1, int filter = -1)
 {
     Recorder dest;
     Kite::Graphics g(&dest);
@@ -52,8 +52,8 @@ TEST(FlatPath, BatchAndChunkLimits)
         {1001, 1, {1001, 1}},       // one of 1001 does not
         {1000, 4001, {1000, 4001}}, // nor one that would pass 5000
         {999, 4001, {5000}},
-        {5000, 1, {5000, 1}},       // 5000 is drawn
-        {5001, 1, {1}},             // 5001 is skipped
+        {5000, 1, {5000, 1}}, // 5000 is drawn
+        {5001, 1, {1}},       // 5001 is skipped
     };
     for (const Case& c : cases) {
         auto animation = scene({triangles(image, c.first), triangles(image, c.second)});
@@ -97,7 +97,10 @@ TEST(FlatPath, BatchColour)
         {Kite::Color(255, 255, 255, 128), 0.5f, {1, 1, 1, 1}, true, Kite::Color(255, 255, 255, 64)},
         {Kite::Color(255, 255, 255, 255), 0.001f, {1, 1, 1, 1}, false, {}},
         // (200, 100, 51) x (128, 255, 10) / 255, each truncated.
-        {Kite::Color(128, 255, 10, 255), 1.0f, {200 / 255.0f, 100 / 255.0f, 51 / 255.0f, 1}, true,
+        {Kite::Color(128, 255, 10, 255),
+         1.0f,
+         {200 / 255.0f, 100 / 255.0f, 51 / 255.0f, 1},
+         true,
          Kite::Color(100, 100, 2, 255)},
     };
     for (const Case& c : cases) {
@@ -122,12 +125,9 @@ TEST(FlatPath, OffScreenBatchesAreDropped)
     };
     const Case cases[] = {
         {-9.5f, 0, true}, // its right edge at x = 0
-        {-9.6f, 0, false},
-        {0, -9.5f, true},
-        {0, -9.6f, false},
-        {800.5f, 0, true}, // its left edge at the destination's width
-        {801, 0, false},
-        {0, 601, false},
+        {-9.6f, 0, false}, {0, -9.5f, true},
+        {0, -9.6f, false}, {800.5f, 0, true}, // its left edge at the destination's width
+        {801, 0, false},   {0, 601, false},
     };
     auto image = texture(16, 16);
     for (const Case& c : cases) {

@@ -38,9 +38,7 @@ public:
     std::shared_ptr<Kite::Image> load_image(const std::string& path) override
     {
         if (path.ends_with("/tile"))
-            return painted(16, 16, [](int x, int y) {
-                return ((x / 4 + y / 4) % 2 ? 0xFFE0A020u : 0xFF2060C0u);
-            });
+            return painted(16, 16, [](int x, int y) { return ((x / 4 + y / 4) % 2 ? 0xFFE0A020u : 0xFF2060C0u); });
         if (path.ends_with("/sheet"))
             return painted(32, 16, [](int x, int y) {
                 // Left cell: a green disc on clear; right cell: a red ring.

@@ -50,12 +50,9 @@ TEST(HitTest, PixelsOfTheSoftwarePath)
         std::uint32_t argb;
     };
     const Case cases[] = {
-        {3, 1, 0xFFFF0000u},
-        {11, 1, 0xFF0000FFu},
-        {3, 6, 0xFFFFFF00u},
-        {12, 6, 0xFF00FFFFu},
-        {15.5f, 0, 0}, // the right edge does not belong to it
-        {0, 7.5f, 0},  // nor the bottom one
+        {3, 1, 0xFFFF0000u},  {11, 1, 0xFF0000FFu}, {3, 6, 0xFFFFFF00u},
+        {12, 6, 0xFF00FFFFu}, {15.5f, 0, 0}, // the right edge does not belong to it
+        {0, 7.5f, 0},                        // nor the bottom one
         {-1, 0, 0},
     };
     for (const Case& c : cases)

@@ -100,8 +100,8 @@ void expect_vertex(const Kite::TriangleVertex& v, float x, float y, float u, flo
     return ::testing::AssertionSuccess();
 }
 
-boost::shared_ptr<a3d::Animation::SoundInfo> cue(const std::string& name, float start, std::vector<int> ids,
-                                                 bool loop, float stop, bool fade_in)
+boost::shared_ptr<a3d::Animation::SoundInfo> cue(const std::string& name, float start, std::vector<int> ids, bool loop,
+                                                 float stop, bool fade_in)
 {
     auto info = boost::make_shared<a3d::Animation::SoundInfo>();
     info->name = name;

@@ -88,10 +88,7 @@ public:
     RecordingSounds() { previous_ = a3d::set_animation_sounds(this); }
     ~RecordingSounds() override { a3d::set_animation_sounds(previous_); }
 
-    boost::shared_ptr<int> load_sound_by_path(const std::string&, bool) override
-    {
-        return boost::make_shared<int>(-1);
-    }
+    boost::shared_ptr<int> load_sound_by_path(const std::string&, bool) override { return boost::make_shared<int>(-1); }
     int play_sound_source(int sound_id, bool loop) override
     {
         log.push_back("play " + std::to_string(sound_id) + (loop ? " loop" : ""));

@@ -192,9 +192,14 @@ TEST(MapTexture, SetTexture)
         const char* offered;
         bool taken;
     };
-    const Case cases[] = {{"water", "Water", true},     {"WATER.png", "Water", true}, {"water.png", "water.png", true},
-                          {"a.b.png", "A.B", true},     {"water", "wat", false},      {"water.png", "water.p", false},
-                          {"", "", true},               {"", "x", false}};
+    const Case cases[] = {{"water", "Water", true},
+                          {"WATER.png", "Water", true},
+                          {"water.png", "water.png", true},
+                          {"a.b.png", "A.B", true},
+                          {"water", "wat", false},
+                          {"water.png", "water.p", false},
+                          {"", "", true},
+                          {"", "x", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.texture) + " / " + c.offered);
         a3d::Map map;

@@ -135,9 +135,9 @@ TEST(MaterialRecord, VersionsZeroToFive)
         bool two_sided;
     };
     const Case cases[] = {
-        {0, 0, 0, false, {255, 255, 255, 255}, true},   {1, 2, 2, false, {255, 255, 255, 255}, true},
-        {2, 7, 0, true, {255, 255, 255, 255}, true},    {3, 7, 7, true, {255, 255, 255, 255}, true},
-        {4, 7, 7, true, {10, 20, 30, 255}, true},       {5, 3, 3, true, {10, 20, 30, 255}, false},
+        {0, 0, 0, false, {255, 255, 255, 255}, true}, {1, 2, 2, false, {255, 255, 255, 255}, true},
+        {2, 7, 0, true, {255, 255, 255, 255}, true},  {3, 7, 7, true, {255, 255, 255, 255}, true},
+        {4, 7, 7, true, {10, 20, 30, 255}, true},     {5, 3, 3, true, {10, 20, 30, 255}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

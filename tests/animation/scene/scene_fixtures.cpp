@@ -21,7 +21,8 @@ using Quat = oxlin::math::Quaternion<float>;
 
 // The factories the streams and copies of these tests need, under their primary keys (the animation files'
 // own registration belongs to the file layer).
-template <class T> struct Made {
+template <class T>
+struct Made {
     oxlin::Factory<T, 3> factory{oxlin::factory_name<T>()};
 };
 

@@ -53,7 +53,8 @@ public:
     const std::string& str() const { return text_; }
 
 private:
-    template <class T> Bytes& raw(T v)
+    template <class T>
+    Bytes& raw(T v)
     {
         char b[sizeof v];
         std::memcpy(b, &v, sizeof v);

@@ -22,7 +22,8 @@ namespace g = oxlin::g;
 using oxlin::math::Matrix4;
 using Vec3 = oxlin::math::Vector3<float>;
 
-template <class T> T* attach(g::ControlledObj& owner, T* controller)
+template <class T>
+T* attach(g::ControlledObj& owner, T* controller)
 {
     owner.add_controller(boost::shared_ptr<g::Controller>(controller));
     return controller;
@@ -118,7 +119,8 @@ TEST(CameraMatrices, PerspectiveExampleAndView)
     camera.set_near_plane(2);
     camera.set_far_plane(6);
     camera.update(0);
-    expect_matrix(camera.projection(), Matrix4(2.0f / 800, 0, 0, 0, 0, 2.0f / 600, 0, 0, 0, 0, 0.25f, 0, 0, 0, -0.5f, 1));
+    expect_matrix(camera.projection(),
+                  Matrix4(2.0f / 800, 0, 0, 0, 0, 2.0f / 600, 0, 0, 0, 0, 0.25f, 0, 0, 0, -0.5f, 1));
 }
 
 TEST(CameraMatrices, UsesTheAnimationTimeEvenWhenDisabled)

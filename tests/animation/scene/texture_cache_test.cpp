@@ -53,8 +53,10 @@ TEST_F(Cache, KeysAndSharing)
         const char* folder;
         const char* key;
     };
-    const Case cases[] = {{"a.b/c", "", "a"},          {"Wood.PNG", "data/", "data/wood"},
-                          {"x\\Y", "Z", "z/x/y"},       {"plain", "", "plain"},
+    const Case cases[] = {{"a.b/c", "", "a"},
+                          {"Wood.PNG", "data/", "data/wood"},
+                          {"x\\Y", "Z", "z/x/y"},
+                          {"plain", "", "plain"},
                           {"two.dots.tga", "d", "d/two.dots"}};
     for (const Case& c : cases)
         EXPECT_EQ(a3d::TextureCache::key_of(c.name, c.folder), c.key) << c.name;
@@ -175,10 +177,7 @@ TEST_F(Cache, TwoThreadsMissingOneKeyBothGetAnImage)
     EXPECT_TRUE(loader_.paths.empty());
 }
 
-TEST_F(Cache, OneInstance)
-{
-    EXPECT_EQ(&a3d::TextureCache::instance(), &a3d::TextureCache::instance());
-}
+TEST_F(Cache, OneInstance) { EXPECT_EQ(&a3d::TextureCache::instance(), &a3d::TextureCache::instance()); }
 
 // Stands in for the application's image resources.
 class ImageHost : public Kite::FontHost {

@@ -209,7 +209,8 @@ TEST(TextureTransformation, UpdateDrivesMapsOnly)
     EXPECT_FLOAT_EQ(loose->matrix()(3, 1), 0.0f);
 }
 
-template <class C> C reloaded(const C& source)
+template <class C>
+C reloaded(const C& source)
 {
     Output out;
     source.save(out.stream);

@@ -323,13 +323,20 @@ TEST_F(AppTest, CursorTable)
     configure(app);
     app.Init();
     app.mMouseIn = true;
-    const HCURSOR expected[] = {LoadCursorW(nullptr, IDC_ARROW),    app.mHandCursor,
-                                app.mDraggingCursor,                LoadCursorW(nullptr, IDC_IBEAM),
-                                LoadCursorW(nullptr, IDC_NO),       LoadCursorW(nullptr, IDC_SIZEALL),
-                                LoadCursorW(nullptr, IDC_SIZENESW), LoadCursorW(nullptr, IDC_SIZENS),
-                                LoadCursorW(nullptr, IDC_SIZENWSE), LoadCursorW(nullptr, IDC_SIZEWE),
-                                LoadCursorW(nullptr, IDC_WAIT),     nullptr,
-                                nullptr,                            LoadCursorW(nullptr, IDC_ARROW)};
+    const HCURSOR expected[] = {LoadCursorW(nullptr, IDC_ARROW),
+                                app.mHandCursor,
+                                app.mDraggingCursor,
+                                LoadCursorW(nullptr, IDC_IBEAM),
+                                LoadCursorW(nullptr, IDC_NO),
+                                LoadCursorW(nullptr, IDC_SIZEALL),
+                                LoadCursorW(nullptr, IDC_SIZENESW),
+                                LoadCursorW(nullptr, IDC_SIZENS),
+                                LoadCursorW(nullptr, IDC_SIZENWSE),
+                                LoadCursorW(nullptr, IDC_SIZEWE),
+                                LoadCursorW(nullptr, IDC_WAIT),
+                                nullptr,
+                                nullptr,
+                                LoadCursorW(nullptr, IDC_ARROW)};
     ASSERT_NE(app.mHandCursor, nullptr);
     for (int kind = 0; kind <= 13; ++kind) {
         app.SelectCursor(kind);

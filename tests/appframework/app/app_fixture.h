@@ -85,7 +85,8 @@ protected:
     }
 
     // An application set up as a game sets it up, its working folder the scratch folder.
-    template <class App = Kite::KiteAppBase> void configure(App& app, int width = 800, int height = 600)
+    template <class App = Kite::KiteAppBase>
+    void configure(App& app, int width = 800, int height = 600)
     {
         app.mCompanyName = "Oxlinworks";
         app.mProductName = "AppTest" + std::to_string(++serial);

@@ -31,7 +31,8 @@ namespace CH = Kite::CrashHandler;
 const bool reporter_entry = [] {
     ox_test::alternate_entry = [](int argc, char** argv) {
         int status = 0;
-        if (!CH::RunReporterIfAsked(argc, argv, status)) return -1;
+        if (!CH::RunReporterIfAsked(argc, argv, status))
+            return -1;
         // At once, as the game's reporter ends: the crashed test waits for it.
         std::fflush(nullptr);
         _exit(status);
@@ -82,9 +83,11 @@ TEST(CrashUpload, DemoDumpAndExtraFields)
         part("alpha", "first") + part("zeta", "last") + part("prod", "") + part("version", "") + part("usertext", "") +
         part("errortitle", "") + part("errortext", "") + "--" + B +
         "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"error.dmo\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n" + parts.demo_bytes + "\r\n" + "--" + B +
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        parts.demo_bytes + "\r\n" + "--" + B +
         "\r\nContent-Disposition: form-data; name=\"dumpfile\"; filename=\"brackenfold.dmp\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n" + parts.dump_bytes + "\r\n" + "--" + B + "--\r\n";
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        parts.dump_bytes + "\r\n" + "--" + B + "--\r\n";
     EXPECT_EQ(body, expected);
 
     const std::string request = CH::BuildUploadRequest("dumps.example", body);
@@ -126,17 +129,16 @@ struct InFolder {
 
 TEST(CrashReport, MapFileResolvesLogicalAddresses)
 {
-    const std::string map =
-        " Preferred load address is 00400000\r\n"
-        "  Address         Publics by Value              Rva+Base       Lib:Object\r\n"
-        " 0001:00000000       _main                      00401000 f   main.obj\r\n"
-        " 0001:00000100       _ZN5oxlin4Game4stepEi      00401100 f   game.obj\r\n"
-        " 0002:00000000       _data_start                00402000     data.obj\r\n"
-        "\r\n"
-        "Line numbers for .\\Release\\game.obj(c:\\src\\game.cpp) segment .text\r\n"
-        "\r\n"
-        "    40 0001:00000100    41 0001:00000108    42 0001:0000010C    43 0001:00000120\r\n"
-        "    44 0001:00000130\r\n";
+    const std::string map = " Preferred load address is 00400000\r\n"
+                            "  Address         Publics by Value              Rva+Base       Lib:Object\r\n"
+                            " 0001:00000000       _main                      00401000 f   main.obj\r\n"
+                            " 0001:00000100       _ZN5oxlin4Game4stepEi      00401100 f   game.obj\r\n"
+                            " 0002:00000000       _data_start                00402000     data.obj\r\n"
+                            "\r\n"
+                            "Line numbers for .\\Release\\game.obj(c:\\src\\game.cpp) segment .text\r\n"
+                            "\r\n"
+                            "    40 0001:00000100    41 0001:00000108    42 0001:0000010C    43 0001:00000120\r\n"
+                            "    44 0001:00000130\r\n";
     std::string text = "at 0001:00000110 and 0001:00000100 then 0002:00000500 and 0003:00000001 x:1\r\n";
     CH::ResolveWithMapText(text, map);
     EXPECT_EQ(text, "at oxlin::Game::step(int)+0x10\r\n    c:\\src\\game.cpp line 42 +0x4 and "
@@ -185,12 +187,23 @@ TEST(CrashReport, WithAnApplication)
 // Every code the signal filter makes of a signal has a name in the report.
 TEST(CrashReport, EveryCodeTheFilterMakesIsNamed)
 {
-    const DWORD codes[] = {EXCEPTION_ACCESS_VIOLATION, EXCEPTION_STACK_OVERFLOW, EXCEPTION_DATATYPE_MISALIGNMENT,
-                           EXCEPTION_IN_PAGE_ERROR, EXCEPTION_PRIV_INSTRUCTION, EXCEPTION_ILLEGAL_INSTRUCTION,
-                           EXCEPTION_INT_DIVIDE_BY_ZERO, EXCEPTION_INT_OVERFLOW, EXCEPTION_FLT_DIVIDE_BY_ZERO,
-                           EXCEPTION_FLT_OVERFLOW, EXCEPTION_FLT_UNDERFLOW, EXCEPTION_FLT_INEXACT_RESULT,
-                           EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_FLT_INVALID_OPERATION, STATUS_FATAL_APP_EXIT,
-                           EXCEPTION_BREAKPOINT, EXCEPTION_SINGLE_STEP};
+    const DWORD codes[] = {EXCEPTION_ACCESS_VIOLATION,
+                           EXCEPTION_STACK_OVERFLOW,
+                           EXCEPTION_DATATYPE_MISALIGNMENT,
+                           EXCEPTION_IN_PAGE_ERROR,
+                           EXCEPTION_PRIV_INSTRUCTION,
+                           EXCEPTION_ILLEGAL_INSTRUCTION,
+                           EXCEPTION_INT_DIVIDE_BY_ZERO,
+                           EXCEPTION_INT_OVERFLOW,
+                           EXCEPTION_FLT_DIVIDE_BY_ZERO,
+                           EXCEPTION_FLT_OVERFLOW,
+                           EXCEPTION_FLT_UNDERFLOW,
+                           EXCEPTION_FLT_INEXACT_RESULT,
+                           EXCEPTION_ARRAY_BOUNDS_EXCEEDED,
+                           EXCEPTION_FLT_INVALID_OPERATION,
+                           STATUS_FATAL_APP_EXIT,
+                           EXCEPTION_BREAKPOINT,
+                           EXCEPTION_SINGLE_STEP};
     for (DWORD code : codes) {
         EXCEPTION_RECORD record{};
         record.ExceptionCode = code;
@@ -241,7 +254,8 @@ TEST(CrashUpload, ARetryReplacesTheEarlierAttempt)
     CH::testing::set_upload_host("127.0.0.1:" + std::to_string(server.port()));
     CH::testing::set_user_text("first");
     CH::UploadThread();
-    for (int i = 0; i < 250 && server.requests().empty(); ++i) usleep(10000);
+    for (int i = 0; i < 250 && server.requests().empty(); ++i)
+        usleep(10000);
     CH::testing::set_user_text("second");
     CH::UploadThread();
     Kite::GetHTTPTransfer().WaitUntilDone();
@@ -288,11 +302,13 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     ox_test::TempDir dir;
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(100);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(100);
         oxlin::set_report_folder((dir.path() / "reports").string());
         CH::testing::set_switches(false, true, false);
         CH::Install();
-        if (abort_instead) raise(SIGABRT);
+        if (abort_instead)
+            raise(SIGABRT);
         void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         *static_cast<volatile int*>(page) = 1;
         _exit(0);
@@ -301,7 +317,8 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     waitpid(pid, &status, 0);
     *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // Into the report folder, never the current (the program's) folder.
-    if (std::filesystem::exists(dir.path() / "crash.txt")) return "crash.txt in the current folder";
+    if (std::filesystem::exists(dir.path() / "crash.txt"))
+        return "crash.txt in the current folder";
     return read_file(dir.path() / "reports" / "crash.txt");
 }
 
@@ -312,14 +329,12 @@ volatile bool keep_recursing = true;
 {
     volatile char frame[512];
     frame[depth % 512] = static_cast<char>(depth);
-    if (!keep_recursing) return frame[0];
+    if (!keep_recursing)
+        return frame[0];
     return overflow(depth + 1) + frame[0];
 }
 
-DWORD WINAPI overflowing_worker(LPVOID)
-{
-    return static_cast<DWORD>(overflow(0));
-}
+DWORD WINAPI overflowing_worker(LPVOID) { return static_cast<DWORD>(overflow(0)); }
 
 // A worker thread overflows its stack: its own spare signal stack carries the report.
 TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
@@ -327,7 +342,8 @@ TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
     ox_test::TempDir dir;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(100);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(100);
         oxlin::set_report_folder(dir.path().string());
         CH::testing::set_switches(false, true, false);
         CH::Install();
@@ -351,7 +367,7 @@ TEST(CrashReport, AccessViolationInAChild)
     EXPECT_NE(report.find(" in thread "), std::string::npos);
     EXPECT_NE(report.find("\r\nModule: appframework_tests\r\nLogical Address: "), std::string::npos) << report;
     EXPECT_NE(report.find("AccessViolationInAChild"), std::string::npos) << report; // the walk names the test
-    EXPECT_NE(report.find("\r\nParams: "), std::string::npos) << report;           // through "IMAGEHLP.DLL"
+    EXPECT_NE(report.find("\r\nParams: "), std::string::npos) << report;            // through "IMAGEHLP.DLL"
     const std::string abort_report = crash_txt_of_child(true, &signal);
     EXPECT_EQ(signal, SIGABRT);
     EXPECT_EQ(abort_report.rfind("Exception: Fatal Application Exit (code 0x40000015) at address ", 0), 0u)

@@ -96,10 +96,7 @@ bool alive(pid_t pid)
 // Other tests share the display, so a window found by the walk below may be gone by the time its title is read.
 // Xlib's own handler ends the process on that BadWindow (leaving the crashed game waiting for a box nobody
 // closes); here a vanished window is only one less to look at.
-int ignore_x_errors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 Window find_named(Display* display, Window under, const char* name)
 {
@@ -115,8 +112,8 @@ Window find_named(Display* display, Window under, const char* name)
         unsigned long items = 0, left = 0;
         unsigned char* title = nullptr;
         XWindowAttributes attributes{};
-        if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format,
-                               &items, &left, &title) == Success &&
+        if (XGetWindowProperty(display, children[i], XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                               &left, &title) == Success &&
             title && std::string(reinterpret_cast<char*>(title), items) == name &&
             XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
             found = children[i];

@@ -188,18 +188,33 @@ protected:
         attach(app, game, 7);
         const std::uint32_t t0 = timeGetTime();
         std::set<int> done;
-        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
+        const auto at = [&](int ms) {
+            return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second;
+        };
         for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
-            if (at(50)) motion(100, 100);
-            if (at(80)) button(true, 100, 100);
-            if (at(90)) button(false, 101, 100);
-            if (at(120)) { key(true, SDL_SCANCODE_A, SDLK_a); text("a"); key(false, SDL_SCANCODE_A, SDLK_a); }
-            if (at(160)) wheel(1);
-            if (at(200)) window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-            if (at(260)) window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-            if (at(330)) motion(300, 220);
-            if (at(340)) motion(310, 200);
-            if (at(420)) window_event(SDL_WINDOWEVENT_CLOSE);
+            if (at(50))
+                motion(100, 100);
+            if (at(80))
+                button(true, 100, 100);
+            if (at(90))
+                button(false, 101, 100);
+            if (at(120)) {
+                key(true, SDL_SCANCODE_A, SDLK_a);
+                text("a");
+                key(false, SDL_SCANCODE_A, SDLK_a);
+            }
+            if (at(160))
+                wheel(1);
+            if (at(200))
+                window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+            if (at(260))
+                window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+            if (at(330))
+                motion(300, 220);
+            if (at(340))
+                motion(310, 200);
+            if (at(420))
+                window_event(SDL_WINDOWEVENT_CLOSE);
             app.UpdateAppStep(nullptr);
         }
         EXPECT_TRUE(app.mShutdown);
@@ -219,13 +234,22 @@ protected:
         attach(app, game, 3);
         const std::uint32_t t0 = timeGetTime();
         std::set<int> done;
-        const auto at = [&](int ms) { return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second; };
+        const auto at = [&](int ms) {
+            return timeGetTime() - t0 >= static_cast<std::uint32_t>(ms) && done.insert(ms).second;
+        };
         for (int i = 0; i < 200000 && !app.mShutdown; ++i) {
-            if (at(30)) motion(5, 5);
-            if (at(70)) { key(true, SDL_SCANCODE_B, SDLK_b); key(false, SDL_SCANCODE_B, SDLK_b); }
-            if (at(100)) clock.advance(3000); // a stall
-            if (at(150)) text("+");           // faster
-            if (at(170)) button(true, 400, 400);
+            if (at(30))
+                motion(5, 5);
+            if (at(70)) {
+                key(true, SDL_SCANCODE_B, SDLK_b);
+                key(false, SDL_SCANCODE_B, SDLK_b);
+            }
+            if (at(100))
+                clock.advance(3000); // a stall
+            if (at(150))
+                text("+"); // faster
+            if (at(170))
+                button(true, 400, 400);
             app.UpdateAppStep(nullptr);
         }
         EXPECT_TRUE(app.mShutdown) << "pending " << app.mDemoHeaderPending << " id " << app.mDemoCmdNum << " short "
@@ -315,10 +339,14 @@ TEST_F(DemoReplayTest, AReplayRepeatsTheRunBitForBit)
 TEST_F(DemoReplayTest, TheReplayMovesTheMouseBeforeEachButtonAsTheLiveRunDid)
 {
     const std::vector<std::string> recorded = record_mouse([this](const std::function<bool(int)>& at) {
-        if (at(50)) motion(100, 100);
-        if (at(80)) button(true, 100, 100);
-        if (at(90)) button(false, 100, 100);
-        if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+        if (at(50))
+            motion(100, 100);
+        if (at(80))
+            button(true, 100, 100);
+        if (at(90))
+            button(false, 100, 100);
+        if (at(150))
+            window_event(SDL_WINDOWEVENT_CLOSE);
     });
     ASSERT_EQ(moves_to(recorded, "100 100"), 3);
     EXPECT_EQ(replay_mouse(), recorded);
@@ -329,12 +357,18 @@ TEST_F(DemoReplayTest, TheReplayMovesTheMouseBeforeEachButtonAsTheLiveRunDid)
 TEST_F(DemoReplayTest, AMoveToWhereTheMouseStandsIsReplayed)
 {
     const std::vector<std::string> recorded = record_mouse([this](const std::function<bool(int)>& at) {
-        if (at(50)) motion(100, 100);
-        if (at(70)) window_event(SDL_WINDOWEVENT_LEAVE);
-        if (at(90)) motion(100, 100);
-        if (at(120)) button(true, 100, 100);
-        if (at(130)) button(false, 100, 100);
-        if (at(150)) window_event(SDL_WINDOWEVENT_CLOSE);
+        if (at(50))
+            motion(100, 100);
+        if (at(70))
+            window_event(SDL_WINDOWEVENT_LEAVE);
+        if (at(90))
+            motion(100, 100);
+        if (at(120))
+            button(true, 100, 100);
+        if (at(130))
+            button(false, 100, 100);
+        if (at(150))
+            window_event(SDL_WINDOWEVENT_CLOSE);
     });
     ASSERT_EQ(moves_to(recorded, "100 100"), 4);
     EXPECT_EQ(replay_mouse(), recorded);

@@ -47,9 +47,18 @@ std::vector<Msg> decode(const Kite::Buffer& recorded)
                 m.fields = {b.ReadBits(1, false), b.ReadBits(3, true)};
         } else {
             switch (m.id) {
-            case 0: case 21: m.fields = {b.ReadBits(12, false), b.ReadBits(12, false)}; break;
-            case 1: case 12: m.fields = {b.ReadBits(1, false)}; break;
-            case 3: case 4: m.fields = {b.ReadBits(8, false)}; break;
+            case 0:
+            case 21:
+                m.fields = {b.ReadBits(12, false), b.ReadBits(12, false)};
+                break;
+            case 1:
+            case 12:
+                m.fields = {b.ReadBits(1, false)};
+                break;
+            case 3:
+            case 4:
+                m.fields = {b.ReadBits(8, false)};
+                break;
             case 5: {
                 const int wide = b.ReadBits(1, false);
                 m.fields = {wide, b.ReadBits(wide ? 16 : 8, false)};
@@ -74,15 +83,20 @@ std::vector<Msg> decode(const Kite::Buffer& recorded)
                     m.fields.push_back(b.ReadByte());
                 break;
             }
-            case 18: m.fields = {b.ReadBits(8, true)}; break;
+            case 18:
+                m.fields = {b.ReadBits(8, true)};
+                break;
             case 20:
                 m.fields = {b.ReadBool(), b.ReadByte()};
                 for (int i = 0; i < 6; ++i)
                     m.fields.push_back(b.ReadInt32());
                 m.fields.push_back(b.ReadBool());
                 break;
-            case 23: m.fields = {b.ReadInt32()}; break;
-            default: break;
+            case 23:
+                m.fields = {b.ReadInt32()};
+                break;
+            default:
+                break;
             }
         }
         out.push_back(m);
@@ -156,26 +170,19 @@ TEST_F(DemoStreamTest, GapsMovesAndTheOtherInput)
     app.mLastAccumulationTime = timeGetTime();
     app.mRefreshRate = 100;
     app.ProcessUnfixed(false);
-    const std::vector<Msg> expected = {
-        {15, false, 31, {}},
-        {30, false, 31, {}},
-        {40, false, 3, {'G'}},
-        {40, false, 0, {100, 100}},
-        {40, false, 7, {}}, // the mouse came in
-        {40, true, 0, {31, -31}},
-        {40, false, 0, {163, 69}},
-        {40, false, 0, {131, 69}}, // -32 is too far for a short move
-        {40, true, 1, {1, 1}},
-        {40, true, 1, {0, -1}},
-        {40, false, 18, {-2}},
-        {40, false, 5, {1, 0x416}},
-        {40, false, 21, {7, 9}},
-        {40, false, 22, {}},
-        {40, false, 1, {0}},
-        {40, false, 15, {2, 'h', 'i'}},
-        {40, false, 23, {25}},
-        {40, false, 9, {}},
-    };
+    const std::vector<Msg> expected =
+        {
+            {15, false, 31, {}},       {30, false, 31, {}},
+            {40, false, 3, {'G'}},     {40, false, 0, {100, 100}},
+            {40, false, 7, {}}, // the mouse came in
+            {40, true, 0, {31, -31}},  {40, false, 0, {163, 69}},
+            {40, false, 0, {131, 69}}, // -32 is too far for a short move
+            {40, true, 1, {1, 1}},     {40, true, 1, {0, -1}},
+            {40, false, 18, {-2}},     {40, false, 5, {1, 0x416}},
+            {40, false, 21, {7, 9}},   {40, false, 22, {}},
+            {40, false, 1, {0}},       {40, false, 15, {2, 'h', 'i'}},
+            {40, false, 23, {25}},     {40, false, 9, {}},
+        };
     EXPECT_EQ(decode(app.mDemoBuffer), expected);
 
     // Registry results, with the registry key set.
@@ -186,9 +193,9 @@ TEST_F(DemoStreamTest, GapsMovesAndTheOtherInput)
     std::int32_t v = 0;
     ASSERT_TRUE(reg.ReadRegistryInteger("Probe", &v));
     EXPECT_FALSE(reg.ReadRegistryInteger("Missing", &v));
-    EXPECT_EQ(decode(reg.mDemoBuffer), (std::vector<Msg>{{0, false, 12, {1}},
-                                                         {0, false, 11, {1, REG_DWORD, 4, 4, 3, 2, 1}},
-                                                         {0, false, 11, {0}}}));
+    EXPECT_EQ(
+        decode(reg.mDemoBuffer),
+        (std::vector<Msg>{{0, false, 12, {1}}, {0, false, 11, {1, REG_DWORD, 4, 4, 3, 2, 1}}, {0, false, 11, {0}}}));
 }
 
 TEST_F(DemoStreamTest, ASuspendedStretchLeavesNoTraceInTheStreamOrTheRandomNumbers)
@@ -215,10 +222,9 @@ TEST_F(DemoStreamTest, ASuspendedStretchLeavesNoTraceInTheStreamOrTheRandomNumbe
     EXPECT_EQ(Kite::AppRandom(), first_while_suspended);
     Kite::NestSeededRandom(true);
     queue(app, WM_KEYDOWN, 'J');
-    EXPECT_EQ(decode(app.mDemoBuffer), (std::vector<Msg>{{15, false, 31, {}},
-                                                         {30, false, 31, {}},
-                                                         {40, false, 3, {'G'}},
-                                                         {41, false, 3, {'J'}}}));
+    EXPECT_EQ(
+        decode(app.mDemoBuffer),
+        (std::vector<Msg>{{15, false, 31, {}}, {30, false, 31, {}}, {40, false, 3, {'G'}}, {41, false, 3, {'J'}}}));
 }
 
 // Writes a demo file by hand, field by field.

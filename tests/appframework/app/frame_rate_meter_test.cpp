@@ -65,14 +65,8 @@ TEST(FrameRateMeter, SlowFrameIsKeptUntilTheTwoSecondWindowEnds)
     EXPECT_EQ(meter.shortest_frame_ticks(), 30u);
 }
 
-int fake_folder_path(HWND, int, HANDLE, DWORD, char*)
-{
-    return 0;
-}
-int other_entry()
-{
-    return 0;
-}
+int fake_folder_path(HWND, int, HANDLE, DWORD, char*) { return 0; }
+int other_entry() { return 0; }
 
 TEST(LoadFolderPathProc, ResultAndModuleAreSetOrNullTogether)
 {

@@ -142,7 +142,8 @@ TEST_F(ImageDumpTest, ThePageListsTheImagesLargestFirstAndEveryImageIsWritten)
     for (int i = 0; i < 4; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%04d", i);
-        std::unique_ptr<ImageLib::Image> full(ImageLib::GetPNGImage((folder / ("img" + std::string(name) + ".png")).string()));
+        std::unique_ptr<ImageLib::Image> full(
+            ImageLib::GetPNGImage((folder / ("img" + std::string(name) + ".png")).string()));
         ASSERT_TRUE(full) << i;
         EXPECT_EQ(full->width, widths[i]);
         std::unique_ptr<ImageLib::Image> thumb(
@@ -217,8 +218,8 @@ TEST_F(AppTest, OverlaysShowTheStatisticsOrTheMouseAtTheBottomRight)
     EXPECT_EQ(app.DebugOverlayImage()->GetHeight(), font_height * 8 + 32);
     ASSERT_EQ(app.mDebugOverlayLines.size(), 9u);
     EXPECT_EQ(app.mDebugOverlayLines[0], "FPS: 0");
-    const char* starts[] = {"FPS: ", "Triangles: ", "RenderStates: ", "VP8 time: ", "n_dp: ", "c(a, p, f): ",
-                            "snds: ", "memory (MB): ", "mem free (MB): "};
+    const char* starts[] = {"FPS: ",        "Triangles: ", "RenderStates: ", "VP8 time: ",     "n_dp: ",
+                            "c(a, p, f): ", "snds: ",      "memory (MB): ",  "mem free (MB): "};
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(app.mDebugOverlayLines[static_cast<std::size_t>(i)].rfind(starts[i], 0), 0u) << i;
     EXPECT_EQ(app.mDebugOverlayLines[6], "snds: 0/ 512");

@@ -315,7 +315,8 @@ TEST_F(MainLoopTest, RunStatisticsGoToTheDebugger)
             EXPECT_EQ(stats.size(), 6u); // nothing measured: no average
         } else {
             ASSERT_EQ(stats.size(), 7u);
-            EXPECT_EQ(stats[6], "Avg FPS       = " + std::to_string(std::stoi(stats[3].substr(16)) * 1000 / 2) + "\r\n");
+            EXPECT_EQ(stats[6],
+                      "Avg FPS       = " + std::to_string(std::stoi(stats[3].substr(16)) * 1000 / 2) + "\r\n");
         }
     }
 }

@@ -76,9 +76,9 @@ TEST_F(AppTest, CrashInfoText)
         app.mStartTick = GetTickCount();
         app.mIsWindowed = windowed;
         clock.advance(3725 * 1000 + 999);
-        EXPECT_EQ(app.GetCrashInfoText(), std::string("Product: Brackenfold\r\nVersion: 1.0.3\r\nTime Loaded: 01:02:05") +
-                                              "\r\nFullscreen: " + (windowed ? "No" : "Yes") +
-                                              "\r\nPrimary ThreadId: 1A2B\r\n");
+        EXPECT_EQ(app.GetCrashInfoText(),
+                  std::string("Product: Brackenfold\r\nVersion: 1.0.3\r\nTime Loaded: 01:02:05") +
+                      "\r\nFullscreen: " + (windowed ? "No" : "Yes") + "\r\nPrimary ThreadId: 1A2B\r\n");
     }
 }
 
@@ -339,8 +339,8 @@ TEST_F(ScreenSaverFilterTest, SwallowsTheSwitchesAndClosesOnAUser)
     EXPECT_FALSE(filtered(WM_KEYDOWN, 'A')); // it stopped checking
     EXPECT_FALSE(close_posted());
 
-    for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_SYSKEYDOWN), UINT(WM_LBUTTONDOWN), UINT(WM_RBUTTONDOWN),
-                         UINT(WM_MBUTTONDOWN)}) {
+    for (UINT message :
+         {UINT(WM_KEYDOWN), UINT(WM_SYSKEYDOWN), UINT(WM_LBUTTONDOWN), UINT(WM_RBUTTONDOWN), UINT(WM_MBUTTONDOWN)}) {
         restart();
         filtered(message);
         EXPECT_TRUE(close_posted()) << message;

@@ -57,8 +57,8 @@ inline std::uint32_t at(MemoryImage& image, int x, int y)
 struct Call {
     std::string op;
     Image* source = nullptr;
-    Rect rect;   // destination (fills, outlines, stretches)
-    Rect src;    // source rectangle
+    Rect rect; // destination (fills, outlines, stretches)
+    Rect src;  // source rectangle
     Rect clip;
     double x = 0, y = 0, x2 = 0, y2 = 0;
     Color color;

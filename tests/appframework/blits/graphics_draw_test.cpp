@@ -88,13 +88,13 @@ TEST(GraphicsDraw, ClipLine)
         double ox1, oy1, ox2, oy2;
     };
     const Case cases[] = {
-        {-5, 5, 15, 5, true, 0, 5, 9, 5},     // both sides cut; right edge exclusive
-        {15, 5, -5, 5, true, 0, 5, 9, 5},     // order does not matter for a horizontal line
-        {-8, 2, -1, 7, false, 0, 0, 0, 0},    // wholly left
-        {3, -4, 3, -1, false, 0, 0, 0, 0},    // vertical, wholly above: no division by zero
-        {4, 20, 4, 12, false, 0, 0, 0, 0},    // vertical, wholly below
-        {-2, -2, 12, 12, true, 0, 0, 9, 9},   // diagonal through both corners
-        {2, 8, 6, 1, true, 6, 1, 2, 8},       // inside: upper end point first
+        {-5, 5, 15, 5, true, 0, 5, 9, 5},   // both sides cut; right edge exclusive
+        {15, 5, -5, 5, true, 0, 5, 9, 5},   // order does not matter for a horizontal line
+        {-8, 2, -1, 7, false, 0, 0, 0, 0},  // wholly left
+        {3, -4, 3, -1, false, 0, 0, 0, 0},  // vertical, wholly above: no division by zero
+        {4, 20, 4, 12, false, 0, 0, 0, 0},  // vertical, wholly below
+        {-2, -2, 12, 12, true, 0, 0, 9, 9}, // diagonal through both corners
+        {2, 8, 6, 1, true, 6, 1, 2, 8},     // inside: upper end point first
     };
     RecordingImage dest(10, 10);
     Graphics g(&dest);
@@ -225,7 +225,7 @@ TEST(GraphicsDraw, TransformPaths)
     ASSERT_EQ(dest.calls.size(), 2u);
     EXPECT_EQ(dest.calls[0].op, "BltRotated");
     EXPECT_FLOAT_EQ(static_cast<float>(dest.calls[0].x), 41.0f); // trunc(50.7 - 9.5 + 0.5)
-    EXPECT_FLOAT_EQ(dest.calls[0].cx, 9.0f);                      // trunc(10 - 0.5)
+    EXPECT_FLOAT_EQ(dest.calls[0].cx, 9.0f);                     // trunc(10 - 0.5)
     EXPECT_FLOAT_EQ(dest.calls[0].cy, 5.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(dest.calls[0].angle), 0.25f);
     EXPECT_FLOAT_EQ(static_cast<float>(dest.calls[1].x), 50.7f - 9.5f + 0.5f);

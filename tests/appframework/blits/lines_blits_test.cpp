@@ -6,10 +6,7 @@ using namespace blit_test;
 
 namespace {
 
-int channel_of(std::uint32_t p, int shift)
-{
-    return static_cast<int>((p >> shift) & 0xFF);
-}
+int channel_of(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
 
 } // namespace
 
@@ -218,8 +215,8 @@ TEST(MemoryBlits, SourceRectanglesReachingOutsideAreCut)
                     const int i = y - c.y;
                     const int sx = c.mirror ? c.src.x + c.src.width - 1 - j : c.src.x + j;
                     const int sy = c.src.y + i;
-                    const bool inside = j >= 0 && j < c.src.width && i >= 0 && i < c.src.height && sx >= 0 &&
-                                        sx < 4 && sy >= 0 && sy < 4;
+                    const bool inside = j >= 0 && j < c.src.width && i >= 0 && i < c.src.height && sx >= 0 && sx < 4 &&
+                                        sy >= 0 && sy < 4;
                     EXPECT_EQ(at(*dest, x, y), inside ? argb(255, sx, sy, 7) : argb(255, 0, 0, 0))
                         << x << "," << y << " case " << c.src.x << " mode " << mode;
                 }

@@ -27,8 +27,8 @@ std::vector<Handed> g_handed;
 int fake_rasteriser(const Kite::PolygonVertex* v, int count, MemoryImage* texture, const Color& color, int mode,
                     const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend, bool vertexColors)
 {
-    g_handed.push_back({std::vector<Kite::PolygonVertex>(v, v + count), texture, color, mode, clip, bits, pitch,
-                        format, blend, vertexColors});
+    g_handed.push_back({std::vector<Kite::PolygonVertex>(v, v + count), texture, color, mode, clip, bits, pitch, format,
+                        blend, vertexColors});
     return 0;
 }
 
@@ -54,14 +54,14 @@ TEST_F(FakeRasteriser, MatrixBlitHandsACentredQuad)
     auto dest = filled(100, 100, argb(255, 0, 0, 0));
     Kite::Matrix3x3 identity;
     const int before = dest->GetChangeCount();
-    dest->BltMatrix(src.get(), 50.5f, 40.5f, identity, Rect(0, 0, 100, 100), Color(9, 8, 7, 6), 0,
-                    Rect(10, 5, 20, 10), false);
+    dest->BltMatrix(src.get(), 50.5f, 40.5f, identity, Rect(0, 0, 100, 100), Color(9, 8, 7, 6), 0, Rect(10, 5, 20, 10),
+                    false);
     ASSERT_EQ(g_handed.size(), 1u);
     const Handed& h = g_handed[0];
     ASSERT_EQ(h.vertices.size(), 4u);
     // Top-left, top-right, bottom-left, bottom-right; texture coordinates are fractions of the source image.
-    const float expected[4][4] = {{40, 35, 0.25f, 0.25f}, {60, 35, 0.75f, 0.25f}, {40, 45, 0.25f, 0.75f},
-                                  {60, 45, 0.75f, 0.75f}};
+    const float expected[4][4] = {
+        {40, 35, 0.25f, 0.25f}, {60, 35, 0.75f, 0.25f}, {40, 45, 0.25f, 0.75f}, {60, 45, 0.75f, 0.75f}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(h.vertices[i].x, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(h.vertices[i].y, expected[i][1]) << i;

@@ -113,8 +113,7 @@ TEST(RotatedBlits, SourceRectangleReachingOutsideIsCut)
     auto src = coded(4, 4);
     // The part of (-2, -1, 7, 6) that exists is (0, 0, 4, 4), which lands 2 right and 1 down.
     auto cut = filled(20, 20, Black);
-    cut->BltRotated(src.get(), 10.0f, 10.0f, Rect(-2, -1, 7, 6), Rect(0, 0, 20, 20), Color::White, 0, 0.0, 0.0f,
-                    0.0f);
+    cut->BltRotated(src.get(), 10.0f, 10.0f, Rect(-2, -1, 7, 6), Rect(0, 0, 20, 20), Color::White, 0, 0.0, 0.0f, 0.0f);
     auto whole = filled(20, 20, Black);
     whole->BltF(src.get(), 12.0f, 11.0f, Rect(0, 0, 4, 4), Rect(0, 0, 20, 20), Color::White, 0);
     for (int i = 0; i < 400; ++i)
@@ -153,8 +152,8 @@ TEST(FastStretch, NearestPixelsAndOnlyWhite)
 
 TEST(SmoothStretch, HalvingAveragesPairs)
 {
-    auto src = from_pixels(4, 1, {argb(255, 200, 100, 0), argb(255, 100, 50, 20), argb(255, 0, 0, 0),
-                                  argb(255, 255, 255, 255)});
+    auto src = from_pixels(
+        4, 1, {argb(255, 200, 100, 0), argb(255, 100, 50, 20), argb(255, 0, 0, 0), argb(255, 255, 255, 255)});
     auto dest = filled(2, 1, Black);
     dest->StretchBlt(src.get(), Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1), Color::White, 0, false);
     // Weights 128 + 128: (150, 75, 10) and (127, 127, 127), alpha 255; blended over black: floor(s * 255 / 256).

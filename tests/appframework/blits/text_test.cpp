@@ -40,7 +40,7 @@ TEST(ColorCodedText, CodesSplitSegmentsAndChangeTheColour)
     EXPECT_EQ(f.drawn()[1].x, 10);
     EXPECT_EQ(f.drawn()[1].y, 5);
     EXPECT_EQ(f.drawn()[1].color, Color(255, 0, 0, 200)); // the alpha stays
-    EXPECT_EQ(f.g.GetColor(), Color(255, 0, 0, 200));    // and the colour stays set
+    EXPECT_EQ(f.g.GetColor(), Color(255, 0, 0, 200));     // and the colour stays set
 }
 
 TEST(ColorCodedText, SpecialSequences)
@@ -52,8 +52,8 @@ TEST(ColorCodedText, SpecialSequences)
     };
     const Case cases[] = {
         {L"a^^b", 30, {L"a^b"}},
-        {L"ab^12", 20, {L"ab"}},                   // a cut-off code ends the text
-        {L"^a1B2zZ^x", 10, {L"x"}},                // odd digits count as 0, any closing character
+        {L"ab^12", 20, {L"ab"}},    // a cut-off code ends the text
+        {L"^a1B2zZ^x", 10, {L"x"}}, // odd digits count as 0, any closing character
         {L"x^^", 20, {L"x^"}},
     };
     for (const Case& c : cases) {
@@ -134,8 +134,7 @@ TEST(WrappedText, BreaksAtSpacesAndInsideLongWords)
 
     Fixture word;
     int offset = 0;
-    EXPECT_EQ(word.g.DrawWrappedText(Rect(0, 0, 35, 0), L"abcdefgh", 15, -1, &widest, -1, &offset),
-              10 + 2 * 15 + 4);
+    EXPECT_EQ(word.g.DrawWrappedText(Rect(0, 0, 35, 0), L"abcdefgh", 15, -1, &widest, -1, &offset), 10 + 2 * 15 + 4);
     ASSERT_EQ(word.drawn().size(), 3u);
     EXPECT_EQ(word.drawn()[0].text, L"abc");
     EXPECT_EQ(word.drawn()[1].text, L"def");

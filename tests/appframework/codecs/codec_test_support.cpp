@@ -57,8 +57,7 @@ std::string encode_png(const PngLayout& layout)
 
 // ---- JPEG -----------------------------------------------------------------------------------------------------
 
-std::string encode_jpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples,
-                        int quality)
+std::string encode_jpeg(int width, int height, int components, const std::vector<std::uint8_t>& samples, int quality)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -93,8 +92,8 @@ std::string encode_jpeg(int width, int height, int components, const std::vector
 std::string encode_webp(int width, int height, const Pixels& pixels)
 {
     std::uint8_t* output = nullptr;
-    std::size_t size = WebPEncodeLosslessBGRA(reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height,
-                                              width * 4, &output);
+    std::size_t size =
+        WebPEncodeLosslessBGRA(reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height, width * 4, &output);
     std::string out(reinterpret_cast<const char*>(output), size);
     WebPFree(output);
     return out;
@@ -148,8 +147,7 @@ std::string encode_j2k(int width, int height, const std::vector<std::vector<int>
         p.sgnd = 0;
     }
     OPJ_COLOR_SPACE space = components.size() >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY;
-    opj_image_t* image =
-        opj_image_create(static_cast<OPJ_UINT32>(components.size()), parameters.data(), space);
+    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(components.size()), parameters.data(), space);
     image->x0 = image->y0 = 0;
     image->x1 = static_cast<OPJ_UINT32>(width);
     image->y1 = static_cast<OPJ_UINT32>(height);
@@ -172,8 +170,7 @@ std::string encode_j2k(int width, int height, const std::vector<std::vector<int>
     opj_stream_set_write_function(stream, j2k_write);
     opj_stream_set_skip_function(stream, j2k_skip);
     opj_stream_set_seek_function(stream, j2k_seek);
-    bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
-              opj_end_compress(codec, stream);
+    bool ok = opj_start_compress(codec, image, stream) && opj_encode(codec, stream) && opj_end_compress(codec, stream);
     EXPECT_TRUE(ok);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
@@ -247,10 +244,10 @@ std::string lzw_sub_blocks(const std::vector<std::uint8_t>& indices, int s, bool
     const int clear = 1 << s;
     BitWriter w;
     std::map<std::pair<int, int>, int> dictionary;
-    int next = clear + 2;   // the encoder's next entry
-    int avail = clear + 2;  // the decoder's next entry, one code behind
+    int next = clear + 2;  // the encoder's next entry
+    int avail = clear + 2; // the decoder's next entry, one code behind
     int size = s + 1;
-    int codes = 0;          // since the last clear code
+    int codes = 0; // since the last clear code
     auto emit = [&](int code) {
         w.put(code, size);
         if (codes++ > 0 && avail < 4096) {
@@ -393,9 +390,6 @@ PakFiles::PakFiles(const std::map<std::string, std::string>& files) : state_(std
     state_->previous = publish_pak_interface(&state_->pak);
 }
 
-PakFiles::~PakFiles()
-{
-    publish_pak_interface(state_->previous);
-}
+PakFiles::~PakFiles() { publish_pak_interface(state_->previous); }
 
 } // namespace codec_test

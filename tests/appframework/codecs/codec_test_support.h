@@ -25,7 +25,7 @@ struct PngLayout {
     int colour_type = 6; // PNG_COLOR_TYPE_*
     int bit_depth = 8;
     bool interlaced = false;
-    std::vector<std::uint8_t> rows; // packed rows as libpng takes them (16-bit samples big-endian)
+    std::vector<std::uint8_t> rows;    // packed rows as libpng takes them (16-bit samples big-endian)
     std::vector<std::uint8_t> palette; // red, green, blue per entry
     std::vector<std::uint8_t> transparency;
 };
@@ -64,7 +64,7 @@ struct GifFrame {
     std::vector<std::uint8_t> indices;
     std::vector<std::uint32_t> local_table; // RGB entries (0xRRGGBB); empty: none
     bool interlaced = false;
-    int transparent = -1;   // a graphic control extension before the frame when >= 0
+    int transparent = -1;      // a graphic control extension before the frame when >= 0
     int minimum_code_size = 0; // 0: from the table size
 };
 // A GIF89a file (screen as the first frame unless given) with the global table (none when empty).

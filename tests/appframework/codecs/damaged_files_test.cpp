@@ -8,10 +8,7 @@ using namespace codec_test;
 
 namespace {
 
-std::string be32(std::uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string png_chunk(const std::string& type, const std::string& data)
 {
@@ -75,8 +72,8 @@ TEST(DamagedFiles, AllReadAsNoPicture)
     bad_crc[20] ^= 0x01; // inside the header chunk's data
     std::string jpeg = jpeg_sample();
     std::string webp = encode_webp(8, 8, Pixels(64, 0xFF336699));
-    std::string j2k = encode_j2k(8, 8, {std::vector<int>(64, 7), std::vector<int>(64, 9), std::vector<int>(64, 11)},
-                                 false);
+    std::string j2k =
+        encode_j2k(8, 8, {std::vector<int>(64, 7), std::vector<int>(64, 9), std::vector<int>(64, 11)}, false);
     std::string gif = make_gif(gif_palette, {{2, 2, {0, 1, 1, 0}}});
     std::string tga = make_tga(4, 4, Pixels(16, 0xFF00FF00));
 
@@ -135,8 +132,7 @@ TEST(DamagedFiles, PaletteIndicesBeyondThePaletteStayInBounds)
     packed.resize(size);
     std::string png = std::string("\x89PNG\r\n\x1A\n", 8) +
                       png_chunk("IHDR", be32(4) + be32(1) + std::string("\x08\x03\x00\x00\x00", 5)) +
-                      png_chunk("PLTE", "\x01\x02\x03\x04\x05\x06") + png_chunk("IDAT", packed) +
-                      png_chunk("IEND", "");
+                      png_chunk("PLTE", "\x01\x02\x03\x04\x05\x06") + png_chunk("IDAT", packed) + png_chunk("IEND", "");
     PakFiles files({{"a.png", png}});
     Decoded d = take(ImageLib::GetImage("a.png", false));
     ASSERT_FALSE(d.null);

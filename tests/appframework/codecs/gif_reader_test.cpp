@@ -9,10 +9,7 @@ namespace {
 const std::vector<std::uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
                                             0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
 
-std::uint32_t opaque(std::uint32_t rgb)
-{
-    return 0xFF000000u | rgb;
-}
+std::uint32_t opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
 // Indices with long repeats and varied runs, so the code table fills, codes grow and chains get long.
 std::vector<std::uint8_t> busy_indices(int count, int colours)
@@ -126,8 +123,8 @@ TEST(GifReader, InterlacedRowsArriveInPassOrder)
 
 TEST(GifReader, FirstFrameOfAnAnimationAtItsOwnSize)
 {
-    std::string bytes = make_gif(palette, {{2, 3, {1, 1, 2, 2, 3, 3}}, {4, 4, std::vector<std::uint8_t>(16, 4)}},
-                                 10, 10);
+    std::string bytes =
+        make_gif(palette, {{2, 3, {1, 1, 2, 2, 3, 3}}, {4, 4, std::vector<std::uint8_t>(16, 4)}}, 10, 10);
     // A looping extension before the first frame changes nothing.
     bytes.insert(6 + 7 + 24, std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
     Decoded d = read_gif(bytes);
@@ -157,8 +154,8 @@ TEST(GifReader, DataEndingEarlyKeepsTheRowsDecoded)
 TEST(GifReader, IndicesWithoutColourAreTransparentBlack)
 {
     // A 4-entry table used with indices up to 7; and a file with no table at all.
-    Decoded d = read_gif(make_gif({0x112233, 0x445566, 0x778899, 0xAABBCC}, {{4, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {},
-                                                                               false, -1, 3}}));
+    Decoded d = read_gif(
+        make_gif({0x112233, 0x445566, 0x778899, 0xAABBCC}, {{4, 2, {0, 1, 2, 3, 4, 5, 6, 7}, {}, false, -1, 3}}));
     ASSERT_FALSE(d.null);
     EXPECT_EQ(d.pixels, (Pixels{opaque(0x112233), opaque(0x445566), opaque(0x778899), opaque(0xAABBCC), 0, 0, 0, 0}));
 

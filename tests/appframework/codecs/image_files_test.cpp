@@ -20,10 +20,7 @@ std::string jpeg_of_width(int width, std::uint8_t grey)
     return encode_jpeg(width, 1, 1, std::vector<std::uint8_t>(std::size_t(width), grey), 100);
 }
 
-std::string tga_of_width(int width)
-{
-    return make_tga(width, 1, Pixels(std::size_t(width), 0xFF010101));
-}
+std::string tga_of_width(int width) { return make_tga(width, 1, Pixels(std::size_t(width), 0xFF010101)); }
 
 } // namespace
 
@@ -77,7 +74,8 @@ TEST(GetImage, AlphaComesFromTheBlueOfACompanionPicture)
 
     {
         // "ui/_button.png" beside "ui/button.png" is taken before "ui/button_.png".
-        PakFiles files({{"ui/button.png", encode_png(colour_png)}, {"ui/_button.png", encode_png(alpha_png)},
+        PakFiles files({{"ui/button.png", encode_png(colour_png)},
+                        {"ui/_button.png", encode_png(alpha_png)},
                         {"ui/button_.png", png_of_width(w, 0xEE)}});
         Decoded d = take(ImageLib::GetImage("ui/button.png", true));
         EXPECT_EQ(d.pixels, want) << "\"_name\" comes first";

@@ -26,8 +26,8 @@ Decoded read_file(const std::string& name, const std::string& bytes, ImageLib::I
             int a = static_cast<int>((got[i] >> shift) & 0xFF);
             int b = static_cast<int>((want[i] >> shift) & 0xFF);
             if (std::abs(a - b) > tolerance)
-                return ::testing::AssertionFailure() << std::hex << "pixel " << std::dec << i << ": " << std::hex
-                                                     << got[i] << " vs " << want[i];
+                return ::testing::AssertionFailure()
+                       << std::hex << "pixel " << std::dec << i << ": " << std::hex << got[i] << " vs " << want[i];
         }
     return ::testing::AssertionSuccess();
 }
@@ -72,16 +72,17 @@ TEST(PngReader, EveryLayoutBecomesBgraWords)
     PngLayout interlaced{9, 9, PNG_COLOR_TYPE_RGB, 8, true, {}, {}, {}};
     Pixels interlaced_want;
     for (int i = 0; i < 81; ++i) {
-        auto r = static_cast<std::uint8_t>(i), g = static_cast<std::uint8_t>(i * 3), b = static_cast<std::uint8_t>(255 - i);
+        auto r = static_cast<std::uint8_t>(i), g = static_cast<std::uint8_t>(i * 3),
+             b = static_cast<std::uint8_t>(255 - i);
         interlaced.rows.insert(interlaced.rows.end(), {r, g, b});
         interlaced_want.push_back(0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b);
     }
     const Case cases[] = {
-        {"rgba", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
+        {"rgba",
+         {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}},
          {0x04010203, 0x08050607}},
         {"rgb opaque", {2, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 4, 5, 6}, {}, {}}, {0xFF010203, 0xFF040506}},
-        {"grey", {3, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0, 0x7F, 0xFF}, {}, {}},
-         {0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF}},
+        {"grey", {3, 1, PNG_COLOR_TYPE_GRAY, 8, false, {0, 0x7F, 0xFF}, {}, {}}, {0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF}},
         {"grey 1 bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, false, {0xA0}, {}, {}}, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}},
         {"grey alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {0x20, 0x90}, {}, {}}, {0x90202020}},
         {"palette with transparency",

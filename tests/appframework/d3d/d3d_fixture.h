@@ -40,12 +40,13 @@ inline std::string tss(DWORD stage, DWORD type, DWORD value)
 }
 inline std::string ss(DWORD sampler, DWORD type, DWORD value)
 {
-    return "SetSamplerState(" + std::to_string(sampler) + ", " + std::to_string(type) + ", " +
-           std::to_string(value) + ")";
+    return "SetSamplerState(" + std::to_string(sampler) + ", " + std::to_string(type) + ", " + std::to_string(value) +
+           ")";
 }
 
 // The vertices of a recorded draw.
-template <class V> std::vector<V> vertices_of(const t::Call& call)
+template <class V>
+std::vector<V> vertices_of(const t::Call& call)
 {
     std::vector<V> out(call.vertices.size() / sizeof(V));
     if (!out.empty())
@@ -131,8 +132,8 @@ protected:
 
     // The application of 800 x 600 with its interface set up on a window of the client size; the call log is
     // emptied after set-up.
-    Kite::D3DInterface& start(int client_width = 800, int client_height = 600, const t::Config& config = t::default_config(),
-                              bool windowed = true, bool expected = true)
+    Kite::D3DInterface& start(int client_width = 800, int client_height = 600,
+                              const t::Config& config = t::default_config(), bool windowed = true, bool expected = true)
     {
         t::configure(config);
         app = std::make_unique<Kite::KiteAppBase>();
@@ -152,8 +153,8 @@ protected:
         wc.lpfnWndProc = plain_window_proc;
         wc.lpszClassName = L"D3DTestWindow";
         RegisterClassW(&wc); // again after every reset of the window system; a second time only fails
-        return CreateWindowExW(0, L"D3DTestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
-                               nullptr, nullptr);
+        return CreateWindowExW(0, L"D3DTestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr,
+                               nullptr);
     }
 
     oxlin::g::d3d::Device& device() { return *d3d->GetDevice(); }

@@ -110,8 +110,7 @@ TEST_F(DrawTest, BltFromOneTextureDrawsOneQuadOfItsRectangle)
         float x0, y0, x1, y1, u0, v0, u1, v1;
     } cases[] = {
         {Kite::Rect(0, 0, 100, 60), 10, 20, 9.5f, 19.5f, 109.5f, 79.5f, 0, 0, 100.0f / 128, 60.0f / 64},
-        {Kite::Rect(30, 10, 20, 8), 0, 0, -0.5f, -0.5f, 19.5f, 7.5f, 30.0f / 128, 10.0f / 64, 50.0f / 128,
-         18.0f / 64},
+        {Kite::Rect(30, 10, 20, 8), 0, 0, -0.5f, -0.5f, 19.5f, 7.5f, 30.0f / 128, 10.0f / 64, 50.0f / 128, 18.0f / 64},
         // Cut to the image where it lies.
         {Kite::Rect(90, 50, 20, 20), 5, 5, 4.5f, 4.5f, 14.5f, 14.5f, 90.0f / 128, 50.0f / 64, 100.0f / 128, 60.0f / 64},
         {Kite::Rect(-4, -2, 10, 10), 5, 5, 8.5f, 6.5f, 14.5f, 14.5f, 0, 0, 6.0f / 128, 8.0f / 64},
@@ -119,8 +118,7 @@ TEST_F(DrawTest, BltFromOneTextureDrawsOneQuadOfItsRectangle)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.src.x) + ", " + std::to_string(c.src.y));
         t::clear_calls();
-        d3d->Blt(small, static_cast<float>(c.x), static_cast<float>(c.y), c.src, Kite::Color::White, 0, g.get(),
-                 false);
+        d3d->Blt(small, static_cast<float>(c.x), static_cast<float>(c.y), c.src, Kite::Color::White, 0, g.get(), false);
         ASSERT_EQ(draws().size(), 1u);
         const auto v = last_draw();
         ASSERT_EQ(v.size(), 4u);
@@ -145,7 +143,7 @@ TEST_F(DrawTest, RenderTargetsWithOpaqueWhiteBlendFromOneAndRestore)
         if (c.text.rfind("SetRenderState(19,", 0) == 0 || c.method == "DrawPrimitiveUP")
             blends.push_back(c.method == "DrawPrimitiveUP" ? "draw" : c.text);
     EXPECT_EQ(blends, (std::vector<std::string>{rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), rs(D3DRS_SRCBLEND, D3DBLEND_ONE),
-                                               "draw", rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)}));
+                                                "draw", rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)}));
     t::clear_calls();
     d3d->Blt(image, 0, 0, Kite::Rect(0, 0, 10, 10), Kite::Color(255, 255, 255, 254), 0, g.get(), false);
     for (const std::string& text : t::call_texts("SetRenderState"))
@@ -229,8 +227,8 @@ TEST_F(DrawTest, SourceRectanglesAreCutToTheImage)
     EXPECT_FLOAT_EQ(last_draw()[3].x, 9.5f);
     t::clear_calls();
     d3d->Blt(image, 0, 0, Kite::Rect(400, 400, 10, 10), Kite::Color::White, 0, g.get(), false);
-    d3d->BltMatrix(image, nullptr, Kite::Color::White, 0, Kite::Rect(-50, 0, 20, 10), Kite::Matrix3x3(), false,
-                   g.get(), 0, 0, false);
+    d3d->BltMatrix(image, nullptr, Kite::Color::White, 0, Kite::Rect(-50, 0, 20, 10), Kite::Matrix3x3(), false, g.get(),
+                   0, 0, false);
     EXPECT_TRUE(draws().empty());
     // A null image draws nothing either.
     d3d->Blt(nullptr, 0, 0, Kite::Rect(0, 0, 10, 10), Kite::Color::White, 0, g.get(), false);

@@ -386,10 +386,8 @@ TEST_F(ScreenDrawTest, EveryBlitButTheMirrorMarksItsSourceDrawn)
         {"StretchBlt",
          [&] { screen->StretchBlt(source, Kite::Rect(0, 0, 128, 128), all, clip, Kite::Color::White, 0, true); }},
         {"BltMatrix", [&] { screen->BltMatrix(source, 50, 50, identity, clip, Kite::Color::White, 0, all, true); }},
-        {"BltTrianglesTex",
-         [&] { screen->BltTrianglesTex(source, tri, 1, clip, Kite::Color::White, 0, 0, 0, false); }},
-        {"BltTrianglesTex3D",
-         [&] { screen->BltTrianglesTex3D(source, tri, 1, clip, Kite::Color::White, 0, 0, 0, 0); }},
+        {"BltTrianglesTex", [&] { screen->BltTrianglesTex(source, tri, 1, clip, Kite::Color::White, 0, 0, 0, false); }},
+        {"BltTrianglesTex3D", [&] { screen->BltTrianglesTex3D(source, tri, 1, clip, Kite::Color::White, 0, 0, 0, 0); }},
         {"StretchBltMirror",
          [&] { screen->StretchBltMirror(source, Kite::Rect(0, 0, 32, 32), all, clip, Kite::Color::White, 0, true); }},
     };

@@ -28,8 +28,8 @@ TEST_F(D3DTest, AdapterRequestAndMultithreading)
     d3d->Cleanup();
     ASSERT_TRUE(d3d->InitFromWindow(window, true));
     const auto args = split_args(t::call_texts("CreateDevice").at(0));
-    EXPECT_EQ(args[0], "0");                                   // adapter 0
-    EXPECT_EQ(args[1], std::to_string(D3DDEVTYPE_HAL));       // any kind: the best, a HAL
+    EXPECT_EQ(args[0], "0");                            // adapter 0
+    EXPECT_EQ(args[1], std::to_string(D3DDEVTYPE_HAL)); // any kind: the best, a HAL
     EXPECT_TRUE(std::stoul(args[3]) & D3DCREATE_MULTITHREADED);
     EXPECT_EQ(device().kind(), oxlin::g::d3d::HAL_MIXED_VP);
 }

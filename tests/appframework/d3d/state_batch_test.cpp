@@ -15,16 +15,11 @@ TEST_F(D3DTest, GraphicsStateAsCallsWithAndWithoutAGraphics)
     ASSERT_TRUE(d3d->ApplyGraphicsState(&g));
     // Only what differs from the device's defaults is set.
     const std::vector<std::string> with_g = {
-        tss(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),
-        rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
-        rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),
-        rs(D3DRS_SCISSORTESTENABLE, TRUE),
-        "SetScissorRect({0, 0, 800, 600})",
-        rs(D3DRS_CULLMODE, D3DCULL_NONE),
-        ss(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
-        ss(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
-        ss(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP),
-        ss(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+        tss(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE),    rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA),
+        rs(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA),  rs(D3DRS_SCISSORTESTENABLE, TRUE),
+        "SetScissorRect({0, 0, 800, 600})",         rs(D3DRS_CULLMODE, D3DCULL_NONE),
+        ss(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), ss(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
+        ss(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), ss(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP),
     };
     EXPECT_EQ(state_calls(), with_g);
     t::clear_calls();
@@ -49,10 +44,15 @@ TEST_F(D3DTest, GraphicsStateAsCallsWithAndWithoutAGraphics)
 
     // The fog and alpha test of a Graphics.
     ASSERT_TRUE(d3d->ApplyGraphicsState(&g));
-    const std::pair<D3DRENDERSTATETYPE, DWORD> wanted[] = {
-        {D3DRS_FOGENABLE, TRUE},       {D3DRS_FOGTABLEMODE, D3DFOG_EXP}, {D3DRS_FOGVERTEXMODE, D3DFOG_EXP},
-        {D3DRS_FOGDENSITY, 0x3F000000u}, {D3DRS_RANGEFOGENABLE, TRUE},   {D3DRS_ALPHATESTENABLE, TRUE},
-        {D3DRS_ALPHAREF, 7},           {D3DRS_ALPHAFUNC, D3DCMP_LESS},   {D3DRS_SRCBLEND, D3DBLEND_ONE}};
+    const std::pair<D3DRENDERSTATETYPE, DWORD> wanted[] = {{D3DRS_FOGENABLE, TRUE},
+                                                           {D3DRS_FOGTABLEMODE, D3DFOG_EXP},
+                                                           {D3DRS_FOGVERTEXMODE, D3DFOG_EXP},
+                                                           {D3DRS_FOGDENSITY, 0x3F000000u},
+                                                           {D3DRS_RANGEFOGENABLE, TRUE},
+                                                           {D3DRS_ALPHATESTENABLE, TRUE},
+                                                           {D3DRS_ALPHAREF, 7},
+                                                           {D3DRS_ALPHAFUNC, D3DCMP_LESS},
+                                                           {D3DRS_SRCBLEND, D3DBLEND_ONE}};
     for (auto [state, value] : wanted)
         EXPECT_EQ(device().render_state(state), value) << state;
 
@@ -107,10 +107,8 @@ TEST_F(D3DTest, BlendPerDrawMode)
         DWORD src, dest;
     };
     const Case cases[] = {
-        {0, &g, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO},
-        {0, nullptr, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-        {1, &g, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
-        {2, &g, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+        {0, &g, D3DBLEND_DESTCOLOR, D3DBLEND_ZERO}, {0, nullptr, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {1, &g, D3DBLEND_SRCALPHA, D3DBLEND_ONE},   {2, &g, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
         {7, &g, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR}, // unknown modes leave the blend alone
     };
     for (const Case& c : cases) {

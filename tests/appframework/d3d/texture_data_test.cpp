@@ -9,7 +9,7 @@ using Kite::TextureData;
 
 TEST(TextureSize, PreferredSizesTable)
 {
-    const std::pair<int, int> table[] = {{0, 1},     {3, 4},     {44, 64},  {65, 128},   {129, 128},  {480, 512},
+    const std::pair<int, int> table[] = {{0, 1},     {3, 4},     {44, 64},     {65, 128},  {129, 128},  {480, 512},
                                          {640, 512}, {700, 128}, {1000, 1024}, {1100, 64}, {2047, 2048}};
     for (auto [n, want] : table)
         EXPECT_EQ(Kite::PreferredTextureSize(n), want) << n;
@@ -135,9 +135,8 @@ TEST_F(D3DTest, UploadPadsTheLastColumnAndRow)
     ASSERT_EQ(data.mTiles[0].mWidth, 4);
     ASSERT_EQ(data.mTiles[0].mHeight, 4);
     const auto t4 = texels(data.mTiles[0].mTexture, 4, 4);
-    const std::vector<std::uint32_t> want = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000003,
-                                             0xFF000004, 0xFF000005, 0xFF000006, 0xFF000006,
-                                             0xFF000007, 0xFF000008, 0xFF000009, 0xFF000009,
+    const std::vector<std::uint32_t> want = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000003, 0xFF000004, 0xFF000005,
+                                             0xFF000006, 0xFF000006, 0xFF000007, 0xFF000008, 0xFF000009, 0xFF000009,
                                              0xFF000007, 0xFF000008, 0xFF000009, 0xFF000009};
     EXPECT_EQ(t4, want);
 

@@ -116,8 +116,7 @@ TEST_F(TrianglesTest, ThreeDIgnoresTheOffsetAndDisablesTheTextureTransformsAfter
     EXPECT_EQ(device().texture_stage_state(0, D3DTSS_TEXTURETRANSFORMFLAGS), static_cast<DWORD>(D3DTTFF_DISABLE));
     EXPECT_EQ(device().texture_stage_state(1, D3DTSS_TEXTURETRANSFORMFLAGS), static_cast<DWORD>(D3DTTFF_DISABLE));
     const auto stage = t::call_texts("SetTextureStageState");
-    EXPECT_NE(std::find(stage.begin(), stage.end(), tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3)),
-              stage.end());
+    EXPECT_NE(std::find(stage.begin(), stage.end(), tss(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3)), stage.end());
 }
 
 TEST_F(TrianglesTest, WireframeFillsWithLines)

@@ -87,8 +87,8 @@ TEST(FontDescriptor, IntegerParametersFollowTheIntegerRuleAndNeverTakeDefines)
         bool valid;
         int value;
     } cases[] = {
-        {"0x1F", true, 31}, {"0X1f", true, 31}, {"-12", true, -12}, {"017", true, 17},
-        {"-0x1", false, 0}, {"+1", false, 0},   {"1e3", false, 0},  {"1x2", false, 0},
+        {"0x1F", true, 31}, {"0X1f", true, 31},  {"-12", true, -12}, {"017", true, 17},
+        {"-0x1", false, 0}, {"+1", false, 0},    {"1e3", false, 0},  {"1x2", false, 0},
         {"X", false, 0},    {"\"3\"", false, 0}, {"(3)", false, 0},
     };
     for (const Case& c : cases) {

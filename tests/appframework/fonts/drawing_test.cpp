@@ -100,7 +100,7 @@ TEST(ImageFontDrawing, OrdersDrawShadowsBeforeFaces)
     EXPECT_EQ(s.screen.draws[0].y, 12);
     EXPECT_EQ(s.screen.draws[0].mode, 1);
     EXPECT_EQ(s.screen.draws[0].color, Color(0, 0, 0, 127));
-    EXPECT_EQ(s.screen.draws[2].x, 0); // H of Face
+    EXPECT_EQ(s.screen.draws[2].x, 0);                    // H of Face
     EXPECT_EQ(s.screen.draws[3].rect, Rect(8, 0, 3, 12)); // i of Face
     EXPECT_EQ(s.screen.draws[4].rect, Rect(8, 0, 3, 12)); // i of Top
     EXPECT_EQ(s.screen.draws[5].rect, Rect(0, 0, 8, 12)); // H of Top, last
@@ -116,14 +116,22 @@ TEST(ImageFontDrawing, TintsAndNoColourCharacters)
         Color text;
         Color expected[3];
     } cases[] = {
-        {"", "Define nocolorcharlist (\"!\");", Color(255, 0, 0, 200),
+        {"",
+         "Define nocolorcharlist (\"!\");",
+         Color(255, 0, 0, 200),
          {Color(255, 0, 0, 200), Color(255, 0, 0, 200), Color(255, 255, 255, 200)}},
-        {"LayerSetColorMult Face (1 1 1 0.5);", "", Color(255, 0, 0, 255),
+        {"LayerSetColorMult Face (1 1 1 0.5);",
+         "",
+         Color(255, 0, 0, 255),
          {Color(255, 0, 0, 127), Color(255, 0, 0, 127), Color(255, 0, 0, 127)}},
-        {"LayerSetColorAdd Face (1 0 0 0);", "", Color(0, 9, 0, 99),
+        {"LayerSetColorAdd Face (1 0 0 0);",
+         "",
+         Color(0, 9, 0, 99),
          {Color(255, 9, 0, 99), Color(255, 9, 0, 99), Color(255, 9, 0, 99)}},
         // A comma item and spaces in the list: "H" and "," keep their colours, the space does not.
-        {"", "Define nocolorcharlist (\",\" \"H\");", Color(0, 0, 0, 255),
+        {"",
+         "Define nocolorcharlist (\",\" \"H\");",
+         Color(0, 0, 0, 255),
          {Color(255, 255, 255, 255), Color(0, 0, 0, 255), Color(0, 0, 0, 255)}},
     };
     for (const Case& c : cases) {
@@ -164,7 +172,7 @@ TEST(ImageFontDrawing, TheGlyphPoolEndsLongStrings)
     s.font->DrawStringEx(&s.g, 0, 20, text, Color::White, Rect(), &queued, &width);
     EXPECT_EQ(queued.size(), static_cast<std::size_t>(ImageFont::GlyphPoolSize));
     EXPECT_EQ(queued.back().x, (ImageFont::GlyphPoolSize - 1) * 6 + 1); // "i" is offset by 1
-    EXPECT_EQ(s.screen.draws.size(), 67u); // the rest lies outside the screen's clip
+    EXPECT_EQ(s.screen.draws.size(), 67u);                              // the rest lies outside the screen's clip
     EXPECT_EQ(width, ImageFont::GlyphPoolSize * (4 + 2));
 }
 
@@ -193,7 +201,8 @@ TEST(ImageFontDrawing, NarrowStringsUsePageZero)
 {
     Scene s;
     s.load("CreateLayer Face; LayerSetImage Face \"glyphs.png\"; LayerSetAscent Face 10;\n"
-           "LayerSetImageMap Face (\"\xE9\" \"a\") ((0 0 5 5) (5 0 6 6)); LayerSetCharWidths Face (\"\xE9\" \"a\") (5 6);");
+           "LayerSetImageMap Face (\"\xE9\" \"a\") ((0 0 5 5) (5 0 6 6)); LayerSetCharWidths Face (\"\xE9\" \"a\") (5 "
+           "6);");
     int width = 0;
     s.font->DrawStringExNarrow(&s.g, 0, 20, "a\xE9", Color::White, Rect(), nullptr, &width);
     EXPECT_EQ(width, 11);

@@ -194,7 +194,8 @@ TEST(ImageFont, KerningSpacingAndLayerMaximum)
 TEST(ImageFont, NegativeCandidatesMeasureZero)
 {
     FontFile f;
-    auto font = f.font("CreateLayer A; LayerSetCharWidths A (\"a\" \"b\") (2 1); LayerSetKerningPairs A (\"ab\") (-5);");
+    auto font =
+        f.font("CreateLayer A; LayerSetCharWidths A (\"a\" \"b\") (2 1); LayerSetKerningPairs A (\"ab\") (-5);");
     EXPECT_EQ(font->CharWidthKern(L'b', L'a'), 0);
 }
 

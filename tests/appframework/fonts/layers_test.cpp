@@ -12,10 +12,7 @@ using Kite::FontLayer;
 
 namespace {
 
-std::string glyphs(const Descriptor& d)
-{
-    return (d.dir.path() / "glyphs.png").string();
-}
+std::string glyphs(const Descriptor& d) { return (d.dir.path() / "glyphs.png").string(); }
 
 TEST(FontLayers, LayerWideValues)
 {
@@ -78,8 +75,8 @@ TEST(FontLayers, CharacterListsApplyGoodItemsAndFailOnBadOnes)
 {
     Descriptor d;
     // U+1F600 arrives as a surrogate pair in a UTF-16 file: one character above U+FFFF, refused.
-    auto data = d.load(font_test::utf16le(
-        u"CreateLayer A; LayerSetCharWidths A (\"a\" \"bc\" \"\U0001F600\" \"\u0416\") (1 2 3 4);"));
+    auto data = d.load(
+        font_test::utf16le(u"CreateLayer A; LayerSetCharWidths A (\"a\" \"bc\" \"\U0001F600\" \"\u0416\") (1 2 3 4);"));
     EXPECT_FALSE(data->mInitialized);
     ASSERT_EQ(d.host.errors.size(), 1u);
     EXPECT_NE(d.host.errors[0].find("Invalid Paramater Type"), std::string::npos);
@@ -91,7 +88,8 @@ TEST(FontLayers, CharacterListsApplyGoodItemsAndFailOnBadOnes)
     EXPECT_EQ(a.GetCharData(static_cast<wchar_t>(0x1F600)), nullptr);
 
     Descriptor o;
-    auto offsets = o.load("CreateLayer A; LayerSetCharOffsets A (\"a\" \"b\") ((1 2) (3)); LayerSetCharOrders A (\"a\") (5);");
+    auto offsets =
+        o.load("CreateLayer A; LayerSetCharOffsets A (\"a\" \"b\") ((1 2) (3)); LayerSetCharOrders A (\"a\") (5);");
     EXPECT_FALSE(offsets->mInitialized);
     EXPECT_EQ(layer_named(*offsets, L"A")->GetCharData(L'a')->mOffsetY, 2);
     EXPECT_EQ(layer_named(*offsets, L"A")->GetCharData(L'a')->mOrder, 0); // not reached
@@ -112,7 +110,8 @@ TEST(FontLayers, KerningPairs)
     EXPECT_EQ(kerning.count(L'd'), 0u);
     EXPECT_EQ(a.GetCharData(L'x')->mKerningOffsets.at(L'y'), 127);
 
-    auto bad = d.load("CreateLayer A; LayerSetCharWidths A (\"a\") (5); LayerSetKerningPairs A (\"abc\" \"ad\") (1 2);");
+    auto bad =
+        d.load("CreateLayer A; LayerSetCharWidths A (\"a\") (5); LayerSetKerningPairs A (\"abc\" \"ad\") (1 2);");
     EXPECT_FALSE(bad->mInitialized);
     EXPECT_EQ(layer_named(*bad, L"A")->GetCharData(L'a')->mKerningOffsets.at(L'd'), 2);
 }

@@ -77,8 +77,8 @@ TEST(Graphics, Defaults)
     EXPECT_FALSE(g.IsScreenImage());
     EXPECT_EQ(g.GetViewport().right, 30);
     EXPECT_EQ(g.GetViewport().bottom, 20);
-    for (const oxlin::math::Matrix4* m : {g.GetViewMatrix(), g.GetProjectionMatrix(), g.GetWorldMatrix(),
-                                          g.GetTextureMatrix0(), g.GetTextureMatrix1()})
+    for (const oxlin::math::Matrix4* m :
+         {g.GetViewMatrix(), g.GetProjectionMatrix(), g.GetWorldMatrix(), g.GetTextureMatrix0(), g.GetTextureMatrix1()})
         EXPECT_EQ(*m, oxlin::math::Matrix4::identity());
 
     RecordingImage screen(8, 8);

@@ -112,10 +112,7 @@ public:
 };
 
 std::vector<std::shared_ptr<Image>> g_released;
-void record_release(const std::shared_ptr<Image>& parent)
-{
-    g_released.push_back(parent);
-}
+void record_release(const std::shared_ptr<Image>& parent) { g_released.push_back(parent); }
 
 } // namespace
 

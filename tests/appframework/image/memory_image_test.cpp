@@ -41,10 +41,7 @@ std::vector<std::uint32_t> pixels_of(MemoryImage& image)
     return std::vector<std::uint32_t>(bits, bits + image.GetWidth() * image.GetHeight());
 }
 
-std::uint32_t pixel(MemoryImage& image, int x, int y)
-{
-    return image.GetBits()[y * image.GetWidth() + x];
-}
+std::uint32_t pixel(MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
 
 } // namespace
 
@@ -272,7 +269,7 @@ TEST(MemoryImage, Palletize)
         ASSERT_EQ(image.GetPalette()[i], colours[i]) << i; // first-appearance order
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image.GetColorIndices()[i], i % 256);
-    EXPECT_TRUE(image.Palletize()); // already has a palette
+    EXPECT_TRUE(image.Palletize());                                  // already has a palette
     EXPECT_EQ(pixels_of(image), std::vector<std::uint32_t>(512, 0)); // a fresh, cleared array
 
     colours[300] = 0xFF123457; // a 257th colour
@@ -510,8 +507,8 @@ TEST(MemoryImage, TexturedTrianglesGoToTheRasteriser)
     dest.Create(4, 4);
     const Kite::PolygonRasteriser installed = Kite::GetPolygonRasteriser();
     Kite::SetPolygonRasteriser(&fake_rasteriser);
-    MemoryImage::DrawTexturedTriangles(nullptr, tris, 2, Rect(0, 0, 4, 4), Color(), 0, dest.GetBits(), 16, 0x8888,
-                                       2, 3, false, 0.25f, 0.5f, 0.5f, 0.25f);
+    MemoryImage::DrawTexturedTriangles(nullptr, tris, 2, Rect(0, 0, 4, 4), Color(), 0, dest.GetBits(), 16, 0x8888, 2, 3,
+                                       false, 0.25f, 0.5f, 0.5f, 0.25f);
     Kite::SetPolygonRasteriser(installed);
     ASSERT_EQ(g_vertices.size(), 6u);
     EXPECT_EQ(g_vertices[1].x, 3.0f);

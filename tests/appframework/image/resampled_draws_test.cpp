@@ -27,7 +27,7 @@ std::vector<TriangleVertex> quad(float x, float y, float w, float h)
         t.color = 0xFFFFFFFFu;
         return t;
     };
-    return {v(x, y, 0, 0), v(x + w, y, 1, 0), v(x, y + h, 0, 1),
+    return {v(x, y, 0, 0),     v(x + w, y, 1, 0),     v(x, y + h, 0, 1),
             v(x + w, y, 1, 0), v(x + w, y + h, 1, 1), v(x, y + h, 0, 1)};
 }
 
@@ -44,15 +44,20 @@ TEST(ResampledDraws, OnlyResamplingDrawsAreReportedWhereTheyLand)
     const std::vector<Case> cases = {
         {"plain blit", [](Graphics& g, MemoryImage& t) { g.DrawImage(&t, 5, 6); }, {}},
         {"blit at its own size through a rectangle",
-         [](Graphics& g, MemoryImage& t) { g.DrawImage(&t, Rect(5, 6, 16, 16), Rect(0, 0, 16, 16)); }, {}},
-        {"stretched, translated", [](Graphics& g, MemoryImage& t) {
+         [](Graphics& g, MemoryImage& t) { g.DrawImage(&t, Rect(5, 6, 16, 16), Rect(0, 0, 16, 16)); },
+         {}},
+        {"stretched, translated",
+         [](Graphics& g, MemoryImage& t) {
              g.Translate(10, 20);
              g.DrawImage(&t, 5, 6, 32, 8);
-         }, {Rect(15, 26, 32, 8)}},
-        {"stretched past the clip", [](Graphics& g, MemoryImage& t) {
+         },
+         {Rect(15, 26, 32, 8)}},
+        {"stretched past the clip",
+         [](Graphics& g, MemoryImage& t) {
              g.ClipRect(0, 0, 40, 40);
              g.DrawImage(&t, Rect(30, 30, 20, 20), Rect(0, 0, 16, 16));
-         }, {Rect(30, 30, 10, 10)}},
+         },
+         {Rect(30, 30, 10, 10)}},
         {"mirrored and stretched",
          [](Graphics& g, MemoryImage& t) { g.DrawImageMirror(&t, Rect(0, 0, 8, 8), Rect(0, 0, 16, 16), true); },
          {Rect(0, 0, 8, 8)}},
@@ -60,14 +65,18 @@ TEST(ResampledDraws, OnlyResamplingDrawsAreReportedWhereTheyLand)
         {"rotated a quarter about its centre",
          [](Graphics& g, MemoryImage& t) { g.DrawImageRotated(&t, 10, 10, 1.5707963, 8, 8); },
          {Rect(10, 10, 16, 16)}},
-        {"triangles at the texture's size", [](Graphics& g, MemoryImage& t) {
+        {"triangles at the texture's size",
+         [](Graphics& g, MemoryImage& t) {
              auto q = quad(4, 4, 16, 16);
              g.DrawTrianglesTex(&t, q.data(), 2);
-         }, {}},
-        {"triangles stretched", [](Graphics& g, MemoryImage& t) {
+         },
+         {}},
+        {"triangles stretched",
+         [](Graphics& g, MemoryImage& t) {
              auto q = quad(4, 4, 40, 16);
              g.DrawTrianglesTex(&t, q.data(), 2);
-         }, {Rect(4, 4, 40, 16), Rect(4, 4, 40, 16)}},
+         },
+         {Rect(4, 4, 40, 16), Rect(4, 4, 40, 16)}},
     };
     for (const Case& c : cases) {
         MemoryImage dest;

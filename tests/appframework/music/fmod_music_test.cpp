@@ -21,7 +21,7 @@ protected:
         manager_->SetCacheFolder(dir_.str() + "/cache");
         music_ = std::make_unique<Kite::FModMusicInterface>(ox_test::music_window());
         ASSERT_NE(Kite::gFMOD, nullptr);
-        a_ = ox_test::tone(441, 22050, 2205);        // 0.1 s
+        a_ = ox_test::tone(441, 22050, 2205);          // 0.1 s
         b_ = ox_test::tone(882, 22050, 4410, 1, 8000); // 0.2 s
         dir_.write("music/a.ogg", ox_test::ogg_file_bytes(a_, 1, 22050));
         dir_.write("music/b.ogg", ox_test::ogg_file_bytes(b_, 1, 22050));

@@ -12,10 +12,7 @@
 
 namespace ox_test {
 
-inline HWND music_window()
-{
-    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1));
-}
+inline HWND music_window() { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)); }
 
 class MusicFixture : public ::testing::Test {
 protected:

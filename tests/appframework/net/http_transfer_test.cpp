@@ -29,8 +29,8 @@ TEST(HTTPTransfer, RepliesGiveTheirResultAndContent)
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\nhello", false, 3, ""},
         {"redirect", "HTTP/1.1 302 Found\r\nLocation: /y\r\n\r\n", false, 4, ""},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0, "hello"},
-        {"chunked bytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2 \r\nlo\r\n0\r\n\r\n", true,
-         0, "hello"},
+        {"chunked bytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2 \r\nlo\r\n0\r\n\r\n",
+         true, 0, "hello"},
         {"other coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0,
          "hello"},
         {"identity", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nhello\r\n0\r\n", false, 0,
@@ -59,7 +59,8 @@ TEST(HTTPTransfer, RepliesGiveTheirResultAndContent)
 TEST(HTTPTransfer, LargeRequestArrivesWhole)
 {
     std::string body(300000, 'b');
-    for (std::size_t i = 0; i < body.size(); i += 7) body[i] = char('a' + i % 26);
+    for (std::size_t i = 0; i < body.size(); i += 7)
+        body[i] = char('a' + i % 26);
     std::string request = "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
     HTTPTransfer transfer;
@@ -94,7 +95,8 @@ TEST(HTTPTransfer, ResolvedNameConnects)
 {
     HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
     platform::net::testing::set_resolver([](const std::string& name, std::vector<std::uint32_t>& out) {
-        if (name != "dumps.example") return false;
+        if (name != "dumps.example")
+            return false;
         out.push_back(0x0100007Fu); // 127.0.0.1 in network order
         return true;
     });
@@ -111,7 +113,8 @@ TEST(HTTPTransfer, AbortWhileWaitingEndsWithFive)
     HttpTestServer server({{"", false, true}});
     HTTPTransfer transfer;
     transfer.StartRequest(server.url(), kRequest);
-    for (int i = 0; i < 250 && server.requests().empty(); ++i) Sleep(10);
+    for (int i = 0; i < 250 && server.requests().empty(); ++i)
+        Sleep(10);
     EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kRunning);
     transfer.Abort();
     transfer.WaitUntilDone();
@@ -169,9 +172,11 @@ struct FakeDemo : Kite::HTTPTransferDemo {
     bool IsRecordingDemo() const override { return recording; }
     Kite::Buffer* DueDemoMessage(int message) override
     {
-        if (buffer.IsAtEnd()) return nullptr;
+        if (buffer.IsAtEnd())
+            return nullptr;
         int at = buffer.GetReadPosition();
-        if (buffer.ReadBits(1, false) == 0 && buffer.ReadBits(5, false) == message) return &buffer;
+        if (buffer.ReadBits(1, false) == 0 && buffer.ReadBits(5, false) == message)
+            return &buffer;
         SetDemoReadPosition(at);
         return nullptr;
     }
@@ -180,7 +185,8 @@ struct FakeDemo : Kite::HTTPTransferDemo {
     void SetDemoReadPosition(int bit_position) override
     {
         buffer.Rewind();
-        for (int left = bit_position; left > 0; left -= 16) buffer.ReadBits(left < 16 ? left : 16, false);
+        for (int left = bit_position; left > 0; left -= 16)
+            buffer.ReadBits(left < 16 ? left : 16, false);
     }
     Kite::Buffer* BeginDemoMessage() override
     {

@@ -32,8 +32,8 @@ TEST(DamagedData, NamesTheArchiveThatHoldsTheNameOrLostIt)
     // Nothing else to blame: a missing loose file, and a loose document that is there but cut short.
     EXPECT_EQ(damaged_data_message("data/other", "Failed to load image: data/other"),
               "Failed to load image: data/other");
-    EXPECT_EQ(damaged_document_message("xml/skin.xml", "cut").rfind("The game data file \"xml/skin.xml\" is damaged", 0),
-              0u);
+    EXPECT_EQ(
+        damaged_document_message("xml/skin.xml", "cut").rfind("The game data file \"xml/skin.xml\" is damaged", 0), 0u);
 
     // Once an archive was refused, what goes missing is put down to it.
     const std::string xml_pak = dir.write("xml.pak", std::string(5, '\x3A'));

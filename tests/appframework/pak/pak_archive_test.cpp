@@ -24,15 +24,15 @@ TEST(PakNames, NormalisedAsTheEntryTableLooksThemUp)
         {"data/\\/foo.png", "DATA\\FOO.PNG"},
         {"data/x/../foo.png", "DATA\\FOO.PNG"},
         {"data/x/y/../../foo.png", "DATA\\FOO.PNG"},
-        {"x/../foo.png", "FOO.PNG"},              // never "XFOO.PNG": two names are not joined
+        {"x/../foo.png", "FOO.PNG"}, // never "XFOO.PNG": two names are not joined
         {"a/b/../../c", "C"},
         {"x/..", ""},
         {"\\x\\..\\..\\y", "\\Y"},              // a root separator stays
-        {"data/./foo.png", "DATA\\.\\FOO.PNG"},  // a single "." is kept as written
-        {"../foo.png", "..\\FOO.PNG"},            // so is a ".." at the start
-        {"data/..foo/a", "DATA\\..FOO\\A"},       // not a ".." step: a name that begins with two dots
+        {"data/./foo.png", "DATA\\.\\FOO.PNG"}, // a single "." is kept as written
+        {"../foo.png", "..\\FOO.PNG"},          // so is a ".." at the start
+        {"data/..foo/a", "DATA\\..FOO\\A"},     // not a ".." step: a name that begins with two dots
         {"data/.../a", "DATA\\...\\A"},
-        {"Ärger/ä.png", "ÄRGER\\ä.PNG"},          // only ASCII letters change
+        {"Ärger/ä.png", "ÄRGER\\ä.PNG"}, // only ASCII letters change
         {"", ""},
     };
     for (const Case& c : cases)
@@ -76,11 +76,11 @@ TEST(PakArchive, LaterArchiveWinsAndEarlierEntriesStay)
 TEST(PakArchive, ScramblesEveryByteWithTheKey)
 {
     // Made by hand, so that the reader does not merely mirror the writer.
-    const unsigned char plain[] = {
-        0xC0, 0x4A, 0xC0, 0xBA, 0, 0, 0, 0,           // signature, version
-        0x00, 3, 'a', '\\', 'b', 2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, // record: name "a\b", size 2, time
-        0x80,                                          // end of the directory
-        'h', 'i'};
+    const unsigned char plain[] = {0xC0, 0x4A, 0xC0, 0xBA, 0,   0, 0, 0, // signature, version
+                                   0x00, 3,    'a',  '\\', 'b', 2, 0, 0, 0,
+                                   1,    2,    3,    4,    5,   6, 7, 8, // record: name "a\b", size 2, time
+                                   0x80,                                 // end of the directory
+                                   'h',  'i'};
     std::string bytes;
     for (unsigned char c : plain)
         bytes += static_cast<char>(c ^ 0x3A);
@@ -124,10 +124,10 @@ TEST(PakArchive, RefusesBrokenArchivesWithoutEnteringAnything)
         SCOPED_TRACE(c.what);
         ox_test::TempDir dir;
         PakInterface pak;
-        const std::string path = c.reason == std::string("is a folder")
-                                     ? (std::filesystem::create_directories(dir.path() / "bad.pak"),
-                                        (dir.path() / "bad.pak").string())
-                                     : dir.write("bad.pak", c.bytes);
+        const std::string path =
+            c.reason == std::string("is a folder")
+                ? (std::filesystem::create_directories(dir.path() / "bad.pak"), (dir.path() / "bad.pak").string())
+                : dir.write("bad.pak", c.bytes);
         EXPECT_FALSE(pak.AddPakFile(path));
         EXPECT_TRUE(pak.entries().empty());
         // Kept with its reason, so that what goes missing later is put down to it.
@@ -223,7 +223,7 @@ TEST(PakPublication, OpenWithoutAnInstanceUsesTheDisk)
     ox_test::TempDir dir;
     std::string path = dir.write("Loose.txt", "loose");
     pak_test::Published none(nullptr);
-    PakFile* file = p_fopen((dir.str() + "/loose.TXT").c_str(), "rb");  // found without regard to case
+    PakFile* file = p_fopen((dir.str() + "/loose.TXT").c_str(), "rb"); // found without regard to case
     ASSERT_NE(file, nullptr);
     ASSERT_NE(file->file, nullptr);
     EXPECT_EQ(file->entry, nullptr);

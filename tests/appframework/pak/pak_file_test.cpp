@@ -46,9 +46,8 @@ TEST_F(PakFileTest, SeekIsClampedToTheEntry)
         long expected;
     };
     const Case cases[] = {
-        {0, 0, SEEK_END, 20},  {0, 10, SEEK_END, 10},   {0, -5, SEEK_SET, 0},
-        {0, 25, SEEK_SET, 20}, {5, 3, SEEK_CUR, 8},     {5, -100, SEEK_CUR, 0},
-        {5, -3, SEEK_END, 20}, {5, 7, 9, 5},  // an unknown origin leaves the position
+        {0, 0, SEEK_END, 20},   {0, 10, SEEK_END, 10}, {0, -5, SEEK_SET, 0}, {0, 25, SEEK_SET, 20}, {5, 3, SEEK_CUR, 8},
+        {5, -100, SEEK_CUR, 0}, {5, -3, SEEK_END, 20}, {5, 7, 9, 5}, // an unknown origin leaves the position
     };
     PakFile* file = open("data/twenty.bin");
     for (const Case& c : cases) {
@@ -201,10 +200,11 @@ TEST(PakFind, WalksTheEntriesThenTheDisk)
     dir.write("data/disk.txt", "d");
     pak_test::CurrentFolder in(dir.str());
     PakInterface pak;
-    ASSERT_TRUE(pak.AddPakFile(write_archive(
-        dir, "main.pak",
-        {{"data\\a.png", "aa", 7}, {"data\\sub\\x.png", "x", 0}, {"data\\sub\\y.png", "y", 0},
-         {"xml\\c.xml", "c", 0}})));
+    ASSERT_TRUE(pak.AddPakFile(write_archive(dir, "main.pak",
+                                             {{"data\\a.png", "aa", 7},
+                                              {"data\\sub\\x.png", "x", 0},
+                                              {"data\\sub\\y.png", "y", 0},
+                                              {"xml\\c.xml", "c", 0}})));
 
     WIN32_FIND_DATAA data;
     std::vector<std::pair<std::string, DWORD>> found;

@@ -85,7 +85,9 @@ std::vector<std::uint32_t> turned(std::vector<std::uint32_t> frame, int w, int h
     if (texels == &frame) {
         // Each pixel from the one on its left, which the row has just written.
         const float u = float(w - 1) / float(w);
-        strip = {{1, 0, 0, 0, 0xFFFFFFFFu}, {float(w), 0, u, 0, 0xFFFFFFFFu}, {1, float(h), 0, 1, 0xFFFFFFFFu},
+        strip = {{1, 0, 0, 0, 0xFFFFFFFFu},
+                 {float(w), 0, u, 0, 0xFFFFFFFFu},
+                 {1, float(h), 0, 1, 0xFFFFFFFFu},
                  {float(w), float(h), u, 1, 0xFFFFFFFFu}};
     }
     Kite::testing::set_vector_runs(runs);

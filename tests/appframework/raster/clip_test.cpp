@@ -67,7 +67,8 @@ TEST(ClipPolygon, OneAndTwoVerticesOutsideTheLeftBound)
         ASSERT_EQ(r.count, 3);
         int made = 0;
         for (int k = 0; k < 3; ++k)
-            if (!is_input(r.out[k], a, b, c)) ++made;
+            if (!is_input(r.out[k], a, b, c))
+                ++made;
         EXPECT_EQ(made, 2);
     }
 }
@@ -81,7 +82,8 @@ TEST(ClipPolygon, TriangleAroundTheRectangleGivesItsCorners)
     int corners = 0;
     for (int k = 0; k < 4; ++k) {
         const float x = r.out[k]->x, y = r.out[k]->y;
-        if ((x == L || x == R) && (y == T || y == B)) ++corners;
+        if ((x == L || x == R) && (y == T || y == B))
+            ++corners;
     }
     EXPECT_EQ(corners, 4);
 }
@@ -117,7 +119,8 @@ TEST(ClipPolygon, IntersectionsInterpolateFromTheOutsideVertex)
     ASSERT_EQ(r.count, 4);
     const PolygonVertex* cut = nullptr;
     for (int k = 0; k < 4; ++k)
-        if (!is_input(r.out[k], a_uv, b, c) && r.out[k]->y == 10.0f) cut = r.out[k];
+        if (!is_input(r.out[k], a_uv, b, c) && r.out[k]->y == 10.0f)
+            cut = r.out[k];
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->x, 0.0f);
     EXPECT_EQ(cut->color, 0x7F203850u); // each channel halfway, truncated

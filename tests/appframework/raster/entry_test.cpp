@@ -35,7 +35,8 @@ struct Recorder {
     }
     ~Recorder()
     {
-        for (int i = 0; i < TRIANGLE_VARIANT_COUNT; ++i) triangle_rasterisers[i] = saved[static_cast<std::size_t>(i)];
+        for (int i = 0; i < TRIANGLE_VARIANT_COUNT; ++i)
+            triangle_rasterisers[i] = saved[static_cast<std::size_t>(i)];
     }
     static void record(const RasterVertex* v, void*, std::int32_t, const RasterTexture*, const RasterColor*,
                        const RasterClip*)
@@ -76,12 +77,9 @@ TEST(RasterEntry, VariantIndexFromFormatAndFeatures)
         int index;
     };
     const Case cases[] = {
-        {0x8888, nullptr, &white, false, false, 0x00},
-        {0, nullptr, &white, false, true, 0x04},
-        {0x1234, nullptr, &almost, false, true, 0x06},
-        {0x888, &opaque, &white, false, false, 0x30},
-        {0x565, &alpha, &white, false, false, 0x58},
-        {0x555, &holes, &almost, false, true, 0x7E},
+        {0x8888, nullptr, &white, false, false, 0x00},  {0, nullptr, &white, false, true, 0x04},
+        {0x1234, nullptr, &almost, false, true, 0x06},  {0x888, &opaque, &white, false, false, 0x30},
+        {0x565, &alpha, &white, false, false, 0x58},    {0x555, &holes, &almost, false, true, 0x7E},
         {0x8888, &opaque, &white, true, false, 0x19}, // bilinear forces alpha
         {0x8888, nullptr, &white, true, true, 0x05},  // untextured bilinear: same variant as 0x04
         {0x8888, &opaque, &bluish, false, false, 0x12},
@@ -179,8 +177,7 @@ TEST(RasterEntry, FixedPointConversion)
     Source narrow;
     narrow.texels.assign(3, 0);
     const RasterTextureSource three = narrow.describe(3, 1);
-    draw({pv(-0.25f, 2, 0, 0.5f), pv(20, 2), pv(15, 8)}, &three, false, RasterColor{},
-         RasterRect{-10, 0, 100, 100});
+    draw({pv(-0.25f, 2, 0, 0.5f), pv(20, 2), pv(15, 8)}, &three, false, RasterColor{}, RasterRect{-10, 0, 100, 100});
     ASSERT_EQ(Recorder::calls.size(), 1u);
     EXPECT_EQ(Recorder::calls[0].v[0].x, -16384);
     EXPECT_EQ(Recorder::calls[0].v[0].u, 98304);
@@ -222,8 +219,7 @@ TEST(RasterEntry, ClipRectangleIsFilledToItsLastColumnAndRow)
     Frame<std::uint32_t> frame(12, 12, 0);
     const std::vector<PolygonVertex> quad = {pv(-50, -50, 0xFF00FF00u), pv(80, -50, 0xFF00FF00u),
                                              pv(-50, 80, 0xFF00FF00u), pv(80, 80, 0xFF00FF00u)};
-    rasterise_strip(quad.data(), 4, nullptr, RasterColor{}, RasterRect{2, 3, 5, 4}, frame.target(0x8888), false,
-                    true);
+    rasterise_strip(quad.data(), 4, nullptr, RasterColor{}, RasterRect{2, 3, 5, 4}, frame.target(0x8888), false, true);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool inside = x >= 2 && x < 7 && y >= 3 && y < 7;
@@ -248,13 +244,16 @@ TEST(RasterEntry, HostileInputDrawsInsideTheClipOrNothing)
         rasterise_strip(s.data(), 3, nullptr, RasterColor{}, clip, frame.target(0x8888), false, true);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (x < 4 || x >= 12 || y < 4 || y >= 12) { EXPECT_EQ(frame.at(x, y), 0u) << x << "," << y; }
+            if (x < 4 || x >= 12 || y < 4 || y >= 12) {
+                EXPECT_EQ(frame.at(x, y), 0u) << x << "," << y;
+            }
     // Clip rectangles at the ends of the int range stay within 16.16 and draw nothing here.
     Frame<std::uint32_t> small(4, 4, 0);
     const std::vector<PolygonVertex> tri = {pv(0, 0, 0xFFFFFFFFu), pv(4, 0, 0xFFFFFFFFu), pv(0, 4, 0xFFFFFFFFu)};
-    rasterise_strip(tri.data(), 3, nullptr, RasterColor{}, RasterRect{INT32_MAX - 2, 0, 100, 100},
-                    small.target(0x8888), false, true);
-    for (std::uint32_t p : small.pixels) EXPECT_EQ(p, 0u);
+    rasterise_strip(tri.data(), 3, nullptr, RasterColor{}, RasterRect{INT32_MAX - 2, 0, 100, 100}, small.target(0x8888),
+                    false, true);
+    for (std::uint32_t p : small.pixels)
+        EXPECT_EQ(p, 0u);
 }
 
 TEST(RasterEntry, TexturesThatCannotBeAddressedDrawNothing)
@@ -269,7 +268,8 @@ TEST(RasterEntry, TexturesThatCannotBeAddressedDrawNothing)
     for (const RasterTextureSource* t : {&huge, &negative})
         rasterise_strip(tri.data(), 3, t, RasterColor{}, RasterRect{0, 0, 8, 8}, frame.target(0x8888), false, false);
     EXPECT_EQ(src.fetches, 0);
-    for (std::uint32_t p : frame.pixels) EXPECT_EQ(p, 0u);
+    for (std::uint32_t p : frame.pixels)
+        EXPECT_EQ(p, 0u);
 }
 
 TEST(RasterEntry, TexelsAreFetchedOncePerSurvivingStripTriangle)
@@ -297,10 +297,10 @@ TEST(RasterEntry, DrawingColourChannelsAreClampedOnce)
     const RasterTextureSource tex = src.describe(2, 2);
     const std::vector<PolygonVertex> tri = {pv(0, 0, 0, 0, 0), pv(8, 0, 0, 1, 0), pv(0, 8, 0, 0, 1)};
     Frame<std::uint32_t> wild(8, 8, 0xFF000000u), tame(8, 8, 0xFF000000u);
-    rasterise_strip(tri.data(), 3, &tex, RasterColor{128, 300, -40, 1000}, RasterRect{0, 0, 8, 8},
-                    wild.target(0x8888), false, false);
-    rasterise_strip(tri.data(), 3, &tex, RasterColor{128, 255, 0, 255}, RasterRect{0, 0, 8, 8},
-                    tame.target(0x8888), false, false);
+    rasterise_strip(tri.data(), 3, &tex, RasterColor{128, 300, -40, 1000}, RasterRect{0, 0, 8, 8}, wild.target(0x8888),
+                    false, false);
+    rasterise_strip(tri.data(), 3, &tex, RasterColor{128, 255, 0, 255}, RasterRect{0, 0, 8, 8}, tame.target(0x8888),
+                    false, false);
     EXPECT_EQ(wild.pixels, tame.pixels);
     EXPECT_EQ(tame.at(1, 1), argb(255, 63, 0, 63));
 }
@@ -324,9 +324,12 @@ TEST(RasterEntry, CallsOnSeveralThreadsDrawWhatOneThreadDraws)
         render(t, expected.back());
     }
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { render(t, actual[static_cast<std::size_t>(t)]); });
-    for (auto& th : threads) th.join();
-    for (std::size_t t = 0; t < 4; ++t) EXPECT_EQ(actual[t].pixels, expected[t].pixels) << t;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { render(t, actual[static_cast<std::size_t>(t)]); });
+    for (auto& th : threads)
+        th.join();
+    for (std::size_t t = 0; t < 4; ++t)
+        EXPECT_EQ(actual[t].pixels, expected[t].pixels) << t;
 }
 
 } // namespace

@@ -47,7 +47,8 @@ struct Coverage {
     int total() const
     {
         int n = 0;
-        for (std::uint32_t c : frame.pixels) n += static_cast<int>(c);
+        for (std::uint32_t c : frame.pixels)
+            n += static_cast<int>(c);
         return n;
     }
     std::vector<int> rows_filled() const
@@ -65,7 +66,8 @@ struct Coverage {
     {
         std::vector<int> cols;
         for (int x = 0; x < frame.width; ++x)
-            if (frame.pixels[static_cast<std::size_t>(y) * frame.width + x] != 0) cols.push_back(x);
+            if (frame.pixels[static_cast<std::size_t>(y) * frame.width + x] != 0)
+                cols.push_back(x);
         return cols;
     }
 };
@@ -129,9 +131,9 @@ TEST(ScanFrame, FlatTopFlatBottomAndDegenerateTriangles)
     flat_bottom.draw(0, 0, 0, 8, 8, 8); // row y holds y pixels
     EXPECT_EQ(flat_bottom.total(), 28);
     Coverage degenerate(10, 10);
-    degenerate.draw(1, 3, 8, 3, 5, 3);   // one y
-    degenerate.draw(4, 1, 4, 8, 4, 5);   // one x
-    degenerate.draw(1, 1, 5, 5, 9, 9);   // collinear
+    degenerate.draw(1, 3, 8, 3, 5, 3); // one y
+    degenerate.draw(4, 1, 4, 8, 4, 5); // one x
+    degenerate.draw(1, 1, 5, 5, 9, 9); // collinear
     EXPECT_EQ(degenerate.total(), 0);
 }
 
@@ -144,7 +146,9 @@ TEST(ScanFrame, OfTwoTopRecordsAtOneHeightTheFirstStartsTheLongEdge)
     cov.draw(0, 0, 8, 0, 0, 8, 0, 1, 0);
     EXPECT_EQ(cov.total(), 36);
     for (std::size_t i = 0; i < cov.values.size(); ++i)
-        if (cov.frame.pixels[i] != 0) { EXPECT_EQ(cov.values[i], 0) << i; }
+        if (cov.frame.pixels[i] != 0) {
+            EXPECT_EQ(cov.values[i], 0) << i;
+        }
 }
 
 TEST(ScanFrame, InterpolantsStayExactWhereTheyAreConstantAndFollowLinearValues)
@@ -178,8 +182,10 @@ TEST(ScanFrame, RandomTriangulatedGridCoversEveryPixelExactlyOnce)
     for (int j = 0; j <= cells; ++j)
         for (int i = 0; i <= cells; ++i) {
             double x = i * cell, y = j * cell;
-            if (i > 0 && i < cells) x += (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0 * 2.0;
-            if (j > 0 && j < cells) y += (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0 * 2.0;
+            if (i > 0 && i < cells)
+                x += (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0 * 2.0;
+            if (j > 0 && j < cells)
+                y += (static_cast<double>(rng() % 2001) - 1000.0) / 1000.0 * 2.0;
             gx.push_back(static_cast<std::int32_t>(static_cast<float>(x) * 65536.0f));
             gy.push_back(static_cast<std::int32_t>(static_cast<float>(y) * 65536.0f));
         }
@@ -204,7 +210,8 @@ TEST(ScanFrame, RandomTriangulatedGridCoversEveryPixelExactlyOnce)
         }
     int wrong = 0;
     for (std::uint32_t c : cov.frame.pixels)
-        if (c != 1) ++wrong;
+        if (c != 1)
+            ++wrong;
     EXPECT_EQ(wrong, 0);
 }
 
@@ -241,14 +248,14 @@ TEST(ScanFrame, RowStrideIsThePitchInWholePixels)
     const Kite::RasterTexture tex;
     {
         std::vector<std::uint32_t> px(4 * 3, 0);
-        Kite::triangle_rasterisers[Kite::TRI_FORMAT_ARGB8888 | Kite::TRI_VERTEX_COLORS](tri, px.data(), 4 * 4 + 2,
-                                                                                         &tex, &color, nullptr);
+        Kite::triangle_rasterisers[Kite::TRI_FORMAT_ARGB8888 | Kite::TRI_VERTEX_COLORS](tri, px.data(), 4 * 4 + 2, &tex,
+                                                                                        &color, nullptr);
         EXPECT_EQ(px[4], 0xFFFF0000u);
     }
     {
         std::vector<std::uint16_t> px(4 * 3, 0);
-        Kite::triangle_rasterisers[Kite::TRI_FORMAT_RGB565 | Kite::TRI_VERTEX_COLORS](tri, px.data(), 4 * 2 + 1,
-                                                                                       &tex, &color, nullptr);
+        Kite::triangle_rasterisers[Kite::TRI_FORMAT_RGB565 | Kite::TRI_VERTEX_COLORS](tri, px.data(), 4 * 2 + 1, &tex,
+                                                                                      &color, nullptr);
         EXPECT_EQ(px[4], 0xF800u);
     }
 }

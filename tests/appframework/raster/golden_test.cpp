@@ -31,7 +31,8 @@ std::vector<PolygonVertex> turned_quad(std::uint32_t tl, std::uint32_t tr, std::
 std::vector<std::uint32_t> checker()
 {
     std::vector<std::uint32_t> t(16);
-    for (int i = 0; i < 16; ++i) t[static_cast<std::size_t>(i)] = ((i + i / 4) % 2) ? 0xFFE0A040u : 0xFF2060C0u;
+    for (int i = 0; i < 16; ++i)
+        t[static_cast<std::size_t>(i)] = ((i + i / 4) % 2) ? 0xFFE0A040u : 0xFF2060C0u;
     return t;
 }
 

@@ -28,10 +28,7 @@ void fill_texture(MemoryImage& tex)
 
 // Comes first in this folder: nothing here has installed the rasteriser by hand yet, so this sees what the
 // registration before main left.
-TEST(MemoryImageRasteriser, RegisteredBeforeMain)
-{
-    EXPECT_EQ(GetPolygonRasteriser(), &rasterise_polygon);
-}
+TEST(MemoryImageRasteriser, RegisteredBeforeMain) { EXPECT_EQ(GetPolygonRasteriser(), &rasterise_polygon); }
 
 TEST(MemoryImageRasteriser, DrawModeAndVertexCountChecksAroundCommitBits)
 {
@@ -65,8 +62,8 @@ TEST(MemoryImageRasteriser, TexturedTrianglesOfAMemoryImageReachTheRasteriser)
         tri[i].u = corners[i][2];
         tri[i].v = corners[i][3];
     }
-    MemoryImage::DrawTexturedTriangles(&tex, tri, 2, Rect(0, 0, 4, 4), Color::White, 0, bits.data(), 16, 0x8888, 0,
-                                       0, false, 0, 0, 1, 1);
+    MemoryImage::DrawTexturedTriangles(&tex, tri, 2, Rect(0, 0, 4, 4), Color::White, 0, bits.data(), 16, 0x8888, 0, 0,
+                                       false, 0, 0, 1, 1);
     // Each texel covers 2 x 2 pixels; the transparent texel leaves its pixels alone.
     const std::uint32_t expect[16] = {
         0xFFFF0000u, 0xFFFF0000u, 0xFF000000u, 0xFF000000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF000000u, 0xFF000000u,
@@ -75,10 +72,11 @@ TEST(MemoryImageRasteriser, TexturedTrianglesOfAMemoryImageReachTheRasteriser)
     EXPECT_EQ(bits, std::vector<std::uint32_t>(expect, expect + 16));
 
     // Vertex colours count once any of them is not 0: half-transparent white vertices blend.
-    for (TriangleVertex& t : tri) t.color = argb(128, 255, 255, 255);
+    for (TriangleVertex& t : tri)
+        t.color = argb(128, 255, 255, 255);
     std::vector<std::uint32_t> faded(16, 0xFF000000u);
-    MemoryImage::DrawTexturedTriangles(&tex, tri, 2, Rect(0, 0, 4, 4), Color::White, 0, faded.data(), 16, 0x8888,
-                                       0, 0, false, 0, 0, 1, 1);
+    MemoryImage::DrawTexturedTriangles(&tex, tri, 2, Rect(0, 0, 4, 4), Color::White, 0, faded.data(), 16, 0x8888, 0, 0,
+                                       false, 0, 0, 1, 1);
     EXPECT_EQ(faded[0], argb(255, 126, 0, 0));
     EXPECT_EQ(faded[2], 0xFF000000u);
 }
@@ -125,8 +123,8 @@ TEST(MemoryImageRasteriser, AdditiveModeAddsTheWeightedSourceAndSaturates)
     tex.SetBits(holes, 2, 2, false);
     std::vector<std::uint32_t> bits(4, argb(255, 1, 2, 3));
     rasterise_polygon(quad, 4, &tex, Color::White, 1, Rect(0, 0, 2, 2), bits.data(), 8, 0x8888, false, false);
-    EXPECT_EQ(bits, (std::vector<std::uint32_t>{argb(255, 1, 2, 3), 0xFFFFFFFFu, argb(255, 1, 2, 3),
-                                                argb(255, 1, 2, 3)}));
+    EXPECT_EQ(bits,
+              (std::vector<std::uint32_t>{argb(255, 1, 2, 3), 0xFFFFFFFFu, argb(255, 1, 2, 3), argb(255, 1, 2, 3)}));
     tex.SetBits(texels, 2, 2, false);
     std::vector<std::uint16_t> packed(4, static_cast<std::uint16_t>(8u << 11 | 16u << 5 | 4u)); // 565: (66, 65, 33)
     rasterise_polygon(quad, 4, &tex, Color::White, 1, Rect(0, 0, 2, 2), reinterpret_cast<std::uint32_t*>(packed.data()),

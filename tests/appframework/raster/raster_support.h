@@ -45,12 +45,13 @@ Pixel one_pixel(int index, const Values& values, Pixel dest, const Kite::RasterT
     Kite::RasterVertex v[3];
     const std::int32_t xs[3] = {1, 2, 1}, ys[3] = {1, 1, 2};
     for (int k = 0; k < 3; ++k)
-        v[k] = Kite::RasterVertex{xs[k] << 16, ys[k] << 16, values.a, values.r, values.g, values.b, values.u,
-                                  values.v};
+        v[k] = Kite::RasterVertex{xs[k] << 16, ys[k] << 16, values.a, values.r, values.g, values.b, values.u, values.v};
     Kite::triangle_rasterisers[index](v, frame.pixels.data(), frame.pitch(), &texture, &color, nullptr);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
-            if (x != 1 || y != 1) { EXPECT_EQ(frame.at(x, y), dest) << "pixel " << x << "," << y; }
+            if (x != 1 || y != 1) {
+                EXPECT_EQ(frame.at(x, y), dest) << "pixel " << x << "," << y;
+            }
     return frame.at(1, 1);
 }
 

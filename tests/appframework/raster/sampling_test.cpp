@@ -17,7 +17,8 @@ namespace {
 std::vector<std::uint32_t> numbered(int count)
 {
     std::vector<std::uint32_t> t(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) t[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
+    for (int i = 0; i < count; ++i)
+        t[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i + 1);
     return t;
 }
 

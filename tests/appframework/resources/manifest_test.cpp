@@ -18,8 +18,7 @@ protected:
     ResourceManager::ImageRes* image(const std::string& id)
     {
         const auto found = manager.GetImageMap().find(id);
-        return found == manager.GetImageMap().end() ? nullptr
-                                                    : static_cast<ResourceManager::ImageRes*>(found->second);
+        return found == manager.GetImageMap().end() ? nullptr : static_cast<ResourceManager::ImageRes*>(found->second);
     }
     ResourceManager::FontRes* font(const std::string& id)
     {
@@ -29,8 +28,7 @@ protected:
     ResourceManager::SoundRes* sound(const std::string& id)
     {
         const auto found = manager.GetSoundMap().find(id);
-        return found == manager.GetSoundMap().end() ? nullptr
-                                                    : static_cast<ResourceManager::SoundRes*>(found->second);
+        return found == manager.GetSoundMap().end() ? nullptr : static_cast<ResourceManager::SoundRes*>(found->second);
     }
     // A font descriptor that loads (one empty layer).
     void write_font(const std::string& relative) { dir.write(relative, "SetDefaultPointSize 12;\nCreateLayer A;\n"); }
@@ -302,9 +300,9 @@ TEST_F(Manifest, ThrowingLookupsCarryTheFirstError)
     EXPECT_EQ(manager.GetErrorMessage(), "Failed to load image: data/missing.png");
     EXPECT_FALSE(manager.IsGroupLoaded("g"));
     EXPECT_NE(manager.PeekImage("a"), nullptr); // what loaded before the failure stays
-    for (const auto& lookup : std::vector<std::function<void()>>{
-             [&] { manager.GetImageThrow("missing"); }, [&] { manager.GetSoundThrow("s"); },
-             [&] { manager.GetFontThrow("f"); }}) {
+    for (const auto& lookup :
+         std::vector<std::function<void()>>{[&] { manager.GetImageThrow("missing"); },
+                                            [&] { manager.GetSoundThrow("s"); }, [&] { manager.GetFontThrow("f"); }}) {
         try {
             lookup();
             FAIL() << "no exception";

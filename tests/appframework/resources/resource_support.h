@@ -140,8 +140,8 @@ protected:
         picture.pixels = new std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)];
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
-                picture.pixels[y * width + x] = gradient ? (colour & 0xFFFFFF00u) | static_cast<std::uint32_t>(x)
-                                                         : colour;
+                picture.pixels[y * width + x] =
+                    gradient ? (colour & 0xFFFFFF00u) | static_cast<std::uint32_t>(x) : colour;
         }
         const std::string path = (scratch.path() / "p.png").string();
         EXPECT_TRUE(ImageLib::WritePNGImage(path, picture));

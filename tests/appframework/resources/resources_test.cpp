@@ -33,8 +33,9 @@ protected:
 
 TEST(ImageLinks, LinesAreReadWithCrLfOrLfEnds)
 {
-    for (const std::string text : {"rect=16,0,32,32\r\ntexture=..\\atlas.png\r\n", "rect=16,0,32,32\ntexture=..\\atlas.png\n",
-                                   "\n\nrect=16,0,32,32\n\ntexture=..\\atlas.png"}) {
+    for (const std::string text :
+         {"rect=16,0,32,32\r\ntexture=..\\atlas.png\r\n", "rect=16,0,32,32\ntexture=..\\atlas.png\n",
+          "\n\nrect=16,0,32,32\n\ntexture=..\\atlas.png"}) {
         SCOPED_TRACE(text);
         Kite::ImageLink link;
         Kite::ParseImageLink(text.data(), text.size(), link);
@@ -42,9 +43,9 @@ TEST(ImageLinks, LinesAreReadWithCrLfOrLfEnds)
         EXPECT_EQ(link.texture, "..\\atlas.png");
     }
     const std::pair<std::string, Rect> rects[] = {
-        {"rect=1,2,3", Rect()},                 // three numbers leave the rectangle
+        {"rect=1,2,3", Rect()},                      // three numbers leave the rectangle
         {"rect=1;2;3;4 trailing", Rect(1, 2, 3, 4)}, // any one separator
-        {"rect=-1, 2,x3,4", Rect()},            // a separator must be followed by a number
+        {"rect=-1, 2,x3,4", Rect()},                 // a separator must be followed by a number
         {"rect=5,6,7,8\nrect=1,2,3", Rect(5, 6, 7, 8)},
     };
     for (const auto& [text, rect] : rects) {
@@ -89,7 +90,7 @@ TEST_F(Resources, ALinkGivesAViewOfTheSharedTexture)
     EXPECT_TRUE(view->mLinkedParent);
     EXPECT_EQ(texture_of(view)->mPath, "data/ui/atlas.png");
     EXPECT_EQ(view->GetPixel(0, 0).ToInt() & 0xFF, 16); // the texture's column 16
-    EXPECT_TRUE(star->image_watch().path().empty());  // linked images are not watched
+    EXPECT_TRUE(star->image_watch().path().empty());    // linked images are not watched
     EXPECT_EQ(links.texture_use_count("data/ui/atlas.png"), 1);
 
     // A rectangle reaching outside the texture is cut to it.

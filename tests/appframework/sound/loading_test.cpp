@@ -81,7 +81,9 @@ TEST_F(SoundLoadingTest, AnOggIsDecodedAndCachedScrambledWithItsSourceAndTime)
     EXPECT_EQ(samples_of(9).back(), 0x11);
 
     // A new modification time makes the entry stale: decoded again and written anew.
-    struct utimbuf times{1000000000, 1000000000};
+    struct utimbuf times {
+        1000000000, 1000000000
+    };
     ASSERT_EQ(utime(source.c_str(), &times), 0);
     ASSERT_TRUE(manager_->LoadSound(9, "sfx\\beep"));
     EXPECT_EQ(samples_of(9), decoded);
@@ -107,12 +109,12 @@ TEST_F(SoundLoadingTest, CacheEntriesThatCannotBeTrustedAreDecodedAgain)
 
     // A "dep " path of 300 bytes is cut to 255 on reading, so the entry never validates.
     std::string long_path(300, 'x');
-    std::string entry = "RIFF" + u32(0) + "WAVE" + "dep " + u32(310) + u16(300) + long_path + u64(0) + "data" +
-                        u32(4) + std::string(4, '\0');
+    std::string entry = "RIFF" + u32(0) + "WAVE" + "dep " + u32(310) + u16(300) + long_path + u64(0) + "data" + u32(4) +
+                        std::string(4, '\0');
     dir_.write("cache/long.wav", entry);
     EXPECT_FALSE(manager_->ReadWavFile(3, manager_->GetCacheFolder() + "\\long.wav"));
-    std::string short_entry = "RIFF" + u32(0) + "WAVE" + "dep " + u32(20) + u16(10) + std::string(10, 'x') +
-                              u64(0) + "data" + u32(4) + std::string(4, '\0');
+    std::string short_entry = "RIFF" + u32(0) + "WAVE" + "dep " + u32(20) + u16(10) + std::string(10, 'x') + u64(0) +
+                              "data" + u32(4) + std::string(4, '\0');
     dir_.write("cache/short.wav", short_entry);
     EXPECT_TRUE(manager_->ReadWavFile(3, manager_->GetCacheFolder() + "\\short.wav"));
 

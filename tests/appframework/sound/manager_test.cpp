@@ -260,8 +260,7 @@ TEST_F(SoundManagerTest, WithoutSoundEverythingAnswersSilently)
 TEST_F(SoundManagerTest, AFailedDuplicateGivesASilentInstance)
 {
     unsigned id = load_tone();
-    platform::audio::testing::fail_next(platform::audio::testing::Failure::duplicate_sound_buffer,
-                                        DSERR_OUTOFMEMORY);
+    platform::audio::testing::fail_next(platform::audio::testing::Failure::duplicate_sound_buffer, DSERR_OUTOFMEMORY);
     Kite::SoundInstance* instance = manager_->GetSoundInstance(id);
     ASSERT_NE(instance, nullptr);
     EXPECT_FALSE(instance->Play(false, false));

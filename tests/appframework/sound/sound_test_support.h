@@ -13,10 +13,7 @@
 
 namespace ox_test {
 
-inline HWND fake_window()
-{
-    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1));
-}
+inline HWND fake_window() { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)); }
 
 class SoundFixture : public ::testing::Test {
 protected:

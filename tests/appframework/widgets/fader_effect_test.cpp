@@ -147,7 +147,7 @@ TEST(BlackWidgetsFaderEffect, AnInvisibleTargetComposesNothing)
     f.top.SetVisible(false);
     f.wm.DrawScreen();
     EXPECT_EQ(pixel(f.screen, 5, 5), 0xFFFFFFFFu); // drawn normally
-    EXPECT_TRUE(f.effect->IsActive());            // until the next frame begins
+    EXPECT_TRUE(f.effect->IsActive());             // until the next frame begins
     EXPECT_EQ(f.effect->mPicture, nullptr);
 }
 

@@ -41,8 +41,8 @@ TEST(StockWidgetFonts, ButtonEditAndDialogDrawWithTheirFallbackFonts)
     edit.Resize(0, 40, 150, 30);
     Kite::Dialog dialog(nullptr, nullptr, 3, false, L"Header", L"Some body text", L"", 1);
     dialog.Resize(0, 80, 300, 200);
-    for (Kite::Widget* w : {static_cast<Kite::Widget*>(&button), static_cast<Kite::Widget*>(&edit),
-                            static_cast<Kite::Widget*>(&dialog)})
+    for (Kite::Widget* w :
+         {static_cast<Kite::Widget*>(&button), static_cast<Kite::Widget*>(&edit), static_cast<Kite::Widget*>(&dialog)})
         s.wm.AddWidget(w);
 
     stock_test::Canvas screen(400, 300);
@@ -53,9 +53,9 @@ TEST(StockWidgetFonts, ButtonEditAndDialogDrawWithTheirFallbackFonts)
     const int lines_font = height_of(dialog.mLinesFont);
     const int header_font = height_of(dialog.mHeaderFont);
     EXPECT_GT(button_font, 0);
-    EXPECT_EQ(height_of(edit.mFont), button_font); // both 10 points
-    EXPECT_GT(lines_font, button_font);             // 12
-    EXPECT_GT(header_font, lines_font);             // 14
+    EXPECT_EQ(height_of(edit.mFont), button_font);              // both 10 points
+    EXPECT_GT(lines_font, button_font);                         // 12
+    EXPECT_GT(header_font, lines_font);                         // 14
     EXPECT_EQ(height_of(dialog.mYesButton->mFont), lines_font); // 12, with its own character set
 
     EXPECT_TRUE(has_ink(screen, Kite::Rect(2, 2, 96, 26), Color(212, 212, 212)));

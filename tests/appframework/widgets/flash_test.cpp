@@ -151,7 +151,8 @@ public:
     HRESULT OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT*) override
     {
         note("msg " + std::to_string(message) + " " + std::to_string(wparam) + " " +
-             std::to_string(static_cast<SHORT>(LOWORD(lparam))) + "," + std::to_string(static_cast<SHORT>(HIWORD(lparam))));
+             std::to_string(static_cast<SHORT>(LOWORD(lparam))) + "," +
+             std::to_string(static_cast<SHORT>(HIWORD(lparam))));
         return S_OK;
     }
     HRESULT GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
@@ -227,8 +228,8 @@ HRESULT fake_get_class_object(REFCLSID clsid, REFIID iid, LPVOID* object)
     return S_OK;
 }
 
-const bool registered = platform::register_library(
-    "flash.ocx", {{"DllGetClassObject", reinterpret_cast<void*>(&fake_get_class_object)}});
+const bool registered =
+    platform::register_library("flash.ocx", {{"DllGetClassObject", reinterpret_cast<void*>(&fake_get_class_object)}});
 
 class Listener : public Kite::FlashListener {
 public:
@@ -438,8 +439,7 @@ TEST_F(Flash, ScriptCommandsReachTheListener)
     EXPECT_EQ(listener.log, (Log{"command 3 quit now"}));
     EXPECT_EQ(sink->Invoke(1958, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(sink->Invoke(-609, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(sink->Invoke(151, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(sink->Invoke(151, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
     void* self = nullptr;
     EXPECT_EQ(sink->QueryInterface(DIID__IShockwaveFlashEvents, &self), S_OK);
     EXPECT_EQ(self, sink);

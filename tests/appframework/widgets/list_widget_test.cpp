@@ -134,8 +134,8 @@ TEST(ListWidget, LineUnderThePointerTruncatesTowardZero)
     c.left.MouseMove(0, 30);
     c.left.MouseMove(0, 31); // the same line: nothing heard
     c.left.MouseLeave();
-    EXPECT_EQ(c.heard.calls, (std::vector<std::string>{"hilite 1 -1 1", "hilite 2 -1 1", "hilite 1 1 -1",
-                                                       "hilite 2 1 -1"}));
+    EXPECT_EQ(c.heard.calls,
+              (std::vector<std::string>{"hilite 1 -1 1", "hilite 2 -1 1", "hilite 1 1 -1", "hilite 2 1 -1"}));
 }
 
 TEST(ListWidget, ClicksWheelAndCursorThroughTheManager)

@@ -35,10 +35,9 @@ TEST(WidgetManager, PressDragAndReleaseKeepTheCapture)
     f.wm.MouseMove(110, 5);
     f.wm.MouseMove(112, 6);
     f.wm.MouseUp(112, 6, 1);
-    EXPECT_EQ(f.take(), (Log{"A enter", "A move (10,10)", "ip move (10,10)", "A down (10,10) 0 1",
-                             "ip down (10,10)1", "A drag (110,5)", "A leave", "ip move (110,5)", "A drag (112,6)",
-                             "ip move (112,6)", "A upat (112,6)", "A up (112,6) 0 1", "B enter", "B move (12,6)",
-                             "ip up (112,6)1"}));
+    EXPECT_EQ(f.take(), (Log{"A enter", "A move (10,10)", "ip move (10,10)", "A down (10,10) 0 1", "ip down (10,10)1",
+                             "A drag (110,5)", "A leave", "ip move (110,5)", "A drag (112,6)", "ip move (112,6)",
+                             "A upat (112,6)", "A up (112,6) 0 1", "B enter", "B move (12,6)", "ip up (112,6)1"}));
     EXPECT_EQ(f.wm.mLastDownWidget, nullptr);
     EXPECT_EQ(f.wm.mOverWidget, &f.b);
 }
@@ -217,7 +216,8 @@ TEST(WidgetManager, FaderHandsTheWidgetsUnderItsTargetToTheEffect)
 
     f.wm.SetFaderEffect(&f.b, effect);
     f.wm.DrawScreen();
-    EXPECT_EQ(f.take(), (Log{"fade", "compose", "B draw (100,0) clip (100,0)(50,50)", "T draw (0,0) clip (0,0)(10,10)"}));
+    EXPECT_EQ(f.take(),
+              (Log{"fade", "compose", "B draw (100,0) clip (100,0)(50,50)", "T draw (0,0) clip (0,0)(10,10)"}));
     f.wm.UpdateFrame();
     EXPECT_EQ(f.take(), (Log{"update 0.010000"}));
 
@@ -245,7 +245,7 @@ TEST(WidgetManager, RemapMouseIntoTheGameArea)
         {{0, 0, 800, 600}, {100, 50, 600, 450}, 700, 500, 799, 599},
         {{0, 0, 800, 600}, {100, 50, 600, 450}, 40, 20, 0, 0},
         {{0, 0, 800, 600}, {100, 50, 600, 450}, 400, 275, 400, 300},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}, 37, -4, 37, -4},               // no mapping yet
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, 37, -4, 37, -4},                // no mapping yet
         {{112, 84, 800, 600}, {0, 0, 800, 600}, 799, 599, 911, 683}, // the far corner of a letterboxed area
         {{112, 84, 800, 600}, {0, 0, 800, 600}, -50, 900, 112, 683},
     };

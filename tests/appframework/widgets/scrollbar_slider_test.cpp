@@ -118,7 +118,8 @@ TEST(ScrollbarWidget, ResizeMakesSquareButtonsAndInvisibleHidesAllThree)
 }
 
 // The update numbers (from 1) after which the value had changed.
-template <class F> std::vector<int> changes_over(F& f, int count)
+template <class F>
+std::vector<int> changes_over(F& f, int count)
 {
     std::vector<int> at;
     double last = f.bar.mValue;
@@ -291,7 +292,7 @@ TEST(Slider, DrawsCapsTiledMiddleAndThumb)
     EXPECT_COLOR(c.at(10, 3), Color(0, 255, 0));
     EXPECT_COLOR(c.at(44, 3), Color(0, 255, 0));
     EXPECT_COLOR(c.at(45, 3), Color(0, 0, 255));
-    EXPECT_COLOR(c.at(10, 2), Color(0, 0, 0)); // the track is centred: rows 3 to 6
+    EXPECT_COLOR(c.at(10, 2), Color(0, 0, 0));       // the track is centred: rows 3 to 6
     EXPECT_COLOR(c.at(49, 2), Color(255, 255, 255)); // the thumb at 55 - 6 = 49
     EXPECT_COLOR(c.at(48, 2), Color(0, 0, 0));
 }

@@ -108,4 +108,3 @@ inline ::testing::AssertionResult same_color(const Kite::Color& actual, const Ki
 } // namespace stock_test
 
 #define EXPECT_COLOR(actual, expected) EXPECT_TRUE(stock_test::same_color((actual), (expected)))
-

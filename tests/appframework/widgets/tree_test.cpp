@@ -85,9 +85,9 @@ TEST(WidgetTree, DrawPassGoesBackToFrontParentsFirstInTranslatedCopies)
     f.take();
 
     f.wm.DrawScreen();
-    EXPECT_EQ(f.take(), (Log{"back start", "back draw (10,20) clip (10,20)(50,40)", "child start",
-                             "child draw (15,26) clip (10,20)(50,40)", "front start",
-                             "front draw (100,0) clip (100,0)(30,30)"}));
+    EXPECT_EQ(f.take(),
+              (Log{"back start", "back draw (10,20) clip (10,20)(50,40)", "child start",
+                   "child draw (15,26) clip (10,20)(50,40)", "front start", "front draw (100,0) clip (100,0)(30,30)"}));
 
     // Without the clip flag nothing is clipped, whatever the widgets' clip fields say.
     f.wm.mWidgetFlags &= ~Kite::WIDGETFLAGS_CLIP;

@@ -35,8 +35,8 @@ public:
     void Draw(Kite::Graphics* g) override
     {
         const Kite::Rect c = g->GetClipRect();
-        put("draw " + at(static_cast<int>(g->GetTransX()), static_cast<int>(g->GetTransY())) + " clip " +
-            at(c.x, c.y) + at(c.width, c.height));
+        put("draw " + at(static_cast<int>(g->GetTransX()), static_cast<int>(g->GetTransY())) + " clip " + at(c.x, c.y) +
+            at(c.width, c.height));
     }
     void OnStart() override
     {

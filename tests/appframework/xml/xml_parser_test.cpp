@@ -9,10 +9,7 @@
 
 namespace {
 
-std::string narrow(const std::wstring& text)
-{
-    return platform::wide_to_utf8(text);
-}
+std::string narrow(const std::wstring& text) { return platform::wide_to_utf8(text); }
 
 // One line per element, then "end" or "fail:<text>:<line>".
 std::vector<std::string> parse(const std::string& bytes)
@@ -52,9 +49,9 @@ std::vector<std::string> parse(const std::string& bytes)
         }
         out.push_back(line);
     }
-    out.push_back(parser.IsFailed() ? "fail:" + narrow(parser.ErrorText()) + ":" +
-                                          std::to_string(parser.GetLineNumber())
-                                    : "end");
+    out.push_back(parser.IsFailed()
+                      ? "fail:" + narrow(parser.ErrorText()) + ":" + std::to_string(parser.GetLineNumber())
+                      : "end");
     return out;
 }
 
@@ -88,17 +85,18 @@ TEST(XmlParserTest, ElementsAttributesTextAndErrors)
         {"quoted specials kept", "<a x=\"<b> = /\"></a>", {"S[]a{x=<b> = /}", "E[a]a", "end"}},
         {"comment", "<r><!-- note <x> --></r>", {"S[]r", "E[r]r", "end"}},
         {"comment needs white space", "<!--note-->", {"S[]!--note--", "end"}},
-        {"instruction", "<?xml version=\"1.0\"?><a/>",
-         {"P[]xml| version=\"1.0\"", "S[]a", "E[a]a", "end"}},
+        {"instruction", "<?xml version=\"1.0\"?><a/>", {"P[]xml| version=\"1.0\"", "S[]a", "E[a]a", "end"}},
         {"entities", "<a>a &amp; b &foo; c</a>", {"S[]a", "T[a]a & b & c", "E[a]a", "end"}},
         {"ampersand alone", "<a>a & b</a>", {"S[]a", "T[a]a & b", "E[a]a", "end"}},
         {"character reference", "<a>&#65;</a>", {"S[]a", "T[a]&", "E[a]a", "end"}},
         {"entities in attributes", "<a x=\"a&lt;b&cr;c&quot;\"/>", {"S[]a{x=a<b\nc\"}", "E[a]a", "end"}},
         {"white space collapsed", "<a>  one \n  two  </a>", {"S[]a", "T[a]one two", "E[a]a", "end"}},
         {"quoted text verbatim", "<a>say \"x  <y>\" ok</a>", {"S[]a", "T[a]say \"x  <y>\" ok", "E[a]a", "end"}},
-        {"self closing", "<a x=\"1\"/><b x=\"1\" /><c/>",
+        {"self closing",
+         "<a x=\"1\"/><b x=\"1\" /><c/>",
          {"S[]a{x=1}", "E[a]a", "S[]b{x=1}", "E[b]b", "S[]c", "E[c]c", "end"}},
-        {"quoted slash does not close", "<a path=\"data/\"><b/></a>",
+        {"quoted slash does not close",
+         "<a path=\"data/\"><b/></a>",
          {"S[]a{path=data/}", "S[a]b", "E[a/b]b", "E[a]a", "end"}},
         {"unquoted slash closes", "<a path=data/><b/>", {"S[]a{path=data}", "E[a]a", "S[]b", "E[b]b", "end"}},
         {"sections", "<r><s><t/></s></r>", {"S[]r", "S[r]s", "S[r/s]t", "E[r/s/t]t", "E[r/s]s", "E[r]r", "end"}},
@@ -114,18 +112,22 @@ TEST(XmlParserTest, ElementsAttributesTextAndErrors)
         {"end of file in tag", "<a x=\"1", {"fail:Unexpected End of File:1"}},
         {"end of file in text", "<a>text", {"S[]a", "fail:Unexpected End of File:1"}},
         {"utf-8 invalid in tag", utf8_bom + "<a \xC0\x80/>", {"fail:Unexpected End of File:1"}},
-        {"utf-8 invalid between elements", utf8_bom + "<a/>\xC0\x80",
-         {"S[]a", "E[a]a", "fail:Illegal Character:1"}},
-        {"utf-8 with mark", utf8_bom + "<a x=\"\xD0\xB6\">\xF0\x9F\x98\x80</a>",
+        {"utf-8 invalid between elements", utf8_bom + "<a/>\xC0\x80", {"S[]a", "E[a]a", "fail:Illegal Character:1"}},
+        {"utf-8 with mark",
+         utf8_bom + "<a x=\"\xD0\xB6\">\xF0\x9F\x98\x80</a>",
          {"S[]a{x=\xD0\xB6}", "T[a]\xF0\x9F\x98\x80", "E[a]a", "end"}},
-        {"utf-16 big-endian", utf16be(L"<a x=\"\x436\">\x1F600</a>"),
+        {"utf-16 big-endian",
+         utf16be(L"<a x=\"\x436\">\x1F600</a>"),
          {"S[]a{x=\xD0\xB6}", "T[a]\xF0\x9F\x98\x80", "E[a]a", "end"}},
-        {"utf-16 little-endian", "\xFF\xFE" + platform::utf16le_bytes(L"<a x=\"\x436\">\x1F600</a>"),
+        {"utf-16 little-endian",
+         "\xFF\xFE" + platform::utf16le_bytes(L"<a x=\"\x436\">\x1F600</a>"),
          {"S[]a{x=\xD0\xB6}", "T[a]\xF0\x9F\x98\x80", "E[a]a", "end"}},
         {"undeclared bytes are characters", "<a>\xE0</a>", {"S[]a", "T[a]\xC3\xA0", "E[a]a", "end"}},
-        {"declared windows-1251", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xE0</a>",
+        {"declared windows-1251",
+         "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xE0</a>",
          {"P[]xml| version=\"1.0\" encoding=\"windows-1251\"", "S[]a", "T[a]\xD0\xB0", "E[a]a", "end"}},
-        {"declared utf-8 without mark", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xD0\xB0</a>",
+        {"declared utf-8 without mark",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xD0\xB0</a>",
          {"P[]xml| version=\"1.0\" encoding=\"UTF-8\"", "S[]a", "T[a]\xD0\xB0", "E[a]a", "end"}},
         {"crlf in quotes", "<a x=\"1\r\n2\"/>", {"S[]a{x=1\n2}", "E[a]a", "end"}},
     };

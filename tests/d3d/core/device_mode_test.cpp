@@ -68,7 +68,8 @@ TEST_F(DeviceModes, DeviceListsInOrderOfPreference)
 {
     using d3d::DeviceKind;
     start(t::default_config());
-    EXPECT_EQ(kinds(), (std::vector<DeviceKind>{d3d::HAL_MIXED_VP, d3d::HAL_HARDWARE_VP, d3d::HAL_SOFTWARE_VP, d3d::REF}));
+    EXPECT_EQ(kinds(),
+              (std::vector<DeviceKind>{d3d::HAL_MIXED_VP, d3d::HAL_HARDWARE_VP, d3d::HAL_SOFTWARE_VP, d3d::REF}));
 
     // The software-processing record loses hardware transform and lighting; the hardware record keeps them.
     const D3DCAPS9& sw = d3d::find_adapter(0)->find(d3d::HAL_SOFTWARE_VP)->caps;
@@ -182,7 +183,8 @@ TEST_F(DeviceModes, FullScreenClassAndRefreshChoice)
 TEST_F(DeviceModes, DepthAndMultisampling)
 {
     t::Config config = t::default_config();
-    config.adapters[0].hal.multisample_types = {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES, D3DMULTISAMPLE_4_SAMPLES};
+    config.adapters[0].hal.multisample_types = {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_2_SAMPLES,
+                                                D3DMULTISAMPLE_4_SAMPLES};
     start(config);
     d3d::DeviceModeRequest request = windowed();
     request.depth_class = 1;
@@ -266,8 +268,11 @@ TEST_F(DeviceModes, FlagsPresentParametersAndADevice)
         std::int32_t multithreaded;
         bool pure;
         DWORD flags;
-    } cases[] = {{d3d::HAL_SOFTWARE_VP, 0, false, 0x20}, {d3d::HAL_MIXED_VP, 0, false, 0x80},
-                 {d3d::HAL_HARDWARE_VP, 1, false, 0x44}, {d3d::HAL_HARDWARE_VP, 1, true, 0x54}, {d3d::REF, 0, false, 0x20}};
+    } cases[] = {{d3d::HAL_SOFTWARE_VP, 0, false, 0x20},
+                 {d3d::HAL_MIXED_VP, 0, false, 0x80},
+                 {d3d::HAL_HARDWARE_VP, 1, false, 0x44},
+                 {d3d::HAL_HARDWARE_VP, 1, true, 0x54},
+                 {d3d::REF, 0, false, 0x20}};
     for (const auto& c : cases) {
         d3d::DeviceMode mode;
         mode.kind = c.kind;

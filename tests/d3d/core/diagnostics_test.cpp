@@ -73,6 +73,5 @@ TEST(D3dLog, TextureChannels)
     const std::string errors = ox_test::read_file(d3d::texture_error_log_stream()->buffer()->opened_path());
     EXPECT_NE(textures.find("[d3d_texture] uploaded\n"), std::string::npos) << textures;
     EXPECT_NE(errors.find("[d3d_texture_err] failed\n"), std::string::npos) << errors;
-    EXPECT_NE(d3d::texture_error_log_stream()->buffer()->opened_path().find("d3d_texture_errs.log"),
-              std::string::npos);
+    EXPECT_NE(d3d::texture_error_log_stream()->buffer()->opened_path().find("d3d_texture_errs.log"), std::string::npos);
 }

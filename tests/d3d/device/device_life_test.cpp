@@ -38,11 +38,11 @@ TEST_F(DeviceLife, CreateRetriesOnceSendsTheCacheUncountedAndLogsItsBlock)
     EXPECT_EQ(calls("SetTexture"), 8u);
     EXPECT_EQ(calls("SetStreamSource"), 0u);
     const d3d::FrameStats& s = device->stats();
-    EXPECT_EQ(s.render_state_changes + s.texture_stage_state_changes + s.sampler_state_changes + s.texture_changes,
-              0u);
+    EXPECT_EQ(s.render_state_changes + s.texture_stage_state_changes + s.sampler_state_changes + s.texture_changes, 0u);
     // The cache's own defaults, as sent.
     const auto texts = t::call_texts("SetRenderState");
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "SetRenderState(166, 1115684864)"), texts.end()); // POINTSIZE_MAX 64.0f
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SetRenderState(166, 1115684864)"),
+              texts.end()); // POINTSIZE_MAX 64.0f
     EXPECT_EQ(device->render_state(D3DRS_ZENABLE), 1u);
     EXPECT_EQ(device->texture_stage_state(3, D3DTSS_TEXCOORDINDEX), 0u);
     EXPECT_EQ(device->sampler_state(5, D3DSAMP_BORDERCOLOR), 15u);
@@ -136,13 +136,13 @@ TEST_F(DeviceLife, LossWaitsUntilTheDeviceCanBeResetThenRestoresInOrder)
             order.push_back(c.method);
     const auto reset = std::find(order.begin(), order.end(), "Reset");
     ASSERT_NE(reset, order.end());
-    EXPECT_EQ(std::vector<std::string>(reset, order.end()),
-              (std::vector<std::string>{"Reset", "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
-                                        "SetSamplerState", "SetTextureStageState", "SetSamplerState",
-                                        "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
-                                        "SetSamplerState", "SetTextureStageState", "SetSamplerState",
-                                        "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
-                                        "SetSamplerState", "SetTexture", "SetRenderState", "SetPaletteEntries"}));
+    EXPECT_EQ(
+        std::vector<std::string>(reset, order.end()),
+        (std::vector<std::string>{"Reset",           "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
+                                  "SetSamplerState", "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
+                                  "SetSamplerState", "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
+                                  "SetSamplerState", "SetTextureStageState", "SetSamplerState", "SetTextureStageState",
+                                  "SetSamplerState", "SetTexture",           "SetRenderState",  "SetPaletteEntries"}));
     EXPECT_EQ(t::call_texts("SetPaletteEntries").size(), 1u);
     EXPECT_EQ(t::call_texts("SetPaletteEntries")[0].rfind("SetPaletteEntries(" + std::to_string(slot) + ",", 0), 0u);
     EXPECT_EQ(device->scissor_rect().right, 0);

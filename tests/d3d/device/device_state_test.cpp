@@ -39,7 +39,8 @@ TEST_F(DeviceState, StreamSourceAndScissorAreComparedFirstRenderStatesAreNot)
     device->set_stream_source(0, buffer, 32, 64);
     device->set_stream_source(0, buffer, 32, 64);
     // Stride comes before offset here and after it in Direct3D.
-    EXPECT_EQ(call_texts("SetStreamSource"), (std::vector<std::string>{"SetStreamSource(0, " + id(buffer) + ", 64, 32)"}));
+    EXPECT_EQ(call_texts("SetStreamSource"),
+              (std::vector<std::string>{"SetStreamSource(0, " + id(buffer) + ", 64, 32)"}));
     EXPECT_EQ(device->stats().stream_source_changes, 1u);
     EXPECT_EQ(device->stream_source(0), (d3d::StreamSource{buffer, 32, 64}));
     device->set_stream_source(0, buffer, 32, 0);
@@ -82,8 +83,9 @@ TEST_F(DeviceState, DrawsCountTrianglesOnlyAndUserPointerDrawsUnbindEveryStream)
         std::uint32_t primitives;
     };
     std::uint32_t expected = 0, draws = 0;
-    for (const Case& c : {Case{D3DPT_TRIANGLELIST, 2, 2}, Case{D3DPT_TRIANGLESTRIP, 3, 3}, Case{D3DPT_TRIANGLEFAN, 4, 4},
-                          Case{D3DPT_LINELIST, 5, 0}, Case{D3DPT_LINESTRIP, 6, 0}, Case{D3DPT_POINTLIST, 7, 0}}) {
+    for (const Case& c :
+         {Case{D3DPT_TRIANGLELIST, 2, 2}, Case{D3DPT_TRIANGLESTRIP, 3, 3}, Case{D3DPT_TRIANGLEFAN, 4, 4},
+          Case{D3DPT_LINELIST, 5, 0}, Case{D3DPT_LINESTRIP, 6, 0}, Case{D3DPT_POINTLIST, 7, 0}}) {
         device->set_stream_source(0, a, 16, 0);
         device->set_stream_source(1, b, 16, 0);
         device->draw_primitive_up(c.type, c.count, vertices, 16);
@@ -119,7 +121,8 @@ TEST_F(DeviceState, RenderTargetWithoutDepthSwitchesDepthOffAndResetsTheViewAndS
     ox_test::t::clear_calls();
 
     device->set_render_target(target, nullptr);
-    EXPECT_EQ(call_texts("SetRenderState"), (std::vector<std::string>{"SetRenderState(7, 0)", "SetRenderState(14, 0)"}));
+    EXPECT_EQ(call_texts("SetRenderState"),
+              (std::vector<std::string>{"SetRenderState(7, 0)", "SetRenderState(14, 0)"}));
     EXPECT_EQ(device->render_state(D3DRS_ZENABLE), 0u);
     EXPECT_EQ(device->render_state(D3DRS_ZWRITEENABLE), 0u);
     DWORD value = 1;

@@ -28,8 +28,8 @@ std::vector<std::uint16_t> texels(d3d::Texture& texture)
 
 TEST(FontAtlas, SizeFollowsThePointSize)
 {
-    for (auto [points, side] : {std::pair{8, 256u}, std::pair{20, 256u}, std::pair{21, 512u}, std::pair{40, 512u},
-                                std::pair{41, 1024u}})
+    for (auto [points, side] :
+         {std::pair{8, 256u}, std::pair{20, 256u}, std::pair{21, 512u}, std::pair{40, 512u}, std::pair{41, 1024u}})
         EXPECT_EQ(d3d::font_texture_size(points), side) << points;
 }
 

@@ -34,12 +34,11 @@ TEST_F(Textures, SubstitutesAreTheFirstCandidateTheDeviceTakes)
         D3DFORMAT wanted;
         D3DFORMAT answer;
     };
-    for (const Case& c : {Case{{}, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},
-                          Case{{D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
-                          Case{{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}, D3DFMT_A8R8G8B8, D3DFMT_A8R3G3B2},
-                          Case{{D3DFMT_A8L8}, D3DFMT_A8L8, D3DFMT_A4L4},
-                          Case{{D3DFMT_A8L8, D3DFMT_A4L4}, D3DFMT_A8L8, D3DFMT_UNKNOWN},
-                          Case{{D3DFMT_L8}, D3DFMT_L8, D3DFMT_UNKNOWN}}) {
+    for (const Case& c :
+         {Case{{}, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8}, Case{{D3DFMT_A8R8G8B8}, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
+          Case{{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}, D3DFMT_A8R8G8B8, D3DFMT_A8R3G3B2},
+          Case{{D3DFMT_A8L8}, D3DFMT_A8L8, D3DFMT_A4L4}, Case{{D3DFMT_A8L8, D3DFMT_A4L4}, D3DFMT_A8L8, D3DFMT_UNKNOWN},
+          Case{{D3DFMT_L8}, D3DFMT_L8, D3DFMT_UNKNOWN}}) {
         start(without(c.missing));
         EXPECT_EQ(device->find_texture_format(c.wanted, 0), c.answer) << c.missing.size() << " " << c.wanted;
         device.reset();
@@ -72,12 +71,12 @@ TEST(TextureFormats, TexelSizesAndPixelFormatCodes)
         unsigned bytes;
         int code;
     };
-    for (const Case& c : {Case{D3DFMT_A8R8G8B8, 4, 3}, Case{D3DFMT_X8R8G8B8, 4, 2}, Case{D3DFMT_R8G8B8, 3, 1},
-                          Case{D3DFMT_R5G6B5, 2, 4}, Case{D3DFMT_X1R5G5B5, 2, 5}, Case{D3DFMT_A1R5G5B5, 2, 6},
-                          Case{D3DFMT_X4R4G4B4, 2, 7}, Case{D3DFMT_A4R4G4B4, 2, 8}, Case{D3DFMT_P8, 1, 9},
-                          Case{D3DFMT_DXT1, 1, 6}, Case{D3DFMT_DXT3, 1, 3}, Case{D3DFMT_DXT5, 1, 3},
-                          Case{D3DFMT_D24S8, 4, 0}, Case{D3DFMT_INDEX16, 2, 0}, Case{D3DFMT_A8, 1, 0},
-                          Case{D3DFMT_A8L8, 2, 0}, Case{D3DFMT_G16R16, 4, 0}}) {
+    for (const Case& c :
+         {Case{D3DFMT_A8R8G8B8, 4, 3}, Case{D3DFMT_X8R8G8B8, 4, 2}, Case{D3DFMT_R8G8B8, 3, 1},
+          Case{D3DFMT_R5G6B5, 2, 4}, Case{D3DFMT_X1R5G5B5, 2, 5}, Case{D3DFMT_A1R5G5B5, 2, 6},
+          Case{D3DFMT_X4R4G4B4, 2, 7}, Case{D3DFMT_A4R4G4B4, 2, 8}, Case{D3DFMT_P8, 1, 9}, Case{D3DFMT_DXT1, 1, 6},
+          Case{D3DFMT_DXT3, 1, 3}, Case{D3DFMT_DXT5, 1, 3}, Case{D3DFMT_D24S8, 4, 0}, Case{D3DFMT_INDEX16, 2, 0},
+          Case{D3DFMT_A8, 1, 0}, Case{D3DFMT_A8L8, 2, 0}, Case{D3DFMT_G16R16, 4, 0}}) {
         EXPECT_EQ(d3d::n_bytes(c.format), c.bytes) << c.format;
         EXPECT_EQ(d3d::pel_fmt_of(c.format), c.code) << c.format;
     }
@@ -120,7 +119,8 @@ TEST_F(Textures, PalettedTexturesFillTheirPaletteAndGiveTheSlotBack)
 
     t::clear_calls();
     texture.bind(0);
-    EXPECT_EQ(t::call_texts("SetCurrentTexturePalette"), (std::vector<std::string>{"SetCurrentTexturePalette(" + std::to_string(slot) + ")"}));
+    EXPECT_EQ(t::call_texts("SetCurrentTexturePalette"),
+              (std::vector<std::string>{"SetCurrentTexturePalette(" + std::to_string(slot) + ")"}));
 
     texture.release_all();
     EXPECT_FALSE(device->resources().palette_in_use.at(slot));

@@ -18,7 +18,8 @@ using VertexBuffers = ox_test::DeviceTest;
 TEST_F(VertexBuffers, SizesRoundUpAndTheWritePositionMovesOnlyWithAppendLocks)
 {
     start();
-    for (auto [asked, size] : {std::pair{33u, 64u}, std::pair{32u, 32u}, std::pair{1u, 32u}, std::pair{400500u, 400512u}}) {
+    for (auto [asked, size] :
+         {std::pair{33u, 64u}, std::pair{32u, 32u}, std::pair{1u, 32u}, std::pair{400500u, 400512u}}) {
         d3d::VertexBuffer b(device.get());
         b.init(asked, 0, D3DPOOL_DEFAULT);
         EXPECT_EQ(b.size(), size) << asked;
@@ -60,7 +61,8 @@ TEST_F(VertexBuffers, SizesRoundUpAndTheWritePositionMovesOnlyWithAppendLocks)
     t::clear_calls();
     buffer.bind_stream(3, 16, 0);
     buffer.bind_stream(3, 16, 0);
-    EXPECT_EQ(t::call_texts("SetStreamSource"), (std::vector<std::string>{"SetStreamSource(0, " + id(buffer.buffer()) + ", 0, 16)"}));
+    EXPECT_EQ(t::call_texts("SetStreamSource"),
+              (std::vector<std::string>{"SetStreamSource(0, " + id(buffer.buffer()) + ", 0, 16)"}));
 }
 
 std::string bytes_of(const d3d::ShadersDictionary& dictionary)

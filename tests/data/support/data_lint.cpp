@@ -332,42 +332,113 @@ void lint_texts(DataSet& data)
         ended = std::string(credits.attribute(("t" + std::to_string(i)).c_str()).value()) == "%end%";
     if (!ended)
         data.miss("xml/en/en.xml: the credit lines do not end with %end%");
-    for (const char* text : {"root/credits/@back", "root/publisher/@text", "root/button/continue_game/@label",
-                             "root/first_comics/@description", "root/loading/@text", "root/button/ok/@label",
-                             "root/button/credits/@label", "root/button/new_user/@label", "root/button/delete/@label",
-                             "root/button/cancel/@label", "root/headers/@select_user",
-                             "root/headers/@enter_new_user_name", "root/options/@title", "root/options/@music",
-                             "root/options/@sound", "root/options/@fullscreen", "root/options/@custom_cursor",
-                             "root/options/@game_warnings", "root/headers/@highscore_header",
-                             "root/headers/@highscore_player_header", "root/headers/@highscore_day_header",
-                             "root/headers/@highscore_money_header", "root/highscores/@out_line",
-                             "root/new_or_continue_game/@text", "root/button/new_game/@label",
-                             "root/button/return/@label", "root/button/game_menu_back/@label",
-                             "root/button/game_menu_options/@label", "root/button/game_menu_exit/@label",
-                             "root/button/cancel_day/@label", "root/pause/@text"})
+    for (const char* text : {"root/credits/@back",
+                             "root/publisher/@text",
+                             "root/button/continue_game/@label",
+                             "root/first_comics/@description",
+                             "root/loading/@text",
+                             "root/button/ok/@label",
+                             "root/button/credits/@label",
+                             "root/button/new_user/@label",
+                             "root/button/delete/@label",
+                             "root/button/cancel/@label",
+                             "root/headers/@select_user",
+                             "root/headers/@enter_new_user_name",
+                             "root/options/@title",
+                             "root/options/@music",
+                             "root/options/@sound",
+                             "root/options/@fullscreen",
+                             "root/options/@custom_cursor",
+                             "root/options/@game_warnings",
+                             "root/headers/@highscore_header",
+                             "root/headers/@highscore_player_header",
+                             "root/headers/@highscore_day_header",
+                             "root/headers/@highscore_money_header",
+                             "root/highscores/@out_line",
+                             "root/new_or_continue_game/@text",
+                             "root/button/new_game/@label",
+                             "root/button/return/@label",
+                             "root/button/game_menu_back/@label",
+                             "root/button/game_menu_options/@label",
+                             "root/button/game_menu_exit/@label",
+                             "root/button/cancel_day/@label",
+                             "root/pause/@text"})
         if (value_at(texts, text).empty())
             data.miss(std::string("xml/en/en.xml: no text at ") + text);
     // Every button label the code sets.
-    for (const char* button :
-         {"back", "buy", "buy_barrel", "buy_box", "buy_ridge", "buy_veg", "buy_water", "buy_water_all", "buy_water_exit",
-          "buy_well", "cancel", "cancel_day", "continue_game", "credits", "delete", "game_adventure", "game_menu",
-          "game_menu_back", "game_menu_exit", "game_menu_options", "level_up", "menu_exit", "menu_highscores",
-          "new_game", "new_user", "no", "ok", "options", "return", "sell_veg", "shop_button_buy_water",
-          "shop_button_sell_prod", "shop_screen_vira", "start_new_day", "to_town_from_shop", "town_to_global_map",
-          "tutorial_baloon_close", "yes"})
+    for (const char* button : {"back",
+                               "buy",
+                               "buy_barrel",
+                               "buy_box",
+                               "buy_ridge",
+                               "buy_veg",
+                               "buy_water",
+                               "buy_water_all",
+                               "buy_water_exit",
+                               "buy_well",
+                               "cancel",
+                               "cancel_day",
+                               "continue_game",
+                               "credits",
+                               "delete",
+                               "game_adventure",
+                               "game_menu",
+                               "game_menu_back",
+                               "game_menu_exit",
+                               "game_menu_options",
+                               "level_up",
+                               "menu_exit",
+                               "menu_highscores",
+                               "new_game",
+                               "new_user",
+                               "no",
+                               "ok",
+                               "options",
+                               "return",
+                               "sell_veg",
+                               "shop_button_buy_water",
+                               "shop_button_sell_prod",
+                               "shop_screen_vira",
+                               "start_new_day",
+                               "to_town_from_shop",
+                               "town_to_global_map",
+                               "tutorial_baloon_close",
+                               "yes"})
         if (value_at(texts, std::string("root/button/") + button + "/@label").empty())
             data.miss(std::string("xml/en/en.xml: no label at root/button/") + button);
     // Every hint the code queues or shows: the text is "root/tutorial/@" + the hint's name.
-    for (const char* hint : {"first_flower", "first_vegetation", "start_day_baloon", "well_tt", "sell_prod",
-                             "buy_water", "level_up", "bug", "game_quests_done", "game_fin", "flower", "water",
-                             "helper", "full_bouquet", "start_day", "town_talker", "town_talker_large",
-                             "first_no_room", "first_no_water", "first_vegetation_dead", "bouquet_take_flower",
-                             "bouquet_drag_to_target", "bouquet_show_back", "bouquet_show_sell_button", "first_town",
-                             "global_map_show_town_baloon", "town_show_vira_baloon"})
+    for (const char* hint : {"first_flower",
+                             "first_vegetation",
+                             "start_day_baloon",
+                             "well_tt",
+                             "sell_prod",
+                             "buy_water",
+                             "level_up",
+                             "bug",
+                             "game_quests_done",
+                             "game_fin",
+                             "flower",
+                             "water",
+                             "helper",
+                             "full_bouquet",
+                             "start_day",
+                             "town_talker",
+                             "town_talker_large",
+                             "first_no_room",
+                             "first_no_water",
+                             "first_vegetation_dead",
+                             "bouquet_take_flower",
+                             "bouquet_drag_to_target",
+                             "bouquet_show_back",
+                             "bouquet_show_sell_button",
+                             "first_town",
+                             "global_map_show_town_baloon",
+                             "town_show_vira_baloon"})
         if (value_at(texts, std::string("root/tutorial/@") + hint).empty())
             data.miss(std::string("xml/en/en.xml: no tutorial text ") + hint);
     int rows = 0;
-    for (pugi::xml_node table : data.document("xml/en/default_scores_en.xml").first_element_by_path("root/scores").children())
+    for (pugi::xml_node table :
+         data.document("xml/en/default_scores_en.xml").first_element_by_path("root/scores").children())
         for (pugi::xml_node row : table.children())
             rows += row.attribute("name") && row.attribute("days") && row.attribute("money") ? 1 : 0;
     if (rows == 0)
@@ -402,8 +473,8 @@ void lint_properties(DataSet& data)
         }
         return numbers > 1;
     };
-    for (const char* doc : {"xml/properties.xml", "xml/properties_en.xml", "xml/vegetation.xml", "xml/bugs.xml",
-                            "xml/product.xml"}) {
+    for (const char* doc :
+         {"xml/properties.xml", "xml/properties_en.xml", "xml/vegetation.xml", "xml/bugs.xml", "xml/product.xml"}) {
         std::function<void(const pugi::xml_node&)> walk = [&](const pugi::xml_node& node) {
             for (pugi::xml_attribute a : node.attributes()) {
                 if (blank_run(a.value()))
@@ -431,9 +502,9 @@ void lint_properties(DataSet& data)
                 const auto size = file.empty() ? std::nullopt : data.image_size(file);
                 if (size && std::sscanf(node.attribute("dimensions").value(), "%d; %d", &width, &height) == 2 &&
                     (width > size->first || height > size->second))
-                    data.miss(std::string(doc) + " " + element_path(node) + ": the button (" +
-                              std::to_string(width) + " x " + std::to_string(height) + ") is larger than its picture " +
-                              back + " (" + std::to_string(size->first) + " x " + std::to_string(size->second) + ")");
+                    data.miss(std::string(doc) + " " + element_path(node) + ": the button (" + std::to_string(width) +
+                              " x " + std::to_string(height) + ") is larger than its picture " + back + " (" +
+                              std::to_string(size->first) + " x " + std::to_string(size->second) + ")");
             }
             for (pugi::xml_node child : node.children())
                 if (child.type() == pugi::node_element)
@@ -497,8 +568,9 @@ void lint_properties(DataSet& data)
         for (const char* ridge_set : {"at_start", "not_installed"})
             for (pugi::xml_node ridge :
                  common.first_element_by_path((base + "/vira/ridges/" + ridge_set).c_str()).children())
-                if (!value_at(data.document(skin_doc), "root/ridges/" + std::string(ridge.attribute("image").value()) +
-                                                           "/@path").size())
+                if (!value_at(data.document(skin_doc),
+                              "root/ridges/" + std::string(ridge.attribute("image").value()) + "/@path")
+                         .size())
                     data.miss("xml/properties.xml " + element_path(ridge) + ": its image has no skin picture");
     }
     // The bouquets screen's basket holds every product of the farm's store, each drawn with its shadow.
@@ -559,11 +631,11 @@ void lint_tables(DataSet& data)
         }
         candidates(kind.child("products"), to_int(kind.child("products"), "available_products", 0));
         const std::string picture = skin_image(data, std::string("root/vegetations/") + kind.name(), where);
-        const int cols = value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols")
-                             .empty()
-                             ? 1
-                             : std::stoi(value_at(data.document(skin_doc),
-                                                  std::string("root/vegetations/") + kind.name() + "/@cols"));
+        const int cols =
+            value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols").empty()
+                ? 1
+                : std::stoi(
+                      value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols"));
         if (const auto size = picture.empty() ? std::nullopt : data.image_size(picture); size && size->first % cols)
             data.miss(where + ": its picture's width does not divide into " + std::to_string(cols) + " stages");
         skin_image(data, std::string("root/shop_items/") + kind.name(), where);
@@ -605,7 +677,8 @@ void lint_tables(DataSet& data)
         }
         for (const std::string& state : states) {
             const pugi::xml_node grid = kind.child("anims").child(state.c_str());
-            const int rows = std::max(1, to_int(grid, "anim_rows", 1)), cols = std::max(1, to_int(grid, "anim_cols", 1));
+            const int rows = std::max(1, to_int(grid, "anim_rows", 1)),
+                      cols = std::max(1, to_int(grid, "anim_cols", 1));
             for (const char* direction : {"right", "up", "down", "right_up", "right_down"}) {
                 const std::string path = "data/bugs/" + folder + "/" + state + "/" + direction;
                 const std::string file = data.resolve_image(path);
@@ -641,11 +714,13 @@ void lint_items_and_locations(DataSet& data)
     if (!items.child("items").child("water"))
         data.miss("xml/locations/items.xml: no water price");
     for (pugi::xml_node well : items.child("items").child("wells").children()) {
-        skin_image(data, std::string("root/well/") + well.attribute("pail").value(), "the pail of " + std::string(well.name()));
+        skin_image(data, std::string("root/well/") + well.attribute("pail").value(),
+                   "the pail of " + std::string(well.name()));
         skin_image(data, std::string("root/shop_items/") + well.name(), "the well " + std::string(well.name()));
     }
     for (pugi::xml_node upgrade : items.child("items").child("upgrade_vira_items").children()) {
-        skin_image(data, std::string("root/shop_items/") + upgrade.name(), "the upgrade " + std::string(upgrade.name()));
+        skin_image(data, std::string("root/shop_items/") + upgrade.name(),
+                   "the upgrade " + std::string(upgrade.name()));
         shop_keys.insert(upgrade.name());
     }
     const std::set<std::string> vegetations =
@@ -716,7 +791,8 @@ void lint_items_and_locations(DataSet& data)
                     data.miss("xml/properties_en.xml " + entry + ": the " + look + " \"" + value + "\" is missing");
             }
     // The level-up dialog's icon of each skill (a helper skill also has its disabled look).
-    for (const std::string& skill : children_names(data.document("xml/locations/skills.xml").child("character").child("skills"))) {
+    for (const std::string& skill :
+         children_names(data.document("xml/locations/skills.xml").child("character").child("skills"))) {
         std::vector<std::string> icons = {skill};
         if (skill.find("helper") != std::string::npos)
             icons.push_back(skill + "_disabled");

@@ -26,23 +26,53 @@ constexpr const char* language_doc = "xml/properties_en.xml";
 // other element name is dropped without a word.
 const std::set<std::string> known_conditions = {"quest_status", "have_items", "day_delay", "have_mark",
                                                 "have_empty_ridge"};
-const std::set<std::string> known_actions = {
-    "enable_sub_quest", "disable_sub_quest", "next_sub_quest", "open_next_sub_quest", "set_detail",
-    "set_quest_status", "enable_bug_item", "reset_bug_item", "add_items", "remove_items", "set_money",
-    "set_pests_key", "enable_vira", "enable_town", "disable_vira", "disable_town", "store_state", "restore_state",
-    "set_mark", "reset_mark", "enable_helper", "disable_helper", "clear_bouquets", "remove_all_vegetations",
-    "remove_vegetation", "add_vegetation", "enable_buy_vegetation", "disable_buy_vegetation", "remove_well",
-    "add_well", "enable_buy_well", "enable_buy_water", "enable_manual_work", "set_max_barrels", "set_barrels",
-    "set_max_boxes", "set_boxes", "set_ridges"};
+const std::set<std::string> known_actions = {"enable_sub_quest",
+                                             "disable_sub_quest",
+                                             "next_sub_quest",
+                                             "open_next_sub_quest",
+                                             "set_detail",
+                                             "set_quest_status",
+                                             "enable_bug_item",
+                                             "reset_bug_item",
+                                             "add_items",
+                                             "remove_items",
+                                             "set_money",
+                                             "set_pests_key",
+                                             "enable_vira",
+                                             "enable_town",
+                                             "disable_vira",
+                                             "disable_town",
+                                             "store_state",
+                                             "restore_state",
+                                             "set_mark",
+                                             "reset_mark",
+                                             "enable_helper",
+                                             "disable_helper",
+                                             "clear_bouquets",
+                                             "remove_all_vegetations",
+                                             "remove_vegetation",
+                                             "add_vegetation",
+                                             "enable_buy_vegetation",
+                                             "disable_buy_vegetation",
+                                             "remove_well",
+                                             "add_well",
+                                             "enable_buy_well",
+                                             "enable_buy_water",
+                                             "enable_manual_work",
+                                             "set_max_barrels",
+                                             "set_barrels",
+                                             "set_max_boxes",
+                                             "set_boxes",
+                                             "set_ridges"};
 // Marks the game's own code sets.
 const std::set<std::string> code_marks = {"highscored", "all_quests_done", "first_vegetation"};
 
 // The names the game resolves, gathered once from the tables.
 struct KnownNames {
-    std::set<std::string> items;       // what the item creator makes, and "money"
-    std::set<std::string> bug_items;   // quest items some bug drops
+    std::set<std::string> items;     // what the item creator makes, and "money"
+    std::set<std::string> bug_items; // quest items some bug drops
     std::set<std::string> vegetations;
-    std::set<std::string> marks;       // set by a quest, the day schedule or the code
+    std::set<std::string> marks; // set by a quest, the day schedule or the code
 };
 
 // One element met in a quest file, with where it stands.
@@ -93,8 +123,7 @@ void collect_dialog(const quests::QuestDialog& dialog, const quests::Quest* ques
 KnownNames known_names(DataSet& data, const std::vector<QuestFile>& files)
 {
     KnownNames known;
-    known.vegetations =
-        children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations"));
+    known.vegetations = children_names(data.document("xml/vegetation.xml").first_element_by_path("root/vegetations"));
     known.items = known.vegetations;
     for (const std::string& p : children_names(data.document("xml/product.xml").first_element_by_path("root/products")))
         known.items.insert(p);
@@ -153,8 +182,7 @@ void check_element(DataSet& data, const QuestFile& file, const Element& e, const
                                                               "enable_buy_vegetation", "disable_buy_vegetation"};
     static const std::set<std::string> location_elements = {"enable_vira", "enable_town", "disable_vira",
                                                             "disable_town"};
-    static const std::set<std::string> step_elements = {"enable_sub_quest", "next_sub_quest",
-                                                        "open_next_sub_quest"};
+    static const std::set<std::string> step_elements = {"enable_sub_quest", "next_sub_quest", "open_next_sub_quest"};
     std::set<std::string> locations_known(std::begin(locations), std::end(locations));
     std::set<std::string> steps;
     for (const auto& [name, step] : quest.sub_quests())
@@ -201,7 +229,8 @@ LocationGoods location_goods(DataSet& data, const QuestFile& file)
     const pugi::xml_document& farm = data.document("xml/locations/" + file.location + ".xml");
     for (const std::string& name : split_list(value_at(farm, "vira/buy_vegetation_set/@vegetations")))
         plants.insert(name);
-    for (const std::string& name : split_list(value_at(data.document(language_doc), "root/common/@vegetations_at_start")))
+    for (const std::string& name :
+         split_list(value_at(data.document(language_doc), "root/common/@vegetations_at_start")))
         plants.insert(name);
     for (const Element& e : file.elements)
         if (!e.condition && (e.element->name == "enable_buy_vegetation" || e.element->name == "add_vegetation"))
@@ -227,9 +256,9 @@ LocationGoods location_goods(DataSet& data, const QuestFile& file)
                 goods.products.insert(product.attribute("product").value());
     }
     const pugi::xml_node bugs = data.document("xml/bugs.xml").first_element_by_path("root/bugs");
-    const pugi::xml_node waves = data.document("xml/properties.xml")
-                                     .first_element_by_path(("root/locations/" + file.location +
-                                                             "/bug_arriver/waves").c_str());
+    const pugi::xml_node waves =
+        data.document("xml/properties.xml")
+            .first_element_by_path(("root/locations/" + file.location + "/bug_arriver/waves").c_str());
     for (pugi::xml_node wave : waves.children())
         for (pugi::xml_node group : wave.children())
             for (std::string bug : split_list(group.attribute("bugs").value()))
@@ -357,19 +386,18 @@ void lint_quests(DataSet& data)
                 }
                 if (!step->dialog())
                     continue;
-                collect_dialog(*step->dialog(), quest.get(), at, file.elements,
-                               [&](const std::string* talker, const std::wstring& text, const std::string& entry) {
-                                   if (text.empty())
-                                       data.miss(file.path + " " + entry + ": no text");
-                                   if (!talker)
-                                       return;
-                                   if (!oxlin::is_plain_name(*talker))
-                                       data.miss(file.path + " " + entry + ": the talker \"" + *talker +
-                                                 "\" is not a plain name");
-                                   else
-                                       need_picture(data, "data/game/towns/quests/talkers/" + *talker,
-                                                    file.path + " " + entry);
-                               });
+                collect_dialog(
+                    *step->dialog(), quest.get(), at, file.elements,
+                    [&](const std::string* talker, const std::wstring& text, const std::string& entry) {
+                        if (text.empty())
+                            data.miss(file.path + " " + entry + ": no text");
+                        if (!talker)
+                            return;
+                        if (!oxlin::is_plain_name(*talker))
+                            data.miss(file.path + " " + entry + ": the talker \"" + *talker + "\" is not a plain name");
+                        else
+                            need_picture(data, "data/game/towns/quests/talkers/" + *talker, file.path + " " + entry);
+                    });
             }
         }
         // Each holder stands in the town with its picture and name, and is shown large when it offers a step.
@@ -390,9 +418,9 @@ void lint_quests(DataSet& data)
     bool win = false;
     for (const QuestFile& file : files) {
         std::set<std::string> wave_keys;
-        const pugi::xml_node waves = data.document("xml/properties.xml")
-                                         .first_element_by_path(("root/locations/" + file.location +
-                                                                 "/bug_arriver/waves").c_str());
+        const pugi::xml_node waves =
+            data.document("xml/properties.xml")
+                .first_element_by_path(("root/locations/" + file.location + "/bug_arriver/waves").c_str());
         for (pugi::xml_node wave : waves.children())
             wave_keys.insert(wave.attribute("key").value());
         for (const Element& e : file.elements) {
@@ -415,8 +443,8 @@ void lint_quests(DataSet& data)
             continue;
         bool helper = false, two_at_once = false;
         for (const Element& e : file.elements)
-            helper = helper || (!e.condition && e.element->name == "enable_helper" &&
-                                e.quest->enable_conditions().empty());
+            helper =
+                helper || (!e.condition && e.element->name == "enable_helper" && e.quest->enable_conditions().empty());
         for (const auto& [name, quest] : file.set->quests()) {
             std::map<std::string, int> offered;
             for (const std::string& step : quest ? quest->initial_sub_quests() : std::vector<std::string>())

@@ -103,8 +103,9 @@ std::string DataSet::resolve_link(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
-    const std::string link = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                                                   : path) + ".ilnk";
+    const std::string link =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) +
+        ".ilnk";
     if (!has(link))
         return {};
     reference(link);

@@ -25,8 +25,8 @@
 namespace {
 
 namespace patches = oxlin::kite::patches;
-using oxlin::brackenfold::BackgroundPatchesDownloader;
 using ox_test::HttpTestServer;
+using oxlin::brackenfold::BackgroundPatchesDownloader;
 using web_test::ok_reply;
 
 std::string md5_text(const std::string& bytes)
@@ -109,8 +109,8 @@ TEST_F(BackgroundPatches, AFullPassAsksForTheMessageOnce)
     const std::string archive = "PAK-BYTES";
     HttpTestServer server({{ok_reply(archive)}});
     install("old", md5_text("OLD"));
-    auto list = std::make_shared<ListedDownloader>("<root>" + offer("old", server.url("/old"), md5_text("NEW")) +
-                                                   "</root>");
+    auto list =
+        std::make_shared<ListedDownloader>("<root>" + offer("old", server.url("/old"), md5_text("NEW")) + "</root>");
     BackgroundPatchesDownloader downloader(list);
     ASSERT_TRUE(finished(downloader));
     EXPECT_EQ(server.connections(), 1);
@@ -149,8 +149,8 @@ TEST_F(PatchesMessage, TheApplicationShowsTheMessageAfterAFullPass)
     oxlin::kite::testing_tables(oxlin::kite::get_skin()).set_text("root/@patches_download_successful", L"Updated!");
     {
         HttpTestServer server({{ok_reply("P")}});
-        auto list = std::make_shared<ListedDownloader>("<root>" + offer("p", server.url("/p"), md5_text("P")) +
-                                                       "</root>");
+        auto list =
+            std::make_shared<ListedDownloader>("<root>" + offer("p", server.url("/p"), md5_text("P")) + "</root>");
         BackgroundPatchesDownloader downloader(list);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!downloader.is_finished() && std::chrono::steady_clock::now() < until)

@@ -137,8 +137,7 @@ int main(int argc, char** argv)
             note("title " + platform::wide_to_utf8(app.mTitle));
             note("filter " + filter_name());
             note(std::string("crash app ") + (Kite::GetCrashApp() != nullptr ? "1" : "0"));
-            note(std::string("editing aids ") +
-                 (oxlin::properties::property_wnd_info_holder() != nullptr ? "1" : "0"));
+            note(std::string("editing aids ") + (oxlin::properties::property_wnd_info_holder() != nullptr ? "1" : "0"));
             if (patch) {
                 const std::string folder = oxlin::kite::patches::patch_folder();
                 note("patch moved " + std::to_string(std::filesystem::exists(folder + "probe.pak")) + " " +

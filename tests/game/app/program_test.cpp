@@ -27,8 +27,8 @@ std::pair<int, std::string> run_program(const ox_test::TempDir& home, const std:
 {
     const std::string command = "env XDG_DATA_HOME='" + home.str() + "/data' XDG_CONFIG_HOME='" + home.str() +
                                 "/config' TMPDIR='" + home.str() + "' HOME='" + home.str() +
-                                "' SDL_VIDEODRIVER=dummy BRACKENFOLD_D3D=null BRACKENFOLD_AUDIO=null timeout 60 '" + program +
-                                "' 2>&1 >/dev/null";
+                                "' SDL_VIDEODRIVER=dummy BRACKENFOLD_D3D=null BRACKENFOLD_AUDIO=null timeout 60 '" +
+                                program + "' 2>&1 >/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string output;
@@ -129,7 +129,8 @@ TEST(Program, OnItsDataTheProgramComesToTheUserSelectionAndSigtermEndsItCleanly)
         text = read_file(log);
     }
     ASSERT_FALSE(child.poll()) << "the program ended on its own, status "
-                               << (WIFEXITED(child.status()) ? WEXITSTATUS(child.status()) : -1) << ":\n" << text;
+                               << (WIFEXITED(child.status()) ? WEXITSTATUS(child.status()) : -1) << ":\n"
+                               << text;
     std::size_t at = 0;
     for (const char* step : road) {
         at = text.find(step, at);

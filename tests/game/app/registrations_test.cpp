@@ -22,13 +22,20 @@ namespace {
 TEST(Registrations, EveryGameFactoryKeyResolves)
 {
     const char* const keys[] = {
-        "class oxlin::brackenfold::Vegetation",         "class oxlin::brackenfold::Product",
-        "class oxlin::brackenfold::Weapon",             "class oxlin::brackenfold::Water",
-        "class oxlin::brackenfold::WellItem",           "class oxlin::brackenfold::UpgradeViraItem",
-        "class oxlin::brackenfold::WaterStorageItem",   "class oxlin::brackenfold::ProductStorageItem",
-        "class oxlin::brackenfold::QuestItem",          "class oxlin::brackenfold::DropProductController",
-        "class oxlin::brackenfold::DropBugItemController", "class oxlin::brackenfold::ProductBouquetItem",
-        "class oxlin::brackenfold::GameHolder",         "class oxlin::brackenfold::GatherProductEffectController",
+        "class oxlin::brackenfold::Vegetation",
+        "class oxlin::brackenfold::Product",
+        "class oxlin::brackenfold::Weapon",
+        "class oxlin::brackenfold::Water",
+        "class oxlin::brackenfold::WellItem",
+        "class oxlin::brackenfold::UpgradeViraItem",
+        "class oxlin::brackenfold::WaterStorageItem",
+        "class oxlin::brackenfold::ProductStorageItem",
+        "class oxlin::brackenfold::QuestItem",
+        "class oxlin::brackenfold::DropProductController",
+        "class oxlin::brackenfold::DropBugItemController",
+        "class oxlin::brackenfold::ProductBouquetItem",
+        "class oxlin::brackenfold::GameHolder",
+        "class oxlin::brackenfold::GatherProductEffectController",
     };
     for (const char* key : keys)
         EXPECT_NE(oxlin::AbstractFactory::find(key), nullptr) << key;
@@ -59,13 +66,25 @@ TEST(Registrations, TheTwentyFourSettingsAndNoOthersInTheirOrder)
 {
     using namespace oxlin::kite;
     using namespace oxlin::kite::settings;
-    const std::vector<BasicConfigValue*> app = {
-        &saved_game_debug_quests, &product_placement, &quest_condition_debug_quests, &use_auto_patches_updates,
-        &cheats_enabled, &show_load_progress, &use_patches, &grm_create, &create_path_in_language_xml,
-        &text_spot_can_edit_text, &string_button_can_edit_text, &dt, &dt_fixed, &allow_sleep,
-        &use_visual_property_holders, &mouse_hover_time, &save_window_pos};
-    const std::vector<BasicConfigValue*> user = {&show_capacity, &music_volume, &sound_volume, &full_screen,
-                                                 &acceleration, &custom_cursor, &game_warnings};
+    const std::vector<BasicConfigValue*> app = {&saved_game_debug_quests,
+                                                &product_placement,
+                                                &quest_condition_debug_quests,
+                                                &use_auto_patches_updates,
+                                                &cheats_enabled,
+                                                &show_load_progress,
+                                                &use_patches,
+                                                &grm_create,
+                                                &create_path_in_language_xml,
+                                                &text_spot_can_edit_text,
+                                                &string_button_can_edit_text,
+                                                &dt,
+                                                &dt_fixed,
+                                                &allow_sleep,
+                                                &use_visual_property_holders,
+                                                &mouse_hover_time,
+                                                &save_window_pos};
+    const std::vector<BasicConfigValue*> user = {&show_capacity, &music_volume,  &sound_volume, &full_screen,
+                                                 &acceleration,  &custom_cursor, &game_warnings};
     EXPECT_EQ(app_config().registered_values(), app);
     EXPECT_EQ(user_config().registered_values(), user);
 }
@@ -81,13 +100,20 @@ TEST(Registrations, TheLogChannelsWithTheirLevelsAndFiles)
         int level;
         const char* file; // null: the main log
     } expected[] = {
-        {"Brackenfold.Main", oxlin::log_info, nullptr},   {"exception", oxlin::log_error, nullptr},
-        {"oxlin.io", oxlin::log_info, nullptr},           {"oxlin.io", oxlin::log_warning, nullptr},
-        {"oxlin.io", oxlin::log_error, nullptr},          {"assertion", oxlin::log_error, nullptr},
-        {"assertion", oxlin::log_info, nullptr},          {"ScreenSystem", oxlin::log_info, nullptr},
-        {"KiteWrapper.PathManager", oxlin::log_info, nullptr}, {"oxlin.ws", oxlin::log_info, nullptr},
-        {"", oxlin::log_info, "d3d.log"},                 {"d3d_texture", oxlin::log_info, "d3d_texture.log"},
-        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"}, {"Platform", oxlin::log_info, nullptr},
+        {"Brackenfold.Main", oxlin::log_info, nullptr},
+        {"exception", oxlin::log_error, nullptr},
+        {"oxlin.io", oxlin::log_info, nullptr},
+        {"oxlin.io", oxlin::log_warning, nullptr},
+        {"oxlin.io", oxlin::log_error, nullptr},
+        {"assertion", oxlin::log_error, nullptr},
+        {"assertion", oxlin::log_info, nullptr},
+        {"ScreenSystem", oxlin::log_info, nullptr},
+        {"KiteWrapper.PathManager", oxlin::log_info, nullptr},
+        {"oxlin.ws", oxlin::log_info, nullptr},
+        {"", oxlin::log_info, "d3d.log"},
+        {"d3d_texture", oxlin::log_info, "d3d_texture.log"},
+        {"d3d_texture_err", oxlin::log_info, "d3d_texture_errs.log"},
+        {"Platform", oxlin::log_info, nullptr},
     };
     ASSERT_NE(d3d_file, nullptr);
     const std::string main_log_file = oxlin::default_log_stream()->buffer()->file_name();
@@ -98,14 +124,13 @@ TEST(Registrations, TheLogChannelsWithTheirLevelsAndFiles)
             const char* file = channel->log_file_name();
             const std::string path = file != nullptr ? file : "";
             // A channel of the main log has no sink until its first entry, then the main log's.
-            const bool file_matches = row.file == nullptr
-                                          ? file == nullptr || path == main_log_file
-                                          : path.size() >= std::strlen(row.file) &&
-                                                path.compare(path.size() - std::strlen(row.file), std::string::npos,
-                                                             row.file) == 0 &&
-                                                (path.size() == std::strlen(row.file) ||
-                                                 path[path.size() - std::strlen(row.file) - 1] == '/' ||
-                                                 path[path.size() - std::strlen(row.file) - 1] == '\\');
+            const bool file_matches = row.file == nullptr ? file == nullptr || path == main_log_file
+                                                          : path.size() >= std::strlen(row.file) &&
+                                                                path.compare(path.size() - std::strlen(row.file),
+                                                                             std::string::npos, row.file) == 0 &&
+                                                                (path.size() == std::strlen(row.file) ||
+                                                                 path[path.size() - std::strlen(row.file) - 1] == '/' ||
+                                                                 path[path.size() - std::strlen(row.file) - 1] == '\\');
             if (std::string(channel->name()) == row.name &&
                 channel->level() == oxlin::LogChannel::level_index(row.level) && channel->verbosity() == 0 &&
                 file_matches)

@@ -149,15 +149,15 @@ TEST(IsPixelTransparent, OutsideThePictureAndBelowFullAlpha)
     Kite::MemoryImage image;
     image.Create(3, 2);
     std::uint32_t* bits = image.GetBits();
-    bits[0] = 0xFF000000; // (0, 0) opaque black
-    bits[1] = 0xFEFFFFFF; // (1, 0) alpha 254
+    bits[0] = 0xFF000000;     // (0, 0) opaque black
+    bits[1] = 0xFEFFFFFF;     // (1, 0) alpha 254
     bits[3 + 2] = 0xFFFFFFFF; // (2, 1) opaque
     struct Case {
         int x, y;
         bool transparent;
     };
-    for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 1, false}, Case{1, 1, true},
-                          Case{-1, 0, true}, Case{0, -1, true}, Case{3, 0, true}, Case{0, 2, true}})
+    for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 1, false}, Case{1, 1, true}, Case{-1, 0, true},
+                          Case{0, -1, true}, Case{3, 0, true}, Case{0, 2, true}})
         EXPECT_EQ(is_pixel_transparent(image, Point2<int>(c.x, c.y)), c.transparent) << c.x << "," << c.y;
 }
 

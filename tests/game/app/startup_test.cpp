@@ -51,7 +51,8 @@ const std::map<std::string, Start>& starts()
         {"main menu with cheats",
          {{},
           [](const fs::path& bin) {
-              std::string text = shipped_config_with(bin, "show_load_progress=\"true\"", "show_load_progress=\"false\"");
+              std::string text =
+                  shipped_config_with(bin, "show_load_progress=\"true\"", "show_load_progress=\"false\"");
               const std::string from = "cheats_enabled=\"false\"";
               text.replace(text.find(from), from.size(), "cheats_enabled=\"true\"");
               replace_file(bin / "config" / "config.cfg.xml", text);
@@ -59,16 +60,21 @@ const std::map<std::string, Start>& starts()
         {"windowed, then full screen",
          {{"full-screen=2"},
           [](const fs::path& bin) {
-              replace_file(bin / "config" / "config_user.cfg.xml",
-                           "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options full_screen=\"false\"/>\n"
-                           "</root>\n");
+              replace_file(
+                  bin / "config" / "config_user.cfg.xml",
+                  "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<root>\n  <options full_screen=\"false\"/>\n"
+                  "</root>\n");
           }}},
-        {"update throws, play link", {{"throw=2"}, [](const fs::path& bin) {
+        {"update throws, play link",
+         {{"throw=2"},
+          [](const fs::path& bin) {
               replace_file(bin / "play.url", "[InternetShortcut]\nURL=http://127.0.0.1:9/\n");
           }}},
         {"update throws", {{"throw=2"}, {}}},
         {"patches", {{"patch=1"}, {}}},
-        {"no patches", {{"patch=1"}, [](const fs::path& bin) {
+        {"no patches",
+         {{"patch=1"},
+          [](const fs::path& bin) {
               replace_file(bin / "config" / "config.cfg.xml",
                            shipped_config_with(bin, "use_patches=\"true\"", "use_patches=\"false\""));
           }}},
@@ -157,14 +163,37 @@ private:
 };
 
 // Every step of a start on the shipped settings, in the contract order.
-const Lines logo_start_up = {
-    "executable folder", "data folder", "log levels", "text property mode", "application", "delayed patch actions",
-    "configuration", "window size", "init", "patches", "icon", "app data folder", "path postfix", "property files",
-    "skin files", "screen size", "main skin", "common skin", "user options", "title", "rasterisers",
-    "start-up file list", "game tables", "close property files", "session", "first screen: logos", "playlist",
-    "main loop", "first frame"};
-const Lines shutdown_steps = {"reset screens", "delete session", "empty skin caches", "release screens",
-                              "full screen option", "destroy skins", "empty game cache", "delete application"};
+const Lines logo_start_up = {"executable folder",
+                             "data folder",
+                             "log levels",
+                             "text property mode",
+                             "application",
+                             "delayed patch actions",
+                             "configuration",
+                             "window size",
+                             "init",
+                             "patches",
+                             "icon",
+                             "app data folder",
+                             "path postfix",
+                             "property files",
+                             "skin files",
+                             "screen size",
+                             "main skin",
+                             "common skin",
+                             "user options",
+                             "title",
+                             "rasterisers",
+                             "start-up file list",
+                             "game tables",
+                             "close property files",
+                             "session",
+                             "first screen: logos",
+                             "playlist",
+                             "main loop",
+                             "first frame"};
+const Lines shutdown_steps = {"reset screens",      "delete session", "empty skin caches", "release screens",
+                              "full screen option", "destroy skins",  "empty game cache",  "delete application"};
 
 TEST_F(StartUp, OnTheShippedSettingsTheLogosComeFirstAndCommonWaitsForTheLoadingScreen)
 {

@@ -96,11 +96,17 @@ TEST_F(Arrivals, WhichWavesStartFollowsTheConfigurationAndThePestsKey)
     const ScheduleCase cases[] = {
         {"the default configuration: one wave of one empty group", false, {}, "", "", {0, 0, 0, 0}},
         {"no waves", true, {}, "0", "", {}},
-        {"keys \"\", k, \"\" with the empty key", true,
-         {{"", "0.5", {empty_group, empty_group}}, {"k", "0.5", {empty_group}}, {"", "0.5", {empty_group}}}, "", "",
+        {"keys \"\", k, \"\" with the empty key",
+         true,
+         {{"", "0.5", {empty_group, empty_group}}, {"k", "0.5", {empty_group}}, {"", "0.5", {empty_group}}},
+         "",
+         "",
          {0, 2, 0, 2}},
-        {"the same with the key k", true,
-         {{"", "0.5", {empty_group}}, {"k", "0.5", {empty_group}}, {"", "0.5", {empty_group}}}, "", "k",
+        {"the same with the key k",
+         true,
+         {{"", "0.5", {empty_group}}, {"k", "0.5", {empty_group}}, {"", "0.5", {empty_group}}},
+         "",
+         "k",
          {1, 1, 1, 1}},
         {"a key no wave has", true, {{"", "0.5", {empty_group}}}, "", "zzz", {}},
     };
@@ -267,7 +273,7 @@ TEST_F(Arrivals, TheRecordInVersionTwoAndOne)
 
     // A version 1 record, with the stream's count markers: no pests key, no counters.
     arriver().set_pests_key("k");
-    const std::string v1 = u32(1) + u32(1) + u32(0xFFFFFFFEu) + u32(1) +            //
+    const std::string v1 = u32(1) + u32(1) + u32(0xFFFFFFFEu) + u32(1) +                  //
                            u32(0) + u32(0xFFFFFFFEu) + u32(1) + str("moth") + f32(0.5f) + //
                            f32(3.0f) + str("key") + i32(4);
     std::stringbuf buffer(v1);
@@ -292,8 +298,8 @@ TEST_F(Arrivals, TheRecordInVersionTwoAndOne)
     EXPECT_EQ(bytes_of([&](oxlin::io::OStream& s) { BugArriver::save(s, arriver()); }), again);
 
     // A version 2 record brings its pests key and both counters back, each to its own place.
-    const std::string full = u32(2) + u32(1) + u32(0) + f32(0.25f) + str("key") + i32(5) + str("beetles") + i32(3) +
-                             i32(2);
+    const std::string full =
+        u32(2) + u32(1) + u32(0) + f32(0.25f) + str("key") + i32(5) + str("beetles") + i32(3) + i32(2);
     std::stringbuf full_buffer(full);
     oxlin::io::IStream full_in;
     full_in.init(&full_buffer);

@@ -53,12 +53,19 @@ inline std::string bugs_table()
 {
     return "<bugs>"
            "<beetle speed=\"50\" attack=\"2\" life=\"5\" exp=\"10\" obst_radius=\"1\" click_radius=\"20\" "
-           "items=\"horn; shell\">" + anims() + "</beetle>"
+           "items=\"horn; shell\">" +
+           anims() +
+           "</beetle>"
            "<caterpillar speed=\"50\" life=\"3\" exp=\"4\" obst_radius=\"1\" click_radius=\"20\" reincorn=\"moth\" "
-           "items=\"silk\">" + anims() + "</caterpillar>"
-           "<moth speed=\"50\" life=\"2\" exp=\"7\" obst_radius=\"1\" click_radius=\"20\" items=\"wing\">" + anims() +
+           "items=\"silk\">" +
+           anims() +
+           "</caterpillar>"
+           "<moth speed=\"50\" life=\"2\" exp=\"7\" obst_radius=\"1\" click_radius=\"20\" items=\"wing\">" +
+           anims() +
            "</moth>"
-           "<husk life=\"0\" obst_radius=\"1\">" + anims() + "</husk>"
+           "<husk life=\"0\" obst_radius=\"1\">" +
+           anims() +
+           "</husk>"
            "</bugs>";
 }
 
@@ -71,7 +78,8 @@ struct EventLog : oxlin::brackenfold::GameEventsListener {
 };
 
 // Bytes of a record written by a save function.
-template <class Save> std::string bytes_of(Save save)
+template <class Save>
+std::string bytes_of(Save save)
 {
     std::stringbuf buffer;
     oxlin::io::OStream stream;

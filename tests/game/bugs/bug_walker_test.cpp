@@ -83,8 +83,8 @@ TEST_F(Walker, TheGoalBesideTheRidgeIsTriedBelowAboveRightLeft)
         EXPECT_EQ(bug->walker().target(), ridge);
         EXPECT_EQ(bug->walker().goal_point(), node_point(c.goal.first, c.goal.second));
         ASSERT_TRUE(walk_until_eating(*bug));
-        EXPECT_EQ(bug->position(), Point2<float>(node_point(c.goal.first, c.goal.second).x,
-                                                 node_point(c.goal.first, c.goal.second).y));
+        EXPECT_EQ(bug->position(),
+                  Point2<float>(node_point(c.goal.first, c.goal.second).x, node_point(c.goal.first, c.goal.second).y));
         EXPECT_EQ(bug->walker().direction(), c.facing);
         // Drawn, a left-facing bug shows its right-facing picture mirrored.
         bug->draw(&graphics);

@@ -36,10 +36,10 @@ TEST_F(Selecters, LeftFacingSlotsShareTheRightFacingImages)
     EXPECT_EQ(images[0], images[1]);
     EXPECT_EQ(images[4], images[5]);
     EXPECT_EQ(images[6], images[7]);
-    EXPECT_EQ((std::set<Kite::Image*>{images[1].get(), images[2].get(), images[3].get(), images[5].get(),
-                                      images[7].get()})
-                  .size(),
-              5u);
+    EXPECT_EQ(
+        (std::set<Kite::Image*>{images[1].get(), images[2].get(), images[3].get(), images[5].get(), images[7].get()})
+            .size(),
+        5u);
     EXPECT_EQ(std::set<std::string>(loaded_paths_.begin(), loaded_paths_.end()),
               (std::set<std::string>{"data/bugs/beetle/move/up", "data/bugs/beetle/move/right_up",
                                      "data/bugs/beetle/move/right", "data/bugs/beetle/move/right_down",

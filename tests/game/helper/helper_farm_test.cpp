@@ -108,8 +108,8 @@ TEST_F(HelperOnFarm, EnteringPlacesTheHelperAndLeavingOrANewDayGivesTheCellBack)
     EXPECT_EQ(helper().cell_id(), -1);
     EXPECT_EQ(helper().brain().target(), nullptr);
     EXPECT_EQ(helper().current_path(), nullptr);
-    const WayMap::NodeIndex now = map().node_at(static_cast<int>(helper().position().x + 0.5f),
-                                                static_cast<int>(helper().position().y + 0.5f));
+    const WayMap::NodeIndex now =
+        map().node_at(static_cast<int>(helper().position().x + 0.5f), static_cast<int>(helper().position().y + 0.5f));
     EXPECT_TRUE(map().is_free(now)) << "the helper's node is given back";
 }
 

@@ -35,8 +35,7 @@ using Access = oxlin::brackenfold::testing::HelperAccess;
 // A task that walks a given path and never finishes; its icon is given too.
 class FixedPath : public HelperTarget {
 public:
-    explicit FixedPath(const WayMap::Path& nodes, float factor = 1.0f,
-                       std::shared_ptr<Kite::Image> picture = nullptr)
+    explicit FixedPath(const WayMap::Path& nodes, float factor = 1.0f, std::shared_ptr<Kite::Image> picture = nullptr)
         : factor_(factor), icon_(std::move(picture))
     {
         path_ = nodes;

@@ -93,8 +93,8 @@ protected:
     static void SetUpTestSuite()
     {
         staging_ = std::make_unique<ox_test::TempDir>();
-        const auto [status, output] = run("env DESTDIR=" + quoted(staging_->path()) + " '" OX_CMAKE_COMMAND
-                                          "' --install '" OX_INSTALL_FROM "' --prefix " + prefix);
+        const auto [status, output] = run("env DESTDIR=" + quoted(staging_->path()) +
+                                          " '" OX_CMAKE_COMMAND "' --install '" OX_INSTALL_FROM "' --prefix " + prefix);
         install_status_ = status;
         install_output_ = output;
         root_ = staging_->path() / prefix.substr(1);

@@ -42,8 +42,8 @@ TEST_F(Creator, InitRegistersTheItemsDocumentsKinds)
     ItemCreator creator;
     creator.init(holder);
     // Without a vegetation table the default kind list gives "romashka".
-    EXPECT_EQ(names_of(creator), (Names{"bow", "fence", "product_storage", "romashka", "scarecrow", "sword",
-                                        "water", "water_storage", "well_1"}));
+    EXPECT_EQ(names_of(creator), (Names{"bow", "fence", "product_storage", "romashka", "scarecrow", "sword", "water",
+                                        "water_storage", "well_1"}));
     const auto boxes =
         boost::dynamic_pointer_cast<oxlin::brackenfold::ProductStorageItem>(creator.create("product_storage"));
     ASSERT_TRUE(boxes);
@@ -60,14 +60,13 @@ TEST_F(Creator, AbsentElementsAddNothing)
 
 TEST(GameFactories, EveryItemKindAndTheHolderResolve)
 {
-    for (const char* name : {"class oxlin::brackenfold::Product", "class oxlin::brackenfold::Weapon",
-                             "class oxlin::brackenfold::Water", "class oxlin::brackenfold::WellItem",
-                             "class oxlin::brackenfold::UpgradeViraItem", "class oxlin::brackenfold::WaterStorageItem",
-                             "class oxlin::brackenfold::ProductStorageItem", "class oxlin::brackenfold::QuestItem",
-                             "class oxlin::brackenfold::GameHolder", "class oxlin::brackenfold::Vegetation",
-                             "class oxlin::brackenfold::DropProductController",
-                             "class oxlin::brackenfold::DropBugItemController",
-                             "class oxlin::brackenfold::GatherProductEffectController"})
+    for (const char* name :
+         {"class oxlin::brackenfold::Product", "class oxlin::brackenfold::Weapon", "class oxlin::brackenfold::Water",
+          "class oxlin::brackenfold::WellItem", "class oxlin::brackenfold::UpgradeViraItem",
+          "class oxlin::brackenfold::WaterStorageItem", "class oxlin::brackenfold::ProductStorageItem",
+          "class oxlin::brackenfold::QuestItem", "class oxlin::brackenfold::GameHolder",
+          "class oxlin::brackenfold::Vegetation", "class oxlin::brackenfold::DropProductController",
+          "class oxlin::brackenfold::DropBugItemController", "class oxlin::brackenfold::GatherProductEffectController"})
         EXPECT_NE(oxlin::AbstractFactory::find(name), nullptr) << name;
     EXPECT_EQ(oxlin::AbstractFactory::find("class oxlin::brackenfold::Nothing"), nullptr);
 }

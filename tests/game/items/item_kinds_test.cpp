@@ -52,7 +52,8 @@ const char* const items_xml = R"(<weapons>
 </items>)";
 
 // The message of what the call throws, empty when it throws nothing.
-template <class F> std::string thrown(F&& call)
+template <class F>
+std::string thrown(F&& call)
 {
     try {
         call();
@@ -261,8 +262,8 @@ TEST_F(ItemKinds, AWellPlacesItselfAndItsPail)
 
     WellItem well;
     well.load_kind("well_1");
-    const std::string expected = u32(0) + u32(0) + u8(0) + str("well_1") + str("pail_1") + i32(30) + i32(100) +
-                                 i32(5) + i32(7) + i32(8);
+    const std::string expected =
+        u32(0) + u32(0) + u8(0) + str("well_1") + str("pail_1") + i32(30) + i32(100) + i32(5) + i32(7) + i32(8);
     EXPECT_EQ(record(well), expected);
     WellItem back;
     ASSERT_TRUE(load(expected, back));

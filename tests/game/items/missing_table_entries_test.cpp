@@ -48,7 +48,8 @@ protected:
 // having asked.
 using Lookup = std::function<void(const std::string& name)>;
 
-template <class Item> Lookup load_kind()
+template <class Item>
+Lookup load_kind()
 {
     return [](const std::string& name) {
         Item item;
@@ -89,8 +90,8 @@ TEST_F(MissingTableEntries, EachTableRecordsTheNamesItLacksAndOnlyThose)
          "item \"shield\" (item creator: prototypes)"},
         {"bonus", [&](const std::string& n) { bonuses.create(n); }, "add_water", "add_gold",
          "bonus \"add_gold\" (bonuses: prototypes)"},
-        {"location", [](const std::string& n) { oxlin::brackenfold::location_document(n); }, "location_1",
-         "location_9", "location \"location_9\" (locations: xml/locations/location_9.xml)"},
+        {"location", [](const std::string& n) { oxlin::brackenfold::location_document(n); }, "location_1", "location_9",
+         "location \"location_9\" (locations: xml/locations/location_9.xml)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

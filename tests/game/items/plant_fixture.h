@@ -98,8 +98,8 @@ protected:
         write_location_1();
         write_table("vegetation", vegetation_xml());
         write_table("product", product_xml());
-        for (const char* kind : {"romashka", "rose_bush", "apple_tree", "magic_bush", "bare", "weighted", "zero_weights",
-                                 "no_products"})
+        for (const char* kind :
+             {"romashka", "rose_bush", "apple_tree", "magic_bush", "bare", "weighted", "zero_weights", "no_products"})
             add_picture(std::string("root/vegetations/") + kind, 40, 40, 0xFF00FF00u);
         for (const char* kind : {"daisy", "tulip", "lily", "apple", "star"})
             add_picture(std::string("root/products/") + kind, 10, 10, 0xFFFFFF00u);

@@ -60,9 +60,9 @@ struct ChoiceCase {
 TEST_F(HangingProducts, TheWeightedChoiceTakesTheCandidateWhoseShareHoldsTheDraw)
 {
     const ChoiceCase cases[] = {
-        {"weighted", 0, "tulip"},     {"weighted", 8191, "tulip"},    // r just below the first weight
-        {"weighted", 8192, "lily"},   {"weighted", 32767, "lily"},    // r = total: no share holds it, the last
-        {"zero_weights", 0, "lily"},  {"zero_weights", 20000, "lily"}, // all weights 0: the last
+        {"weighted", 0, "tulip"},    {"weighted", 8191, "tulip"},     // r just below the first weight
+        {"weighted", 8192, "lily"},  {"weighted", 32767, "lily"},     // r = total: no share holds it, the last
+        {"zero_weights", 0, "lily"}, {"zero_weights", 20000, "lily"}, // all weights 0: the last
     };
     for (const ChoiceCase& c : cases) {
         auto bush = plant(0, c.kind);

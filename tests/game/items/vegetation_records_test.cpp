@@ -24,16 +24,16 @@ std::string no_products(std::uint32_t version)
 // The fields of "bare" before its products, with the upgrade credit as the version writes it.
 std::string bare_head(std::uint32_t version, const std::string& upgrade_left)
 {
-    return u32(version) + u32(0) + u8(0) + str("bare") + i32(0) + i32(0) + upgrade_left + str("") + i32(5) +
-           i32(25) + i32(25) + i32(70) + f32(10) + f32(10) + i32(2) + i32(5) + i32(10) + str("");
+    return u32(version) + u32(0) + u8(0) + str("bare") + i32(0) + i32(0) + upgrade_left + str("") + i32(5) + i32(25) +
+           i32(25) + i32(70) + f32(10) + f32(10) + i32(2) + i32(5) + i32(10) + str("");
 }
 
 TEST_F(PlantRecords, VersionTwoAsBytes)
 {
     auto bare = plant(0, "bare");
     bare->set_product_timer(1.5f);
-    EXPECT_EQ(record(*bare), bare_head(2, f32(-1)) + no_products(1) + f32(1.5f) + f32(0) + f32(0) + u8(0) + u8(0) +
-                                 u8(0));
+    EXPECT_EQ(record(*bare),
+              bare_head(2, f32(-1)) + no_products(1) + f32(1.5f) + f32(0) + f32(0) + u8(0) + u8(0) + u8(0));
 }
 
 TEST_F(PlantRecords, OlderVersionsLeaveOutWhatCameLater)
@@ -68,8 +68,8 @@ TEST_F(PlantRecords, NodeStatesOfBothVersionsAndTheCountMarker)
     const std::string products = u32(1) + u32(0) + u32(0) + u32(0xFFFFFFFEu) + u32(2) + u32(0) + f32(5) + f32(-1) +
                                  f32(2) + u32(1) + f32(6) + f32(-3) + f32(4) + i32(1);
     ASSERT_TRUE(load(u32(2) + u32(0) + u8(0) + str("romashka") + i32(-20) + i32(-40) + f32(3) + str("rose_bush") +
-                         i32(5) + i32(25) + i32(25) + i32(70) + f32(10) + f32(10) + i32(2) + i32(5) + i32(10) + str("") +
-                         products + f32(0) + f32(0) + f32(0) + u8(0) + u8(0) + u8(0),
+                         i32(5) + i32(25) + i32(25) + i32(70) + f32(10) + f32(10) + i32(2) + i32(5) + i32(10) +
+                         str("") + products + f32(0) + f32(0) + f32(0) + u8(0) + u8(0) + u8(0),
                      plant_record));
     const auto& states = plant_record.products().node_states();
     ASSERT_EQ(states.size(), 3u) << "resized to the configured nodes";

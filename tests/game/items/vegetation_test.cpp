@@ -334,9 +334,9 @@ TEST_F(Plants, AFallWithNoRowsToLandOnDropsNothing)
     ASSERT_EQ(farm->flying_products().size(), 1u);
     const auto& landed = farm->flying_products().front();
     EXPECT_GE(landed.way_map_id(), 0);
-    EXPECT_EQ(apple->position(), boost::dynamic_pointer_cast<oxlin::brackenfold::DropProductController>(
-                                     farm->controllers().front())
-                                     ->target());
+    EXPECT_EQ(
+        apple->position(),
+        boost::dynamic_pointer_cast<oxlin::brackenfold::DropProductController>(farm->controllers().front())->target());
 }
 
 TEST_F(Plants, WitherImagesArePureRedWithTheirAlpha)

@@ -114,9 +114,9 @@ Desktop::Desktop(const std::filesystem::path& dir)
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
     // The server picks a free display number itself and writes it to the pipe once it listens.
-    server_pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                         "tcp", "-noreset"},
-                        {}, dir / "xvfb.log", {}, fds[1]);
+    server_pid_ = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {}, dir / "xvfb.log", {}, fds[1]);
     close(fds[1]);
     std::string number;
     char c = 0;
@@ -148,7 +148,9 @@ Desktop::Desktop(const std::filesystem::path& dir)
     const auto home = dir / "wm";
     std::filesystem::create_directories(home);
     manager_pid_ = spawn({"openbox", "--sm-disable"},
-                         {{"DISPLAY", display_name_}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", home.string()},
+                         {{"DISPLAY", display_name_},
+                          {"HOME", home.string()},
+                          {"XDG_CONFIG_HOME", home.string()},
                           {"XDG_CACHE_HOME", home.string()}},
                          dir / "openbox.log");
     const auto wm_deadline = std::chrono::steady_clock::now() + 20s;
@@ -279,8 +281,8 @@ std::optional<std::array<int, 4>> Desktop::frame_extents()
 Frame Desktop::capture(const Rect& area)
 {
     Frame frame;
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, area.width, area.height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return frame;
     frame.width = area.width;

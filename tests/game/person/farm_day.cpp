@@ -185,9 +185,10 @@ private:
             const Frame before = p_.look();
             p_.click(at);
             const Rect around{at.first - 60, at.second - 20, 120, 40};
-            if (p_.seen_within("the level-up dialog after a press", [&](const Frame& f) {
-                    return closed(f) || changed(f, before, around) > 0.1;
-                }, 3000) && p_.seen_within("the level-up dialog closed", closed, 600)) {
+            if (p_.seen_within(
+                    "the level-up dialog after a press",
+                    [&](const Frame& f) { return closed(f) || changed(f, before, around) > 0.1; }, 3000) &&
+                p_.seen_within("the level-up dialog closed", closed, 600)) {
                 ++tally_["level-up spent"];
                 return;
             }
@@ -202,9 +203,9 @@ private:
         const Rect cancel = skin_.rect("root/continue_day_screen/cancel").value_or(Rect{80, 130, 260, 40});
         p_.pause(800, 1500);
         p_.click({roll_at_.first + cancel.x + cancel.width / 2, roll_at_.second + cancel.y + cancel.height / 2});
-        p_.wait_for("the day's closing dialog left",
-                    [&](const Frame& now) { return match(now, roll_, roll_at_.first, roll_at_.second) < 0.3; },
-                    8000);
+        p_.wait_for(
+            "the day's closing dialog left",
+            [&](const Frame& now) { return match(now, roll_, roll_at_.first, roll_at_.second) < 0.3; }, 8000);
     }
 
     Person& p_;

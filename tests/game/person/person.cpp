@@ -88,7 +88,10 @@ Frame Person::look()
 
 void Person::keep(const std::string& name) { keep(name, look()); }
 
-void Person::keep(const std::string& name, const Frame& frame) { write_png(frame, frames_dir_ / file_name(++kept_, name)); }
+void Person::keep(const std::string& name, const Frame& frame)
+{
+    write_png(frame, frames_dir_ / file_name(++kept_, name));
+}
 
 void Person::fail(const std::string& what, const Frame& frame)
 {

@@ -89,8 +89,9 @@ void first_day(Person& p, const Restart& restart)
     // The town opens under the veil of its talker hint: the hint's paper is what shows it.
     static const Picture balloon = skin.picture("game/tutorial/balloon");
     const std::uint32_t paper = balloon.at(balloon.width / 2, balloon.height / 2) & 0xFFFFFF;
-    p.wait_for("the first town with its talker hint",
-               [&](const Frame& f) { return share_of_colour(f, whole, paper, 6) > 0.02; }, 15000);
+    p.wait_for(
+        "the first town with its talker hint",
+        [&](const Frame& f) { return share_of_colour(f, whole, paper, 6) > 0.02; }, 15000);
     p.pause(1000, 2000);
     p.keep("town");
     close_hint(p, "the town's talker hint");
@@ -130,9 +131,9 @@ void first_farm_day(Person& p, const Restart& restart)
     const Frame shop = p.look();
     p.click_control("root/shop_screen_vira/start_day");
     // The loading screen of the day, then the farm under the day's first hint.
-    p.wait_for("the first day", [&](const Frame& f) {
-        return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value();
-    }, 30000);
+    p.wait_for(
+        "the first day", [&](const Frame& f) { return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value(); },
+        30000);
     p.keep("day");
     const DayTally day = play_farm_day(p, {1, 2, 3});
     for (const char* done : {"bug chased", "plant tended", "helper whistled"})
@@ -146,7 +147,8 @@ void first_farm_day(Person& p, const Restart& restart)
     // The game starts on the full screen; Alt+Return puts it in a window, which the player leaves by the window's
     // close button, and the program ends by itself.
     p.press_with_alt(XK_Return);
-    p.wait_for("the game in a window", [&](const Frame&) { return p.window_framed(); }, 15000);
+    p.wait_for(
+        "the game in a window", [&](const Frame&) { return p.window_framed(); }, 15000);
     p.pause(800, 1500);
     p.keep("windowed");
     p.close_window();
@@ -240,7 +242,8 @@ void make_first_bouquet(Person& p)
             p.drag(from, slot);
             // The hand leaves the slot to let the eye see it.
             p.move_to(slot.first + 40, slot.second + 60);
-            placed = p.seen_within(what, [&](const Frame& f) { return changed(f, before, on_slot) > 0.1; }, 2000)
+            placed = p.seen_within(
+                          what, [&](const Frame& f) { return changed(f, before, on_slot) > 0.1; }, 2000)
                          .has_value();
         }
         if (!placed)
@@ -285,7 +288,8 @@ void leave_bouquets(Person& p)
     close_hints_if_any(p, "the bouquets screen");
     const Frame last = p.look();
     p.click_control("root/bouquets_screen/exit");
-    p.wait_for("the farm shop again", [&](const Frame& f) { return changed(f, last, whole) > 0.4; }, 10000);
+    p.wait_for(
+        "the farm shop again", [&](const Frame& f) { return changed(f, last, whole) > 0.4; }, 10000);
     close_hints_if_any(p, "the farm shop");
     leave_game(p, "the farm shop after the bouquets");
 }
@@ -311,8 +315,8 @@ void first_bouquet(Person& p, const Restart& restart)
     const Rect count = skin.rect("root/shop_screen_vira/sell_products/count_text").value_or(Rect{98, 294, 80, 24});
     const Frame before_sale = settled(p, "the sell strip");
     p.click_control("root/shop_screen_vira/sell_products/sell");
-    p.wait_for("a daisy sold by the strip", [&](const Frame& f) { return changed(f, before_sale, count) > 0.01; },
-               5000);
+    p.wait_for(
+        "a daisy sold by the strip", [&](const Frame& f) { return changed(f, before_sale, count) > 0.01; }, 5000);
     p.keep("sold_one");
     leave_bouquets(p);
 }
@@ -395,9 +399,9 @@ void quick_hands(Person& p, const Restart& restart)
 const std::map<std::string, Script>& scripts()
 {
     static const std::map<std::string, Script> all{
-        {"first_day", &first_day},         {"first_farm_day", &first_farm_day}, {"second_start", &second_start},
-        {"first_win", &first_win},         {"bouquet_hints", &bouquet_hints},   {"first_bouquet", &first_bouquet},
-        {"mayor", &mayor},                 {"quick_hands", &quick_hands}};
+        {"first_day", &first_day}, {"first_farm_day", &first_farm_day}, {"second_start", &second_start},
+        {"first_win", &first_win}, {"bouquet_hints", &bouquet_hints},   {"first_bouquet", &first_bouquet},
+        {"mayor", &mayor},         {"quick_hands", &quick_hands}};
     return all;
 }
 

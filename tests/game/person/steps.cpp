@@ -36,8 +36,7 @@ double changed(const Frame& now, const Frame& before, const Rect& area)
 
 // The bounding box of the pixels of one colour in the area, on a grid of the step, or none when there are fewer
 // than the least.
-std::optional<Rect> colour_box(const Frame& f, const Rect& area, std::uint32_t rgb, int tolerance, int step,
-                               int least)
+std::optional<Rect> colour_box(const Frame& f, const Rect& area, std::uint32_t rgb, int tolerance, int step, int least)
 {
     int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, n = 0;
     for (int y = std::max(0, area.y); y < std::min(f.height, area.y + area.height); y += step)
@@ -130,16 +129,19 @@ std::optional<std::pair<int, int>> hint_close_button(const Person& p, const Fram
 void close_hint(Person& p, const std::string& what, int timeout_ms)
 {
     std::optional<std::pair<int, int>> button;
-    Frame shown = p.wait_for(what, [&](const Frame& f) { return (button = hint_close_button(p, f)).has_value(); },
-                             timeout_ms);
+    Frame shown = p.wait_for(
+        what, [&](const Frame& f) { return (button = hint_close_button(p, f)).has_value(); }, timeout_ms);
     const Rect paper = *hint_paper(p, shown);
     p.keep(what, shown);
     p.pause(800, 1500); // read it
     p.click(*button);
-    const Frame closed = p.wait_for(what + " closed", [&](const Frame& f) {
-        const auto now = hint_paper(p, f);
-        return !now || std::abs(now->x - paper.x) > 4 || std::abs(now->y - paper.y) > 4;
-    }, 5000);
+    const Frame closed = p.wait_for(
+        what + " closed",
+        [&](const Frame& f) {
+            const auto now = hint_paper(p, f);
+            return !now || std::abs(now->x - paper.x) > 4 || std::abs(now->y - paper.y) > 4;
+        },
+        5000);
     p.keep(what + " closed", closed);
 }
 
@@ -148,8 +150,8 @@ void close_hints_if_any(Person& p, const std::string& where)
 {
     for (int n = 1; n <= 6; ++n) {
         settled(p, where);
-        if (!p.seen_within("a hint over " + where, [&](const Frame& f) { return hint_close_button(p, f).has_value(); },
-                           1500))
+        if (!p.seen_within(
+                "a hint over " + where, [&](const Frame& f) { return hint_close_button(p, f).has_value(); }, 1500))
             return;
         close_hint(p, "hint " + std::to_string(n) + " over " + where);
     }
@@ -160,13 +162,16 @@ void close_hints_if_any(Person& p, const std::string& where)
 Frame settled(Person& p, const std::string& what)
 {
     Frame before = p.look();
-    return p.wait_for(what + " at rest", [&](const Frame& f) {
-        p.sleep(200);
-        const Frame now = p.look();
-        const bool still = changed(now, f, whole) < 0.01;
-        before = now;
-        return still;
-    }, 8000);
+    return p.wait_for(
+        what + " at rest",
+        [&](const Frame& f) {
+            p.sleep(200);
+            const Frame now = p.look();
+            const bool still = changed(now, f, whole) < 0.01;
+            before = now;
+            return still;
+        },
+        8000);
 }
 
 void continue_saved_game(Person& p)
@@ -178,7 +183,8 @@ void continue_saved_game(Person& p)
     p.wait_for("the question to continue", shows(roll, roll_at.x, roll_at.y, 0.6), 10000);
     p.pause(800, 1500);
     p.click_control("root/new_or_continue_game/continue_game");
-    p.wait_for("the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
+    p.wait_for(
+        "the saved game", [&](const Frame& f) { return match(f, roll, roll_at.x, roll_at.y) < 0.3; }, 20000);
 }
 
 // A character of the town clicked until its words open: the town is let come to rest first (its characters come
@@ -188,7 +194,8 @@ void talk_to(Person& p, std::pair<int, int> at, const std::string& what)
     for (int tries = 0; tries < 3; ++tries) {
         const Frame town = settled(p, "the town before " + what);
         p.click(at);
-        if (p.seen_within(what, [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 4000))
+        if (p.seen_within(
+                what, [&](const Frame& f) { return changed(f, town, whole) > 0.3; }, 4000))
             return;
         p.keep("unanswered: " + what);
     }
@@ -217,8 +224,8 @@ void read_dialog(Person& p)
             p.keep("talker_last_page", now);
             p.click_control("root/quest_dialog/ok");
             const Frame last = now;
-            p.wait_for("the talker's words closed", [&](const Frame& f) { return changed(f, last, paper) > 0.3; },
-                       5000);
+            p.wait_for(
+                "the talker's words closed", [&](const Frame& f) { return changed(f, last, paper) > 0.3; }, 5000);
             return;
         }
         // An answer is a line of the answers' dark ink in the paper's lower part, under the talker's words.
@@ -235,11 +242,11 @@ void read_dialog(Person& p)
             const Rect line{answers.x, answers_box->y, answers.width, bottom - answers_box->y + 1};
             const Rect first = colour_box(now, line, 0x281E0A, 12, 1, 1).value_or(*answers_box);
             p.click({first.x + first.width / 2, first.y + first.height / 2});
-        }
-        else
+        } else
             p.click(next);
         const Frame before = now;
-        p.wait_for("the talker's next words", [&](const Frame& f) { return changed(f, before, paper) > 0.02; }, 5000);
+        p.wait_for(
+            "the talker's next words", [&](const Frame& f) { return changed(f, before, paper) > 0.02; }, 5000);
         now = settled(p, "the talker's next words");
     }
     throw StepFailed("the talker's words did not end");
@@ -264,8 +271,9 @@ void plant(Person& p, int n)
     const Frame before = settled(p, "the farm shop");
     p.click(buy);
     const Rect around{std::max(0, buy.first - 300), std::max(0, buy.second - 280), 600, 420};
-    p.wait_for("the seedling chooser over ridge " + std::to_string(n),
-               [&](const Frame& f) { return changed(f, before, around) > 0.05; }, 5000);
+    p.wait_for(
+        "the seedling chooser over ridge " + std::to_string(n),
+        [&](const Frame& f) { return changed(f, before, around) > 0.05; }, 5000);
     const Frame opened = settled(p, "the seedling chooser");
     p.keep("chooser", opened);
     p.pause(1200, 2000); // the person reads the chooser
@@ -281,9 +289,9 @@ void plant(Person& p, int n)
     // The chooser's paper stands over the ridge and to its left; the seedling grows above the ridge.
     const Rect paper{at->first - 4, at->second - 4, 12, 12};
     const Rect above{ridge.x + ridge.width / 4, ridge.y - 40, ridge.width / 2, 40};
-    p.wait_for("ridge " + std::to_string(n) + " planted", [&](const Frame& f) {
-        return changed(f, opened, paper) > 0.2 && changed(f, before, above) > 0.05;
-    }, 8000);
+    p.wait_for(
+        "ridge " + std::to_string(n) + " planted",
+        [&](const Frame& f) { return changed(f, opened, paper) > 0.2 && changed(f, before, above) > 0.05; }, 8000);
 }
 
 void to_main_menu(Person& p, const std::string& where)

@@ -66,8 +66,9 @@ std::optional<Move> centre_of(const std::string& what, const kite::Control& cont
 // A shown, enabled control of the path on the top screen.
 std::optional<Move> press(const std::string& what, const std::string& path)
 {
-    const kite::Control* control = Driver::find_control(
-        [&path](const kite::Control& c) { return c.name() == path && c.is_on_top_screen() && !c.has_running_effect(); });
+    const kite::Control* control = Driver::find_control([&path](const kite::Control& c) {
+        return c.name() == path && c.is_on_top_screen() && !c.has_running_effect();
+    });
     if (control != nullptr)
         return centre_of(what, *control);
     // Controls made without a path of their own (the map's towns) are found by the layout that places them.

@@ -102,11 +102,14 @@ std::vector<kite::Control*> placed_by_layout(Kite::WidgetContainer& root, const 
     std::vector<kite::Control*> found;
     if (at.x == none.x && at.y == none.y)
         return found;
-    collect(root, [at](const kite::Control& c) {
-        const auto p = c.absolute_position();
-        return c.name().empty() && c.is_on_top_screen() && p.x == at.x && p.y == at.y &&
-               c.dimensions().width > 0 && c.dimensions().height > 0;
-    }, found);
+    collect(
+        root,
+        [at](const kite::Control& c) {
+            const auto p = c.absolute_position();
+            return c.name().empty() && c.is_on_top_screen() && p.x == at.x && p.y == at.y && c.dimensions().width > 0 &&
+                   c.dimensions().height > 0;
+        },
+        found);
     return found;
 }
 
@@ -140,7 +143,8 @@ std::optional<std::pair<int, int>> Driver::control_centre(const std::string& ski
     if (app() == nullptr || app()->mWidgetManager == nullptr)
         return std::nullopt;
     std::vector<kite::Control*> found;
-    collect(*app()->mWidgetManager, [&skin_path](const kite::Control& c) { return c.name() == skin_path; }, found);
+    collect(
+        *app()->mWidgetManager, [&skin_path](const kite::Control& c) { return c.name() == skin_path; }, found);
     if (found.empty())
         found = placed_by_layout(*app()->mWidgetManager, skin_path);
     if (found.empty())
@@ -160,15 +164,18 @@ std::optional<std::pair<int, int>> Driver::label_centre(const std::wstring& labe
     if (app() == nullptr || app()->mWidgetManager == nullptr || !top_settled())
         return std::nullopt;
     std::vector<kite::Control*> found;
-    collect(*app()->mWidgetManager, [&label](const kite::Control& c) {
-        if (!c.is_on_top_screen() || c.has_running_effect())
+    collect(
+        *app()->mWidgetManager,
+        [&label](const kite::Control& c) {
+            if (!c.is_on_top_screen() || c.has_running_effect())
+                return false;
+            if (const auto* push = dynamic_cast<const kite::StringPushButton*>(&c))
+                return push->label() == label;
+            if (const auto* button = dynamic_cast<const kite::StringButton*>(&c))
+                return button->text() == label;
             return false;
-        if (const auto* push = dynamic_cast<const kite::StringPushButton*>(&c))
-            return push->label() == label;
-        if (const auto* button = dynamic_cast<const kite::StringButton*>(&c))
-            return button->text() == label;
-        return false;
-    }, found);
+        },
+        found);
     if (found.empty())
         return std::nullopt;
     const auto at = found.front()->absolute_position();
@@ -198,35 +205,41 @@ void Driver::add(std::string name, std::function<bool(Driver&)> run, int bound)
 
 Driver& Driver::wait_screen(const std::string& skin_path, int bound)
 {
-    add("wait for the screen " + skin_path,
-        [skin_path](Driver&) { return top_screen() == skin_path && top_settled(); }, bound);
+    add(
+        "wait for the screen " + skin_path, [skin_path](Driver&) { return top_screen() == skin_path && top_settled(); },
+        bound);
     return *this;
 }
 
 Driver& Driver::wait_shown(const std::string& skin_path, int bound)
 {
-    add("wait for the screen " + skin_path + " to show", [skin_path](Driver&) {
-        if (app() == nullptr || app()->screen_system() == nullptr)
+    add(
+        "wait for the screen " + skin_path + " to show",
+        [skin_path](Driver&) {
+            if (app() == nullptr || app()->screen_system() == nullptr)
+                return false;
+            for (const auto& screen : app()->screen_system()->screens())
+                if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(screen.get());
+                    basic != nullptr && basic->screen_skin_path() == skin_path && basic->is_visible())
+                    return true;
             return false;
-        for (const auto& screen : app()->screen_system()->screens())
-            if (const auto* basic = dynamic_cast<const kite::BasicScreen*>(screen.get());
-                basic != nullptr && basic->screen_skin_path() == skin_path && basic->is_visible())
-                return true;
-        return false;
-    }, bound);
+        },
+        bound);
     return *this;
 }
 
 Driver& Driver::wait_control(const std::string& skin_path, int bound)
 {
-    add("wait for the control " + skin_path, [skin_path](Driver&) { return control_centre(skin_path).has_value(); },
+    add(
+        "wait for the control " + skin_path, [skin_path](Driver&) { return control_centre(skin_path).has_value(); },
         bound);
     return *this;
 }
 
 Driver& Driver::click(const std::string& skin_path, int bound)
 {
-    return click_target(skin_path, [skin_path] { return control_centre(skin_path); }, bound);
+    return click_target(
+        skin_path, [skin_path] { return control_centre(skin_path); }, bound);
 }
 
 namespace {
@@ -261,8 +274,8 @@ bool drag_phase(int& phase, const std::pair<int, int>& start, const std::pair<in
     switch (phase) {
     case 0:
         if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
-            std::cerr << "playthrough: drag from " << start.first << ", " << start.second << " to " << end.first
-                      << ", " << end.second << std::endl;
+            std::cerr << "playthrough: drag from " << start.first << ", " << start.second << " to " << end.first << ", "
+                      << end.second << std::endl;
         push(WM_MOUSEMOVE, 0, MAKELPARAM(start.first, start.second));
         break;
     case 1:
@@ -300,7 +313,8 @@ Driver& Driver::add_click(std::string name, Target target, int bound, bool right
     // The point is taken once, when the target is first found: the click lands where the hand went.
     auto point = std::make_shared<std::pair<int, int>>();
     auto phase = std::make_shared<int>(0);
-    add(std::move(name),
+    add(
+        std::move(name),
         [target = std::move(target), point, phase, right](Driver&) {
             if (*phase == 0) {
                 const auto at = target();
@@ -322,7 +336,8 @@ Driver& Driver::drag_target(const std::string& name, Target from, Target to, int
         std::pair<int, int> end;
     };
     auto state = std::make_shared<State>();
-    add("drag " + name,
+    add(
+        "drag " + name,
         [from, to, state](Driver&) {
             if (state->phase == 0) {
                 const auto start = from();
@@ -346,7 +361,8 @@ Driver& Driver::play_until(const std::string& name, Chooser chooser, std::functi
         int rest_until = -1;
     };
     auto state = std::make_shared<State>();
-    add(name,
+    add(
+        name,
         [chooser, done, state](Driver&) {
             const int now = app()->UpdateCount();
             if (state->phase == 0) {
@@ -374,73 +390,89 @@ Driver& Driver::play_until(const std::string& name, Chooser chooser, std::functi
 
 Driver& Driver::type(const std::wstring& text)
 {
-    add("type text", [text](Driver&) {
-        for (const wchar_t c : text)
-            push(WM_CHAR, static_cast<WPARAM>(c), 1);
-        return true;
-    }, 1);
+    add(
+        "type text",
+        [text](Driver&) {
+            for (const wchar_t c : text)
+                push(WM_CHAR, static_cast<WPARAM>(c), 1);
+            return true;
+        },
+        1);
     return *this;
 }
 
 Driver& Driver::key(int vk)
 {
-    add("key " + std::to_string(vk), [vk](Driver&) {
-        push(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
-        push(WM_KEYUP, static_cast<WPARAM>(vk), 0xC0000001);
-        return true;
-    }, 1);
+    add(
+        "key " + std::to_string(vk),
+        [vk](Driver&) {
+            push(WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+            push(WM_KEYUP, static_cast<WPARAM>(vk), 0xC0000001);
+            return true;
+        },
+        1);
     return *this;
 }
 
 Driver& Driver::wait_updates(int n)
 {
     auto until = std::make_shared<int>(-1);
-    add("let " + std::to_string(n) + " updates pass", [n, until](Driver&) {
-        const int now = app()->UpdateCount();
-        if (*until < 0)
-            *until = now + n;
-        return now >= *until;
-    }, n + 10);
+    add(
+        "let " + std::to_string(n) + " updates pass",
+        [n, until](Driver&) {
+            const int now = app()->UpdateCount();
+            if (*until < 0)
+                *until = now + n;
+            return now >= *until;
+        },
+        n + 10);
     return *this;
 }
 
 Driver& Driver::wait_until(const std::string& name, std::function<bool()> condition, int bound)
 {
-    add(name, [condition](Driver&) { return condition(); }, bound);
+    add(
+        name, [condition](Driver&) { return condition(); }, bound);
     return *this;
 }
 
 Driver& Driver::shot(const std::string& name)
 {
     auto phase = std::make_shared<int>(0);
-    add("shot " + name, [name, phase](Driver& driver) {
-        if (*phase == 0) {
-            push_leave();
-            *phase = 1;
-            return false;
-        }
-        if (*phase == 1) {
-            // The leave is handled at the next update; the frame after it shows no hover.
-            *phase = 2;
-            return false;
-        }
-        const int update = app()->UpdateCount();
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02zu-", driver.shots_.size() + 1);
-        driver.write_shot(prefix + name + ".png");
-        driver.shots_.push_back(Shot{name, update});
-        *phase = 0;
-        return true;
-    }, 10);
+    add(
+        "shot " + name,
+        [name, phase](Driver& driver) {
+            if (*phase == 0) {
+                push_leave();
+                *phase = 1;
+                return false;
+            }
+            if (*phase == 1) {
+                // The leave is handled at the next update; the frame after it shows no hover.
+                *phase = 2;
+                return false;
+            }
+            const int update = app()->UpdateCount();
+            char prefix[8];
+            std::snprintf(prefix, sizeof prefix, "%02zu-", driver.shots_.size() + 1);
+            driver.write_shot(prefix + name + ".png");
+            driver.shots_.push_back(Shot{name, update});
+            *phase = 0;
+            return true;
+        },
+        10);
     return *this;
 }
 
 Driver& Driver::close()
 {
-    add("close the program", [](Driver&) {
-        PostMessageW(main_window(), WM_CLOSE, 0, 0);
-        return true;
-    }, 1);
+    add(
+        "close the program",
+        [](Driver&) {
+            PostMessageW(main_window(), WM_CLOSE, 0, 0);
+            return true;
+        },
+        1);
     return *this;
 }
 

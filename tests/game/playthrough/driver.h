@@ -76,7 +76,9 @@ using Target = std::function<std::optional<std::pair<int, int>>()>;
 // with an end, a drag with the left button from the point to the end.
 struct Move {
     Move() = default;
-    Move(std::string what_, int x_, int y_, bool right_ = false) : what(std::move(what_)), x(x_), y(y_), right(right_) {}
+    Move(std::string what_, int x_, int y_, bool right_ = false) : what(std::move(what_)), x(x_), y(y_), right(right_)
+    {
+    }
     static Move drag(std::string what, std::pair<int, int> from, std::pair<int, int> to)
     {
         Move move(std::move(what), from.first, from.second);

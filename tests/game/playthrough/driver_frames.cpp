@@ -78,8 +78,11 @@ std::string state_key(const platform::d3d::testing::Call& call)
 // The calls that say what a frame draws; making, filling, reading and dropping objects say nothing of it.
 bool draws_something(const std::string& method)
 {
-    static const char* const left_out[] = {"Create", "Get", "Check", "Enum", "Texture::", "Surface::",
-                                           "VertexBuffer::", "UpdateTexture", "UpdateSurface", "TestCooperativeLevel"};
+    static const char* const left_out[] = {"Create",         "Get",
+                                           "Check",          "Enum",
+                                           "Texture::",      "Surface::",
+                                           "VertexBuffer::", "UpdateTexture",
+                                           "UpdateSurface",  "TestCooperativeLevel"};
     for (const char* prefix : left_out)
         if (method.rfind(prefix, 0) == 0)
             return false;
@@ -233,7 +236,7 @@ void Driver::write_shot(const std::string& file)
     if (app() == nullptr || app()->mWidgetManager == nullptr)
         return;
     const auto held = app()->mD3DInterface != nullptr ? held_before_shot(*app())
-                                                       : std::unordered_map<Kite::MemoryImage*, HeldBefore>();
+                                                      : std::unordered_map<Kite::MemoryImage*, HeldBefore>();
     Kite::MemoryImage image;
     image.Create(800, 600);
     image.Clear();
@@ -254,8 +257,7 @@ void Driver::write_shot(const std::string& file)
     // The shot's pixels are kept only for the device's frame to be compared with.
     if (!compare_device_)
         return;
-    const std::size_t count =
-        static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
+    const std::size_t count = static_cast<std::size_t>(image.GetWidth()) * static_cast<std::size_t>(image.GetHeight());
     last_shot_resampled_.assign(count, false);
     for (const Kite::Rect& r : resampled) {
         // One pixel more on each side: a filtered edge reaches its neighbours.
@@ -274,8 +276,8 @@ void Driver::write_shot(const std::string& file)
 void Driver::compare_device_frame(const std::string& name)
 {
     Kite::D3DInterface* d3d = app()->mD3DInterface;
-    IDirect3DDevice9* device = d3d != nullptr && d3d->GetDevice() != nullptr ? d3d->GetDevice()->get_direct3d_device()
-                                                                            : nullptr;
+    IDirect3DDevice9* device =
+        d3d != nullptr && d3d->GetDevice() != nullptr ? d3d->GetDevice()->get_direct3d_device() : nullptr;
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t> frame = brackenfold::testing::read_back_render_target(device, width, height);
@@ -307,8 +309,8 @@ void Driver::compare_device_frame(const std::string& name)
         }
     }
     if (std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr)
-        std::cerr << "playthrough: the device's frame of " << name << " has " << off << " pixels off, "
-                  << left_out << " resampled ones left out" << std::endl;
+        std::cerr << "playthrough: the device's frame of " << name << " has " << off << " pixels off, " << left_out
+                  << " resampled ones left out" << std::endl;
     const bool verbose = std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr;
     const bool same = static_cast<double>(off) <= pixel_share * static_cast<double>(frame.size());
     if (same && !verbose)

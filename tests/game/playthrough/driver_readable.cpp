@@ -87,8 +87,8 @@ void Driver::look_readable(int update, bool shot_taken)
     if (std::find(readable_seen_.begin(), readable_seen_.end(), state) == readable_seen_.end())
         readable_seen_.push_back(state);
     ++readable_looks_;
-    const readable::Look look = readable::take_look(*app()->mWidgetManager,
-                                                    dynamic_cast<kite::ScreenSystem*>(app()->screen_system()), name);
+    const readable::Look look =
+        readable::take_look(*app()->mWidgetManager, dynamic_cast<kite::ScreenSystem*>(app()->screen_system()), name);
     std::vector<readable::Failure> fresh;
     for (const readable::Failure& failure : readable::check(look)) {
         // The same fault seen again in a later look is the same fault.
@@ -106,8 +106,8 @@ void Driver::look_readable(int update, bool shot_taken)
     std::ofstream findings(readable_dir_ / "findings.txt", std::ios::app);
     for (const readable::Failure& failure : fresh) {
         report << readable::describe(name, failure) << '\n';
-        findings << readable::finding_line({failure.rule + ": " + failure.screen + " " + failure.path,
-                                            readable::describe(name, failure)})
+        findings << readable::finding_line(
+                        {failure.rule + ": " + failure.screen + " " + failure.path, readable::describe(name, failure)})
                  << '\n';
     }
     char prefix[16];
@@ -120,8 +120,8 @@ void Driver::finish_readable()
     if (readable_dir_.empty())
         return;
     std::filesystem::create_directories(readable_dir_);
-    std::ofstream(readable_dir_ / "looks.txt") << readable_looks_ << " looks, " << readable_lines_.size()
-                                                << " failures\n";
+    std::ofstream(readable_dir_ / "looks.txt")
+        << readable_looks_ << " looks, " << readable_lines_.size() << " failures\n";
 }
 
 } // namespace oxlin::brackenfold::playthrough

@@ -25,10 +25,7 @@ namespace oxlin::brackenfold::playthrough {
 
 namespace {
 
-GameScreen* game_screen()
-{
-    return screen_in_stack<GameScreen>();
-}
+GameScreen* game_screen() { return screen_in_stack<GameScreen>(); }
 
 std::optional<Move> centre_of(const std::string& what, const kite::Control& control)
 {
@@ -80,7 +77,8 @@ std::optional<Move> field_move(FarmDayTally& tally, Vira& farm, Game& game, bool
             return Move{"bug item picked", item->position().x, item->position().y};
     for (FlyingProduct& flying : farm.flying_products()) {
         const auto at = flying.position();
-        if (flying.product() && !flying.product()->is_full(&game) && at.y >= 64 && at.x >= 0 && at.x < 800 && at.y < 600)
+        if (flying.product() && !flying.product()->is_full(&game) && at.y >= 64 && at.x >= 0 && at.x < 800 &&
+            at.y < 600)
             return Move{"flying flower caught", static_cast<int>(at.x), static_cast<int>(at.y)};
     }
     for (const boost::shared_ptr<Ridge>& ridge : farm.installed_ridges()) {

@@ -187,7 +187,10 @@ std::map<std::string, std::string> player_files(const fs::path& home)
     return files;
 }
 
-bool on_gl() { return std::getenv("BRACKENFOLD_D3D") != nullptr && std::string(std::getenv("BRACKENFOLD_D3D")) == "gl"; }
+bool on_gl()
+{
+    return std::getenv("BRACKENFOLD_D3D") != nullptr && std::string(std::getenv("BRACKENFOLD_D3D")) == "gl";
+}
 
 int compare_with(const Options& o, const Driver& driver)
 {
@@ -263,8 +266,8 @@ int compare_with(const Options& o, const Driver& driver)
             ++differences;
             std::cerr << "the replay wrote " << path << ", the recording did not" << std::endl;
         }
-    std::cerr << "compared " << (o.stall_at.empty() && !on_gl() ? got.size() : 0) << " frames, " << driver.shots().size()
-              << " shots and " << want.size() << " per-user files" << std::endl;
+    std::cerr << "compared " << (o.stall_at.empty() && !on_gl() ? got.size() : 0) << " frames, "
+              << driver.shots().size() << " shots and " << want.size() << " per-user files" << std::endl;
     return differences;
 }
 
@@ -274,8 +277,8 @@ int run(const Options& o)
     const fs::path shots = o.shots.empty() ? o.run / "shots" : o.shots;
     fs::remove_all(shots);
     const fs::path demo = (recording ? o.run : o.expect) / "session.dmo";
-    platform::testing::set_command_line_arguments(std::vector<std::string>{
-        "brackenfold", recording ? "-record" : "-play", "-demofile=" + demo.string()});
+    platform::testing::set_command_line_arguments(
+        std::vector<std::string>{"brackenfold", recording ? "-record" : "-play", "-demofile=" + demo.string()});
 
     Driver driver(recording ? Driver::Mode::record : Driver::Mode::play, shots);
     if (!build_session(o.session, o.part, driver)) {
@@ -347,8 +350,8 @@ int run(const Options& o)
     }
     if (recording) {
         if (!driver.complete()) {
-            std::cerr << "the script stopped after " << driver.steps_done() << " of " << driver.step_count()
-                      << " steps" << std::endl;
+            std::cerr << "the script stopped after " << driver.steps_done() << " of " << driver.step_count() << " steps"
+                      << std::endl;
             ++failures;
         }
         std::cerr << "recorded " << driver.frames().size() << " frames and " << driver.shots().size() << " shots"

@@ -18,13 +18,16 @@ namespace {
 // The tutorial balloons that open over a screen are closed one by one until the screen is on top.
 void close_hints_until(Driver& d, const std::string& screen)
 {
-    d.play_until("the hints over " + screen + " closed", []() -> std::optional<Move> {
-        // A tutorial balloon's screen has no skin path of its own.
-        const auto at = Driver::control_centre("root/tutorial/close_button");
-        if (!at || Driver::top_screen() != "(screen without a skin path)")
-            return std::nullopt;
-        return Move{"hint closed", at->first, at->second, false};
-    }, [screen] { return Driver::top_screen() == screen; }, 3000);
+    d.play_until(
+        "the hints over " + screen + " closed",
+        []() -> std::optional<Move> {
+            // A tutorial balloon's screen has no skin path of its own.
+            const auto at = Driver::control_centre("root/tutorial/close_button");
+            if (!at || Driver::top_screen() != "(screen without a skin path)")
+                return std::nullopt;
+            return Move{"hint closed", at->first, at->second, false};
+        },
+        [screen] { return Driver::top_screen() == screen; }, 3000);
     d.wait_screen(screen);
 }
 
@@ -38,12 +41,15 @@ int held(Game& game, const std::string& name)
 // A dialog's OK, pressed until the dialog has gone (an answer may bring a page of its own first).
 void close_dialog(Driver& d)
 {
-    d.play_until("the dialog closed", []() -> std::optional<Move> {
-        const auto at = Driver::control_centre("root/quest_dialog/ok");
-        if (!at || Driver::top_screen() != "root/quest_dialog")
-            return std::nullopt;
-        return Move{"dialog closed", at->first, at->second, false};
-    }, [] { return Driver::top_screen() != "root/quest_dialog"; }, 600);
+    d.play_until(
+        "the dialog closed",
+        []() -> std::optional<Move> {
+            const auto at = Driver::control_centre("root/quest_dialog/ok");
+            if (!at || Driver::top_screen() != "root/quest_dialog")
+                return std::nullopt;
+            return Move{"dialog closed", at->first, at->second, false};
+        },
+        [] { return Driver::top_screen() != "root/quest_dialog"; }, 600);
 }
 
 } // namespace
@@ -85,13 +91,15 @@ void session_1(Driver& d)
     d.click_target("an empty ridge", empty_ridge());
     d.wait_updates(10).shot("seedlings");
     d.click_target("the first seedling", first_seedling());
-    d.wait_until("one ridge planted", [planted_before] { return planted_ridges() == *planted_before + 1; }, 60);
+    d.wait_until(
+        "one ridge planted", [planted_before] { return planted_ridges() == *planted_before + 1; }, 60);
     // The first seedling brings the hint to start the day; it is closed first.
     d.wait_updates(30).shot("start_day_hint");
     d.click("root/tutorial/close_button");
     d.wait_updates(30).click_target("a second empty ridge", empty_ridge());
     d.wait_updates(10).click_target("the first seedling", first_seedling());
-    d.wait_until("two ridges planted", [planted_before] { return planted_ridges() == *planted_before + 2; }, 60);
+    d.wait_until(
+        "two ridges planted", [planted_before] { return planted_ridges() == *planted_before + 2; }, 60);
     d.wait_updates(30).shot("planted");
     // The day starts: the bugs' loading overlay, then the farm.
     d.click("root/shop_screen_vira/start_day");
@@ -100,18 +108,21 @@ void session_1(Driver& d)
     auto tally = std::make_shared<FarmDayTally>();
     d.play_until("the farm day", farm_day_player(tally), farm_day_over, 30000);
     d.wait_updates(20).shot("continue_day");
-    d.wait_until("the day's tally", [tally] {
-        const bool whole = tally->count("plant watered") > 0 && tally->count("product gathered") > 0 &&
-                           tally->count("helper whistled") == 1 && tally->count("level-up spent") > 0 &&
-                           tally->bug_kinds_hit.size() >= 2;
-        if (!whole || std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr) {
-            for (const auto& [what, n] : tally->moves)
-                std::cerr << "playthrough: " << what << ": " << n << std::endl;
-            for (const auto& kind : tally->bug_kinds_hit)
-                std::cerr << "playthrough: bug kind hit: " << kind << std::endl;
-        }
-        return whole;
-    }, 1);
+    d.wait_until(
+        "the day's tally",
+        [tally] {
+            const bool whole = tally->count("plant watered") > 0 && tally->count("product gathered") > 0 &&
+                               tally->count("helper whistled") == 1 && tally->count("level-up spent") > 0 &&
+                               tally->bug_kinds_hit.size() >= 2;
+            if (!whole || std::getenv("OX_PLAYTHROUGH_VERBOSE") != nullptr) {
+                for (const auto& [what, n] : tally->moves)
+                    std::cerr << "playthrough: " << what << ": " << n << std::endl;
+                for (const auto& kind : tally->bug_kinds_hit)
+                    std::cerr << "playthrough: bug kind hit: " << kind << std::endl;
+            }
+            return whole;
+        },
+        1);
     // The day is closed: the next morning starts in the town.
     d.click("root/continue_day_screen/cancel");
     d.wait_screen("root/town_screen").wait_updates(30).shot("next_morning");
@@ -124,13 +135,16 @@ void session_1(Driver& d)
         int products = 0;
     };
     auto before = std::make_shared<Stock>();
-    d.wait_until("the stock counted", [before] {
-        Game* game = shop_game();
-        if (game == nullptr)
-            return false;
-        *before = Stock{game->money(), stored_products(*game)};
-        return before->products > 0;
-    }, 60);
+    d.wait_until(
+        "the stock counted",
+        [before] {
+            Game* game = shop_game();
+            if (game == nullptr)
+                return false;
+            *before = Stock{game->money(), stored_products(*game)};
+            return before->products > 0;
+        },
+        60);
     d.click("root/locations/location_1/shop_control/click_obj_buttons/product_storage/sell_prod/button");
     close_hints_until(d, "root/bouquets_screen");
     d.wait_updates(20);
@@ -140,21 +154,27 @@ void session_1(Driver& d)
     // The full bouquet brings its hint; it sells when the hint closes.
     close_hints_until(d, "root/bouquets_screen");
     auto after_bouquet = std::make_shared<Stock>();
-    d.wait_until("the bouquet sold", [before, after_bouquet] {
-        Game* game = shop_game();
-        if (game == nullptr || game->money() <= before->money)
-            return false;
-        *after_bouquet = Stock{game->money(), stored_products(*game)};
-        return after_bouquet->products == before->products - 3;
-    }, 60);
+    d.wait_until(
+        "the bouquet sold",
+        [before, after_bouquet] {
+            Game* game = shop_game();
+            if (game == nullptr || game->money() <= before->money)
+                return false;
+            *after_bouquet = Stock{game->money(), stored_products(*game)};
+            return after_bouquet->products == before->products - 3;
+        },
+        60);
     d.wait_updates(20).shot("bouquets");
     // One more goes by the sell strip; the rest stay in the store, where the next session's errand takes a daisy.
     d.click_target("sell one product", sell_one_product());
-    d.wait_until("the product sold", [after_bouquet] {
-        Game* game = shop_game();
-        return game != nullptr && game->money() > after_bouquet->money &&
-               stored_products(*game) < after_bouquet->products;
-    }, 120);
+    d.wait_until(
+        "the product sold",
+        [after_bouquet] {
+            Game* game = shop_game();
+            return game != nullptr && game->money() > after_bouquet->money &&
+                   stored_products(*game) < after_bouquet->products;
+        },
+        120);
     d.click("root/bouquets_screen/exit");
     d.wait_screen("root/shop_screen_vira").wait_updates(20);
     // The bouquets screen has let Ann buy water: the barrels' button opens the water dialog, which buys one.
@@ -163,21 +183,26 @@ void session_1(Driver& d)
         int water = 0;
     };
     auto before_water = std::make_shared<Barrels>();
-    d.wait_until("the water counted", [before_water] {
-        Game* game = shop_game();
-        if (game == nullptr)
-            return false;
-        *before_water = Barrels{game->money(), stored_water(*game)};
-        return true;
-    }, 60);
+    d.wait_until(
+        "the water counted",
+        [before_water] {
+            Game* game = shop_game();
+            if (game == nullptr)
+                return false;
+            *before_water = Barrels{game->money(), stored_water(*game)};
+            return true;
+        },
+        60);
     d.click("root/locations/location_1/shop_control/click_obj_buttons/water_storage/buy_water/button");
     d.wait_control("root/controls/buy_water/buy").wait_updates(30);
     d.click("root/controls/buy_water/buy");
-    d.wait_until("the water bought", [before_water] {
-        Game* game = shop_game();
-        return game != nullptr && stored_water(*game) > before_water->water &&
-               game->money() < before_water->money;
-    }, 60);
+    d.wait_until(
+        "the water bought",
+        [before_water] {
+            Game* game = shop_game();
+            return game != nullptr && stored_water(*game) > before_water->water && game->money() < before_water->money;
+        },
+        60);
     d.wait_updates(20).shot("water_bought");
     d.click("root/controls/buy_water/exit");
     d.wait_screen("root/shop_screen_vira").wait_updates(30);
@@ -214,10 +239,13 @@ void session_2(Driver& d)
     d.wait_screen("root/quest_dialog").wait_updates(10).shot("harvest_question");
     d.click_target("the daisy handed over", [] { return Driver::label_centre(L"Here it is."); });
     close_dialog(d);
-    d.wait_until("the mayor paid", [money_before] {
-        Game* game = town_game();
-        return game != nullptr && game->money() > *money_before && !game->has_mark("win");
-    }, 60);
+    d.wait_until(
+        "the mayor paid",
+        [money_before] {
+            Game* game = town_game();
+            return game != nullptr && game->money() > *money_before && !game->has_mark("win");
+        },
+        60);
     d.wait_updates(20).shot("harvest_paid");
     // Then his news: snails hold the road east, and he wants three of their shells. Two phrases, then OK.
     d.click_target("the mayor", quest_holder("mayor"), 600);
@@ -232,14 +260,17 @@ void session_2(Driver& d)
     d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("second_day");
     auto tally = std::make_shared<FarmDayTally>();
     d.play_until("the second farm day", farm_day_player(tally), farm_day_over, 30000);
-    d.wait_until("three shells gathered", [tally] {
-        Game* game = adventure_game();
-        const bool enough = game != nullptr && held(*game, "snail_shell") >= 3;
-        if (!enough)
-            for (const auto& [what, n] : tally->moves)
-                std::cerr << "playthrough: " << what << ": " << n << std::endl;
-        return enough;
-    }, 1);
+    d.wait_until(
+        "three shells gathered",
+        [tally] {
+            Game* game = adventure_game();
+            const bool enough = game != nullptr && held(*game, "snail_shell") >= 3;
+            if (!enough)
+                for (const auto& [what, n] : tally->moves)
+                    std::cerr << "playthrough: " << what << ": " << n << std::endl;
+            return enough;
+        },
+        1);
     d.click("root/continue_day_screen/cancel");
     // The next morning the mayor takes the shells, and the road east opens.
     d.wait_shown("root/town_screen").wait_updates(20);

@@ -53,10 +53,13 @@ void saved_game(Driver& d)
     d.wait_screen("root/main_menu", 6000).wait_until("Bo greeted", greets(L"Bo"), 600);
     d.click("root/main_menu/adventure");
     d.wait_screen("root/new_or_continue_game").click("root/new_or_continue_game/continue_game");
-    d.wait_until("the saved game on the map or in its town", [] {
-        return Driver::control_centre("root/global_map/town_1").has_value() ||
-               Driver::control_centre("root/town_screen/to_global_map").has_value();
-    }, 3000);
+    d.wait_until(
+        "the saved game on the map or in its town",
+        [] {
+            return Driver::control_centre("root/global_map/town_1").has_value() ||
+                   Driver::control_centre("root/town_screen/to_global_map").has_value();
+        },
+        3000);
     d.wait_updates(20);
 }
 
@@ -88,14 +91,15 @@ std::function<bool()> on_farm(int location)
 void leave_game(Driver& d, const std::shared_ptr<AdventureLog>& log, int location, int least_days)
 {
     const std::string name = "location_" + std::to_string(location);
-    d.wait_until(std::to_string(least_days) + " farm days or more at location " + std::to_string(location),
-                 [log, name, least_days] {
-                     for (const auto& [where, days] : log->farm_days)
-                         std::cerr << "playthrough: farm days at " << where << ": " << days << std::endl;
-                     const auto days = log->farm_days.find(name);
-                     return days != log->farm_days.end() && days->second >= least_days;
-                 },
-                 1);
+    d.wait_until(
+        std::to_string(least_days) + " farm days or more at location " + std::to_string(location),
+        [log, name, least_days] {
+            for (const auto& [where, days] : log->farm_days)
+                std::cerr << "playthrough: farm days at " << where << ": " << days << std::endl;
+            const auto days = log->farm_days.find(name);
+            return days != log->farm_days.end() && days->second >= least_days;
+        },
+        1);
     d.key(VK_ESCAPE);
     d.wait_control("root/game_menu/exit").click("root/game_menu/exit");
     d.wait_screen("root/main_menu").shot("main_menu_end");
@@ -121,12 +125,13 @@ bool session_4(Driver& d, const std::string& part)
         d.wait_updates(60).shot("farm_day_" + n);
         // The day over, the next morning in the town; the part ends there, between the location's farm days.
         const std::string name = "location_" + n;
-        d.play_until("the morning after the first farm day of location " + n, adventure_player(log),
-                     [log, name, in = in_town(location)] {
-                         const auto days = log->farm_days.find(name);
-                         return days != log->farm_days.end() && days->second >= 1 && in();
-                     },
-                     part_bound);
+        d.play_until(
+            "the morning after the first farm day of location " + n, adventure_player(log),
+            [log, name, in = in_town(location)] {
+                const auto days = log->farm_days.find(name);
+                return days != log->farm_days.end() && days->second >= 1 && in();
+            },
+            part_bound);
         d.wait_updates(30).shot("morning_" + n);
         leave_game(d, log, location, 1);
         return true;
@@ -142,8 +147,8 @@ bool session_4(Driver& d, const std::string& part)
         return true;
     }
     // The elder's last errand wins the game: the map shows the high-score table, then the closing message.
-    d.play_until("the win", adventure_player(log), [] { return Driver::top_screen() == "root/highscores"; },
-                 part_bound);
+    d.play_until(
+        "the win", adventure_player(log), [] { return Driver::top_screen() == "root/highscores"; }, part_bound);
     d.wait_updates(30).shot("high_scores_win");
     d.click("root/highscores/ok");
     d.wait_screen("root/message_screen").wait_updates(30).shot("closing_message");

@@ -32,8 +32,9 @@ TEST(ReadableFigures, ContrastFollowsWcag)
         std::uint32_t a, b;
         double ratio;
     };
-    for (const Case& c : {Case{0xFFFFFF, 0x000000, 21.0}, Case{0x767676, 0xFFFFFF, 4.54}, Case{0x777777, 0xFFFFFF, 4.48},
-                          Case{0xFFFFFF, 0xEFE2BF, 1.29}, Case{0x808080, 0x808080, 1.0}}) {
+    for (const Case& c :
+         {Case{0xFFFFFF, 0x000000, 21.0}, Case{0x767676, 0xFFFFFF, 4.54}, Case{0x777777, 0xFFFFFF, 4.48},
+          Case{0xFFFFFF, 0xEFE2BF, 1.29}, Case{0x808080, 0x808080, 1.0}}) {
         EXPECT_NEAR(readable::contrast_ratio(readable::luminance(c.a), readable::luminance(c.b)), c.ratio, 0.01)
             << std::hex << c.a << " on " << c.b;
     }
@@ -77,9 +78,8 @@ TEST(ReadableDocuments, ADialogThatLeavesOutItsTextsIsNamed)
     dialog.path = "root/continue_day_screen";
     dialog.overlay = true;
     dialog.root = 0;
-    dialog.given = {{"message", L"The sun has set on your farm."},
-                    {"tally", L"Money: %money% coins."},
-                    {"count", L"%money%"}};
+    dialog.given = {
+        {"message", L"The sun has set on your farm."}, {"tally", L"Money: %money% coins."}, {"count", L"%money%"}};
     look.screens = {dialog};
     readable::ControlInfo root;
     root.path = dialog.path;
@@ -94,8 +94,8 @@ TEST(ReadableDocuments, ADialogThatLeavesOutItsTextsIsNamed)
     for (const auto& f : readable::check(look))
         if (f.rule == "document")
             named.push_back(f.path);
-    EXPECT_EQ(named, (std::vector<std::string>{"root/continue_day_screen/@message",
-                                                "root/continue_day_screen/@tally"}));
+    EXPECT_EQ(named,
+              (std::vector<std::string>{"root/continue_day_screen/@message", "root/continue_day_screen/@tally"}));
 }
 
 #ifdef OX_BRACKENFOLD_PATH
@@ -118,10 +118,7 @@ std::string listed(const std::vector<readable::Failure>& failures)
 
 class ReadableOnOurData : public oxlin::brackenfold::testing::OurDataHarness {
 public:
-    void SetUp() override
-    {
-        OurDataHarness::SetUp();
-    }
+    void SetUp() override { OurDataHarness::SetUp(); }
     void TearDown() override
     {
         labels_.clear();
@@ -224,57 +221,75 @@ TEST_P(ReadableFaults, AreNamedByTheirRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, ReadableFaults,
-    ::testing::Values(
-        Fault{"white_on_cream", [](ReadableOnOurData& t) {
-                  t.paper(100, 100, 300, 100);
-                  t.label(L"OK", 120, 120, 100, 20, Kite::Color(255, 255, 255));
-              }, "contrast"},
-        Fault{"spills_over", [](ReadableOnOurData& t) {
-                  t.paper(100, 100, 300, 100);
-                  t.label(L"Buy a barrel", 120, 120, 30, 16)
-                      .text_spot()
-                      .set_dimensions(oxlin::math::Dimensions2<int>(200, 16));
-              }, "fit"},
-        Fault{"two_on_one_line", [](ReadableOnOurData& t) {
-                  t.paper(100, 100, 300, 100);
-                  t.label(L"Press Escape to go back", 120, 120, 250, 20);
-                  t.label(L"Credits", 130, 122, 250, 20);
-              }, "overlap"},
-        Fault{"button_without_label", [](ReadableOnOurData& t) {
-                  auto button = std::make_shared<oxlin::kite::ImagePushButton>();
-                  t.test_screen->control().add_child(*button);
-                  button->set_normal_image(flat_image(32, 32, 0xFF6B8F3A));
-                  button->set_position(oxlin::math::Point2<int>(200, 200));
-                  button->set_dimensions(oxlin::math::Dimensions2<int>(32, 32));
-                  t.labels_.push_back(button);
-              }, "button"},
-        // Two seedlings' names a narrow space apart read as one.
-        Fault{"names_side_by_side", [](ReadableOnOurData& t) {
-                  t.paper(100, 100, 300, 100);
-                  const int w = t.font()->StringWidth(L"Daisy");
-                  t.label(L"Daisy", 120, 120, w + 2, 20);
-                  t.label(L"Bluebell", 120 + w + 4, 120, 100, 20);
-              }, "apart"},
-        // Errand buttons stacked without a gap.
-        Fault{"buttons_touching", [](ReadableOnOurData& t) {
-                  t.picture_button(L"Water", 200, 200, 200, 30);
-                  t.picture_button(L"Fence", 200, 230, 200, 30);
-              }, "apart"},
-        // "Start the day" filling its picture edge to edge.
-        Fault{"label_against_its_edges", [](ReadableOnOurData& t) {
-                  const int w = oxlin::kite::get_skin().font("FONT_MAIN_16")->StringWidth(L"Start the day");
-                  t.picture_button(L"Start the day", 200, 200, w + 6, 40);
-              }, "fit"},
-        // A greyed button is still read: grey words on its green picture are not.
-        Fault{"greyed_button_faint", [](ReadableOnOurData& t) {
-                  auto& button = t.picture_button(L"Buy", 200, 200, 120, 36);
-                  button.set_state_color(3, Kite::Color(110, 120, 100));
-                  button.set_enabled(false);
-              }, "contrast"},
-        Fault{"key_shown", [](ReadableOnOurData& t) {
-                  t.paper(100, 100, 300, 100);
-                  t.label(L"root/new_or_continue_game/@confirmation", 110, 120, 290, 20);
-              }, "key"}),
+    ::testing::Values(Fault{"white_on_cream",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 300, 100);
+                                t.label(L"OK", 120, 120, 100, 20, Kite::Color(255, 255, 255));
+                            },
+                            "contrast"},
+                      Fault{"spills_over",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 300, 100);
+                                t.label(L"Buy a barrel", 120, 120, 30, 16)
+                                    .text_spot()
+                                    .set_dimensions(oxlin::math::Dimensions2<int>(200, 16));
+                            },
+                            "fit"},
+                      Fault{"two_on_one_line",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 300, 100);
+                                t.label(L"Press Escape to go back", 120, 120, 250, 20);
+                                t.label(L"Credits", 130, 122, 250, 20);
+                            },
+                            "overlap"},
+                      Fault{"button_without_label",
+                            [](ReadableOnOurData& t) {
+                                auto button = std::make_shared<oxlin::kite::ImagePushButton>();
+                                t.test_screen->control().add_child(*button);
+                                button->set_normal_image(flat_image(32, 32, 0xFF6B8F3A));
+                                button->set_position(oxlin::math::Point2<int>(200, 200));
+                                button->set_dimensions(oxlin::math::Dimensions2<int>(32, 32));
+                                t.labels_.push_back(button);
+                            },
+                            "button"},
+                      // Two seedlings' names a narrow space apart read as one.
+                      Fault{"names_side_by_side",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 300, 100);
+                                const int w = t.font()->StringWidth(L"Daisy");
+                                t.label(L"Daisy", 120, 120, w + 2, 20);
+                                t.label(L"Bluebell", 120 + w + 4, 120, 100, 20);
+                            },
+                            "apart"},
+                      // Errand buttons stacked without a gap.
+                      Fault{"buttons_touching",
+                            [](ReadableOnOurData& t) {
+                                t.picture_button(L"Water", 200, 200, 200, 30);
+                                t.picture_button(L"Fence", 200, 230, 200, 30);
+                            },
+                            "apart"},
+                      // "Start the day" filling its picture edge to edge.
+                      Fault{"label_against_its_edges",
+                            [](ReadableOnOurData& t) {
+                                const int w =
+                                    oxlin::kite::get_skin().font("FONT_MAIN_16")->StringWidth(L"Start the day");
+                                t.picture_button(L"Start the day", 200, 200, w + 6, 40);
+                            },
+                            "fit"},
+                      // A greyed button is still read: grey words on its green picture are not.
+                      Fault{"greyed_button_faint",
+                            [](ReadableOnOurData& t) {
+                                auto& button = t.picture_button(L"Buy", 200, 200, 120, 36);
+                                button.set_state_color(3, Kite::Color(110, 120, 100));
+                                button.set_enabled(false);
+                            },
+                            "contrast"},
+                      Fault{"key_shown",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 300, 100);
+                                t.label(L"root/new_or_continue_game/@confirmation", 110, 120, 290, 20);
+                            },
+                            "key"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // A tooltip whose font was not found draws its frame with no words: named, where the same tooltip with its font

@@ -25,10 +25,7 @@ public:
     void on_day_end() override { note("day_end"); }
 
 protected:
-    void note(const std::string& what)
-    {
-        log_->push_back(tag_ + what + "@" + std::to_string(played_sounds().size()));
-    }
+    void note(const std::string& what) { log_->push_back(tag_ + what + "@" + std::to_string(played_sounds().size())); }
     std::vector<std::string>* log_;
     std::string tag_;
 };
@@ -83,10 +80,10 @@ TEST_F(Events, SoundsOfEveryEvent)
     events.vegetation_hungry(nullptr);
     events.no_room(nullptr, nullptr);
     events.no_water(nullptr);
-    EXPECT_EQ(played_sounds(), (std::vector<std::string>{
-                                   "data/sounds/bug_hit", "data/sounds/bug_die", "data/sounds/product_appear",
-                                   "data/sounds/product_harvest", "data/sounds/vegetation_hunger",
-                                   "data/sounds/no_room", "data/sounds/no_water"}));
+    EXPECT_EQ(played_sounds(),
+              (std::vector<std::string>{"data/sounds/bug_hit", "data/sounds/bug_die", "data/sounds/product_appear",
+                                        "data/sounds/product_harvest", "data/sounds/vegetation_hunger",
+                                        "data/sounds/no_room", "data/sounds/no_water"}));
 }
 
 // Removes itself and the next listener while it is told.

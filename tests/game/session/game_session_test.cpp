@@ -64,11 +64,17 @@ protected:
         session->select_user(anna);
         return anna;
     }
-    static std::string game_file(const std::string& folder = "0") { return profiles() + "/" + folder + "/adventure.game"; }
+    static std::string game_file(const std::string& folder = "0")
+    {
+        return profiles() + "/" + folder + "/adventure.game";
+    }
     static std::string hs() { return oxlin::kite::high_scores_path("adventure"); }
 
     // The stack a screen was pushed on (the basic screens' own accessor answers only for the framework's).
-    static oxlin::screens::ScreenSystem* pushed_on(const oxlin::screens::Screen& screen) { return screen.screen_system(); }
+    static oxlin::screens::ScreenSystem* pushed_on(const oxlin::screens::Screen& screen)
+    {
+        return screen.screen_system();
+    }
 
     // The screen of the pending question, or null.
     std::shared_ptr<NewOrContinueGameScreen> asked() const

@@ -16,7 +16,8 @@ class Levels : public game_test::GameData {
 protected:
     ExpTable table_of(const std::string& levels)
     {
-        write_document("locations/skills.xml", "<exp_levels>" + levels + "</exp_levels><character><skills/></character>");
+        write_document("locations/skills.xml",
+                       "<exp_levels>" + levels + "</exp_levels><character><skills/></character>");
         return ExpTable();
     }
 };
@@ -60,10 +61,7 @@ TEST_F(Levels, SmallEmptyAndFlatTables)
     EXPECT_EQ(flat.threshold(9), 100);
 }
 
-TEST_F(Levels, NoSkillsDocumentGivesAnEmptyTable)
-{
-    EXPECT_TRUE(ExpTable().thresholds().empty());
-}
+TEST_F(Levels, NoSkillsDocumentGivesAnEmptyTable) { EXPECT_TRUE(ExpTable().thresholds().empty()); }
 
 TEST_F(Levels, CommonParametersAndTheirDefaults)
 {

@@ -75,8 +75,9 @@ protected:
         oxlin::kite::testing::reset_player_notices();
         platform::testing::clear_shown_message_boxes();
         write_default_items();
-        write_document("en/default_scores_en.xml",
-                       "<root><scores><adventure><s name=\"x\" days=\"30\" money=\"100\"/></adventure></scores></root>");
+        write_document(
+            "en/default_scores_en.xml",
+            "<root><scores><adventure><s name=\"x\" days=\"30\" money=\"100\"/></adventure></scores></root>");
         options_ = fs::path(native(profiles())).parent_path().string() + "/config/test_user.cfg.xml";
         {
             UserList users;
@@ -128,6 +129,7 @@ public:
         std::string best;
         int music = -1;
     };
+
 protected:
     Start start()
     {
@@ -329,9 +331,9 @@ TEST_F(PlayerFiles, ADamagedListWithSeveralFoldersListsEachAndNumbersOnAfterThem
     write_bytes(profiles() + "/users.id", "damaged");
     UserList users;
     EXPECT_EQ(users.entries(), (std::vector<std::pair<std::string, std::string>>{{"Player 1 (recovered)", "0"},
-                                                                               {"Player 2 (recovered)", "1"},
-                                                                               {"Player 3 (recovered)", "2"},
-                                                                               {"Player 4 (recovered)", "7"}}));
+                                                                                 {"Player 2 (recovered)", "1"},
+                                                                                 {"Player 3 (recovered)", "2"},
+                                                                                 {"Player 4 (recovered)", "7"}}));
     EXPECT_EQ(users.create_user("Ann")->folder(), "8");
     EXPECT_EQ(read_bytes(profiles() + "/users.id.bad"), "damaged");
     EXPECT_EQ(UserList().entries().size(), 5u);

@@ -33,10 +33,7 @@ std::string read_file(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string md5_of(const std::string& bytes)
 {
@@ -182,8 +179,8 @@ TEST_F(GameSaves, TheTopLevelFieldsInTheirOrder)
     EXPECT_SAME_BYTES(game_file_bytes(game), compose(game, parts));
     // After the stream's header: version 3, then the holder's record.
     const std::string bytes = game_file_bytes(game);
-    const unsigned char head[] = {'o', 'x', 'l', 'i', 'n', ':', ':', 'i', 'o', ':', ':', 'S', 't', 'r', 'e', 'a',
-                                  'm', 2,   0,   0,   0,   3,   0,   0,   0};
+    const unsigned char head[] = {'o', 'x', 'l', 'i', 'n', ':', ':', 'i', 'o', ':', ':', 'S', 't',
+                                  'r', 'e', 'a', 'm', 2,   0,   0,   0,   3,   0,   0,   0};
     ASSERT_GE(bytes.size(), sizeof(head));
     EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof(head)), 0);
 }

@@ -30,7 +30,8 @@ using oxlin::brackenfold::Vira;
 using oxlin::math::Point2;
 
 // The writer's bytes of one record.
-template <class Save> std::string bytes_of(Save save)
+template <class Save>
+std::string bytes_of(Save save)
 {
     std::stringbuf buffer;
     oxlin::io::OStream stream;
@@ -41,7 +42,8 @@ template <class Save> std::string bytes_of(Save save)
 
 // Reads bytes into a record with a stream that throws on failure, as the saved games read; the stream must end
 // exactly where the bytes end.
-template <class Load> void read_bytes(const std::string& bytes, Load load)
+template <class Load>
+void read_bytes(const std::string& bytes, Load load)
 {
     std::stringbuf buffer(bytes);
     oxlin::io::IStream stream;
@@ -125,7 +127,7 @@ protected:
             product->set_kind("romashka");
             const int id = farm->way_map().add_object(Point2<int>(200, 420), 10);
             auto flight = boost::make_shared<oxlin::brackenfold::DropProductController>(Point2<int>(200, 300),
-                                                                                       Point2<int>(200, 420));
+                                                                                        Point2<int>(200, 420));
             farm->add_flying_product(oxlin::brackenfold::FlyingProduct(id, flight, product, nullptr));
             const int steps = mid_day && day == days - 1 ? 200 : 100000;
             for (int step = 0; step < steps && !farm->is_day_over(); ++step) {

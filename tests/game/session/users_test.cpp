@@ -180,9 +180,9 @@ TEST_F(Users, FoldersFromTheListNeverLeadOutside)
     fs::create_directory_symlink(outside, native(profiles() + "/7"));
 
     const std::string absolute = (outside / "y").string();
-    write_bytes(profiles() + "/users.id", header() + u32(1) + u32(6) + str("empty") + str("") + str("up") +
-                                              str("..") + str("upx") + str("../x") + str("abs") + str(absolute) +
-                                              str("link") + str("7") + str("plain") + str("3"));
+    write_bytes(profiles() + "/users.id", header() + u32(1) + u32(6) + str("empty") + str("") + str("up") + str("..") +
+                                              str("upx") + str("../x") + str("abs") + str(absolute) + str("link") +
+                                              str("7") + str("plain") + str("3"));
     UserList users;
     EXPECT_EQ(users.entries(), (Entries{{"link", "7"}, {"plain", "3"}}));
     EXPECT_EQ(users.names(), (std::set<std::string>{"link", "plain"}));

@@ -151,7 +151,8 @@ protected:
         shop->stat_panel()->hide();
         return *shop;
     }
-    template <class Item> Item* item_of_kind()
+    template <class Item>
+    Item* item_of_kind()
     {
         for (const auto& item : shop->items())
             if (auto* kind = dynamic_cast<Item*>(item.get()))

@@ -119,7 +119,8 @@ protected:
         tables.add_image(root + object + back, flat_png(object + "_back", w, h, field_test::argb(255, 90, 60, 30)));
         tables.add_image(root + object + content,
                          flat_png(object + "_content", w, h, field_test::argb(255, 20, 40, 200)));
-        tables.add_image(root + object + "/mask", flat_png(object + "_mask", w, h, field_test::argb(255, 255, 255, 255)));
+        tables.add_image(root + object + "/mask",
+                         flat_png(object + "_mask", w, h, field_test::argb(255, 255, 255, 255)));
     }
 
     // The skin pictures of the farm HUD that a farm-day screen builds: each pail's mask, water and pail (40 x 60),

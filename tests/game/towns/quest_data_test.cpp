@@ -51,8 +51,8 @@ TEST(OurQuestData, EveryTownLoadsCleanlyWithKnownWordsAndAllTheirTexts)
     const std::vector<std::string> known_conditions = oxlin::brackenfold::testing::quest_condition_names();
     const std::vector<std::string> known_actions = oxlin::brackenfold::testing::quest_action_names();
     const std::set<std::string> builtin_conditions{"quest_status"};
-    const std::set<std::string> builtin_actions{"enable_sub_quest", "disable_sub_quest", "next_sub_quest",
-                                                "open_next_sub_quest", "set_detail", "set_quest_status"};
+    const std::set<std::string> builtin_actions{"enable_sub_quest",    "disable_sub_quest", "next_sub_quest",
+                                                "open_next_sub_quest", "set_detail",        "set_quest_status"};
     oxlin::kite::xml::XmlNodeReader texts;
     ASSERT_TRUE(texts.load(text_document));
 

@@ -25,10 +25,7 @@ protected:
         const Water water;
         return farm().inventory_manager().count(&water);
     }
-    std::int32_t roses()
-    {
-        return farm().inventory_manager().count(&rose_);
-    }
+    std::int32_t roses() { return farm().inventory_manager().count(&rose_); }
     std::vector<std::string> planted()
     {
         std::vector<std::string> names;
@@ -46,9 +43,9 @@ TEST_F(QuestRules, HaveItemsCountsMoneyOrTheItemsOfTheRightInventory)
         const char* count; // null: no attribute
         bool held;
     } cases[] = {
-        {"money", "100", true},    {"money", "101", false}, {"money", nullptr, false},
-        {"water", "5", true},      {"water", "6", false}, // the starting water lies in the farm's inventory
-        {"rose", "1", true},       {"rose", "2", false},    {"unicorn", "0", false},
+        {"money", "100", true}, {"money", "101", false}, {"money", nullptr, false},
+        {"water", "5", true},   {"water", "6", false}, // the starting water lies in the farm's inventory
+        {"rose", "1", true},    {"rose", "2", false},    {"unicorn", "0", false},
     };
     for (const auto& c : cases) {
         auto e = towns_test::element("have_items", {{"name", c.name}});
@@ -125,10 +122,9 @@ TEST_F(QuestRules, UnknownNamesShowTheirBoxAndDoNothingElse)
     // The fixture's farm has obstacles without pictures, noted as it loads; only the table's entries count here.
     std::vector<oxlin::kite::MissingLookup> entries = oxlin::kite::missing_lookups();
     std::erase_if(entries, [](const oxlin::kite::MissingLookup& m) { return m.kind != "table entry"; });
-    EXPECT_EQ(entries,
-              (std::vector<oxlin::kite::MissingLookup>{
-                  {"table entry", "quest condition \"have_unicorn\" (quest rules: conditions)"},
-                  {"table entry", "quest action \"fly_away\" (quest rules: actions)"}}))
+    EXPECT_EQ(entries, (std::vector<oxlin::kite::MissingLookup>{
+                           {"table entry", "quest condition \"have_unicorn\" (quest rules: conditions)"},
+                           {"table entry", "quest action \"fly_away\" (quest rules: actions)"}}))
         << "the runs list them with the data's other gaps";
     oxlin::kite::clear_missing_lookups();
 }
@@ -323,7 +319,8 @@ TEST_F(QuestRules, WithoutACurrentLocationTheFarmIsLeftAloneAndTheLogSaysSo)
     const std::string text = log.text();
     for (const char* action : {"add_well", "remove_all_vegetations", "set_boxes", "store_state"})
         EXPECT_NE(text.find(std::string("quest action ") + action + ": no current location"), std::string::npos)
-            << action << "\n" << text;
+            << action << "\n"
+            << text;
     EXPECT_NE(text.find("quest action restore_state: no current location"), std::string::npos) << text;
 }
 

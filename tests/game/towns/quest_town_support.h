@@ -88,10 +88,7 @@ protected:
     {
         return manager().check_condition(element(name, attributes));
     }
-    void act(const std::string& name, Attributes attributes = {})
-    {
-        manager().on_action(element(name, attributes));
-    }
+    void act(const std::string& name, Attributes attributes = {}) { manager().on_action(element(name, attributes)); }
 
     // A plant of the kind "rose" on every installed ridge that has none.
     void plant_everywhere()

@@ -139,9 +139,9 @@ TEST_F(SkillsTest, RecordBytesAndLoading)
     skills.save(out.stream);
     ASSERT_TRUE(out.stream.good());
     const std::string expected = i32s({0, 2}) + counted("buy_goods") + f32(1.0f - 0.1f) + counted("sell_goods") +
-                                 f32(1.0f + 0.2f) + i32s({2}) + counted("buy_goods") + f32(0.1f) + counted("sell_goods") +
-                                 f32(0.2f) + i32s({2}) + counted("helper") + i32s({1}) + counted("trade") +
-                                 i32s({0});
+                                 f32(1.0f + 0.2f) + i32s({2}) + counted("buy_goods") + f32(0.1f) +
+                                 counted("sell_goods") + f32(0.2f) + i32s({2}) + counted("helper") + i32s({1}) +
+                                 counted("trade") + i32s({0});
     EXPECT_EQ(out.bytes(), expected);
 
     Skills loaded;

@@ -155,8 +155,8 @@ TEST_F(TownRecords, LoadingMergesTheChangedQuestFileBeforeTheManagerState)
 TEST_F(TownRecords, OlderManagerRecordsAndStepsFiledUnderTheirOwnHolder)
 {
     manager(); // the town with its quests
-    const std::string offered_steps = i32s({1}) + counted("../elsewhere") + i32s({1}) + counted("qc") + i32s({1}) +
-                                      counted("c");
+    const std::string offered_steps =
+        i32s({1}) + counted("../elsewhere") + i32s({1}) + counted("qc") + i32s({1}) + counted("c");
     const std::string head = i32s({0, 1}) + counted("../elsewhere") + offered_steps + i32s({1}) + counted("start") +
                              i32s({3}) + i32s({1}) + counted("qc") + u8s({1}) + i32s({0});
     {

@@ -135,7 +135,8 @@ TEST_F(TutorialQueue, RecordBytesRoundTripAndUnsafeNames)
                                  i32s({10, -3});
     EXPECT_EQ(out.bytes(), expected);
     EXPECT_EQ(out.bytes().substr(4, 8), std::string("\x01\0\0\0\x0F\0\0\0", 8));
-    EXPECT_EQ(out.bytes().substr(out.bytes().size() - 18), std::string("\x06\0\0\0helper\x0A\0\0\0\xFD\xFF\xFF\xFF", 18));
+    EXPECT_EQ(out.bytes().substr(out.bytes().size() - 18),
+              std::string("\x06\0\0\0helper\x0A\0\0\0\xFD\xFF\xFF\xFF", 18));
 
     TutorialManager loaded;
     loaded.enqueue("global_map", "old");

@@ -30,7 +30,8 @@ using oxlin::brackenfold::GatherProductEffectController;
 using oxlin::brackenfold::QuestItem;
 using oxlin::math::Dimensions2;
 
-template <class Write> std::string bytes_of(Write write)
+template <class Write>
+std::string bytes_of(Write write)
 {
     std::stringbuf buffer;
     oxlin::io::OStream stream;
@@ -39,7 +40,8 @@ template <class Write> std::string bytes_of(Write write)
     return buffer.str();
 }
 
-template <class Read> bool read_back(const std::string& bytes, Read read)
+template <class Read>
+bool read_back(const std::string& bytes, Read read)
 {
     std::stringbuf buffer(bytes);
     oxlin::io::IStream stream;

@@ -133,7 +133,9 @@ TEST_F(Farm, SetUpFromTheLocationsData)
          R"(<vira><buy_vegetation_set vegetations="rose; tulip"/><buy_vegetation_set vegetations="  lily ;daisy"/>
             <buy_vegetation_set/></vira>)",
          "",
-         [](Vira& v) { EXPECT_EQ(v.buyable_vegetations(), (std::vector<std::string>{"lily", "daisy"})); }},
+         [](Vira& v) {
+             EXPECT_EQ(v.buyable_vegetations(), (std::vector<std::string>{"lily", "daisy"}));
+         }},
         {"the day's length", R"(<vira time="42.5"/>)", "",
          [](Vira& v) {
              EXPECT_EQ(v.day_length(), 42.5f);

@@ -29,8 +29,7 @@ inline std::shared_ptr<Kite::MemoryImage> flat_image(int w, int h, std::uint32_t
 }
 
 // Files a flat picture as the obstacle kind's image in the main skin.
-inline std::shared_ptr<Kite::MemoryImage> add_obstacle_image(const std::string& kind, int w, int h,
-                                                             std::uint32_t pixel)
+inline std::shared_ptr<Kite::MemoryImage> add_obstacle_image(const std::string& kind, int w, int h, std::uint32_t pixel)
 {
     auto image = flat_image(w, h, pixel);
     oxlin::kite::testing_tables(oxlin::kite::get_skin()).add_image("root/obstacles/" + kind, image);

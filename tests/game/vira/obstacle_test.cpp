@@ -98,14 +98,8 @@ TEST_F(Obstacles, PictureIsDrawnAtPositionPlusImageOffset)
     bush.set_image("rock");
     bush.set_image_offset(Point2<int>(2, 4));
     bush.draw(&g);
-    const std::vector<std::string> expected = {"........",
-                                               "........",
-                                               "........",
-                                               ".GG.....",
-                                               ".GG.....",
-                                               ".GG.....",
-                                               "......R.",
-                                               "........"};
+    const std::vector<std::string> expected = {"........", "........", "........", ".GG.....",
+                                               ".GG.....", ".GG.....", "......R.", "........"};
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             const char c = expected[y][x];

@@ -51,8 +51,8 @@ protected:
     // A ridge as the farm makes one at set-up.
     static boost::shared_ptr<Ridge> make_ridge(const std::string& name)
     {
-        boost::shared_ptr<Obstacle> picture(new Obstacle(Point2<int>(0, 0), Dimensions2<int>(50, 50), "",
-                                                         Point2<int>(0, 0)));
+        boost::shared_ptr<Obstacle> picture(
+            new Obstacle(Point2<int>(0, 0), Dimensions2<int>(50, 50), "", Point2<int>(0, 0)));
         picture->set_draw_priority_offset(-10000);
         return boost::shared_ptr<Ridge>(
             new Ridge(Point2<int>(0, 0), Dimensions2<int>(50, 50), picture, ridges_path + name));
@@ -180,8 +180,8 @@ TEST_F(Ridges, RecordIsGolden)
     ridge->save(out.stream);
     ASSERT_TRUE(out.stream.good());
     const std::string golden = i32s({0, 130, 220, 60, 40}) + std::string(1, '\1') + counted(ridges_path + "ridge_1") +
-                               null_record() + null_record() + i32s({0, 100, 200, 60, 40, -10000}) +
-                               counted("bed") + i32s({-5, -6});
+                               null_record() + null_record() + i32s({0, 100, 200, 60, 40, -10000}) + counted("bed") +
+                               i32s({-5, -6});
     EXPECT_EQ(out.bytes(), golden);
 
     Input in(golden);
@@ -201,8 +201,8 @@ TEST_F(Ridges, RecordIsGolden)
 
 TEST_F(Ridges, LoadedRidgeWithoutPropertiesBindsToItsSavedRectangle)
 {
-    boost::shared_ptr<Obstacle> picture(new Obstacle(Point2<int>(100, 200), Dimensions2<int>(60, 40), "bed",
-                                                     Point2<int>(0, 0)));
+    boost::shared_ptr<Obstacle> picture(
+        new Obstacle(Point2<int>(100, 200), Dimensions2<int>(60, 40), "bed", Point2<int>(0, 0)));
     Ridge saved(Point2<int>(130, 220), Dimensions2<int>(60, 40), picture, ridges_path + "ridge_7");
     Output out;
     saved.save(out.stream);

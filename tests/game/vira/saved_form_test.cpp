@@ -136,8 +136,8 @@ TEST_F(FarmSaves, AFreshFarmsBodyFieldByFieldAndBackAgain)
     const std::string bytes = farm_bytes(fresh);
     EXPECT_SAME_BYTES(bytes, compose(fresh, BodyParts{}));
     // The head as bytes: version 6, the name, day length and time left 30.0, the two reserved zeros.
-    const unsigned char head[] = {6, 0, 0, 0, 10, 0, 0, 0, 'l', 'o', 'c', 'a', 't', 'i', 'o', 'n', '_', '1',
-                                  0, 0, 0xF0, 0x41, 0, 0, 0xF0, 0x41, 0, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned char head[] = {6,   0, 0, 0,    10,   0, 0, 0,    'l',  'o', 'c', 'a', 't', 'i', 'o', 'n', '_',
+                                  '1', 0, 0, 0xF0, 0x41, 0, 0, 0xF0, 0x41, 0,   0,   0,   0,   0,   0,   0,   0};
     ASSERT_GE(bytes.size(), sizeof(head));
     EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof(head)), 0);
 
@@ -175,11 +175,11 @@ TEST_F(FarmSaves, EveryOlderVersionLoadsWithItsDefaultsAndNoTraceOfTheLegacyPart
     source.set_buy_water_enabled(false);
     source.set_manual_work_enabled(false);
     source.enable_buy_well(false);
-    const boost::shared_ptr<Ridge> spare(new Ridge(
-        Point2<int>(0, 0), oxlin::math::Dimensions2<int>(50, 50),
-        boost::shared_ptr<Obstacle>(new Obstacle(Point2<int>(0, 0), oxlin::math::Dimensions2<int>(50, 50), "",
-                                                 Point2<int>(0, 0))),
-        "root/locations/location_1/vira/ridges/spare/ridge_1"));
+    const boost::shared_ptr<Ridge> spare(
+        new Ridge(Point2<int>(0, 0), oxlin::math::Dimensions2<int>(50, 50),
+                  boost::shared_ptr<Obstacle>(
+                      new Obstacle(Point2<int>(0, 0), oxlin::math::Dimensions2<int>(50, 50), "", Point2<int>(0, 0))),
+                  "root/locations/location_1/vira/ridges/spare/ridge_1"));
     spare->bind_properties(&source);
     source.spare_ridges().push_back(spare);
     const std::size_t obstacles = source.obstacles().size();
@@ -240,9 +240,10 @@ TEST_F(FarmSaves, ANewerVersionOrAnUnsafeNameFailsTheLoad)
     for (const char* name : {"../x", "", "a/b", "location 1"}) {
         SCOPED_TRACE(name);
         const std::string body = bytes_of([&](OStream& s) {
-            u32(s, 6);
-            oxlin::io::write_chars(s, name);
-        }) + farm_bytes(farm()).substr(4 + 4 + 10);
+                                     u32(s, 6);
+                                     oxlin::io::write_chars(s, name);
+                                 }) +
+                                 farm_bytes(farm()).substr(4 + 4 + 10);
         auto named = std::make_unique<Vira>(game_.get());
         EXPECT_THROW(read_bytes(body, [&](oxlin::io::IStream& s) { Vira::load(s, *named); }), oxlin::io::Failure);
     }

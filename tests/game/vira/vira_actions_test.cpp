@@ -300,8 +300,7 @@ TEST_F(FarmActions, ObstaclesByName)
 
     // A static obstacle equal to the named one is taken instead.
     const auto named = farm->dynamic_obstacle("box_2");
-    auto twin = boost::make_shared<Obstacle>(named->position(), named->dimensions(), std::string(),
-                                             Point2<int>(0, 0));
+    auto twin = boost::make_shared<Obstacle>(named->position(), named->dimensions(), std::string(), Point2<int>(0, 0));
     farm->obstacles().push_back(twin);
     farm->way_map().occupy(twin->position(), twin->dimensions());
     EXPECT_TRUE(farm->hide_obstacle("box_2"));

@@ -82,7 +82,7 @@ TEST(WayMapGrid, RectangleMarksCoverTheNodePointsInside)
 TEST(WayMapGrid, OverlappingMarksAreCountedAndReleasedExactly)
 {
     WayMap map = farm_map();
-    map.occupy(Point2<int>(0, 0), Dimensions2<int>(50, 30)); // columns 0-2, rows 0-2
+    map.occupy(Point2<int>(0, 0), Dimensions2<int>(50, 30));   // columns 0-2, rows 0-2
     map.occupy(Point2<int>(50, 30), Dimensions2<int>(25, 15)); // columns 2-3, rows 2-3
     EXPECT_EQ(map.counter(2, 2), 2);
     map.release(Point2<int>(50, 30), Dimensions2<int>(25, 15));
@@ -204,10 +204,7 @@ TEST(WayMapGrid, EmptyMapAnswersNothing)
 
 TEST(WayMapPath, SimpleCases)
 {
-    WayMap map = picture_map({".#..",
-                              "#...",
-                              "..#.",
-                              "..#."});
+    WayMap map = picture_map({".#..", "#...", "..#.", "..#."});
     Path path;
     EXPECT_TRUE(WayMap::find_path(path, map, Node(3, 0), Node(3, 0)));
     EXPECT_EQ(text(path), "(3,0)");
@@ -223,9 +220,7 @@ TEST(WayMapPath, SimpleCases)
     EXPECT_TRUE(WayMap::find_path(path, map, Node(0, 0), Node(1, 1)));
     EXPECT_EQ(text(path), "(0,0)(1,1)");
 
-    WayMap walled = picture_map({".#.",
-                                 "##.",
-                                 "..."});
+    WayMap walled = picture_map({".#.", "##.", "..."});
     EXPECT_FALSE(WayMap::find_path(path, walled, Node(0, 0), Node(2, 2)));
     EXPECT_TRUE(path.empty());
 }
@@ -234,19 +229,12 @@ TEST(WayMapPath, GoldenPathsShowTheWalkBackPreference)
 {
     Path path;
     // West before north at every step back.
-    const WayMap one = picture_map({"....",
-                                    ".#..",
-                                    "....",
-                                    "...."});
+    const WayMap one = picture_map({"....", ".#..", "....", "...."});
     ASSERT_TRUE(WayMap::find_path(path, one, Node(0, 0), Node(3, 3)));
     EXPECT_EQ(text(path), "(0,0)(0,1)(1,2)(2,3)(3,3)");
 
     // Round a wall: south before south-west, south-west before the rest.
-    const WayMap two = picture_map({"..#..",
-                                    "..#..",
-                                    "..#..",
-                                    "..#..",
-                                    "....."});
+    const WayMap two = picture_map({"..#..", "..#..", "..#..", "..#..", "....."});
     ASSERT_TRUE(WayMap::find_path(path, two, Node(0, 0), Node(4, 0)));
     EXPECT_EQ(text(path), "(0,0)(0,1)(0,2)(1,3)(2,4)(3,3)(4,2)(4,1)(4,0)");
 }

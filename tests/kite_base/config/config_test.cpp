@@ -176,15 +176,14 @@ TEST_F(ConfigFileTest, SaveWritesTheExactLayout)
     store.set_bool("app/@dt_fixed", false);
     store.set_int("debug/@level", 3);
     ASSERT_TRUE(store.save(file("out.xml").c_str()));
-    EXPECT_EQ(dir.read("out.xml"), header +
-                                       "  <app\r\n"
-                                       "    dt=\"0.0320000015\"\r\n"
-                                       "    dt_fixed=\"false\"/>\r\n"
-                                       "  <debug\r\n"
-                                       "    level=\"3\"/>\r\n"
-                                       "  <game\r\n"
-                                       "    use_patches=\"true\"/>\r\n"
-                                       "</root>\r\n");
+    EXPECT_EQ(dir.read("out.xml"), header + "  <app\r\n"
+                                            "    dt=\"0.0320000015\"\r\n"
+                                            "    dt_fixed=\"false\"/>\r\n"
+                                            "  <debug\r\n"
+                                            "    level=\"3\"/>\r\n"
+                                            "  <game\r\n"
+                                            "    use_patches=\"true\"/>\r\n"
+                                            "</root>\r\n");
     EXPECT_FALSE(store.save(file("no/such/folder/out.xml").c_str()));
 }
 

@@ -13,37 +13,35 @@ using namespace oxlin::kite;
 
 const std::string header = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
 
-const std::string fresh_app = header +
-                              "  <app\r\n"
-                              "    grm_create=\"false\"\r\n"
-                              "    dt=\"0.0320000015\"\r\n"
-                              "    dt_fixed=\"false\"\r\n"
-                              "    allow_sleep=\"true\"\r\n"
-                              "    use_visual_property_holders=\"false\"\r\n"
-                              "    mouse_hover_time=\"-1\"\r\n"
-                              "    save_window_pos=\"false\"/>\r\n"
-                              "  <debug\r\n"
-                              "    debug_quests=\"false\"\r\n"
-                              "    product_placement=\"false\"\r\n"
-                              "    cheats_enabled=\"false\"\r\n"
-                              "    show_load_progress=\"true\"\r\n"
-                              "    create_path_in_language_xml=\"false\"\r\n"
-                              "    can_edit_text=\"false\"/>\r\n"
-                              "  <game\r\n"
-                              "    use_auto_patches_updates=\"true\"\r\n"
-                              "    use_patches=\"true\"/>\r\n"
-                              "</root>\r\n";
+const std::string fresh_app = header + "  <app\r\n"
+                                       "    grm_create=\"false\"\r\n"
+                                       "    dt=\"0.0320000015\"\r\n"
+                                       "    dt_fixed=\"false\"\r\n"
+                                       "    allow_sleep=\"true\"\r\n"
+                                       "    use_visual_property_holders=\"false\"\r\n"
+                                       "    mouse_hover_time=\"-1\"\r\n"
+                                       "    save_window_pos=\"false\"/>\r\n"
+                                       "  <debug\r\n"
+                                       "    debug_quests=\"false\"\r\n"
+                                       "    product_placement=\"false\"\r\n"
+                                       "    cheats_enabled=\"false\"\r\n"
+                                       "    show_load_progress=\"true\"\r\n"
+                                       "    create_path_in_language_xml=\"false\"\r\n"
+                                       "    can_edit_text=\"false\"/>\r\n"
+                                       "  <game\r\n"
+                                       "    use_auto_patches_updates=\"true\"\r\n"
+                                       "    use_patches=\"true\"/>\r\n"
+                                       "</root>\r\n";
 
-const std::string fresh_user = header +
-                               "  <options\r\n"
-                               "    show_capacity=\"1\"\r\n"
-                               "    music_volume=\"50\"\r\n"
-                               "    sound_volume=\"100\"\r\n"
-                               "    full_screen=\"true\"\r\n"
-                               "    acceleration=\"true\"\r\n"
-                               "    custom_cursor=\"true\"\r\n"
-                               "    game_warnings=\"true\"/>\r\n"
-                               "</root>\r\n";
+const std::string fresh_user = header + "  <options\r\n"
+                                        "    show_capacity=\"1\"\r\n"
+                                        "    music_volume=\"50\"\r\n"
+                                        "    sound_volume=\"100\"\r\n"
+                                        "    full_screen=\"true\"\r\n"
+                                        "    acceleration=\"true\"\r\n"
+                                        "    custom_cursor=\"true\"\r\n"
+                                        "    game_warnings=\"true\"/>\r\n"
+                                        "</root>\r\n";
 
 class ConfigValuesTest : public ::testing::Test {
 protected:
@@ -58,13 +56,25 @@ protected:
 TEST_F(ConfigValuesTest, EverySettingIsRegisteredInOrder)
 {
     using namespace settings;
-    const std::vector<BasicConfigValue*> app = {
-        &saved_game_debug_quests, &product_placement, &quest_condition_debug_quests, &use_auto_patches_updates,
-        &cheats_enabled, &show_load_progress, &use_patches, &grm_create, &create_path_in_language_xml,
-        &text_spot_can_edit_text, &string_button_can_edit_text, &dt, &dt_fixed, &allow_sleep,
-        &use_visual_property_holders, &mouse_hover_time, &save_window_pos};
-    const std::vector<BasicConfigValue*> user = {&show_capacity, &music_volume, &sound_volume, &full_screen,
-                                                 &acceleration, &custom_cursor, &game_warnings};
+    const std::vector<BasicConfigValue*> app = {&saved_game_debug_quests,
+                                                &product_placement,
+                                                &quest_condition_debug_quests,
+                                                &use_auto_patches_updates,
+                                                &cheats_enabled,
+                                                &show_load_progress,
+                                                &use_patches,
+                                                &grm_create,
+                                                &create_path_in_language_xml,
+                                                &text_spot_can_edit_text,
+                                                &string_button_can_edit_text,
+                                                &dt,
+                                                &dt_fixed,
+                                                &allow_sleep,
+                                                &use_visual_property_holders,
+                                                &mouse_hover_time,
+                                                &save_window_pos};
+    const std::vector<BasicConfigValue*> user = {&show_capacity, &music_volume,  &sound_volume, &full_screen,
+                                                 &acceleration,  &custom_cursor, &game_warnings};
     EXPECT_EQ(app_config().registered_values(), app);
     EXPECT_EQ(user_config().registered_values(), user);
     EXPECT_EQ(quest_condition_debug_quests.key(), "debug/@debug_quests");
@@ -106,7 +116,8 @@ TEST_F(ConfigValuesTest, MissingKeysAreAddedAndCompleteFilesKept)
     load_configuration(files());
     EXPECT_EQ(dir.read("install/config/config.cfg.xml"), complete);
     const std::string user = dir.read("user/config/config_user.cfg.xml");
-    EXPECT_EQ(user.rfind(header + "  <options\r\n    music_volume=\"20\"\r\n    show_capacity=\"1\"\r\n", 0), 0u) << user;
+    EXPECT_EQ(user.rfind(header + "  <options\r\n    music_volume=\"20\"\r\n    show_capacity=\"1\"\r\n", 0), 0u)
+        << user;
 }
 
 TEST_F(ConfigValuesTest, AMalformedValueNeverStopsTheStart)

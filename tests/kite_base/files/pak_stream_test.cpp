@@ -30,11 +30,10 @@ protected:
     {
         std::string error;
         std::string archive = (dir.path() / "main.pak").string();
-        ASSERT_TRUE(write_pak_archive(archive,
-                                      {{"data\\obj.dat", object_file, 0},
-                                       {"data\\legacy.dat", legacy_file, 0},
-                                       {"data\\five.bin", "12345", 0}},
-                                      &error))
+        ASSERT_TRUE(write_pak_archive(
+            archive,
+            {{"data\\obj.dat", object_file, 0}, {"data\\legacy.dat", legacy_file, 0}, {"data\\five.bin", "12345", 0}},
+            &error))
             << error;
         ASSERT_TRUE(pak.AddPakFile(archive));
         previous = publish_pak_interface(&pak);

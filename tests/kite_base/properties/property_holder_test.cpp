@@ -47,9 +47,12 @@ TEST(NumberRuns, SeparatorsAndBlanks)
         const char* text;
         std::vector<int> numbers;
     } cases[] = {
-        {"3; 4", {3, 4}},   {"3;4", {3, 4}},         {"3 ; 4", {3, 4}}, {"10 20", {10, 0}},
-        {" -5;+6", {-5, 6}}, {"1; 2; 3; 4", {1, 2, 3, 4}}, {"12", {12}},     {"", {}},
-        {"x; 1", {}},        {"1;;2", {1}},           {"99999999999; 1", {}},
+        {"3; 4", {3, 4}},       {"3;4", {3, 4}},
+        {"3 ; 4", {3, 4}},      {"10 20", {10, 0}},
+        {" -5;+6", {-5, 6}},    {"1; 2; 3; 4", {1, 2, 3, 4}},
+        {"12", {12}},           {"", {}},
+        {"x; 1", {}},           {"1;;2", {1}},
+        {"99999999999; 1", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_number_run(c.text), c.numbers) << c.text;
@@ -105,8 +108,7 @@ TEST_F(Holders, UpdatersRunAtOnceAndOnEveryChange)
     int notified = 0;
     auto field = make_value_updater<int>(&count, [&] { ++notified; });
     std::vector<Point2<int>> moves;
-    auto setter = make_property_value_updater<const Point2<int>&>(
-        [&](const Point2<int>& p) { moves.push_back(p); });
+    auto setter = make_property_value_updater<const Point2<int>&>([&](const Point2<int>& p) { moves.push_back(p); });
     EXPECT_EQ(holder.get_int("count", 0, field), 12);
     EXPECT_EQ(count, 12);
     holder.get_position("moved", Point2<int>(1, 2), setter);

@@ -8,8 +8,8 @@
 
 namespace {
 
-using oxlin::kite::RectanglePropertyHolderBase;
 using oxlin::kite::RectanglePropertyHolder;
+using oxlin::kite::RectanglePropertyHolderBase;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 

@@ -32,13 +32,13 @@ protected:
 
 TEST_F(PugiXmlNodeReaderTest, OverlaysChangeAddAndAppend)
 {
-    const std::string doc = dir.write("xml/props.xml", "<root a=\"1\" keep=\"k\"><item. n=\"0\"/><box w=\"2\"/></root>");
-    const std::string overlay = dir.write("patch/props.xml",
-                                          "<root a=\"x#prev_value#y\" extra=\"[#prev_value#]\">"
-                                          "<item. n=\"1\"/><item. n=\"2\"/>"
-                                          "<box w=\"#prev_value#0\"><inner/></box>"
-                                          "<fresh v=\"p#prev_value#q\"><sub./><sub./></fresh>"
-                                          "</root>");
+    const std::string doc =
+        dir.write("xml/props.xml", "<root a=\"1\" keep=\"k\"><item. n=\"0\"/><box w=\"2\"/></root>");
+    const std::string overlay = dir.write("patch/props.xml", "<root a=\"x#prev_value#y\" extra=\"[#prev_value#]\">"
+                                                             "<item. n=\"1\"/><item. n=\"2\"/>"
+                                                             "<box w=\"#prev_value#0\"><inner/></box>"
+                                                             "<fresh v=\"p#prev_value#q\"><sub./><sub./></fresh>"
+                                                             "</root>");
     PugiXmlNodeReader::add_overlay(doc, dir.str() + "/patch/missing.xml");
     PugiXmlNodeReader::add_overlay(doc, overlay);
     PugiXmlNodeReader reader(doc);

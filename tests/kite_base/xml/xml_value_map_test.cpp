@@ -32,12 +32,14 @@ TEST(XmlValueMapTest, KeysAreAttributePathsBelowTheRoot)
 TEST(XmlValueMapTest, DotElementsAreNumberedWithinTheirParent)
 {
     ox_test::TempDir dir;
-    XmlValueMap map(dir.write("s.xml", "<root>"
-                                       "<group g=\"1\"><slot. n=\"a\"><in v=\"x\"/></slot.><slot. n=\"b\"><in v=\"y\"/></slot.></group>"
-                                       "<group g=\"2\"><slot. n=\"c\"/></group>"
-                                       "<b><slot. n=\"d\"/></b><bb><slot. n=\"e\"/><slot. n=\"f\"/></bb>"
-                                       "</root>")
-                        .c_str());
+    XmlValueMap map(
+        dir.write("s.xml",
+                  "<root>"
+                  "<group g=\"1\"><slot. n=\"a\"><in v=\"x\"/></slot.><slot. n=\"b\"><in v=\"y\"/></slot.></group>"
+                  "<group g=\"2\"><slot. n=\"c\"/></group>"
+                  "<b><slot. n=\"d\"/></b><bb><slot. n=\"e\"/><slot. n=\"f\"/></bb>"
+                  "</root>")
+            .c_str());
     EXPECT_EQ(map.values(), (Values{{"group/@g", "2"},
                                     {"group/slot.1/@n", "c"},
                                     {"group/slot.1/in/@v", "x"},
@@ -73,8 +75,8 @@ TEST(XmlValueMapTest, ReadsFromAPakArchive)
     ox_test::TempDir dir;
     std::string error;
     const std::string archive = dir.str() + "/main.pak";
-    ASSERT_TRUE(write_pak_archive(archive, {{"data\\language_id.xml", "<root><language lang=\"de\"/></root>", 0}},
-                                  &error))
+    ASSERT_TRUE(
+        write_pak_archive(archive, {{"data\\language_id.xml", "<root><language lang=\"de\"/></root>", 0}}, &error))
         << error;
     PakInterface pak;
     PakInterface* previous = publish_pak_interface(&pak);

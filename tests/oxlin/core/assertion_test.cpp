@@ -42,10 +42,7 @@ int recording_box(HWND owner, const std::string&, const std::string&, UINT)
     return g_answer;
 }
 
-int throwing_box(HWND, const std::string&, const std::string&, UINT)
-{
-    throw std::runtime_error("no display left");
-}
+int throwing_box(HWND, const std::string&, const std::string&, UINT) { throw std::runtime_error("no display left"); }
 
 // A message-box backend that hands every box to one of the functions above.
 class FunctionBox : public platform::ui::Backend {

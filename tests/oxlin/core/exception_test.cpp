@@ -27,8 +27,8 @@ TEST(ThrowHook, WritesTypeLocationAndMessageIndented)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "boom");
     }
-    EXPECT_EQ(log.text(), "[exception] error: std::runtime_error\n" + k_indent + "    game.cpp(3) : oxlin::Game::run : \n" +
-                              k_indent + "    boom\n");
+    EXPECT_EQ(log.text(), "[exception] error: std::runtime_error\n" + k_indent +
+                              "    game.cpp(3) : oxlin::Game::run : \n" + k_indent + "    boom\n");
 }
 
 TEST(ThrowHook, EmptyLocationAndUnknownObjects)
@@ -115,9 +115,9 @@ TEST_F(Report, ModesAndAnswers)
         int result;
     };
     const Case cases[] = {
-        {1, IDOK, 0x50010, 0},      {0, IDOK, 0x50010, 0},      {3, IDRETRY, 0x50015, 2},
-        {3, IDCANCEL, 0x50015, 1},  {7, IDIGNORE, 0x50112, 4},  {7, IDABORT, 0x50112, 1},
-        {7, IDRETRY, 0x50112, 2},   {2, IDOK, 0x50010, 0},      {5, IDOK, 0x50010, 0},
+        {1, IDOK, 0x50010, 0},     {0, IDOK, 0x50010, 0},     {3, IDRETRY, 0x50015, 2},
+        {3, IDCANCEL, 0x50015, 1}, {7, IDIGNORE, 0x50112, 4}, {7, IDABORT, 0x50112, 1},
+        {7, IDRETRY, 0x50112, 2},  {2, IDOK, 0x50010, 0},     {5, IDOK, 0x50010, 0},
     };
     for (const Case& c : cases) {
         platform::testing::script_message_box_answers({c.answer});
@@ -165,8 +165,8 @@ TEST_F(Report, OverlongLineIsCutAndReadingGoesOn)
     oxlin::info_log.set_sink(&log.stream);
 
     oxlin::report_error(nullptr, "c", 1, nullptr, nullptr);
-    EXPECT_EQ(shown_text(), "Recent log entries (\"" + path + "\"):\n[] " + std::string(255, 'y') +
-                                "\n   \n   after\n\n");
+    EXPECT_EQ(shown_text(),
+              "Recent log entries (\"" + path + "\"):\n[] " + std::string(255, 'y') + "\n   \n   after\n\n");
 }
 
 TEST_F(Report, ExceptionUsesItsTypeAsCaption)

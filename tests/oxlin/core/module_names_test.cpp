@@ -42,14 +42,12 @@ TEST_P(SplitFilePath, SplitsAtLastSeparatorAndLastDot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitFilePath,
-                         ::testing::Values(SplitCase{"game.exe", "", "game", ".exe"},
-                                         SplitCase{"game", "", "game", ""},
-                                         SplitCase{".log", "", "", ".log"},
-                                         SplitCase{"c:\\my.games\\game.exe", "c:\\my.games", "game", ".exe"},
-                                         SplitCase{"/opt/my.games/game", "/opt/my.games", "game", ""},
-                                         SplitCase{"a/b\\c.tar.gz", "a/b", "c.tar", ".gz"},
-                                         SplitCase{"folder/", "folder", "", ""},
-                                         SplitCase{"", "", "", ""}));
+                         ::testing::Values(SplitCase{"game.exe", "", "game", ".exe"}, SplitCase{"game", "", "game", ""},
+                                           SplitCase{".log", "", "", ".log"},
+                                           SplitCase{"c:\\my.games\\game.exe", "c:\\my.games", "game", ".exe"},
+                                           SplitCase{"/opt/my.games/game", "/opt/my.games", "game", ""},
+                                           SplitCase{"a/b\\c.tar.gz", "a/b", "c.tar", ".gz"},
+                                           SplitCase{"folder/", "folder", "", ""}, SplitCase{"", "", "", ""}));
 
 TEST(SplitFilePath, BareNameHasAnEmptyFolderRange)
 {

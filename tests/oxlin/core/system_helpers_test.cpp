@@ -113,15 +113,15 @@ TEST(ModuleSection, CodeAndDataLieInSectionsOfTheExecutable)
 {
     char file[4096];
     int code_section = 0, code_offset = 0;
-    ASSERT_TRUE(Kite::FindModuleSection(reinterpret_cast<const void*>(&exit_in_folder), file, sizeof file,
-                                        code_section, code_offset));
+    ASSERT_TRUE(Kite::FindModuleSection(reinterpret_cast<const void*>(&exit_in_folder), file, sizeof file, code_section,
+                                        code_offset));
     EXPECT_EQ(std::filesystem::canonical(file), std::filesystem::canonical("/proc/self/exe"));
     EXPECT_GT(code_section, 0);
 
     // Two addresses of one function are in the same section, as far apart as their offsets.
     int section = 0, offset = 0;
-    ASSERT_TRUE(Kite::FindModuleSection(reinterpret_cast<const char*>(&exit_in_folder) + 1, file, sizeof file,
-                                        section, offset));
+    ASSERT_TRUE(Kite::FindModuleSection(reinterpret_cast<const char*>(&exit_in_folder) + 1, file, sizeof file, section,
+                                        offset));
     EXPECT_EQ(section, code_section);
     EXPECT_EQ(offset, code_offset + 1);
 
@@ -141,8 +141,8 @@ TEST(ModuleSection, AddressesOutsideEveryModuleAndSmallBuffersFail)
     EXPECT_EQ(offset, 0);
     EXPECT_FALSE(Kite::FindModuleSection(nullptr, file, sizeof file, section, offset));
     char tiny[4];
-    EXPECT_FALSE(Kite::FindModuleSection(reinterpret_cast<const void*>(&exit_in_folder), tiny, sizeof tiny,
-                                         section, offset));
+    EXPECT_FALSE(
+        Kite::FindModuleSection(reinterpret_cast<const void*>(&exit_in_folder), tiny, sizeof tiny, section, offset));
 }
 
 TEST(Vitality, InformerOutlivedByItsObservers)

@@ -12,14 +12,12 @@ using Vector3I = oxlin::math::Vector3<int>;
 
 volatile int* null_target = nullptr;
 
-[[gnu::noinline]] void crash_with(int depth, char* tag, Vector3I* where)
-{
-    *null_target = depth + where->x + tag[0];
-}
+[[gnu::noinline]] void crash_with(int depth, char* tag, Vector3I* where) { *null_target = depth + where->x + tag[0]; }
 
 [[gnu::noinline]] void abort_with(unsigned count, double ratio, bool flag)
 {
-    if (count > 0 && ratio > 0 && flag) std::abort();
+    if (count > 0 && ratio > 0 && flag)
+        std::abort();
 }
 
 [[gnu::noinline]] void call_crash(const std::string& mode, long id)

@@ -54,11 +54,12 @@ const void* unmapped_page()
 
 TEST(TypeAndValue, BasicTypeNames)
 {
-    const std::pair<int, const char*> table[] = {{0, "no_type"}, {1, "void"},   {2, "char"},  {3, "WCHAR"},
-                                                 {6, "int"},     {7, "UINT"},   {8, "float"}, {10, "bool"},
-                                                 {13, "long"},   {14, "ULONG"}, {31, "HRESULT"}, {4, "unknown_type"},
-                                                 {-1, "unknown_type"}};
-    for (const auto& [code, name] : table) EXPECT_STREQ(oxlin::basic_type_name(code), name) << code;
+    const std::pair<int, const char*> table[] = {
+        {0, "no_type"},  {1, "void"},         {2, "char"},         {3, "WCHAR"}, {6, "int"},
+        {7, "UINT"},     {8, "float"},        {10, "bool"},        {13, "long"}, {14, "ULONG"},
+        {31, "HRESULT"}, {4, "unknown_type"}, {-1, "unknown_type"}};
+    for (const auto& [code, name] : table)
+        EXPECT_STREQ(oxlin::basic_type_name(code), name) << code;
 }
 
 TEST(TypeAndValue, BasicValuesAtTheirSize)
@@ -106,7 +107,8 @@ TEST(TypeAndValue, StringsAndPointers)
     int* p = &n;
     int** pp = &p;
     char pointer[32];
-    std::snprintf(pointer, sizeof pointer, "0x%08llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
+    std::snprintf(pointer, sizeof pointer, "0x%08llX",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)));
     EXPECT_EQ(values_of(basic("p", 6, 4, &p, 1)), (std::vector<std::string>{pointer, "9"}));
     oxlin::TypeAndValue two(basic("pp", 6, 4, &pp, 2));
     EXPECT_EQ(two.text(), "int** pp");
@@ -127,7 +129,8 @@ TEST(TypeAndValue, UserTypes)
     EXPECT_EQ(v.values()[1], "{1, 2, 3}");
     EXPECT_EQ(values_of(user("vf", "oxlin::math::Vector3<float>", &vf)), std::vector<std::string>{"{0.5, 1, -2}"});
     std::string s = "a longer text than the short buffer";
-    oxlin::TypeAndValue str(user("s", "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", &s));
+    oxlin::TypeAndValue str(
+        user("s", "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", &s));
     EXPECT_EQ(str.text(), "string s");
     EXPECT_EQ(str.values(), std::vector<std::string>{"\"" + s + "\""});
     struct Other {
@@ -136,7 +139,8 @@ TEST(TypeAndValue, UserTypes)
     oxlin::TypeAndValue o(user("o", "ns::Other", &other));
     EXPECT_EQ(o.text(), "ns::Other o");
     EXPECT_TRUE(o.values().empty());
-    EXPECT_EQ(values_of(user("bad", "oxlin::math::Point3<int>", unmapped_page())), std::vector<std::string>{"<bad ptr>"});
+    EXPECT_EQ(values_of(user("bad", "oxlin::math::Point3<int>", unmapped_page())),
+              std::vector<std::string>{"<bad ptr>"});
     Parameter array;
     array.name = "arr";
     EXPECT_EQ(oxlin::TypeAndValue(array).text(), "");

@@ -124,7 +124,8 @@ TEST_F(FileSystem, AnInstalledProgramsBareNamesGoToItsOutputFolderNeverBesideThe
     platform::set_output_folder(dir_.str());
     File file;
     std::string opened;
-    const bool written = open_fallback(file, CharRange(std::string_view("game.log")), open_out | open_truncate, &opened);
+    const bool written =
+        open_fallback(file, CharRange(std::string_view("game.log")), open_out | open_truncate, &opened);
     file.close();
     // The settings a player puts there are read from there too, after the executable's folder.
     dir_.write("game.log.ini", "[!]\n");
@@ -145,8 +146,9 @@ TEST(Base36, Digits)
         bool pad;
         const char* text;
     };
-    const Case cases[] = {{0, false, "0"}, {35, false, "z"},       {36, false, "10"},
-                          {101, false, "2t"}, {101, true, "00002t"}, {36u * 36 * 36 * 36 * 36 * 36 + 5, false, "000005"}};
+    const Case cases[] = {{0, false, "0"},       {35, false, "z"},
+                          {36, false, "10"},     {101, false, "2t"},
+                          {101, true, "00002t"}, {36u * 36 * 36 * 36 * 36 * 36 + 5, false, "000005"}};
     for (const Case& c : cases) {
         PathBuffer b;
         b.assign("p");

@@ -74,8 +74,9 @@ TEST_F(Files, MissingFileForReadingWarns)
     File file;
     EXPECT_FALSE(file.open(p.c_str(), open_in));
     EXPECT_EQ(static_cast<const SystemErrorInfo*>(file.last_error())->code(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_NE(log.text().find("[oxlin.io] warning: '" + p + "' open failed: The system cannot find the file specified."),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("[oxlin.io] warning: '" + p + "' open failed: The system cannot find the file specified."),
+        std::string::npos);
 
     EXPECT_TRUE(file.open(p.c_str(), open_out | open_truncate));
     EXPECT_NE(log.text().find("'" + p + "' file opened."), std::string::npos);
@@ -104,9 +105,11 @@ TEST_F(Files, TextModeReads)
     const Case cases[] = {
         {"a\r\nb", 10, "a\nb", ""},
         {"a\rb", 10, "a\rb", ""},
-        {"abc\r\nd", 4, "abc\n", "d"},   // CR at the end of a block, LF in the file
-        {"abc\rd", 4, "abc\r", "d"},     // a lone CR there is stepped back over
-        {"ab\x1a" "cd", 10, "ab", ""},   // Ctrl-Z ends the data of the read
+        {"abc\r\nd", 4, "abc\n", "d"}, // CR at the end of a block, LF in the file
+        {"abc\rd", 4, "abc\r", "d"},   // a lone CR there is stepped back over
+        {"ab\x1a"
+         "cd",
+         10, "ab", ""}, // Ctrl-Z ends the data of the read
     };
     for (const Case& c : cases) {
         const std::string p = dir_.write("t.txt", c.bytes);

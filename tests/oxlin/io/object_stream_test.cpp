@@ -52,8 +52,7 @@ TEST(ObjectStreamFormat, WorkedLayoutIsByteExactAndLoadsItsSelfReference)
     out.stream.write_header();
     out.stream.save_object(node, type_name_of(*node));
 
-    const std::string expected
-        = header(2) + pointer(2) + new_name(node_name) + u32(19) + counted("abc") + pointer(2);
+    const std::string expected = header(2) + pointer(2) + new_name(node_name) + u32(19) + counted("abc") + pointer(2);
     EXPECT_EQ(hex(out.bytes()), hex(expected));
     EXPECT_EQ(out.bytes().size(), 64 + node_name.size());
 
@@ -92,8 +91,8 @@ TEST(ObjectStreamFormat, SecondObjectOfAClassWritesItsIdAndLaterPointersAreBackR
 
     const std::string body_b = counted("b") + pointer(0);
     const std::string body_a = counted("a") + pointer(3) + u32(1) + u32(body_b.size()) + body_b;
-    const std::string expected
-        = header(2) + pointer(2) + new_name(node_name) + u32(body_a.size()) + body_a + pointer(2) + pointer(3);
+    const std::string expected =
+        header(2) + pointer(2) + new_name(node_name) + u32(body_a.size()) + body_a + pointer(2) + pointer(3);
     EXPECT_EQ(hex(out.bytes()), hex(expected));
 
     Input in(expected);
@@ -113,8 +112,8 @@ TEST(ObjectStreamFormat, OtherMarkersHaveNoReservedWordAndBareKeysLoseNoBytes)
     Arena arena;
     const std::string body = counted("x") + pointer(0);
     for (const std::string& marker : {u32(0xFFFFFF00u), u32(0xFFFFFF02u), std::string()}) {
-        Input in(header(2) + marker + u32(2) + new_name(node_name) + u32(body.size()) + body + marker + u32(2)
-                 + counted("after"));
+        Input in(header(2) + marker + u32(2) + new_name(node_name) + u32(body.size()) + body + marker + u32(2) +
+                 counted("after"));
         in.stream.read_header();
         Node* node = dynamic_cast<Node*>(in.stream.load_object());
         ASSERT_NE(node, nullptr) << hex(marker);
@@ -157,8 +156,8 @@ TEST(ObjectStreamFormat, AlwaysNewObjectsUseKeyOneAndLoadAsSeparateObjects)
     out.stream.save_object(node, node_name.c_str(), true);
     out.stream.save_object(node, node_name.c_str(), true);
     const std::string body = counted("x") + pointer(0);
-    EXPECT_EQ(hex(out.bytes()), hex(pointer(1) + new_name(node_name) + u32(body.size()) + body + pointer(1) + u32(1)
-                                    + u32(body.size()) + body));
+    EXPECT_EQ(hex(out.bytes()), hex(pointer(1) + new_name(node_name) + u32(body.size()) + body + pointer(1) + u32(1) +
+                                    u32(body.size()) + body));
 
     Input in(out.bytes());
     Object* first = in.stream.load_object();
@@ -216,9 +215,9 @@ TEST(ObjectStreamFormat, HoldersOfAnObjectWithoutFactoryLoadEmptyAndReadingGoesO
 {
     // Two holders of one object whose class has no factory: the first names the object and its count block, the
     // second refers back to both.
-    const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Nobody") + u32(4) + u32(42)
-                              + pointer(3) + new_name("long") + u32(4) + u32(0) + pointer(2) + pointer(3)
-                              + counted("after");
+    const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Nobody") + u32(4) + u32(42) +
+                              pointer(3) + new_name("long") + u32(4) + u32(0) + pointer(2) + pointer(3) +
+                              counted("after");
     Input in(bytes);
     in.stream.read_header();
     RefPtr<Leaf> first(new Leaf(1));
@@ -322,14 +321,13 @@ TEST(ObjectStreamValues, ContainersAreCountedAndMapsKeyOrdered)
     Output out;
     write_string_vector(out.stream, {"a", "bc"});
     write_string_map(out.stream, {{"k2", "v2"}, {"k1", "v1"}});
-    write_list(out.stream, std::vector<std::int32_t>{7, 8},
-               [](OStream& s, std::int32_t v) { s.write_pod(v); });
-    EXPECT_EQ(hex(out.bytes()), hex(u32(2) + counted("a") + counted("bc") + u32(2) + counted("k1") + counted("v1")
-                                    + counted("k2") + counted("v2") + u32(2) + u32(7) + u32(8)));
+    write_list(out.stream, std::vector<std::int32_t>{7, 8}, [](OStream& s, std::int32_t v) { s.write_pod(v); });
+    EXPECT_EQ(hex(out.bytes()), hex(u32(2) + counted("a") + counted("bc") + u32(2) + counted("k1") + counted("v1") +
+                                    counted("k2") + counted("v2") + u32(2) + u32(7) + u32(8)));
 
     // Readers also take the marker count, and a later pair replaces an earlier one with the same key.
-    Input in(u32(count_marker) + u32(2) + counted("a") + counted("bc") + u32(3) + counted("k") + counted("1")
-             + counted("j") + counted("2") + counted("k") + counted("3"));
+    Input in(u32(count_marker) + u32(2) + counted("a") + counted("bc") + u32(3) + counted("k") + counted("1") +
+             counted("j") + counted("2") + counted("k") + counted("3"));
     std::vector<std::string> strings{"stale"};
     std::map<std::string, std::string> map{{"stale", "x"}};
     read_string_vector(in.stream, strings);
@@ -395,12 +393,12 @@ TEST(ObjectStreamHeader, LegacyStreamsUseTheLegacyFactoryRecordBothWays)
     out.stream.init(&out.buffer, &legacy);
     out.stream.set_flags(0);
     out.stream.save_object(a, node_name.c_str());
-    EXPECT_EQ(hex(out.bytes()), hex(pointer(2) + counted(node_name) + counted("a") + pointer(3) + u32(0) + u32(1)
-                                    + counted("b") + pointer(0)));
+    EXPECT_EQ(hex(out.bytes()), hex(pointer(2) + counted(node_name) + counted("a") + pointer(3) + u32(0) + u32(1) +
+                                    counted("b") + pointer(0)));
 
     // An older file: bare keys without markers.
-    const std::string old = u32(2) + counted(node_name) + counted("a") + u32(3) + u32(0) + u32(1) + counted("b")
-                            + u32(0) + counted("after");
+    const std::string old = u32(2) + counted(node_name) + counted("a") + u32(3) + u32(0) + u32(1) + counted("b") +
+                            u32(0) + counted("after");
     for (const std::string& bytes : {out.bytes(), old}) {
         Input in(bytes);
         ASSERT_TRUE(in.stream.read_header());
@@ -423,9 +421,9 @@ TEST(ObjectStreamState, UnknownFactoryIsSkippedWithLengthsAndFailsWithout)
     Arena arena;
     LogTail log;
     const std::string unknown = "class streams_test::Nobody";
-    const std::string records = pointer(2) + new_name(unknown) + u32(5) + "12345" + pointer(3) + u32(1) + u32(2)
-                                + "xy" + pointer(4) + new_name(node_name) + u32(18) + counted("ok") + pointer(2)
-                                + pointer(2);
+    const std::string records = pointer(2) + new_name(unknown) + u32(5) + "12345" + pointer(3) + u32(1) + u32(2) +
+                                "xy" + pointer(4) + new_name(node_name) + u32(18) + counted("ok") + pointer(2) +
+                                pointer(2);
     Input in(header(2) + records);
     in.stream.read_header();
     EXPECT_EQ(in.stream.load_object(), nullptr);
@@ -464,8 +462,8 @@ TEST(ObjectStreamState, BodyReadingLessOrMoreThanRecordedFailsTheStream)
     } cases[] = {{-4, 8}, {4, 8}, {0, 0xFFFFFFFFu}};
     for (const auto& c : cases) {
         Skewed::extra = c.extra;
-        const std::string bytes = header(2) + pointer(2) + new_name("class streams_test::Skewed") + u32(c.length)
-                                  + u32(7) + u32(8) + u32(9);
+        const std::string bytes =
+            header(2) + pointer(2) + new_name("class streams_test::Skewed") + u32(c.length) + u32(7) + u32(8) + u32(9);
         Input in(bytes);
         in.stream.read_header();
         std::unique_ptr<Object> object(in.stream.load_object());

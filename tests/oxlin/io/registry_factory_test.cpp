@@ -44,8 +44,7 @@ TEST(FactoryRegistry, NamesOfUpTo4096BytesAreReadAndLongerOrEmptyOnesFailWithThe
             in.stream.load_object();
             FAIL() << length;
         } catch (const Failure& e) {
-            EXPECT_EQ(std::string(e.what()).find("Invalid factory name length (" + std::to_string(length) + ")."),
-                      0u)
+            EXPECT_EQ(std::string(e.what()).find("Invalid factory name length (" + std::to_string(length) + ")."), 0u)
                 << e.what();
         }
     }
@@ -114,8 +113,8 @@ TEST(FactoryRegistry, ReferenceToAnEntryOfAnotherKindIsRefused)
 TEST(FactoryRegistry, CountBlockOfAnotherObjectIsRefused)
 {
     // The second holder's new object names the first object's count block (key 4).
-    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long")
-                             + u32(4) + u32(0) + pointer(5) + u32(2) + u32(4) + u32(2) + pointer(4);
+    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long") +
+                             u32(4) + u32(0) + pointer(5) + u32(2) + u32(4) + u32(2) + pointer(4);
     Input in(header(2) + pointer(2) + new_name(holder_name) + u32(body.size()) + body);
     in.stream.read_header();
     std::unique_ptr<Object> loaded(in.stream.load_object());
@@ -131,8 +130,8 @@ TEST(FactoryRegistry, ObjectMetBeforeWithANewCountBlockIsRefused)
 {
     // The second holder refers back to the object but brings a count block of its own (key 5): two blocks would
     // each dispose the one object.
-    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long")
-                             + u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4) + u32(0);
+    const std::string body = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long") +
+                             u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4) + u32(0);
     Input in(header(2) + pointer(2) + new_name(holder_name) + u32(body.size()) + body);
     in.stream.read_header();
     std::unique_ptr<Object> loaded(in.stream.load_object());
@@ -149,11 +148,11 @@ TEST(FactoryRegistry, ObjectMetBeforeWithANewCountBlockIsRefused)
 // with the files' mask.
 TEST(DamagedInput, EveryCaseFailsCleanly)
 {
-    const std::string holder_body = pointer(3) + new_name(leaf_name) + u32(4) + u32(42) + pointer(4)
-                                    + new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(4);
-    const std::string second_block = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4)
-                                     + new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4)
-                                     + u32(0);
+    const std::string holder_body = pointer(3) + new_name(leaf_name) + u32(4) + u32(42) + pointer(4) +
+                                    new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(4);
+    const std::string second_block = pointer(3) + new_name(leaf_name) + u32(4) + u32(1) + pointer(4) +
+                                     new_name("long") + u32(4) + u32(0) + pointer(3) + pointer(5) + u32(3) + u32(4) +
+                                     u32(0);
     std::string deep = header(0);
     for (int i = 0; i < 2000; ++i)
         deep += pointer(2 + i) + (i == 0 ? new_name(node_name) : u32(1)) + counted("d");
@@ -169,20 +168,19 @@ TEST(DamagedInput, EveryCaseFailsCleanly)
         {"huge string count", header(2) + pointer(2) + new_name(node_name) + u32(20) + u32(0x7FFFFFFF) + "abc"},
         {"length not available", header(2) + pointer(2) + new_name("class Nobody") + u32(0xFFFFFFFFu) + "abcd"},
         {"skip beyond the end", header(2) + pointer(2) + new_name("class Nobody") + u32(1000) + "abcd"},
-        {"block of the wrong size",
-         header(2) + pointer(2) + new_name(holder_name) + u32(60) + pointer(3) + new_name(leaf_name) + u32(4) + u32(1)
-             + pointer(4) + new_name("long") + u32(8) + u32(0) + u32(0)},
-        {"block length beyond the end",
-         header(2) + pointer(2) + new_name(holder_name) + u32(60) + pointer(3) + new_name(leaf_name) + u32(4) + u32(1)
-             + pointer(4) + new_name("long") + u32(4) + "\0"},
-        {"body longer than recorded",
-         header(2) + pointer(2) + new_name(holder_name) + u32(10) + holder_body},
+        {"block of the wrong size", header(2) + pointer(2) + new_name(holder_name) + u32(60) + pointer(3) +
+                                        new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long") + u32(8) +
+                                        u32(0) + u32(0)},
+        {"block length beyond the end", header(2) + pointer(2) + new_name(holder_name) + u32(60) + pointer(3) +
+                                            new_name(leaf_name) + u32(4) + u32(1) + pointer(4) + new_name("long") +
+                                            u32(4) + "\0"},
+        {"body longer than recorded", header(2) + pointer(2) + new_name(holder_name) + u32(10) + holder_body},
         {"nesting without end", deep},
         {"object met before with a new count block",
          header(2) + pointer(2) + new_name(holder_name) + u32(second_block.size()) + second_block},
-        {"holder naming an object of another class",
-         header(2) + pointer(2) + new_name(holder_name) + u32(84) + pointer(3) + u32(1) + u32(48) + pointer(0)
-             + pointer(0) + pointer(0) + pointer(0) + pointer(0)},
+        {"holder naming an object of another class", header(2) + pointer(2) + new_name(holder_name) + u32(84) +
+                                                         pointer(3) + u32(1) + u32(48) + pointer(0) + pointer(0) +
+                                                         pointer(0) + pointer(0) + pointer(0)},
     };
     for (const auto& c : cases) {
         Arena arena;

@@ -22,20 +22,11 @@ std::set<Node*>& Node::live()
     return nodes;
 }
 
-Node::Node()
-{
-    live().insert(this);
-}
+Node::Node() { live().insert(this); }
 
-Node::Node(std::string text, Node* next_node) : name(std::move(text)), next(next_node)
-{
-    live().insert(this);
-}
+Node::Node(std::string text, Node* next_node) : name(std::move(text)), next(next_node) { live().insert(this); }
 
-Node::~Node()
-{
-    live().erase(this);
-}
+Node::~Node() { live().erase(this); }
 
 void Node::save(OStream& stream) const
 {
@@ -49,15 +40,9 @@ void Node::load(IStream& stream)
     next = dynamic_cast<Node*>(stream.load_object());
 }
 
-void Leaf::save(OStream& stream) const
-{
-    stream.write_pod(value);
-}
+void Leaf::save(OStream& stream) const { stream.write_pod(value); }
 
-void Leaf::load(IStream& stream)
-{
-    stream.read_pod(value);
-}
+void Leaf::load(IStream& stream) { stream.read_pod(value); }
 
 void Holder::save(OStream& stream) const
 {
@@ -73,10 +58,7 @@ void Holder::load(IStream& stream)
 
 int Skewed::extra = 0;
 
-void Skewed::save(OStream& stream) const
-{
-    stream.write_pod(std::uint32_t{7}).write_pod(std::uint32_t{8});
-}
+void Skewed::save(OStream& stream) const { stream.write_pod(std::uint32_t{7}).write_pod(std::uint32_t{8}); }
 
 void Skewed::load(IStream& stream)
 {
@@ -101,25 +83,13 @@ std::string u32(std::uint32_t value)
     return bytes;
 }
 
-std::string counted(const std::string& text)
-{
-    return u32(static_cast<std::uint32_t>(text.size())) + text;
-}
+std::string counted(const std::string& text) { return u32(static_cast<std::uint32_t>(text.size())) + text; }
 
-std::string header(std::uint32_t flags)
-{
-    return std::string("oxlin::io::Stream") + u32(flags);
-}
+std::string header(std::uint32_t flags) { return std::string("oxlin::io::Stream") + u32(flags); }
 
-std::string pointer(std::uint32_t key)
-{
-    return u32(0xFFFFFF01u) + u32(key) + u32(0);
-}
+std::string pointer(std::uint32_t key) { return u32(0xFFFFFF01u) + u32(key) + u32(0); }
 
-std::string new_name(const std::string& name)
-{
-    return u32(0) + counted(name);
-}
+std::string new_name(const std::string& name) { return u32(0) + counted(name); }
 
 std::string hex(const std::string& bytes)
 {

@@ -7,10 +7,7 @@
 
 namespace {
 
-std::vector<unsigned char> bytes(const Kite::Buffer& b)
-{
-    return b.GetData();
-}
+std::vector<unsigned char> bytes(const Kite::Buffer& b) { return b.GetData(); }
 
 TEST(BitBuffer, BitsThenByteCrossesTheByteBoundary)
 {

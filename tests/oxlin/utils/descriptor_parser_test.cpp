@@ -67,8 +67,8 @@ TEST(DescriptorParser, CommandsListsAndComments)
                                                 "E 'a\\'b' c\\d\n");
     Recorder parser;
     ASSERT_TRUE(parser.LoadFile(file)) << std::string(parser.GetErrorText().begin(), parser.GetErrorText().end());
-    const std::vector<std::wstring> expected = {
-        L"(A, 1, 2)", L"(B, (3, 4), x)", L"(C, 1, #, note)", L"(D, 'x;y', \"q\"r\", (1, (2, 3)), end)", L"(E, 'a'b', cd)"};
+    const std::vector<std::wstring> expected = {L"(A, 1, 2)", L"(B, (3, 4), x)", L"(C, 1, #, note)",
+                                                L"(D, 'x;y', \"q\"r\", (1, (2, 3)), end)", L"(E, 'a'b', cd)"};
     EXPECT_EQ(parser.commands, expected);
     // A command's line is that of its first stored character, the line feed after a ";" included.
     EXPECT_EQ(parser.lines, (std::vector<int>{2, 2, 4, 4, 6}));

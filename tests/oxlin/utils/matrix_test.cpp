@@ -70,10 +70,8 @@ TEST(Transform2D, WhenScalingStaysSimple)
         float pre_x, pre_y, sx, sy;
         bool complex;
     } cases[] = {
-        {"mirror", 0, 0, -1, 1, false},
-        {"negative x", 0, 0, -2, 1, true},
-        {"negative y", 0, 0, 1, -1, true},
-        {"after a pre-translation", 5, 5, 2, 2, true},
+        {"mirror", 0, 0, -1, 1, false},    {"negative x", 0, 0, -2, 1, true},
+        {"negative y", 0, 0, 1, -1, true}, {"after a pre-translation", 5, 5, 2, 2, true},
         {"plain", 0, 0, 2, 3, false},
     };
     for (const Case& c : cases) {

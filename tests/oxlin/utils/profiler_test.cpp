@@ -131,10 +131,14 @@ TEST_F(ProfilerTest, RunningScopeIsCountedUpToTheReportAndAfterTheReset)
 
 TEST_F(ProfilerTest, ResetKeepsTheNodesWithoutCounts)
 {
-    const std::string text = run_in_new_thread([] {
-        { ProfileScope a("gone quiet"); }
-        oxlin::reset_profile();
-    }, 0.0f);
+    const std::string text = run_in_new_thread(
+        [] {
+            {
+                ProfileScope a("gone quiet");
+            }
+            oxlin::reset_profile();
+        },
+        0.0f);
     EXPECT_EQ(text, "Time lost on profile: 0\n"
                     "all: 0.00%[0.00]. time: 0.00\n"
                     "  gone quiet: 0.00%. time: 0.00\n");

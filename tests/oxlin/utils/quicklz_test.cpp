@@ -11,8 +11,7 @@ namespace {
 
 struct Codec {
     std::unique_ptr<Kite::QuickLzCompressState> compress_state = std::make_unique<Kite::QuickLzCompressState>();
-    std::unique_ptr<Kite::QuickLzDecompressState> decompress_state =
-        std::make_unique<Kite::QuickLzDecompressState>();
+    std::unique_ptr<Kite::QuickLzDecompressState> decompress_state = std::make_unique<Kite::QuickLzDecompressState>();
 
     std::vector<char> compress(const std::vector<unsigned char>& input)
     {

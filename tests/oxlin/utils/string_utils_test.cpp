@@ -18,14 +18,25 @@ TEST(StringUtils, ParseInt)
         bool ok;
         int value;
     } cases[] = {
-        {"0x1F", true, 31},        {"0XaB", true, 171},      {"-12", true, -12},
-        {"0", true, 0},            {"2147483647", true, INT_MAX}, {"-2147483648", true, INT_MIN},
+        {"0x1F", true, 31},
+        {"0XaB", true, 171},
+        {"-12", true, -12},
+        {"0", true, 0},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
         {"0x7FFFFFFF", true, INT_MAX},
-        {"", false, 0},            {"-0x10", false, 0},       {"1x", false, 0},
-        {"+5", false, 0},          {" 5", false, 0},          {"-", false, 0},
-        {"0x", false, 0},          {"12a", false, 0},
+        {"", false, 0},
+        {"-0x10", false, 0},
+        {"1x", false, 0},
+        {"+5", false, 0},
+        {" 5", false, 0},
+        {"-", false, 0},
+        {"0x", false, 0},
+        {"12a", false, 0},
         // Values that do not fit are refused rather than wrapped (chunk sizes of HTTP replies come through here).
-        {"2147483648", false, 0},  {"-2147483649", false, 0}, {"0x80000000", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"0x80000000", false, 0},
         {"0xFFFFFFFFFFFFFFFF1", false, 0},
     };
     for (const Case& c : cases) {
@@ -71,7 +82,8 @@ TEST(StringUtils, CaseTrimAndConversions)
     EXPECT_EQ(Kite::TrimBlanks(" \t a b \r\n"), "a b");
     EXPECT_EQ(Kite::TrimBlanks("   "), "");
     EXPECT_EQ(Kite::StringToWide("a\xE9"), std::wstring(L"a") + wchar_t(0xE9));
-    EXPECT_EQ(Kite::WideToString(L"gr\u00FC\u00DFe"), "gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(Kite::WideToString(L"gr\u00FC\u00DFe"), "gr\xC3\xBC\xC3\x9F"
+                                                      "e");
     EXPECT_EQ(Kite::WideToMultiByte(std::wstring(1, wchar_t(0xD800))), ""); // a lone surrogate cannot be converted
 }
 

@@ -177,8 +177,8 @@ TEST_F(KiteAppTest, DebugKeys)
     TestApp app;
     configure(app);
     app.init();
-    platform::windows::testing::push_input(
-        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYDOWN, VK_CONTROL, 0, 0, 0, {}});
+    platform::windows::testing::push_input(platform::windows::Input{
+        platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYDOWN, VK_CONTROL, 0, 0, 0, {}});
     pump(app);
     ASSERT_LT(GetKeyState(VK_CONTROL), 0);
 
@@ -202,8 +202,8 @@ TEST_F(KiteAppTest, DebugKeys)
     EXPECT_FALSE(KiteVisualHoldersManager::is_editing());
 
     // F9 while the property window is hidden leaves full screen.
-    platform::windows::testing::push_input(
-        platform::windows::Input{platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYUP, VK_CONTROL, 0, 0, 0, {}});
+    platform::windows::testing::push_input(platform::windows::Input{
+        platform::windows::Input::Kind::message, app.mMainWindow, WM_KEYUP, VK_CONTROL, 0, 0, 0, {}});
     pump(app);
     app.SwitchScreenMode(false);
     ASSERT_FALSE(app.mIsWindowed);

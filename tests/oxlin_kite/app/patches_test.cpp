@@ -135,7 +135,9 @@ TEST_F(Patches, InstallIdIsMadeOnceAndReplacedWhenUnreadable)
     EXPECT_EQ(id.front(), '{');
     EXPECT_EQ(patches::read_or_make_install_id(), id);
     const std::string file = make_user_data_path("guid_path/guid.bin");
-    { std::ofstream(file, std::ios::binary) << "junk"; }
+    {
+        std::ofstream(file, std::ios::binary) << "junk";
+    }
     const std::string fresh = patches::read_or_make_install_id();
     EXPECT_NE(fresh, id);
     EXPECT_EQ(patches::read_or_make_install_id(), fresh);
@@ -192,7 +194,9 @@ TEST_F(Patches, APatchPastItsSizeLeavesNothingBehind)
     HttpTestServer server({{ok_reply(big)}, {unsized}});
     const std::string folder = patches::patch_folder();
     fs::create_directories(folder);
-    { std::ofstream(folder + "p1.tmp", std::ios::binary) << "QUEUED"; }
+    {
+        std::ofstream(folder + "p1.tmp", std::ios::binary) << "QUEUED";
+    }
     ListedDownloader d;
     ASSERT_TRUE(d.parse(listed(server.url(), md5_text(big), R"(patch_size="10")")));
     for (int round = 0; round < 2; ++round) {
@@ -230,7 +234,9 @@ TEST_F(Patches, AReplacedPatchTakesEffectAtTheNextStart)
 {
     const std::string folder = patches::patch_folder();
     fs::create_directories(folder);
-    { std::ofstream(folder + "old.pak", std::ios::binary) << "OLD"; }
+    {
+        std::ofstream(folder + "old.pak", std::ios::binary) << "OLD";
+    }
     patches::PatchRecord installed;
     installed.id = "p1";
     installed.md5 = md5_text("OLD");
@@ -262,8 +268,12 @@ TEST_F(Patches, WithdrawnPatchesGoAndActionsStayInsideTheFolder)
 {
     const std::string folder = patches::patch_folder();
     fs::create_directories(folder);
-    { std::ofstream(folder + "gone.pak") << "x"; }
-    { std::ofstream(user.dir.str() + "/outside.txt") << "keep"; }
+    {
+        std::ofstream(folder + "gone.pak") << "x";
+    }
+    {
+        std::ofstream(user.dir.str() + "/outside.txt") << "keep";
+    }
     patches::PatchRecord installed;
     installed.id = "gone";
     installed.md5 = "00";
@@ -288,16 +298,19 @@ TEST_F(Patches, LoadingAddsArchivesRegistersThoseThatFitAndOverlaysTheirDocument
 {
     const fs::path program = user.dir.path() / "prog";
     fs::create_directories(program / "xml");
-    { std::ofstream(program / "xml" / "props.xml") << R"(<root><a v="1"/></root>)"; }
+    {
+        std::ofstream(program / "xml" / "props.xml") << R"(<root><a v="1"/></root>)";
+    }
     const std::string description = R"(<root><patch id="p1" patch_size="5" url="u" game_version="1.028"
         name_en="Summer" desc_en="More flowers" name_de="Sommer"/></root>)";
     const std::string folder = patches::patch_folder();
     fs::create_directories(folder);
-    ASSERT_TRUE(write_pak_archive(folder + "p1.pak", {{"patches\\p1\\patch.dat", description},
-                                                       {"patches\\p1\\xml\\props.xml", R"(<root><a v="#prev_value#;2"/></root>)"}}));
-    ASSERT_TRUE(write_pak_archive(folder + "p2.pak", {{"patches\\p2\\patch.dat",
-                                                        R"(<root><patch id="p2" game_version="1.5"/></root>)"},
-                                                       {"patches\\p2\\xml\\props.xml", R"(<root><a v="#prev_value#;9"/></root>)"}}));
+    ASSERT_TRUE(write_pak_archive(folder + "p1.pak",
+                                  {{"patches\\p1\\patch.dat", description},
+                                   {"patches\\p1\\xml\\props.xml", R"(<root><a v="#prev_value#;2"/></root>)"}}));
+    ASSERT_TRUE(write_pak_archive(folder + "p2.pak",
+                                  {{"patches\\p2\\patch.dat", R"(<root><patch id="p2" game_version="1.5"/></root>)"},
+                                   {"patches\\p2\\xml\\props.xml", R"(<root><a v="#prev_value#;9"/></root>)"}}));
     fs::create_directories(program / "patches");
     ASSERT_TRUE(write_pak_archive((program / "patches" / "local.pak").string(),
                                   {{"local\\patch.dat", R"(<root><patch id="local" game_version="1"/></root>)"}}));

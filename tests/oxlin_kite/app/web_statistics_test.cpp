@@ -12,8 +12,8 @@
 
 namespace {
 
-using oxlin::kite::WebStatistics;
 using ox_test::HttpTestServer;
+using oxlin::kite::WebStatistics;
 using namespace web_test;
 
 TEST(WebStatistics, EscapingAndRecords)

@@ -25,8 +25,7 @@ WithPropertyWnd::WithPropertyWnd() : manager(*app.mWidgetManager), window(fake_w
 void WithPropertyWnd::SetUp()
 {
     SelecterTest::SetUp();
-    platform::register_library("property_wnd",
-                               {{"property_wnd_interface", reinterpret_cast<void*>(&fake_entry)}});
+    platform::register_library("property_wnd", {{"property_wnd_interface", reinterpret_cast<void*>(&fake_entry)}});
     platform::testing::set_library_enabled("property_wnd", true);
     oxlin::kite::testing::reset_property_wnd();
     window = FakeWindow();

@@ -62,15 +62,13 @@ public:
     void node_added(Properties* node) override { log.push_back("node_added " + node->path()); }
     void node_removed(Properties* node) override { log.push_back("node_removed " + node->path()); }
     void holder_added(oxlin::properties::PropertyHolder* h) override { log.push_back("holder_added " + h->path()); }
-    void holder_removed(oxlin::properties::PropertyHolder* h) override
-    {
-        log.push_back("holder_removed " + h->path());
-    }
+    void holder_removed(oxlin::properties::PropertyHolder* h) override { log.push_back("holder_removed " + h->path()); }
     void manager_registered(oxlin::kite::KitePropertyManager*) override { log.push_back("manager_registered"); }
     void manager_unregistered(oxlin::kite::KitePropertyManager*) override { log.push_back("manager_unregistered"); }
     void reserved_slot_19(int) override { log.push_back("reserved"); }
 
-    template <class Nodes> static std::string paths(const Nodes& nodes)
+    template <class Nodes>
+    static std::string paths(const Nodes& nodes)
     {
         std::string text;
         for (Properties* node : nodes)

@@ -286,8 +286,8 @@ TEST_F(LayoutEditorTest, RightClicksChooseWhatThePropertyWindowSelects)
     manager.KeyChar(L'q');
     widget().MouseDown(500, 500, 1, 1);
     EXPECT_EQ(window.log, (Log{"select root/a@common", "offer root/a@common at 15,16", "add root/b@common", "clear"}));
-    EXPECT_EQ(log, (Log{"root/a selected", "root/a deselected", "root/a selected", "root/a char 113",
-                        "root/a deselected"}));
+    EXPECT_EQ(log,
+              (Log{"root/a selected", "root/a deselected", "root/a selected", "root/a char 113", "root/a deselected"}));
 
     // A listener that goes takes itself out of the editor.
     {

@@ -81,7 +81,7 @@ TEST(PositionsPathMover, LoopsSpeedsAndDegeneratePaths)
     expect_at(looping, 0, 5);
     EXPECT_FALSE(looping.is_finished());
     EXPECT_FLOAT_EQ(looping.progress(), 35.0f / 30.0f); // the total leaves out the closing side
-    looping.update(4000.25f); // whole rounds change nothing
+    looping.update(4000.25f);                           // whole rounds change nothing
     expect_at(looping, 0, 2.5f);
 
     PositionsPath line = path_of({{0, 0}, {100, 0}});
@@ -187,8 +187,9 @@ TEST(PositionsPath, StreamRecord)
     path.save(out);
     ASSERT_TRUE(out.good());
     const std::string bytes = buffer.str();
-    const std::vector<unsigned char> expected = {0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 1, 0, 0};
+    const std::vector<unsigned char> expected = {0, 0, 0, 0, 2,    0,    0,    0,    1, 0, 0, 0, 3, 0,
+                                                 0, 0, 0, 0, 0,    0,    0,    0,    0, 0, 1, 0, 0, 0,
+                                                 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 1, 0, 0};
     EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), expected);
 
     PositionsPath back = path_of({{9, 9}});

@@ -29,31 +29,31 @@ protected:
 
 TEST_F(QuestFileTest, GrammarBuildsQuestsStepsConditionsAndDialogs)
 {
-    const std::vector<std::string> reports = load(
-        "  <q1 header=\"First\" enabled_sub_quests=\"a; b ;a\">\n"
-        "    <enable_condition>\n"
-        "      <have_mark zeta=\"z\" name=\"m1\" alpha=\"\xD0\xB6\"><ignored><deeper/></ignored></have_mark>\n"
-        "    </enable_condition>\n"
-        "    <enable_condition><quest_status name=\"q2\" status=\"done\"/></enable_condition>\n"
-        "    <sub_quests>\n"
-        "      <a holder=\"granny\" header=\"Step A\">\n"
-        "        <dialog>\n"
-        "          <phrase talker=\"granny\" text=\"Hello\"/>\n"
-        "          <question talker=\"granny\" text=\"Help?\">\n"
-        "            <answer text=\"Yes\">\n"
-        "              <active_if><have_money value=\"10\"/><have_mark name=\"x\"/></active_if>\n"
-        "              <actions><set_mark name=\"helped\"/></actions>\n"
-        "              <dialog><phrase text=\"Sure\"/><question><answer text=\"Now\"/></question></dialog>\n"
-        "            </answer>\n"
-        "            <answer/>\n"
-        "          </question>\n"
-        "        </dialog>\n"
-        "        <actions><next_sub_quest name=\"b\"/><give_money value=\"5\"/></actions>\n"
-        "      </a>\n"
-        "      <b/>\n"
-        "    </sub_quests>\n"
-        "  </q1>\n"
-        "  <q2/>\n");
+    const std::vector<std::string> reports =
+        load("  <q1 header=\"First\" enabled_sub_quests=\"a; b ;a\">\n"
+             "    <enable_condition>\n"
+             "      <have_mark zeta=\"z\" name=\"m1\" alpha=\"\xD0\xB6\"><ignored><deeper/></ignored></have_mark>\n"
+             "    </enable_condition>\n"
+             "    <enable_condition><quest_status name=\"q2\" status=\"done\"/></enable_condition>\n"
+             "    <sub_quests>\n"
+             "      <a holder=\"granny\" header=\"Step A\">\n"
+             "        <dialog>\n"
+             "          <phrase talker=\"granny\" text=\"Hello\"/>\n"
+             "          <question talker=\"granny\" text=\"Help?\">\n"
+             "            <answer text=\"Yes\">\n"
+             "              <active_if><have_money value=\"10\"/><have_mark name=\"x\"/></active_if>\n"
+             "              <actions><set_mark name=\"helped\"/></actions>\n"
+             "              <dialog><phrase text=\"Sure\"/><question><answer text=\"Now\"/></question></dialog>\n"
+             "            </answer>\n"
+             "            <answer/>\n"
+             "          </question>\n"
+             "        </dialog>\n"
+             "        <actions><next_sub_quest name=\"b\"/><give_money value=\"5\"/></actions>\n"
+             "      </a>\n"
+             "      <b/>\n"
+             "    </sub_quests>\n"
+             "  </q1>\n"
+             "  <q2/>\n");
     EXPECT_EQ(reports, std::vector<std::string>());
     ASSERT_EQ(quests.quests().size(), 2u);
     Quest* q1 = quests.find("q1");
@@ -70,8 +70,8 @@ TEST_F(QuestFileTest, GrammarBuildsQuestsStepsConditionsAndDialogs)
     const QuestElement& mark = q1->enable_conditions()[0];
     EXPECT_EQ(mark.name, "have_mark");
     std::vector<std::pair<std::string, std::string>> attributes(mark.attributes.begin(), mark.attributes.end());
-    EXPECT_EQ(attributes, (std::vector<std::pair<std::string, std::string>>{
-                              {"alpha", "\xD0\xB6"}, {"name", "m1"}, {"zeta", "z"}}));
+    EXPECT_EQ(attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"alpha", "\xD0\xB6"}, {"name", "m1"}, {"zeta", "z"}}));
     EXPECT_EQ(q1->enable_conditions()[1].name, "quest_status");
 
     SubQuest* a = q1->find_sub_quest("a");
@@ -165,13 +165,16 @@ TEST_F(QuestFileTest, ReportsTheirLinesAndLeaveTheSetAsTheGrammarSays)
          quest_document("<q1>\n<sub_quests>\n</q1>\n"),
          {"5: XML syntax error: End 'q1' Doesn't Match Start 'sub_quests'; nothing is loaded"},
          [](Quests& q) { EXPECT_EQ(q.quests().size(), 1u); }},
-        {"no top element", "<?xml version=\"1.0\"?>\n\n<quest>\n  <q1/>\n</quest>\n",
-         {"3: no top element \"quests\""}, [](Quests& q) { EXPECT_EQ(q.quests().size(), 1u); }},
+        {"no top element",
+         "<?xml version=\"1.0\"?>\n\n<quest>\n  <q1/>\n</quest>\n",
+         {"3: no top element \"quests\""},
+         [](Quests& q) { EXPECT_EQ(q.quests().size(), 1u); }},
         {"enable_conditions is not read",
          quest_document("<q1>\n  <enable_conditions><day_delay days=\"3\"/></enable_conditions>\n</q1>\n"),
          {"4: element \"enable_conditions\" in \"q1\" is not read"},
          [](Quests& q) { EXPECT_TRUE(q.find("q1")->enable_conditions().empty()); }},
-        {"a misspelt attribute", quest_document("<q1 header=\"h\"\n    enabled_sub_quest=\"s\">\n</q1>\n"),
+        {"a misspelt attribute",
+         quest_document("<q1 header=\"h\"\n    enabled_sub_quest=\"s\">\n</q1>\n"),
          {"3: attribute \"enabled_sub_quest\" of \"q1\" is not read"},
          [](Quests& q) {
              EXPECT_TRUE(q.find("q1")->initial_sub_quests().empty());
@@ -186,13 +189,16 @@ TEST_F(QuestFileTest, ReportsTheirLinesAndLeaveTheSetAsTheGrammarSays)
          quest_document("<q1><sub_quests>\n<s holder=\"first\"/>\n<s holder=\"second\"/>\n</sub_quests></q1>\n"),
          {"5: step \"s\" of quest \"q1\" is given twice; the later one is used"},
          [](Quests& q) { EXPECT_EQ(q.find("q1")->find_sub_quest("s")->holder(), "second"); }},
-        {"a quest named twice", quest_document("<q1 header=\"one\"/>\n<q1 header=\"two\"/>\n"),
+        {"a quest named twice",
+         quest_document("<q1 header=\"one\"/>\n<q1 header=\"two\"/>\n"),
          {"4: quest \"q1\" is given twice; the later one is used"},
          [](Quests& q) { EXPECT_EQ(q.find("q1")->header(), L"two"); }},
         {"a pending name without its step",
          quest_document("<q1 enabled_sub_quests=\"s; x\">\n<sub_quests><s/></sub_quests>\n</q1>\n"),
          {"3: quest \"q1\" enables step \"x\", which it does not have"},
-         [](Quests& q) { EXPECT_EQ(q.find("q1")->pending_sub_quests(), (Names{"s", "x"})); }},
+         [](Quests& q) {
+             EXPECT_EQ(q.find("q1")->pending_sub_quests(), (Names{"s", "x"}));
+         }},
         {"a holder breaking the rule",
          quest_document("<q1><sub_quests>\n<bad holder=\"../x\"/>\n<good holder=\"granny\"/>\n</sub_quests></q1>\n"),
          {"4: holder \"../x\" of step \"bad\" is not a plain name; the step is left out"},
@@ -210,13 +216,16 @@ TEST_F(QuestFileTest, ReportsTheirLinesAndLeaveTheSetAsTheGrammarSays)
              EXPECT_TRUE(dialog.phrase(1)->talker.empty());
              EXPECT_EQ(dialog.phrase(1)->text, L"two");
          }},
-        {"a quest name breaking the rule", quest_document("<q.1/>\n<q2/>\n"),
+        {"a quest name breaking the rule",
+         quest_document("<q.1/>\n<q2/>\n"),
          {"3: quest name \"q.1\" is not a plain name; the quest is left out"},
          [](Quests& q) {
              EXPECT_FALSE(q.find("q.1"));
              EXPECT_TRUE(q.find("q2"));
          }},
-        {"follow-ups 16 deep are kept", quest_document(nested_dialogs(16)), {},
+        {"follow-ups 16 deep are kept",
+         quest_document(nested_dialogs(16)),
+         {},
          [](Quests& q) { EXPECT_EQ(follow_up_depth(q.find("q1")->find_sub_quest("s")->dialog().get()), 16); }},
         {"follow-ups 17 deep lose the deepest",
          quest_document(nested_dialogs(17)),

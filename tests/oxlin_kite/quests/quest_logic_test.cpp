@@ -53,8 +53,8 @@ TEST(QuestElementTest, TypedGettersWriteOnlyWhatExists)
     struct Int {
         const char* key;
         int value;
-    } ints[] = {{"digits_then_letters", 12}, {"letters", 0},         {"huge", INT_MAX},
-                {"huge_negative", INT_MIN},  {"blanks_and_sign", -7}, {"plus", 8}, {"empty", 0}};
+    } ints[] = {{"digits_then_letters", 12}, {"letters", 0}, {"huge", INT_MAX}, {"huge_negative", INT_MIN},
+                {"blanks_and_sign", -7},     {"plus", 8},    {"empty", 0}};
     for (const Int& c : ints) {
         int out = 12345;
         EXPECT_TRUE(element.get_int(c.key, out));
@@ -78,9 +78,10 @@ TEST(QuestElementTest, TypedGettersWriteOnlyWhatExists)
 TEST_F(QuestLogicTest, AQuestWithoutConditionsIsEnabledOnceWithItsPendingStepsInOrder)
 {
     // An unknown pending name is reported and then skipped.
-    EXPECT_EQ(quests.load(dir.write("q.xml", quest_document(std::string("<q1 enabled_sub_quests=\"s2; nope; s1\">") +
-                                                             "<sub_quests><s1>" + spoken + "</s1><s2/><s3/>" +
-                                                             "</sub_quests></q1>\n")))
+    EXPECT_EQ(quests
+                  .load(dir.write("q.xml", quest_document(std::string("<q1 enabled_sub_quests=\"s2; nope; s1\">") +
+                                                          "<sub_quests><s1>" + spoken + "</s1><s2/><s3/>" +
+                                                          "</sub_quests></q1>\n")))
                   .size(),
               1u);
     quests.update(events);
@@ -245,8 +246,7 @@ TEST_F(QuestLogicTest, PlayShowsOneEntryAndNothingPastTheEnd)
     QuestDialog::Entry phrase{boost::make_shared<QuestDialogPhrase>(QuestDialogPhrase{"t", L"one"}), nullptr};
     QuestDialog::Entry question{nullptr, boost::make_shared<QuestDialogQuestion>()};
     question.question->set_text(L"two");
-    QuestDialog::Entry both{boost::make_shared<QuestDialogPhrase>(QuestDialogPhrase{"", L"both"}),
-                            question.question};
+    QuestDialog::Entry both{boost::make_shared<QuestDialogPhrase>(QuestDialogPhrase{"", L"both"}), question.question};
     dialog.entries() = {phrase, question, QuestDialog::Entry{}, both};
     PlayRecorder recorder;
     for (unsigned i = 0; i <= dialog.size() + 1; ++i)
@@ -311,14 +311,13 @@ TEST_F(QuestLogicTest, TextsComeFromTheLanguageDocument)
          "<s2 header=\"file s2\"><dialog><phrase text=\"kept\"/></dialog></s2>"
          "</sub_quests></q1>\n<q2 header=\"q2 kept\"/>\n");
     const std::string texts = dir.write(
-        "texts.xml",
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><quests><location_1><quests>"
-        "<q1 header=\"Q1\"><sub_quests><s1 header=\"S1\"><dialog>"
-        "<phrase_1 text=\"P1\"/><phrase_2 text=\"not a phrase\"/><phrase_3 text=\"P3\"/>"
-        "<question text=\"Q\"><answer_1 text=\"A1\"><phrase_1 text=\"F1\"/><question text=\"FQ\">"
-        "<answer_1 text=\"FA1\"/></question></answer_1><answer_2 text=\"A2\"/></question>"
-        "</dialog></s1><s2/></sub_quests></q1>"
-        "</quests></location_1></quests></root>\n");
+        "texts.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><quests><location_1><quests>"
+                     "<q1 header=\"Q1\"><sub_quests><s1 header=\"S1\"><dialog>"
+                     "<phrase_1 text=\"P1\"/><phrase_2 text=\"not a phrase\"/><phrase_3 text=\"P3\"/>"
+                     "<question text=\"Q\"><answer_1 text=\"A1\"><phrase_1 text=\"F1\"/><question text=\"FQ\">"
+                     "<answer_1 text=\"FA1\"/></question></answer_1><answer_2 text=\"A2\"/></question>"
+                     "</dialog></s1><s2/></sub_quests></q1>"
+                     "</quests></location_1></quests></root>\n");
     EXPECT_EQ(quests.apply_texts(texts, "root/quests/location_1"), std::vector<std::string>());
 
     const Quest& q1 = *quests.find("q1");

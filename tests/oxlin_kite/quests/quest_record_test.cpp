@@ -51,10 +51,7 @@ std::string element(const std::string& name, const std::vector<std::pair<std::st
     return bytes;
 }
 
-std::string phrase_record(const std::string& talker)
-{
-    return u32(1) + str(talker);
-}
+std::string phrase_record(const std::string& talker) { return u32(1) + str(talker); }
 
 // Two quests; the first has a step whose dialog is a phrase and a question of two answers, the first answer with
 // conditions, actions and a follow-up.
@@ -76,19 +73,15 @@ const std::string golden_file =
 const std::string golden_bytes =
     u32(0) + u32(2) +
     // q1
-    u32(0) + str("q1") + wstr(L"H1") + wstr(L"note \x0436") + u8(1) + u32(0) +
-    u32(1) + element("have_mark", {{"name", "m"}}) +
-    u32(1) + str("s1") + u32(0) +
-    u32(1) +
+    u32(0) + str("q1") + wstr(L"H1") + wstr(L"note \x0436") + u8(1) + u32(0) + u32(1) +
+    element("have_mark", {{"name", "m"}}) + u32(1) + str("s1") + u32(0) + u32(1) +
     // s1
-    u32(0) + str("s1") + wstr(L"S1") + str("granny") +
-    u32(1) + element("set_quest_status", {{"status", "done"}}) +
-    u8(1) + u32(0) + u32(2) +
-    u32(0) + u8(1) + phrase_record("granny") + u8(0) +
-    u32(0) + u8(0) + u8(1) + u32(0) + phrase_record("me") + u32(2) +
+    u32(0) + str("s1") + wstr(L"S1") + str("granny") + u32(1) + element("set_quest_status", {{"status", "done"}}) +
+    u8(1) + u32(0) + u32(2) + u32(0) + u8(1) + phrase_record("granny") + u8(0) + u32(0) + u8(0) + u8(1) + u32(0) +
+    phrase_record("me") + u32(2) +
     // first answer: follow-up, actions, conditions
-    u32(1) + u8(1) + u32(0) + u32(1) + u32(0) + u8(1) + phrase_record("") + u8(0) +
-    u32(1) + element("act", {}) + u32(1) + element("c", {{"v", "1"}}) +
+    u32(1) + u8(1) + u32(0) + u32(1) + u32(0) + u8(1) + phrase_record("") + u8(0) + u32(1) + element("act", {}) +
+    u32(1) + element("c", {{"v", "1"}}) +
     // second answer
     u32(1) + u8(0) + u32(0) + u32(0) +
     // q2
@@ -195,12 +188,11 @@ TEST_F(QuestRecordTest, FollowUpsRebuildTheirOwnersAndStopAt16Levels)
 
 TEST_F(QuestRecordTest, VersionZeroRecordsKeepTheirTextsWhereTheDocumentHasNone)
 {
-    const std::string bytes =
-        u32(0) + u32(1) + u32(0) + str("q") + wstr(L"") + wstr(L"") + u8(0) + u32(0) + u32(0) + u32(0) + u32(0) +
-        u32(1) + u32(0) + str("s") + wstr(L"") + str("") + u32(0) + u8(1) + u32(0) + u32(2) +
-        u32(0) + u8(1) + u32(0) + str("t1") + wstr(L"old phrase") + u8(0) +
-        u32(0) + u8(0) + u8(1) + u32(0) + u32(0) + str("t2") + wstr(L"old question") + u32(1) +
-        u32(0) + wstr(L"old answer") + u8(0) + u32(0) + u32(0);
+    const std::string bytes = u32(0) + u32(1) + u32(0) + str("q") + wstr(L"") + wstr(L"") + u8(0) + u32(0) + u32(0) +
+                              u32(0) + u32(0) + u32(1) + u32(0) + str("s") + wstr(L"") + str("") + u32(0) + u8(1) +
+                              u32(0) + u32(2) + u32(0) + u8(1) + u32(0) + str("t1") + wstr(L"old phrase") + u8(0) +
+                              u32(0) + u8(0) + u8(1) + u32(0) + u32(0) + str("t2") + wstr(L"old question") + u32(1) +
+                              u32(0) + wstr(L"old answer") + u8(0) + u32(0) + u32(0);
     Quests set;
     ASSERT_TRUE(read_set(set, bytes));
     const std::string texts = dir.write("texts.xml", "<quests><q><sub_quests><s><dialog><phrase_1 text=\"new\"/>"
@@ -224,9 +216,9 @@ TEST_F(QuestRecordTest, EscapedCountsAreReadAndHostileOnesFailAtOnce)
     EXPECT_EQ(set.find("q")->enable_conditions().size(), 1u);
     EXPECT_EQ(set.find("q")->initial_sub_quests(), (Names{"a", "b"}));
 
-    for (const std::string& hostile : {u32(0) + u32(0xFFFFFFFF), u32(0) + u32(1) + u32(0) + str("q") + wstr(L"") +
-                                                                  wstr(L"") + u8(0) + u32(0) + u32(0xFFFFFFFE) +
-                                                                  u32(0xFFFFFFFF)}) {
+    for (const std::string& hostile :
+         {u32(0) + u32(0xFFFFFFFF), u32(0) + u32(1) + u32(0) + str("q") + wstr(L"") + wstr(L"") + u8(0) + u32(0) +
+                                        u32(0xFFFFFFFE) + u32(0xFFFFFFFF)}) {
         Quests target;
         EXPECT_FALSE(read_set(target, hostile, true));
         EXPECT_FALSE(read_set(target, hostile));
@@ -249,12 +241,8 @@ TEST_F(QuestRecordTest, TruncationAtEveryFieldFails)
 TEST_F(QuestRecordTest, NamesBreakingTheRuleFailTheRecord)
 {
     const std::function<void(Quests&)> breaches[] = {
-        [](Quests& set) {
-            set.insert(boost::make_shared<Quest>(&set, "../x"));
-        },
-        [](Quests& set) {
-            set.find("q1")->sub_quests()["s1"] = boost::make_shared<SubQuest>(set.find("q1"), "a/b");
-        },
+        [](Quests& set) { set.insert(boost::make_shared<Quest>(&set, "../x")); },
+        [](Quests& set) { set.find("q1")->sub_quests()["s1"] = boost::make_shared<SubQuest>(set.find("q1"), "a/b"); },
         [](Quests& set) { set.find("q1")->find_sub_quest("s1")->set_holder("../x"); },
         [](Quests& set) { set.find("q1")->find_sub_quest("s1")->dialog()->phrase(0)->talker = "a/b"; },
         [](Quests& set) { set.find("q1")->find_sub_quest("s1")->dialog()->question(1)->set_talker(".."); },
@@ -274,12 +262,12 @@ TEST_F(QuestRecordTest, NamesBreakingTheRuleFailTheRecord)
 TEST_F(QuestRecordTest, TheFileMergesIntoARestoredSet)
 {
     Quests saved;
-    saved.load(dir.write("old.xml",
-                         quest_document("<q1 enabled_sub_quests=\"a; b\"><sub_quests><a/><b/></sub_quests></q1>\n"
-                                        "<q2 enabled_sub_quests=\"a\"><enable_condition><never/>"
-                                        "</enable_condition><sub_quests><a/></sub_quests></q2>\n"
-                                        "<q3 header=\"old q3\"><enable_condition><never/>"
-                                        "</enable_condition></q3>\n")));
+    saved.load(
+        dir.write("old.xml", quest_document("<q1 enabled_sub_quests=\"a; b\"><sub_quests><a/><b/></sub_quests></q1>\n"
+                                            "<q2 enabled_sub_quests=\"a\"><enable_condition><never/>"
+                                            "</enable_condition><sub_quests><a/></sub_quests></q2>\n"
+                                            "<q3 header=\"old q3\"><enable_condition><never/>"
+                                            "</enable_condition></q3>\n")));
     saved.update(events);
     saved.find("q1")->set_detail(L"journal");
     saved.find("q1")->set_status(QuestStatus::done);
@@ -287,11 +275,11 @@ TEST_F(QuestRecordTest, TheFileMergesIntoARestoredSet)
 
     Quests restored;
     ASSERT_TRUE(read_set(restored, write_set(saved)));
-    EXPECT_EQ(restored.load(dir.write("new.xml", quest_document(
-                                                     "<q1 header=\"new q1\" enabled_sub_quests=\"a;b\">"
-                                                     "<sub_quests><a/><b/></sub_quests></q1>\n"
-                                                     "<q2 enabled_sub_quests=\"a; c\"><enable_condition><never/>"
-                                                     "</enable_condition><sub_quests><a/><c/></sub_quests></q2>\n"))),
+    EXPECT_EQ(restored.load(
+                  dir.write("new.xml", quest_document("<q1 header=\"new q1\" enabled_sub_quests=\"a;b\">"
+                                                      "<sub_quests><a/><b/></sub_quests></q1>\n"
+                                                      "<q2 enabled_sub_quests=\"a; c\"><enable_condition><never/>"
+                                                      "</enable_condition><sub_quests><a/><c/></sub_quests></q2>\n"))),
               std::vector<std::string>());
     const Quest& q1 = *restored.find("q1");
     EXPECT_EQ(q1.header(), L"new q1");

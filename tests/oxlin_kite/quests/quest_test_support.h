@@ -57,14 +57,8 @@ inline std::string u32(std::uint32_t value)
         bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
     return bytes;
 }
-inline std::string u8(unsigned value)
-{
-    return std::string(1, static_cast<char>(value));
-}
-inline std::string str(const std::string& text)
-{
-    return u32(static_cast<std::uint32_t>(text.size())) + text;
-}
+inline std::string u8(unsigned value) { return std::string(1, static_cast<char>(value)); }
+inline std::string str(const std::string& text) { return u32(static_cast<std::uint32_t>(text.size())) + text; }
 inline std::string wstr(const std::wstring& text)
 {
     return u32(static_cast<std::uint32_t>(text.size())) + platform::utf16le_bytes(text);

@@ -42,8 +42,8 @@ protected:
         platform::testing::reset_bass_table();
         make_manager(reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)));
         music_ = std::make_unique<Kite::BassMusicInterface>(reinterpret_cast<HWND>(static_cast<UINT_PTR>(1)));
-        registry_.register_loader("oxlin::kite::sound",
-                                  boost::shared_ptr<oxlin::resources::ResourceLoader>(new oxlin::kite::ResourceSoundLoader));
+        registry_.register_loader("oxlin::kite::sound", boost::shared_ptr<oxlin::resources::ResourceLoader>(
+                                                            new oxlin::kite::ResourceSoundLoader));
         host_.music = music_.get();
         host_.registry = &registry_;
         oxlin::kite::testing::reset_sound_api();

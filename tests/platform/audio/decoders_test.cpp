@@ -30,7 +30,9 @@ const platform::audio::VorbisCallbacks memory_callbacks = {
     },
     [](void* source, std::int64_t offset, int origin) -> int {
         auto* m = static_cast<Memory*>(source);
-        std::int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? std::int64_t(m->at) : std::int64_t(m->bytes->size());
+        std::int64_t base = origin == SEEK_SET   ? 0
+                            : origin == SEEK_CUR ? std::int64_t(m->at)
+                                                 : std::int64_t(m->bytes->size());
         if (base + offset < 0 || base + offset > std::int64_t(m->bytes->size()))
             return -1;
         m->at = std::size_t(base + offset);
@@ -60,7 +62,8 @@ TEST(Decoders, OggDecodesToItsTone)
             std::vector<std::int16_t> decoded(22050 * std::size_t(channels));
             std::size_t bytes = decoded.size() * 2;
             std::size_t got = 0;
-            for (long n; got < bytes && (n = file.read(reinterpret_cast<char*>(decoded.data()) + got, int(bytes - got))) > 0;)
+            for (long n;
+                 got < bytes && (n = file.read(reinterpret_cast<char*>(decoded.data()) + got, int(bytes - got))) > 0;)
                 got += std::size_t(n);
             EXPECT_EQ(got, bytes);
             EXPECT_NEAR(ox_test::zero_crossings(decoded, channels), 882, 2);
@@ -91,8 +94,8 @@ TEST(Decoders, Mp3MadeByLameDecodesToItsTone)
         out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
     }
     std::string mp3 = dir.str() + "/tone.mp3";
-    std::string command = "lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m -b 128 '" + raw +
-                          "' '" + mp3 + "'";
+    std::string command =
+        "lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m -b 128 '" + raw + "' '" + mp3 + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     auto decoded = platform::audio::decode_mp3_file(mp3);

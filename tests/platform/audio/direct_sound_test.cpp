@@ -352,8 +352,7 @@ TEST_F(DirectSoundTest, DuplicatesShareTheSamplesAndPlayOnTheirOwn)
     heard_.listen(5);
     EXPECT_TRUE(silent(heard_.listen(50)));
 
-    platform::audio::testing::fail_next(platform::audio::testing::Failure::duplicate_sound_buffer,
-                                        DSERR_OUTOFMEMORY);
+    platform::audio::testing::fail_next(platform::audio::testing::Failure::duplicate_sound_buffer, DSERR_OUTOFMEMORY);
     IDirectSoundBuffer* failed = nullptr;
     EXPECT_EQ(sound_->DuplicateSoundBuffer(original, &failed), DSERR_OUTOFMEMORY);
     EXPECT_EQ(failed, nullptr);

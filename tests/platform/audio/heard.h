@@ -87,7 +87,8 @@ inline int zero_crossings(const std::vector<float>& frames)
 inline int zero_crossings(const std::vector<std::int16_t>& samples, int channels)
 {
     int count = 0;
-    for (std::size_t i = static_cast<std::size_t>(channels); i < samples.size(); i += static_cast<std::size_t>(channels))
+    for (std::size_t i = static_cast<std::size_t>(channels); i < samples.size();
+         i += static_cast<std::size_t>(channels))
         if ((samples[i - static_cast<std::size_t>(channels)] < 0) != (samples[i] < 0))
             ++count;
     return count;
@@ -102,7 +103,8 @@ inline std::vector<std::int16_t> tone(double hz, int rate, std::size_t frames, i
     for (std::size_t i = 0; i < frames; ++i) {
         double v = amplitude * std::sin(2 * 3.14159265358979323846 * hz * (double(i) + 0.25) / rate);
         for (int c = 0; c < channels; ++c)
-            out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(std::lround(v));
+            out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(std::lround(v));
     }
     return out;
 }

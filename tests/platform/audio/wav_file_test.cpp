@@ -33,8 +33,8 @@ TEST(WavFile, TheHeaderIsTheFortyFourBytesOfPlainPcm)
         std::uint32_t byte_rate;
         std::uint32_t block;
     };
-    for (const Case& c : {Case{2, 44100, 16, 400, 176400, 4}, Case{1, 11025, 8, 7, 11025, 1},
-                          Case{1, 22050, 16, 0, 44100, 2}}) {
+    for (const Case& c :
+         {Case{2, 44100, 16, 400, 176400, 4}, Case{1, 11025, 8, 7, 11025, 1}, Case{1, 22050, 16, 0, 44100, 2}}) {
         SCOPED_TRACE(c.bits);
         const std::string expected = "RIFF" + le(36 + c.data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
                                      le(c.channels, 2) + le(c.rate, 4) + le(c.byte_rate, 4) + le(c.block, 2) +

@@ -26,8 +26,12 @@ TEST(CaseFolding, Utf8TextKeepsItsLengthAndEveryByteThatIsNotUtf8)
     EXPECT_EQ(platform::fold_case(std::string_view("d\xC3\xA9j\xC3\xA0 \xD1\x91\xD0\xB6 \xC3\xBF")),
               "D\xC3\x89J\xC3\x80 \xD0\x81\xD0\x96 \xC5\xB8");
     // A lone lead byte, a lead before a non-continuation, a truncated sequence and a three-byte character.
-    const std::string odd("a\xC3" "b\xD1\xD1\x91\xE2\x82\xAC\xC3", 10);
-    EXPECT_EQ(platform::fold_case(std::string_view(odd)), std::string("A\xC3" "B\xD1\xD0\x81\xE2\x82\xAC\xC3", 10));
+    const std::string odd("a\xC3"
+                          "b\xD1\xD1\x91\xE2\x82\xAC\xC3",
+                          10);
+    EXPECT_EQ(platform::fold_case(std::string_view(odd)), std::string("A\xC3"
+                                                                      "B\xD1\xD0\x81\xE2\x82\xAC\xC3",
+                                                                      10));
 }
 
 TEST(CaseFolding, AsciiConversionsChangeOnlyAsciiLetters)

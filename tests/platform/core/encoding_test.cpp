@@ -20,13 +20,11 @@ std::wstring to_wide(UINT cp, const std::string& bytes, DWORD flags = 0)
 
 std::string to_narrow(UINT cp, const std::wstring& text)
 {
-    const int n =
-        WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     if (n > 0) {
-        EXPECT_EQ(WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                                      nullptr),
-                  n);
+        EXPECT_EQ(
+            WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr), n);
     }
     return out;
 }
@@ -119,10 +117,12 @@ TEST(CodePages, LengthsSizeQueriesAndErrors)
          },
          ERROR_INSUFFICIENT_BUFFER},
         {"empty input", [] { return MultiByteToWideChar(CP_UTF8, 0, "abc", 0, nullptr, 0); }, ERROR_INVALID_PARAMETER},
-        {"null input", [] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, nullptr, 0); }, ERROR_INVALID_PARAMETER},
+        {"null input", [] { return MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, nullptr, 0); },
+         ERROR_INVALID_PARAMETER},
         {"length below -1", [] { return MultiByteToWideChar(CP_UTF8, 0, "abc", -2, nullptr, 0); },
          ERROR_INVALID_PARAMETER},
-        {"unknown code page", [] { return MultiByteToWideChar(437, 0, "abc", -1, nullptr, 0); }, ERROR_INVALID_PARAMETER},
+        {"unknown code page", [] { return MultiByteToWideChar(437, 0, "abc", -1, nullptr, 0); },
+         ERROR_INVALID_PARAMETER},
         {"utf-8 with a default char",
          [] { return WideCharToMultiByte(CP_UTF8, 0, L"a", -1, nullptr, 0, "?", nullptr); }, ERROR_INVALID_PARAMETER},
         {"utf-8 with other flags", [] { return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", -1, nullptr, 0); },

@@ -19,14 +19,22 @@ TEST(FormatSizes, EachFormatHasItsSizeAndMarks)
         bool direct3d8;
     };
     for (const Case& c : {
-             Case{D3DFMT_A8R8G8B8, 4, 4, false, true},    Case{D3DFMT_X8R8G8B8, 4, 4, false, true},
-             Case{D3DFMT_R8G8B8, 3, 3, false, true},      Case{D3DFMT_R5G6B5, 2, 2, false, true},
-             Case{D3DFMT_A4R4G4B4, 2, 2, false, true},    Case{D3DFMT_X4R4G4B4, 2, 2, false, true},
-             Case{D3DFMT_P8, 1, 1, false, true},          Case{D3DFMT_D24S8, 4, 4, false, true},
-             Case{D3DFMT_INDEX16, 2, 2, false, true},     Case{D3DFMT_DXT1, 0, 1, true, true},
-             Case{D3DFMT_DXT5, 0, 1, true, true},         Case{D3DFMT_A8B8G8R8, 4, 4, false, false},
-             Case{D3DFMT_R32F, 4, 4, false, false},       Case{D3DFMT_YUY2, 2, 2, false, false},
-             Case{D3DFMT_A16B16G16R16, 8, 8, false, false}, Case{D3DFMT_A32B32G32R32F, 16, 16, false, false},
+             Case{D3DFMT_A8R8G8B8, 4, 4, false, true},
+             Case{D3DFMT_X8R8G8B8, 4, 4, false, true},
+             Case{D3DFMT_R8G8B8, 3, 3, false, true},
+             Case{D3DFMT_R5G6B5, 2, 2, false, true},
+             Case{D3DFMT_A4R4G4B4, 2, 2, false, true},
+             Case{D3DFMT_X4R4G4B4, 2, 2, false, true},
+             Case{D3DFMT_P8, 1, 1, false, true},
+             Case{D3DFMT_D24S8, 4, 4, false, true},
+             Case{D3DFMT_INDEX16, 2, 2, false, true},
+             Case{D3DFMT_DXT1, 0, 1, true, true},
+             Case{D3DFMT_DXT5, 0, 1, true, true},
+             Case{D3DFMT_A8B8G8R8, 4, 4, false, false},
+             Case{D3DFMT_R32F, 4, 4, false, false},
+             Case{D3DFMT_YUY2, 2, 2, false, false},
+             Case{D3DFMT_A16B16G16R16, 8, 8, false, false},
+             Case{D3DFMT_A32B32G32R32F, 16, 16, false, false},
          }) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(format_pixel_bytes(c.format), c.pixel_bytes);

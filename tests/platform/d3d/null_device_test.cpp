@@ -140,7 +140,7 @@ TEST(RenderStateDefaults, DocumentedValues)
     EXPECT_EQ(default_render_state(D3DRS_ZENABLE), 1u);
     EXPECT_EQ(default_render_state(D3DRS_BLENDOPALPHA), 1u);
     EXPECT_EQ(default_render_state(D3DRS_POINTSIZE_MAX), 0x42800000u); // 64.0f
-    EXPECT_EQ(default_render_state(10), 0u); // not a state
+    EXPECT_EQ(default_render_state(10), 0u);                           // not a state
     DWORD previous = 0;
     for (const auto& d : platform::d3d::render_state_defaults) {
         EXPECT_GT(static_cast<DWORD>(d.state), previous);
@@ -312,7 +312,7 @@ TEST_F(NullDevice, CallLogTextsAndVertexCopies)
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, up, 8), D3DERR_INVALIDCALL); // outside a scene
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
     EXPECT_EQ(device_->SetStreamSource(0, vb, 8, 8), D3D_OK);
-    EXPECT_EQ(device_->DrawPrimitive(D3DPT_LINESTRIP, 1, 2), D3D_OK); // vertices 1 to 3, after 8 bytes
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_LINESTRIP, 1, 2), D3D_OK);                // vertices 1 to 3, after 8 bytes
     EXPECT_EQ(device_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 3), D3DERR_INVALIDCALL); // past the end
     EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, up, 8), D3D_OK);
     EXPECT_EQ(device_->EndScene(), D3D_OK);

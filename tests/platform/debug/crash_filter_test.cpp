@@ -29,12 +29,16 @@ bool fault_inside = false;
 
 LONG recording_filter(EXCEPTION_POINTERS* pointers)
 {
-    Seen seen{pointers->ExceptionRecord->ExceptionCode, pointers->ExceptionRecord->NumberParameters,
-              pointers->ExceptionRecord->ExceptionInformation[0], pointers->ExceptionRecord->ExceptionInformation[1],
+    Seen seen{pointers->ExceptionRecord->ExceptionCode,
+              pointers->ExceptionRecord->NumberParameters,
+              pointers->ExceptionRecord->ExceptionInformation[0],
+              pointers->ExceptionRecord->ExceptionInformation[1],
               reinterpret_cast<std::uint64_t>(pointers->ExceptionRecord->ExceptionAddress),
               pointers->ContextRecord->Rip};
-    if (write(report_fd, &seen, sizeof seen) != sizeof seen) _exit(3);
-    if (fault_inside) *static_cast<volatile int*>(read_only_page) = 2;
+    if (write(report_fd, &seen, sizeof seen) != sizeof seen)
+        _exit(3);
+    if (fault_inside)
+        *static_cast<volatile int*>(read_only_page) = 2;
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -61,15 +65,20 @@ int crash_in_child(Crash crash, std::vector<Seen>& seen)
         SetUnhandledExceptionFilter(crash == Crash::two_threads ? slow_recording_filter : recording_filter);
         switch (crash) {
         case Crash::write_read_only:
-        case Crash::fault_in_filter: *static_cast<volatile int*>(read_only_page) = 1; break;
+        case Crash::fault_in_filter:
+            *static_cast<volatile int*>(read_only_page) = 1;
+            break;
         case Crash::divide: {
             // An integer division by zero by the processor itself.
             int numerator = 1, divisor = 0;
             asm volatile("cltd\n\tidivl %1" : "+a"(numerator) : "r"(divisor) : "edx");
             break;
         }
-        case Crash::abort: std::abort();
-        case Crash::trap: asm volatile("int3"); break;
+        case Crash::abort:
+            std::abort();
+        case Crash::trap:
+            asm volatile("int3");
+            break;
         case Crash::two_threads: {
             std::thread other([] {
                 usleep(50000);
@@ -84,7 +93,8 @@ int crash_in_child(Crash crash, std::vector<Seen>& seen)
     }
     close(pipe_fds[1]);
     Seen one;
-    while (read(pipe_fds[0], &one, sizeof one) == sizeof one) seen.push_back(one);
+    while (read(pipe_fds[0], &one, sizeof one) == sizeof one)
+        seen.push_back(one);
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -113,7 +123,8 @@ TEST(CrashFilter, CodesBySignal)
         Crash crash;
         int signal;
         DWORD code;
-    } table[] = {{Crash::divide, SIGFPE, EXCEPTION_INT_DIVIDE_BY_ZERO}, {Crash::abort, SIGABRT, STATUS_FATAL_APP_EXIT},
+    } table[] = {{Crash::divide, SIGFPE, EXCEPTION_INT_DIVIDE_BY_ZERO},
+                 {Crash::abort, SIGABRT, STATUS_FATAL_APP_EXIT},
                  {Crash::trap, SIGTRAP, EXCEPTION_BREAKPOINT}};
     for (const auto& row : table) {
         std::vector<Seen> seen;
@@ -164,7 +175,8 @@ int wait_or_kill(pid_t pid)
 {
     for (int i = 0; i < 3000; ++i) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
         usleep(10000);
     }
     kill(pid, SIGKILL);
@@ -177,7 +189,8 @@ std::string read_text(const std::string& path)
     std::string text;
     if (FILE* in = std::fopen(path.c_str(), "r")) {
         char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, in)) text += buffer;
+        while (std::fgets(buffer, sizeof buffer, in))
+            text += buffer;
         std::fclose(in);
     }
     return text;

@@ -43,18 +43,22 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--report") == 0) {
         platform::debug::CrashRecord record;
-        if (!platform::debug::read_crash_record(std::atoi(argv[3]), record)) return 2;
+        if (!platform::debug::read_crash_record(std::atoi(argv[3]), record))
+            return 2;
         FILE* out = std::fopen(argv[2], "w");
-        if (out == nullptr) return 3;
+        if (out == nullptr)
+            return 3;
         std::fprintf(out, "code 0x%x signal %d thread %d\n", record.exception.ExceptionCode, record.signal,
                      record.thread_id);
         std::fclose(out);
         return 0;
     }
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     out_path = argv[1];
     SetUnhandledExceptionFilter(allocating_filter);
-    if (argc == 2) platform::debug::set_crash_reporter({"", "--report", out_path});
+    if (argc == 2)
+        platform::debug::set_crash_reporter({"", "--report", out_path});
     if (argc == 3 && std::strcmp(argv[2], "--lost-reporter") == 0)
         platform::debug::set_crash_reporter({"/nonexistent/reporter", "--report", out_path}, out_path);
     // A second thread: a single-threaded process frees without taking the arena's lock.

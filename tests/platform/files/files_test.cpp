@@ -251,8 +251,8 @@ TEST(Files, FoldersMoveCopyAndDelete)
     dir.write("Saves/b.sav", "B");
     EXPECT_FALSE(MoveFileA((root + "/saves/a.sav").c_str(), (root + "/saves/B.SAV").c_str()));
     EXPECT_EQ(error(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    ASSERT_TRUE(MoveFileExA((root + "/saves/a.sav").c_str(), (root + "/saves/B.SAV").c_str(),
-                            MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(
+        MoveFileExA((root + "/saves/a.sav").c_str(), (root + "/saves/B.SAV").c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_FALSE(fs::exists(dir.path() / "Saves/a.sav"));
     EXPECT_EQ(dir.read("Saves/b.sav"), "A");
     // Only the case of the name changes.
@@ -302,8 +302,8 @@ TEST(FileTimes, SetReadAndConvert)
 
     SYSTEMTIME st;
     ASSERT_TRUE(FileTimeToSystemTime(&back, &st));
-    EXPECT_EQ(std::vector<int>({st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond,
-                                st.wMilliseconds}),
+    EXPECT_EQ(std::vector<int>(
+                  {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds}),
               std::vector<int>({2024, 2, 4, 29, 23, 59, 58, 789}));
 
     // The Unix epoch, a Thursday.

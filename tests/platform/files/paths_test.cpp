@@ -53,12 +53,9 @@ TEST(PathTranslation, SeparatorsAndDrivePrefix)
         const char* in;
         const char* out;
     } cases[] = {
-        {"C:\\Games\\save.dat", "/Games/save.dat"},
-        {"d:relative\\x", "relative/x"},
-        {"dir\\sub/file", "dir/sub/file"},
-        {"/already/native", "/already/native"},
-        {"1:\\not-a-drive", "1:/not-a-drive"},
-        {"", ""},
+        {"C:\\Games\\save.dat", "/Games/save.dat"}, {"d:relative\\x", "relative/x"},
+        {"dir\\sub/file", "dir/sub/file"},          {"/already/native", "/already/native"},
+        {"1:\\not-a-drive", "1:/not-a-drive"},      {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::translate_path(c.in), c.out) << c.in;
@@ -135,11 +132,21 @@ TEST(Wildcards, MatchAsWindowsDoes)
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "noext", true},        {"*.*", ".", true},          {"*.txt", "A.TXT", true},
-        {"*.txt", "a.txt.bak", false}, {"a?c", "abc", true},        {"a?c", "ac", false},
-        {"?", "д", true},              {"*.", "noext", true},       {"*.", "a.b", false},
-        {"file.*", "file", true},      {"file.*", "file.x", true},  {"[a].txt", "[a].txt", true},
-        {"[a].txt", "a.txt", false},   {"*a*b", "xaxxb", true},     {"*a*b", "xaxxbc", false},
+        {"*.*", "noext", true},
+        {"*.*", ".", true},
+        {"*.txt", "A.TXT", true},
+        {"*.txt", "a.txt.bak", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"?", "д", true},
+        {"*.", "noext", true},
+        {"*.", "a.b", false},
+        {"file.*", "file", true},
+        {"file.*", "file.x", true},
+        {"[a].txt", "[a].txt", true},
+        {"[a].txt", "a.txt", false},
+        {"*a*b", "xaxxb", true},
+        {"*a*b", "xaxxbc", false},
         {"ДАННЫЕ*", "данные.bin", true},
     };
     for (const Case& c : cases)
@@ -148,7 +155,9 @@ TEST(Wildcards, MatchAsWindowsDoes)
 
 TEST(WidePaths, RoundTripEveryName)
 {
-    const std::string names[] = {"plain", "Данные/файл", "emoji \xF0\x9F\x98\x80", "bad\xFF\xFE" "byte"};
+    const std::string names[] = {"plain", "Данные/файл", "emoji \xF0\x9F\x98\x80",
+                                 "bad\xFF\xFE"
+                                 "byte"};
     for (const std::string& name : names)
         EXPECT_EQ(platform::path_to_utf8(platform::path_from_utf8(name)), name);
     // A surrogate pair from 16-bit text becomes one character.
@@ -251,8 +260,7 @@ TEST(Folders, CreateDirectoryExMakesEveryLevel)
     EXPECT_FALSE(fs::exists(dir.path() / "top"));
     EXPECT_EQ(SHCreateDirectoryExA(nullptr, deep.c_str(), nullptr), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(SHCreateDirectoryExA(nullptr, (dir.str() + "/Top/file").c_str(), nullptr), ERROR_FILE_EXISTS);
-    EXPECT_EQ(SHCreateDirectoryExA(nullptr, (dir.str() + "/Top/file/below").c_str(), nullptr),
-              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, (dir.str() + "/Top/file/below").c_str(), nullptr), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(SHCreateDirectoryExA(nullptr, "relative\\dir", nullptr), ERROR_BAD_PATHNAME);
 }
 
@@ -267,8 +275,8 @@ TEST(Headless, DecidedByTheDisplayAndTheVideoDriver)
         const char* driver;
         bool headless;
     } cases[] = {
-        {nullptr, nullptr, nullptr, true},   {":0", nullptr, nullptr, false},  {nullptr, "wayland-0", nullptr, false},
-        {":0", nullptr, "dummy", true},      {":0", nullptr, "offscreen", true}, {":0", nullptr, "x11", false},
+        {nullptr, nullptr, nullptr, true}, {":0", nullptr, nullptr, false},    {nullptr, "wayland-0", nullptr, false},
+        {":0", nullptr, "dummy", true},    {":0", nullptr, "offscreen", true}, {":0", nullptr, "x11", false},
         {"", "", nullptr, true},
     };
     auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
@@ -292,9 +300,8 @@ protected:
     void SetUp() override
     {
         record = dir.str() + "/opened.txt";
-        const std::string script = dir.write(
-            "opener.sh",
-            "#!/bin/sh\nprintf '%s' \"$1\" > '" + record + ".part'\nmv '" + record + ".part' '" + record + "'\n");
+        const std::string script = dir.write("opener.sh", "#!/bin/sh\nprintf '%s' \"$1\" > '" + record +
+                                                              ".part'\nmv '" + record + ".part' '" + record + "'\n");
         fs::permissions(script, fs::perms::owner_all);
         platform::testing::set_shell_command(script);
     }

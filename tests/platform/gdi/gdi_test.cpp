@@ -155,8 +155,8 @@ TEST(GdiFonts, ExtentsAreTheSumOfCharacterWidths)
 
     RECT rect{0, 0, 0, 0};
     std::wstring copy = text;
-    const int height = DrawTextExW(dc, copy.data(), static_cast<int>(copy.size()), &rect, DT_NOPREFIX | DT_CALCRECT,
-                                   nullptr);
+    const int height =
+        DrawTextExW(dc, copy.data(), static_cast<int>(copy.size()), &rect, DT_NOPREFIX | DT_CALCRECT, nullptr);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     EXPECT_EQ(rect.right, sum);
@@ -328,10 +328,10 @@ TEST(GdiFonts, BadHandlesAndArgumentsFailQuietly)
     EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
     DeleteObject(bitmap);
     // Only 32-bit uncompressed bitmaps of a sane size are made.
-    for (BITMAPINFOHEADER header : {BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0},
-                                    BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 0, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0},
-                                    BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1 << 20, -(1 << 20), 1, 32, BI_RGB, 0,
-                                                     0, 0, 0, 0}}) {
+    for (BITMAPINFOHEADER header :
+         {BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0},
+          BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 0, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0},
+          BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1 << 20, -(1 << 20), 1, 32, BI_RGB, 0, 0, 0, 0, 0}}) {
         info.bmiHeader = header;
         EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
         EXPECT_EQ(bits, nullptr);
@@ -350,8 +350,8 @@ TEST(GdiFonts, BottomUpBitmapsKeepTheirRowOrder)
     RECT top_row{0, 0, 3, 1};
     FillRect(dc, &top_row, red);
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    EXPECT_EQ(pixels[0], 0u);            // the first row in memory is the bottom one
-    EXPECT_EQ(pixels[3], 0x00FF0000u);   // red in the top row
+    EXPECT_EQ(pixels[0], 0u);          // the first row in memory is the bottom one
+    EXPECT_EQ(pixels[3], 0x00FF0000u); // red in the top row
     SelectObject(dc, old);
     DeleteObject(red);
     DeleteObject(bitmap);
@@ -363,8 +363,10 @@ TEST(GdiFonts, MulDivRoundsHalfAwayFromZero)
     struct Case {
         int a, b, c, expected;
     } cases[] = {
-        {12, 96, 72, 16}, {9, 96, 72, 12}, {10, 96, 72, 13}, {5, 3, 2, 8}, {-5, 3, 2, -8},
-        {5, -3, -2, 8},   {7, 1, 0, -1},   {0x40000000, 4, 1, -1}, {INT32_MIN, 1, 1, INT32_MIN}, {INT32_MIN, -1, 1, -1},
+        {12, 96, 72, 16},       {9, 96, 72, 12},        {10, 96, 72, 13},
+        {5, 3, 2, 8},           {-5, 3, 2, -8},         {5, -3, -2, 8},
+        {7, 1, 0, -1},          {0x40000000, 4, 1, -1}, {INT32_MIN, 1, 1, INT32_MIN},
+        {INT32_MIN, -1, 1, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;

@@ -40,7 +40,8 @@ protected:
     }
     FSOUND_SAMPLE* load(const std::string& path)
     {
-        return get<FSOUND_SAMPLE* (*)(int, const char*, unsigned, int)>("_FSOUND_Sample_Load@16")(-1, path.c_str(), 0, 0);
+        return get<FSOUND_SAMPLE* (*)(int, const char*, unsigned, int)>("_FSOUND_Sample_Load@16")(-1, path.c_str(), 0,
+                                                                                                  0);
     }
     signed char playing(int channel) { return get<signed char (*)(int)>("_FSOUND_IsPlaying@4")(channel); }
 
@@ -66,12 +67,12 @@ TEST_F(FmodTable, SamplesLoadFromTheDiskWithTheirModeLengthAndBytes)
     EXPECT_EQ(length(a), 2205u);
     EXPECT_EQ(length(b), 22050u);
     int frequency = 0;
-    get<signed char (*)(FSOUND_SAMPLE*, int*, int*, int*, int*)>("_FSOUND_Sample_GetDefaults@20")(a, &frequency, nullptr,
-                                                                                               nullptr, nullptr);
+    get<signed char (*)(FSOUND_SAMPLE*, int*, int*, int*, int*)>("_FSOUND_Sample_GetDefaults@20")(
+        a, &frequency, nullptr, nullptr, nullptr);
     EXPECT_EQ(frequency, 22050);
 
-    auto lock = get<signed char (*)(FSOUND_SAMPLE*, int, int, void**, void**, unsigned*, unsigned*)>(
-        "_FSOUND_Sample_Lock@28");
+    auto lock =
+        get<signed char (*)(FSOUND_SAMPLE*, int, int, void**, void**, unsigned*, unsigned*)>("_FSOUND_Sample_Lock@28");
     void* first = nullptr;
     void* second = nullptr;
     unsigned first_length = 0;

@@ -27,7 +27,7 @@ inline std::string mod_bytes()
         if (i == 0) {
             header[22] = char(words >> 8);
             header[23] = char(words & 0xFF);
-            header[25] = 64;        // volume
+            header[25] = 64;               // volume
             header[28] = char(words >> 8); // loop over the whole sample
             header[29] = char(words & 0xFF);
         } else {
@@ -35,7 +35,7 @@ inline std::string mod_bytes()
         }
         out += header;
     }
-    out += char(1);   // one order
+    out += char(1); // one order
     out += char(127);
     out += std::string(128, '\0');
     out += "M.K.";
@@ -56,10 +56,7 @@ inline std::string ogg_file_bytes(const std::vector<std::int16_t>& samples, int 
     return std::string(ogg.begin(), ogg.end());
 }
 
-inline bool have_lame()
-{
-    return std::system("command -v lame >/dev/null 2>&1") == 0;
-}
+inline bool have_lame() { return std::system("command -v lame >/dev/null 2>&1") == 0; }
 
 // Encodes mono 16-bit samples at 44100 Hz into `mp3`; false when lame is missing or fails.
 inline bool write_mp3(const std::string& mp3, const std::vector<std::int16_t>& samples)
@@ -71,8 +68,8 @@ inline bool write_mp3(const std::string& mp3, const std::vector<std::int16_t>& s
         std::ofstream out(raw, std::ios::binary);
         out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
     }
-    std::string command = "lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m -b 128 '" + raw +
-                          "' '" + mp3 + "'";
+    std::string command =
+        "lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m -b 128 '" + raw + "' '" + mp3 + "'";
     bool ok = std::system(command.c_str()) == 0;
     std::remove(raw.c_str());
     return ok;

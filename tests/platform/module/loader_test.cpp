@@ -17,11 +17,11 @@ int entry_one() { return 1; }
 int entry_two() { return 2; }
 
 // Registered from a static initialiser, as the libraries of the code are.
-const bool g_registered = platform::register_library("Test-Codec.DLL",
-                                                     {
-                                                         {"Entry", reinterpret_cast<void*>(&entry_one)},
-                                                         {"Other", reinterpret_cast<void*>(&entry_two)},
-                                                     });
+const bool g_registered =
+    platform::register_library("Test-Codec.DLL", {
+                                                     {"Entry", reinterpret_cast<void*>(&entry_one)},
+                                                     {"Other", reinterpret_cast<void*>(&entry_two)},
+                                                 });
 
 using EntryFn = int (*)();
 

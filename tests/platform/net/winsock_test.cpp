@@ -117,14 +117,16 @@ TEST_F(Winsock, ConnectSendAndReceiveWithTheServer)
         ASSERT_GT(select(0, &r, nullptr, nullptr, &timeout), 0);
         char bytes[64];
         int n = recv(s, bytes, sizeof bytes, 0);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         reply.append(bytes, std::size_t(n));
     }
     EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\n\r\nhi");
     EXPECT_EQ(server.requests().at(0), request);
     // The server has closed: sending again fails with an error instead of raising SIGPIPE.
     int result = 0;
-    for (int i = 0; i < 50 && result != SOCKET_ERROR; ++i) result = send(s, request, 8, 0);
+    for (int i = 0; i < 50 && result != SOCKET_ERROR; ++i)
+        result = send(s, request, 8, 0);
     EXPECT_EQ(result, SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
     closesocket(s);
@@ -133,7 +135,8 @@ TEST_F(Winsock, ConnectSendAndReceiveWithTheServer)
 TEST_F(Winsock, GetHostByNameAsksTheResolver)
 {
     platform::net::testing::set_resolver([](const std::string& name, std::vector<std::uint32_t>& out) {
-        if (name != "crash.example") return false;
+        if (name != "crash.example")
+            return false;
         out = {htonl(0x7F000001u), htonl(0x7F000002u)};
         return true;
     });

@@ -40,8 +40,8 @@ protected:
     HKEY create(const char* path, DWORD* disposition = nullptr)
     {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                  nullptr, &key, disposition),
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                  &key, disposition),
                   ERROR_SUCCESS);
         return key;
     }
@@ -116,9 +116,9 @@ TEST_F(Registry, ValuesSurviveARereadOfTheFileAndNamesIgnoreCase)
 
 TEST_F(Registry, SubKeysFromBackslashPathsAndTheDefaultValue)
 {
-    ASSERT_EQ(RegSetValueA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\CommonParam\\AppPos\\widescreen", REG_SZ,
-                           "120; 45", 7),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\CommonParam\\AppPos\\widescreen", REG_SZ, "120; 45", 7),
+        ERROR_SUCCESS);
     platform::testing::reload_registry();
 
     HKEY parent = nullptr;
@@ -155,8 +155,7 @@ TEST_F(Registry, AbsentValuesAndShortBuffers)
 
     // Too small: the size needed comes back.
     size = 4;
-    EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 7u);
     EXPECT_EQ(type, REG_SZ);
     // No buffer: only the size.
@@ -218,8 +217,7 @@ TEST_F(Registry, AccessRightsDeletionAndStaleHandles)
     RegCloseKey(key);
 
     HKEY reader = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\Del\\Leaf", 0, KEY_READ, &reader),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Oxlinworks\\Del\\Leaf", 0, KEY_READ, &reader), ERROR_SUCCESS);
     const DWORD one = 1;
     EXPECT_EQ(RegSetValueExA(reader, "B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteValueA(reader, "A"), ERROR_ACCESS_DENIED);
@@ -407,4 +405,3 @@ TEST_F(Registry, AKillHalfwayThroughAWriteLeavesTheOldFileWhole)
 }
 
 } // namespace
-

@@ -85,10 +85,7 @@ TEST(Threads, SuspendedThreadsRunOnlyWhenResumed)
     EXPECT_EQ(never.runs.load(), 0);
 }
 
-DWORD exits_early(LPVOID)
-{
-    ExitThread(7);
-}
+DWORD exits_early(LPVOID) { ExitThread(7); }
 
 TEST(Threads, ExitThreadSetsTheExitCode)
 {

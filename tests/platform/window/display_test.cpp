@@ -94,13 +94,24 @@ SDL_Event with_window(Uint32 type, Uint32 id)
     e.common.timestamp = SDL_GetTicks();
     switch (type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: e.key.windowID = id; break;
-    case SDL_TEXTINPUT: e.text.windowID = id; break;
-    case SDL_MOUSEMOTION: e.motion.windowID = id; break;
+    case SDL_KEYUP:
+        e.key.windowID = id;
+        break;
+    case SDL_TEXTINPUT:
+        e.text.windowID = id;
+        break;
+    case SDL_MOUSEMOTION:
+        e.motion.windowID = id;
+        break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: e.button.windowID = id; break;
-    case SDL_WINDOWEVENT: e.window.windowID = id; break;
-    default: break;
+    case SDL_MOUSEBUTTONUP:
+        e.button.windowID = id;
+        break;
+    case SDL_WINDOWEVENT:
+        e.window.windowID = id;
+        break;
+    default:
+        break;
     }
     return e;
 }
@@ -133,9 +144,9 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     const ox_test::FrameHints hints = ox_test::frame_hints(window);
     ASSERT_TRUE(hints.read);
     EXPECT_EQ(hints.functions & (2u | 16u), 0u); // resize, maximize
-    EXPECT_NE(hints.functions & 8u, 0u);          // minimize stays
-    EXPECT_EQ(hints.decorations & 64u, 0u);       // the maximize button
-    EXPECT_NE(hints.decorations & 32u, 0u);       // the minimize button stays
+    EXPECT_NE(hints.functions & 8u, 0u);         // minimize stays
+    EXPECT_EQ(hints.decorations & 64u, 0u);      // the maximize button
+    EXPECT_NE(hints.decorations & 32u, 0u);      // the minimize button stays
     EXPECT_TRUE(hints.fixed_size);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
@@ -166,7 +177,8 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     ASSERT_TRUE(pump_until([] { return saw(WM_LBUTTONUP); }));
     std::vector<Seen> input;
     for (const auto& m : seen())
-        if (m.message == WM_KEYDOWN || m.message == WM_CHAR || (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))
+        if (m.message == WM_KEYDOWN || m.message == WM_CHAR ||
+            (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))
             input.push_back(m);
     ASSERT_GE(input.size(), 5u);
     EXPECT_EQ(input[0].message, static_cast<UINT>(WM_KEYDOWN));
@@ -189,7 +201,8 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     EXPECT_TRUE(platform::windows::is_fullscreen(hwnd));
     EXPECT_TRUE(saw(WM_SIZE) || saw(WM_MOVE));
     // The display keeps its own mode, whatever mode was asked for: the window covers the screen as it was.
-    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
     {
         SDL_DisplayMode desktop;
         ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);

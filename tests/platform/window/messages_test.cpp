@@ -69,8 +69,7 @@ TEST_F(WindowMessages, CreateRefusedByTheProcedureGivesNoWindow)
     ASSERT_NE(RegisterClassW(&wc), 0);
     EXPECT_EQ(RegisterClassW(&wc), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
-    EXPECT_EQ(CreateWindowExW(0, L"refuses", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowExW(0, L"refuses", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
@@ -276,8 +275,8 @@ TEST_F(WindowMessages, FullScreenAt800x600AndBack)
     EXPECT_EQ(client.right, 800);
 
     // A topmost pop-up over the whole screen counts as full screen, as it looks on Windows.
-    HWND popup = CreateWindowExW(WS_EX_TOPMOST, L"TestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExW(WS_EX_TOPMOST, L"TestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080, nullptr,
+                                 nullptr, nullptr, nullptr);
     EXPECT_TRUE(platform::windows::is_fullscreen(popup));
     EXPECT_FALSE(platform::windows::set_fullscreen(reinterpret_cast<HWND>(0x999), true));
 }

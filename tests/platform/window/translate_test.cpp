@@ -44,10 +44,7 @@ struct Triple {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
-    bool operator==(const Triple& o) const
-    {
-        return message == o.message && wparam == o.wparam && lparam == o.lparam;
-    }
+    bool operator==(const Triple& o) const { return message == o.message && wparam == o.wparam && lparam == o.lparam; }
 };
 
 void PrintTo(const Triple& t, std::ostream* os)
@@ -85,22 +82,30 @@ TEST(WindowTranslate, KeysGiveVirtualKeysAndKeyData)
         {"digits by position", {key(SDL_SCANCODE_1, SDLK_AMPERSAND, true)}, {WM_KEYDOWN, '1', data(0x00020001)}},
         {"extended arrow", {key(SDL_SCANCODE_RIGHT, SDLK_RIGHT, true)}, {WM_KEYDOWN, VK_RIGHT, data(0x014D0001)}},
         {"right control", {key(SDL_SCANCODE_RCTRL, SDLK_RCTRL, true)}, {WM_KEYDOWN, VK_CONTROL, data(0x011D0001)}},
-        {"keypad without num lock", {key(SDL_SCANCODE_KP_8, SDLK_KP_8, true, 0, 0)}, {WM_KEYDOWN, VK_UP, data(0x00480001)}},
+        {"keypad without num lock",
+         {key(SDL_SCANCODE_KP_8, SDLK_KP_8, true, 0, 0)},
+         {WM_KEYDOWN, VK_UP, data(0x00480001)}},
         {"keypad with num lock", {key(SDL_SCANCODE_KP_8, SDLK_KP_8, true)}, {WM_KEYDOWN, VK_NUMPAD8, data(0x00480001)}},
         {"alt alone", {key(SDL_SCANCODE_LALT, SDLK_LALT, true)}, {WM_SYSKEYDOWN, VK_MENU, data(0x20380001)}},
-        {"alt released", {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_LALT, SDLK_LALT, false)},
+        {"alt released",
+         {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_LALT, SDLK_LALT, false)},
          {WM_SYSKEYUP, VK_MENU, data(0xE0380001)}},
-        {"alt+f4", {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_F4, SDLK_F4, true)},
+        {"alt+f4",
+         {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_F4, SDLK_F4, true)},
          {WM_SYSKEYDOWN, VK_F4, data(0x203E0001)}},
-        {"alt+enter", {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_RETURN, SDLK_RETURN, true)},
+        {"alt+enter",
+         {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_RETURN, SDLK_RETURN, true)},
          {WM_SYSKEYDOWN, VK_RETURN, data(0x201C0001)}},
-        {"f10 alone is a system key", {key(SDL_SCANCODE_F10, SDLK_F10, true)}, {WM_SYSKEYDOWN, VK_F10, data(0x00440001)}},
+        {"f10 alone is a system key",
+         {key(SDL_SCANCODE_F10, SDLK_F10, true)},
+         {WM_SYSKEYDOWN, VK_F10, data(0x00440001)}},
         {"ctrl+alt is no system key",
          {key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, true), key(SDL_SCANCODE_LALT, SDLK_LALT, true),
           key(SDL_SCANCODE_D, SDLK_d, true)},
          {WM_KEYDOWN, 'D', data(0x00200001)}},
-        {"alt up after alt+key", {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_X, SDLK_x, true),
-                                  key(SDL_SCANCODE_X, SDLK_x, false)},
+        {"alt up after alt+key",
+         {key(SDL_SCANCODE_LALT, SDLK_LALT, true), key(SDL_SCANCODE_X, SDLK_x, true),
+          key(SDL_SCANCODE_X, SDLK_x, false)},
          {WM_SYSKEYUP, 'X', data(0xE02D0001)}},
     };
     for (const auto& c : cases) {
@@ -120,11 +125,10 @@ TEST(WindowTranslate, TextBecomesUtf16Characters)
     e.type = SDL_TEXTINPUT;
     e.text.windowID = kId;
     SDL_strlcpy(e.text.text, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", sizeof e.text.text); // a é € 😀
-    EXPECT_EQ(run(t, {e}), (std::vector<Triple>{{WM_CHAR, 'a', 1},
-                                                {WM_CHAR, 0xE9, 1},
-                                                {WM_CHAR, 0x20AC, 1},
-                                                {WM_CHAR, 0xD83D, 1},
-                                                {WM_CHAR, 0xDE00, 1}}));
+    EXPECT_EQ(
+        run(t, {e}),
+        (std::vector<Triple>{
+            {WM_CHAR, 'a', 1}, {WM_CHAR, 0xE9, 1}, {WM_CHAR, 0x20AC, 1}, {WM_CHAR, 0xD83D, 1}, {WM_CHAR, 0xDE00, 1}}));
     // Text typed with Alt held is a system character (Alt+R must not beep).
     run(t, {key(SDL_SCANCODE_LALT, SDLK_LALT, true)});
     SDL_strlcpy(e.text.text, "r", sizeof e.text.text);
@@ -145,10 +149,10 @@ TEST(WindowTranslate, ControlCharactersOfKeysWithoutText)
         wchar_t expected;
     };
     const Case cases[] = {
-        {'C', true, false, 3},    {VK_BACK, false, false, 8}, {VK_TAB, false, false, 9},
-        {VK_RETURN, false, false, 13}, {'V', true, false, 22}, {'X', true, false, 24},
-        {'Z', true, false, 26},   {VK_ESCAPE, false, false, 27}, {VK_RETURN, false, true, 13},
-        {'C', false, false, 0},   {'C', true, true, 0},        {VK_F1, true, false, 0},
+        {'C', true, false, 3},         {VK_BACK, false, false, 8},    {VK_TAB, false, false, 9},
+        {VK_RETURN, false, false, 13}, {'V', true, false, 22},        {'X', true, false, 24},
+        {'Z', true, false, 26},        {VK_ESCAPE, false, false, 27}, {VK_RETURN, false, true, 13},
+        {'C', false, false, 0},        {'C', true, true, 0},          {VK_F1, true, false, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::windows::control_character(c.vk, c.ctrl, c.alt), c.expected)
@@ -164,23 +168,37 @@ TEST(WindowTranslate, MouseButtonsAndDoubleClicks)
         std::vector<UINT> presses; // the press messages, in order
     };
     const std::vector<Case> cases = {
-        {"double click", true,
+        {"double click",
+         true,
          {button(1, true, 10, 10, 1000), button(1, false, 10, 10, 1050), button(1, true, 11, 9, 1200)},
          {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
-        {"third click starts again", true,
+        {"third click starts again",
+         true,
          {button(1, true, 10, 10, 1000), button(1, true, 10, 10, 1100), button(1, true, 10, 10, 1200)},
          {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}},
-        {"too slow", true, {button(1, true, 10, 10, 1000), button(1, true, 10, 10, 1501)},
+        {"too slow",
+         true,
+         {button(1, true, 10, 10, 1000), button(1, true, 10, 10, 1501)},
          {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
-        {"too far", true, {button(1, true, 10, 10, 1000), button(1, true, 13, 10, 1100)},
+        {"too far",
+         true,
+         {button(1, true, 10, 10, 1000), button(1, true, 13, 10, 1100)},
          {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
-        {"other button", true, {button(1, true, 10, 10, 1000), button(3, true, 10, 10, 1100)},
+        {"other button",
+         true,
+         {button(1, true, 10, 10, 1000), button(3, true, 10, 10, 1100)},
          {WM_LBUTTONDOWN, WM_RBUTTONDOWN}},
-        {"right double click", true, {button(3, true, 10, 10, 1000), button(3, true, 10, 10, 1100)},
+        {"right double click",
+         true,
+         {button(3, true, 10, 10, 1000), button(3, true, 10, 10, 1100)},
          {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}},
-        {"middle", true, {button(2, true, 10, 10, 1000), button(2, true, 10, 10, 1100)},
+        {"middle",
+         true,
+         {button(2, true, 10, 10, 1000), button(2, true, 10, 10, 1100)},
          {WM_MBUTTONDOWN, WM_MBUTTONDBLCLK}},
-        {"class without CS_DBLCLKS", false, {button(1, true, 10, 10, 1000), button(1, true, 10, 10, 1100)},
+        {"class without CS_DBLCLKS",
+         false,
+         {button(1, true, 10, 10, 1000), button(1, true, 10, 10, 1100)},
          {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
     };
     for (const auto& c : cases) {
@@ -203,8 +221,8 @@ TEST(WindowTranslate, MouseMessagesCarryButtonsModifiersAndSignedPoints)
     move.motion.windowID = kId;
     move.motion.x = -5; // outside, as a captured mouse reports it
     move.motion.y = 300;
-    auto out = run(t, {key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true), button(1, true, 4, 5, 0),
-                       button(3, true, 4, 5, 10), move, button(1, false, 6, 7, 20)});
+    auto out = run(t, {key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true), button(1, true, 4, 5, 0), button(3, true, 4, 5, 10),
+                       move, button(1, false, 6, 7, 20)});
     ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[1], (Triple{WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(4, 5)}));
     EXPECT_EQ(out[2], (Triple{WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON | MK_SHIFT, MAKELPARAM(4, 5)}));

@@ -69,8 +69,7 @@ inline Uint32 window_id(HWND hwnd)
     return 0;
 }
 
-inline SDL_Event key_event(HWND hwnd, SDL_Scancode scancode, SDL_Keycode sym, bool down, int repeat = 0,
-                           Uint16 mod = 0)
+inline SDL_Event key_event(HWND hwnd, SDL_Scancode scancode, SDL_Keycode sym, bool down, int repeat = 0, Uint16 mod = 0)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -160,8 +159,8 @@ protected:
     }
 
     // A window whose client area is width x height at (x, y) on the screen.
-    HWND make_window(UINT class_style = CS_DBLCLKS, DWORD style = kGameStyle, int x = 100, int y = 100,
-                     int width = 800, int height = 600, WNDPROC proc = logging_proc)
+    HWND make_window(UINT class_style = CS_DBLCLKS, DWORD style = kGameStyle, int x = 100, int y = 100, int width = 800,
+                     int height = 600, WNDPROC proc = logging_proc)
     {
         WNDCLASSW wc{};
         wc.style = class_style;
@@ -171,8 +170,8 @@ protected:
         RegisterClassW(&wc); // a second registration fails harmlessly
         RECT r{x, y, x + width, y + height};
         AdjustWindowRect(&r, style, FALSE);
-        return CreateWindowExW(0, L"TestWindow", L"Test", style, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, L"TestWindow", L"Test", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                               nullptr, nullptr, nullptr, nullptr);
     }
 
     // Queues an SDL event as if the desktop had sent it; it is read by the next PeekMessage or GetMessage.

@@ -36,18 +36,32 @@ protected:
             .u32(1)
             .u32(0)
             .u32(3)
-            .chars("a").u64(90)
-            .chars("b").u64(0)
-            .chars("c").u64(7)
+            .chars("a")
+            .u64(90)
+            .chars("b")
+            .u64(0)
+            .chars("c")
+            .u64(7)
             .u32(2)
-            .chars("game").u32(1).chars("game").u32(1)
+            .chars("game")
+            .u32(1)
+            .chars("game")
+            .u32(1)
             .desc("kite::image", "data/g.png", "x")
-            .u32(1).chars("kite::image_f?_data/g.png_o?_x").u64(0)
-            .chars("menu").u32(1).chars("menu").u32(2)
+            .u32(1)
+            .chars("kite::image_f?_data/g.png_o?_x")
+            .u64(0)
+            .chars("menu")
+            .u32(1)
+            .chars("menu")
+            .u32(2)
             .desc("kite::font", "data/f.txt", "big")
             .desc("kite::image", "data/a.png", "")
-            .u32(2).chars("kite::font_f?_data/f.txt_o?_big").u64(300)
-            .chars("kite::image_f?_data/a.png_o?_").u64(250)
+            .u32(2)
+            .chars("kite::font_f?_data/f.txt_o?_big")
+            .u64(300)
+            .chars("kite::image_f?_data/a.png_o?_")
+            .u64(250)
             .str();
     }
 };
@@ -133,8 +147,7 @@ TEST_F(CatalogueTest, NewerTopVersionLeavesTablesEmptyAndTheShippedFileIsRead)
 
 TEST_F(CatalogueTest, VersionZeroMeansKeyZero)
 {
-    const std::string file =
-        dir.write("v0.dat", Bytes().header().u32(0).u32(1).chars("k").u64(33).u32(0).str());
+    const std::string file = dir.write("v0.dat", Bytes().header().u32(0).u32(1).chars("k").u64(33).u32(0).str());
     for (const std::uint32_t key : {0u, 7u}) {
         SCOPED_TRACE(key);
         GroupResourceManager reader;
@@ -160,15 +173,25 @@ TEST_F(CatalogueTest, ForeignKeyChangesNothing)
 
 TEST_F(CatalogueTest, GroupOfVersionZeroHasNoDelays)
 {
-    const std::string file = dir.write(
-        "g0.dat", Bytes()
-                      .header()
-                      .u32(1).u32(0)
-                      .u32(0)
-                      .u32(2)
-                      .chars("old").u32(0).chars("old").u32(1).desc("kite::image", "data/a.png", "")
-                      .chars("new").u32(1).chars("new").u32(0).u32(1).chars("x").u64(12)
-                      .str());
+    const std::string file = dir.write("g0.dat", Bytes()
+                                                     .header()
+                                                     .u32(1)
+                                                     .u32(0)
+                                                     .u32(0)
+                                                     .u32(2)
+                                                     .chars("old")
+                                                     .u32(0)
+                                                     .chars("old")
+                                                     .u32(1)
+                                                     .desc("kite::image", "data/a.png", "")
+                                                     .chars("new")
+                                                     .u32(1)
+                                                     .chars("new")
+                                                     .u32(0)
+                                                     .u32(1)
+                                                     .chars("x")
+                                                     .u64(12)
+                                                     .str());
     manager.read_catalogue(file);
     EXPECT_EQ("", Access::catalogue_error(manager));
     const auto& groups = Access::groups(manager);
@@ -181,18 +204,30 @@ TEST_F(CatalogueTest, GroupOfVersionZeroHasNoDelays)
 
 TEST_F(CatalogueTest, NewerDescriptionStopsTheReadingAndKeepsWhatWasRead)
 {
-    const std::string file = dir.write(
-        "d1.dat", Bytes()
-                      .header()
-                      .u32(1).u32(0)
-                      .u32(1).chars("k").u64(4)
-                      .u32(2)
-                      .chars("menu").u32(1).chars("menu").u32(2)
-                      .desc("kite::image", "data/a.png", "")
-                      .u32(1).chars("kite::image").chars("data/b.png").chars("")
-                      .u32(0)
-                      .chars("later").u32(1).chars("later").u32(0).u32(0)
-                      .str());
+    const std::string file = dir.write("d1.dat", Bytes()
+                                                     .header()
+                                                     .u32(1)
+                                                     .u32(0)
+                                                     .u32(1)
+                                                     .chars("k")
+                                                     .u64(4)
+                                                     .u32(2)
+                                                     .chars("menu")
+                                                     .u32(1)
+                                                     .chars("menu")
+                                                     .u32(2)
+                                                     .desc("kite::image", "data/a.png", "")
+                                                     .u32(1)
+                                                     .chars("kite::image")
+                                                     .chars("data/b.png")
+                                                     .chars("")
+                                                     .u32(0)
+                                                     .chars("later")
+                                                     .u32(1)
+                                                     .chars("later")
+                                                     .u32(0)
+                                                     .u32(0)
+                                                     .str());
     manager.read_catalogue(file);
     EXPECT_NE(std::string::npos,
               Access::catalogue_error(manager).find("Attempt to load a newer version (1) of io-block "
@@ -227,9 +262,17 @@ TEST_F(CatalogueTest, DamagedFilesEndTheReadingQuietly)
 
 TEST_F(CatalogueTest, MeasuredLoadTimeReplacesTheStoredOne)
 {
-    const std::string state = dir.write(
-        "user/grm.dat",
-        Bytes().header().u32(1).u32(0).u32(2).chars(image_key("data/a.png")).u64(90).chars("other").u64(5).u32(0).str());
+    const std::string state = dir.write("user/grm.dat", Bytes()
+                                                            .header()
+                                                            .u32(1)
+                                                            .u32(0)
+                                                            .u32(2)
+                                                            .chars(image_key("data/a.png"))
+                                                            .u64(90)
+                                                            .chars("other")
+                                                            .u64(5)
+                                                            .u32(0)
+                                                            .str());
     loader->add_file("data/a.png", 1);
     loader->set_hook([this](const std::string&, const std::string&) { clock.advance(120); });
     manager.set_thread_count(0);

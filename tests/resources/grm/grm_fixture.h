@@ -29,7 +29,8 @@ inline std::string image_key(const std::string& path, const std::string& extra =
 }
 
 // Polls until the condition holds; false when the deadline passed first.
-template <class Condition> bool wait_for(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+template <class Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -71,9 +71,8 @@ TEST_F(ThreadsTest, RequestedGroupLoadsWithoutAnyLoadCall)
     manager.get_group("idle")->add("kite::image", "data/idle.png", "");
     manager.request_group("idle", 0);
     manager.request_group("play", 3);
-    ASSERT_TRUE(wait_for([&] {
-        return manager.is_loaded(image_key("data/a.png")) && manager.is_loaded(image_key("data/b.png"));
-    }));
+    ASSERT_TRUE(wait_for(
+        [&] { return manager.is_loaded(image_key("data/a.png")) && manager.is_loaded(image_key("data/b.png")); }));
     EXPECT_EQ(1, loader->call_count("data/a.png"));
     EXPECT_EQ(1, loader->call_count("data/b.png"));
     EXPECT_EQ(0, loader->call_count("data/idle.png"));

@@ -63,15 +63,34 @@ TEST_F(Mkart, EveryRecipeGivesTheSameBytesTwice)
         if (entry.is_regular_file())
             made.push_back(std::filesystem::relative(entry.path(), dir.path() / "a").generic_string());
     std::sort(made.begin(), made.end());
-    const std::vector<std::string> expected = {
-        "back/sky.png", "bugs/snail/eat/down.png", "bugs/snail/eat/up.png", "bugs/snail/move/down.png",
-        "bugs/snail/move/right.png", "bugs/snail/move/right_down.png", "bugs/snail/move/right_up.png",
-        "bugs/snail/move/up.png", "comics/page_1.png", "common/shadow.png",
-        "effects/sparkle.psi", "icons/a.ilnk", "icons/atlas.png", "icons/b.ilnk", "icons/c.ilnk", "icons/heart.png", "icons/star.png",
-        "logos/logo.png", "products/p_romashka_1.png", "ui/button_active.png", "ui/button_disabled.png",
-        "ui/button_normal.png", "ui/button_selected.png",
-        "ui/panel.png", "vegetations/romashka.png", "vira/box_1.png", "vira/box_1_content.png",
-        "vira/box_1_mask.png"};
+    const std::vector<std::string> expected = {"back/sky.png",
+                                               "bugs/snail/eat/down.png",
+                                               "bugs/snail/eat/up.png",
+                                               "bugs/snail/move/down.png",
+                                               "bugs/snail/move/right.png",
+                                               "bugs/snail/move/right_down.png",
+                                               "bugs/snail/move/right_up.png",
+                                               "bugs/snail/move/up.png",
+                                               "comics/page_1.png",
+                                               "common/shadow.png",
+                                               "effects/sparkle.psi",
+                                               "icons/a.ilnk",
+                                               "icons/atlas.png",
+                                               "icons/b.ilnk",
+                                               "icons/c.ilnk",
+                                               "icons/heart.png",
+                                               "icons/star.png",
+                                               "logos/logo.png",
+                                               "products/p_romashka_1.png",
+                                               "ui/button_active.png",
+                                               "ui/button_disabled.png",
+                                               "ui/button_normal.png",
+                                               "ui/button_selected.png",
+                                               "ui/panel.png",
+                                               "vegetations/romashka.png",
+                                               "vira/box_1.png",
+                                               "vira/box_1_content.png",
+                                               "vira/box_1_mask.png"};
     EXPECT_EQ(made, expected);
     for (const std::string& name : made) {
         const std::string first = file_bytes(dir.path() / "a" / name);
@@ -166,11 +185,12 @@ TEST_F(Mkart, TheParticleRecordIsLaidOutForTheLoader)
 // A screen that draws under its picture (a dialog's question) needs that band of the picture left clear.
 TEST_F(Mkart, APanelLeavesItsTopBandClear)
 {
-    ASSERT_EQ(draw("<art seed=\"3\">\n  <panel name=\"ui/dialog\" w=\"20\" h=\"30\" fill=\"#ddccaa\" border=\"#554433\" "
-                   "frame=\"2\" top=\"10\"/>\n</art>",
-                   "a")
-                  .status,
-              0);
+    ASSERT_EQ(
+        draw("<art seed=\"3\">\n  <panel name=\"ui/dialog\" w=\"20\" h=\"30\" fill=\"#ddccaa\" border=\"#554433\" "
+             "frame=\"2\" top=\"10\"/>\n</art>",
+             "a")
+            .status,
+        0);
     auto dialog = png(dir.path() / "a/ui/dialog.png");
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->width, 20);
@@ -205,8 +225,8 @@ TEST_F(Mkart, ADrawnPictureComesFromItsSvgSourceAtTheRecipesSize)
 </art>)";
     ASSERT_EQ(draw(recipes, "a").status, 0) << file_bytes(dir.path() / "tool_errors.txt");
     ASSERT_EQ(draw(recipes, "b").status, 0);
-    for (const char* name : {"p/half.png", "p/knob_normal.png", "p/knob_disabled.png", "p/bug/up.png",
-                             "p/bug/down.png", "p/box.png", "p/atlas.png"})
+    for (const char* name : {"p/half.png", "p/knob_normal.png", "p/knob_disabled.png", "p/bug/up.png", "p/bug/down.png",
+                             "p/box.png", "p/atlas.png"})
         EXPECT_EQ(file_bytes(dir.path() / "a" / name), file_bytes(dir.path() / "b" / name)) << name;
 
     auto picture = png(dir.path() / "a/p/half.png");
@@ -262,7 +282,8 @@ TEST_F(Mkart, ABadRecipeNamesItsFileAndLine)
         {"<art>\n <atlas name=\"x/atlas\">\n  <icon name=\"x/a\" size=\"8\" src=\"x.png\"/></atlas>\n</art>",
          ":3: \"src\" is not an .svg file"},
         {"<art>\n <picture name=\"a\" w=\"8\" h=\"8\"/>\n</art>", ":2: a <picture> needs its \"src\""},
-        {"<art>\n\n <picture name=\"a\" w=\"8\" h=\"8\" src=\"broken.svg\"/>\n</art>", ":3: rsvg-convert cannot render"},
+        {"<art>\n\n <picture name=\"a\" w=\"8\" h=\"8\" src=\"broken.svg\"/>\n</art>",
+         ":3: rsvg-convert cannot render"},
     };
     dir.write("broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect");
     for (const Case& c : cases) {

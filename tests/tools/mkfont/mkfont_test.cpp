@@ -43,7 +43,8 @@ TEST_F(Mkfont, ItsFontDrawsALineAsTheSystemFontDoes)
         bool bold;
     };
     const std::wstring line = L"Brackenfold: \"Ромашка\" 1,250 (x\\y) 'ok'; #7 \x00e9t\x00e9";
-    for (const Case& c : {Case{"DejaVu Sans", 12, false}, Case{"Arial", 16, true}, Case{"Times New Roman", 14, false}}) {
+    for (const Case& c :
+         {Case{"DejaVu Sans", 12, false}, Case{"Arial", 16, true}, Case{"Times New Roman", 14, false}}) {
         SCOPED_TRACE(c.face);
         const std::string base = (dir.path() / (std::string("font_") + std::to_string(c.size))).string();
         std::vector<std::string> arguments = {c.face, std::to_string(c.size), base};
@@ -83,8 +84,8 @@ TEST_F(Mkfont, TheShadowLayerIsACopyOfTheFirst)
 
 TEST_F(Mkfont, AFaceThePlatformLacksFailsWithAClearMessage)
 {
-    const tools_test::ToolRun run = run_tool(OX_MKFONT_PATH, {"Comic Sans MS", "12", (dir.path() / "x").string()},
-                                             dir.path());
+    const tools_test::ToolRun run =
+        run_tool(OX_MKFONT_PATH, {"Comic Sans MS", "12", (dir.path() / "x").string()}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("no face \"Comic Sans MS\""), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.txt"));

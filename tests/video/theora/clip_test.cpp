@@ -273,7 +273,8 @@ TEST_F(ClipTest, FilesWithoutATheoraStreamAreRefused)
             manager_->create_clip(new Kite::PakTheoraFileDataSource(path), 5, 4, false);
             FAIL() << path;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "TheoraGenericException: [TheoraVideoClip.cpp:625] - no theora stream found");
+            EXPECT_EQ(std::string(e.what()),
+                      "TheoraGenericException: [TheoraVideoClip.cpp:625] - no theora stream found");
         }
     }
 }

@@ -87,9 +87,10 @@ TEST_F(QueueTest, ResetAllClearsEveryFrame)
 
 // Planes of a 2 x 2 picture (one chroma sample) with the given values.
 struct Planes {
-    Planes(int y, int cb, int cr) : luma{static_cast<unsigned char>(y), static_cast<unsigned char>(y),
-                                         static_cast<unsigned char>(y), static_cast<unsigned char>(y)},
-                                    cb_(static_cast<unsigned char>(cb)), cr_(static_cast<unsigned char>(cr))
+    Planes(int y, int cb, int cr)
+        : luma{static_cast<unsigned char>(y), static_cast<unsigned char>(y), static_cast<unsigned char>(y),
+               static_cast<unsigned char>(y)},
+          cb_(static_cast<unsigned char>(cb)), cr_(static_cast<unsigned char>(cr))
     {
         planes[0] = {2, 2, 2, luma.data()};
         planes[1] = {1, 1, 1, &cb_};
@@ -129,9 +130,9 @@ TEST(TheoraColour, EveryModeWritesItsBytes)
         std::array<int, 4> pixel;
     };
     const Mode modes[] = {
-        {1, 3, {R, G, B, -1}},  {2, 4, {R, G, B, K}},  {3, 4, {K, R, G, B}},  {4, 3, {B, G, R, -1}},
-        {5, 4, {B, G, R, K}},   {6, 4, {K, B, G, R}},  {7, 1, {Y, -1, -1, -1}}, {8, 3, {Y, Y, Y, -1}},
-        {9, 4, {Y, Y, Y, K}},   {10, 4, {K, Y, Y, Y}}, {11, 3, {Y, U, V, -1}}, {12, 4, {Y, U, V, K}},
+        {1, 3, {R, G, B, -1}}, {2, 4, {R, G, B, K}},  {3, 4, {K, R, G, B}},    {4, 3, {B, G, R, -1}},
+        {5, 4, {B, G, R, K}},  {6, 4, {K, B, G, R}},  {7, 1, {Y, -1, -1, -1}}, {8, 3, {Y, Y, Y, -1}},
+        {9, 4, {Y, Y, Y, K}},  {10, 4, {K, Y, Y, Y}}, {11, 3, {Y, U, V, -1}},  {12, 4, {Y, U, V, K}},
         {13, 4, {K, Y, U, V}},
     };
     for (const Mode& m : modes) {

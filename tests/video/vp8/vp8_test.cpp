@@ -32,10 +32,7 @@ int grey_of(int luma)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-std::uint32_t pixel(VP8VideoImage& image, int x, int y)
-{
-    return image.GetBits()[y * image.GetWidth() + x];
-}
+std::uint32_t pixel(VP8VideoImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
 
 // Which numbered frame the image shows, judged by its red channel.
 int shown_number(VP8VideoImage& image)
@@ -329,8 +326,11 @@ TEST(Vp8Colour, StudioRangeEndsGiveBlackAndWhite)
         int y, u, v;
         std::uint32_t rgb;
     };
-    const Case cases[] = {{16, 128, 128, 0x000000}, {235, 128, 128, 0xFFFFFF}, {0, 128, 128, 0x000000},
-                          {255, 128, 128, 0xFFFFFF}, {82, 90, 240, 0xFF0000}};
+    const Case cases[] = {{16, 128, 128, 0x000000},
+                          {235, 128, 128, 0xFFFFFF},
+                          {0, 128, 128, 0x000000},
+                          {255, 128, 128, 0xFFFFFF},
+                          {82, 90, 240, 0xFF0000}};
     for (const Case& c : cases) {
         MemoryImage image;
         image.Create(3, 3);

@@ -94,8 +94,8 @@ public:
         D3DSURFACE_DESC desc{};
         target->GetDesc(&desc);
         IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8,
-                                                        D3DPOOL_SYSTEMMEM, &copy, nullptr),
+        EXPECT_EQ(device()->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                        &copy, nullptr),
                   D3D_OK);
         if (copy != nullptr && device()->GetRenderTargetData(target, copy) == D3D_OK) {
             D3DLOCKED_RECT locked{};
@@ -105,7 +105,8 @@ public:
                 out.argb.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
                 for (int y = 0; y < out.height; ++y)
                     std::memcpy(&out.argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width)],
-                                static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                                static_cast<const std::uint8_t*>(locked.pBits) +
+                                    static_cast<std::ptrdiff_t>(y) * locked.Pitch,
                                 static_cast<std::size_t>(out.width) * 4);
                 copy->UnlockRect();
             }
@@ -118,7 +119,8 @@ public:
 
     // A memory image of the application, its pixels from f(x, y); opaque images have neither alpha nor
     // transparency and go up as A8R8G8B8 (texture flag 0x8).
-    template <class F> Kite::MemoryImage* image(int w, int h, F&& f, bool opaque = false)
+    template <class F>
+    Kite::MemoryImage* image(int w, int h, F&& f, bool opaque = false)
     {
         auto img = std::make_unique<Kite::MemoryImage>(app.get());
         img->Create(w, h);

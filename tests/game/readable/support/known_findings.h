@@ -20,9 +20,9 @@ std::vector<Finding> parse_findings(const std::string& text);
 std::vector<std::string> known_keys(const std::string& list, const std::string& run);
 
 struct Ratchet {
-    std::vector<Finding> unknown;   // found and not listed: each is a fault to mend (or a new one)
-    std::vector<std::string> gone;  // listed and not found: its line is to be removed
-    int known_remaining = 0;        // listed and still found
+    std::vector<Finding> unknown;  // found and not listed: each is a fault to mend (or a new one)
+    std::vector<std::string> gone; // listed and not found: its line is to be removed
+    int known_remaining = 0;       // listed and still found
 };
 Ratchet hold_to_known(const std::vector<Finding>& found, const std::vector<std::string>& known);
 

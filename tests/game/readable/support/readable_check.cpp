@@ -139,8 +139,8 @@ public:
 private:
     bool covers_window(const ScreenInfo& screen) const
     {
-        return screen.root >= 0 &&
-               inside(Rect(0, 0, look_.width, look_.height), look_.controls[static_cast<std::size_t>(screen.root)].box, 0);
+        return screen.root >= 0 && inside(Rect(0, 0, look_.width, look_.height),
+                                          look_.controls[static_cast<std::size_t>(screen.root)].box, 0);
     }
     // Drawn, and on a screen the player works with now (a popup is on none).
     bool open(const ControlInfo& c) const { return c.order >= 0 && (c.screen_index < 0 || c.screen_index >= top_); }
@@ -213,15 +213,15 @@ private:
         if (t.control >= 0 && closed(look_.controls[static_cast<std::size_t>(t.control)]))
             return;
         const Rect r = on_frame(d.box.Intersection(d.clip));
-        const std::uint32_t color =
-            static_cast<std::uint32_t>(d.color.red) << 16 | static_cast<std::uint32_t>(d.color.green) << 8 |
-            static_cast<std::uint32_t>(d.color.blue);
+        const std::uint32_t color = static_cast<std::uint32_t>(d.color.red) << 16 |
+                                    static_cast<std::uint32_t>(d.color.green) << 8 |
+                                    static_cast<std::uint32_t>(d.color.blue);
         std::vector<double> ratios;
         double sum_background = 0;
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
-                                       static_cast<std::size_t>(x);
+                const std::size_t at =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) + static_cast<std::size_t>(x);
                 if (look_.frame[at] == look_.backdrop[at])
                     continue;
                 const std::uint32_t behind = shown_rgb(look_.backdrop[at]);
@@ -242,8 +242,9 @@ private:
         std::sort(ratios.begin(), ratios.end());
         const double reached = ratios[ratios.size() / 10];
         if (reached + 1e-9 < needed) {
-            std::snprintf(figures, sizeof figures, "%.2f:1 < %.1f:1 (text #%06X, line %d px, background luminance %.3f)",
-                          reached, needed, color, d.size, sum_background / static_cast<double>(ratios.size()));
+            std::snprintf(figures, sizeof figures,
+                          "%.2f:1 < %.1f:1 (text #%06X, line %d px, background luminance %.3f)", reached, needed, color,
+                          d.size, sum_background / static_cast<double>(ratios.size()));
             fail("contrast", screen_of(t), path_of(t), figures, d.box);
         }
     }
@@ -256,19 +257,21 @@ private:
         if (c == nullptr || area(glyphs) == 0)
             return;
         if (!inside(t.drawn.box, t.drawn.clip, 1))
-            fail("fit", c->screen, path_of(t), "cut off: text " + rect_text(t.drawn.box) + ", clip " +
-                                                   rect_text(t.drawn.clip), t.drawn.box, t.drawn.clip);
+            fail("fit", c->screen, path_of(t),
+                 "cut off: text " + rect_text(t.drawn.box) + ", clip " + rect_text(t.drawn.clip), t.drawn.box,
+                 t.drawn.clip);
         else if (!inside(glyphs, c->box, 0))
-            fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " outside the control " +
-                                                   rect_text(c->box), glyphs, c->box);
+            fail("fit", c->screen, path_of(t),
+                 "glyphs " + rect_text(glyphs) + " outside the control " + rect_text(c->box), glyphs, c->box);
         else if (c->button && c->has_picture) {
             // On a button's picture the text keeps a margin inside its frame: past the rounded corners, clear of
             // the rim, so that the label does not read as running off the button.
             const Rect in(c->box.x + button_margin_x, c->box.y + button_margin_y, c->box.width - 2 * button_margin_x,
                           c->box.height - 2 * button_margin_y);
             if (!inside(glyphs, in, 0))
-                fail("fit", c->screen, path_of(t), "glyphs " + rect_text(glyphs) + " touch the edges of the button " +
-                                                       rect_text(c->box), glyphs, c->box);
+                fail("fit", c->screen, path_of(t),
+                     "glyphs " + rect_text(glyphs) + " touch the edges of the button " + rect_text(c->box), glyphs,
+                     c->box);
         }
     }
 
@@ -370,8 +373,9 @@ private:
             if (area(p.box) == 0)
                 continue;
             if (!inside(c.box, p.box, 0))
-                fail("fit", c.screen, c.path, "the control " + rect_text(c.box) + " leaves its parent " + p.path + " " +
-                                                  rect_text(p.box), c.box, p.box);
+                fail("fit", c.screen, c.path,
+                     "the control " + rect_text(c.box) + " leaves its parent " + p.path + " " + rect_text(p.box), c.box,
+                     p.box);
         }
     }
 
@@ -382,9 +386,9 @@ private:
         std::vector<double> values;
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)
-                values.push_back(luminance(shown_rgb(
-                    look_.backdrop[static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
-                                   static_cast<std::size_t>(x)])));
+                values.push_back(luminance(
+                    shown_rgb(look_.backdrop[static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
+                                             static_cast<std::size_t>(x)])));
         if (values.empty())
             return 1.0;
         std::sort(values.begin(), values.end());
@@ -451,8 +455,9 @@ private:
                 area(balloon.box) * 10 >= static_cast<long long>(look_.width) * look_.height * 9)
                 continue;
             const auto below = [&](const ControlInfo& c) {
-                return c.screen_index >= hidden_ && (balloon.screen_index < 0 || c.screen_index < balloon.screen_index ||
-                                               (c.screen_index == balloon.screen_index && c.order < balloon.order));
+                return c.screen_index >= hidden_ &&
+                       (balloon.screen_index < 0 || c.screen_index < balloon.screen_index ||
+                        (c.screen_index == balloon.screen_index && c.order < balloon.order));
             };
             for (std::size_t i = 0; i < look_.controls.size(); ++i) {
                 const ControlInfo& c = look_.controls[i];
@@ -460,8 +465,9 @@ private:
                     continue;
                 const Rect common = c.box.Intersection(balloon.box);
                 if (area(common) > 0 && !pointed_at(static_cast<int>(i), balloon))
-                    fail("cover", balloon.screen, balloon.path, "covers the button " + c.path + " of " + c.screen +
-                                                                    " at " + rect_text(common), balloon.box, c.box);
+                    fail("cover", balloon.screen, balloon.path,
+                         "covers the button " + c.path + " of " + c.screen + " at " + rect_text(common), balloon.box,
+                         c.box);
             }
             for (std::size_t i = 0; i < look_.texts.size(); ++i) {
                 const TextInfo& t = look_.texts[i];
@@ -472,8 +478,8 @@ private:
                 // Where the text was drawn, not where its glyphs still show: a balloon over it hides them.
                 const Rect common = on_frame(t.drawn.box.Intersection(t.drawn.clip)).Intersection(balloon.box);
                 if (area(common) > 0 && !points_at_text(i, balloon))
-                    fail("cover", balloon.screen, balloon.path, "covers the text " + path_of(t) + " of " + c->screen +
-                                                                    " at " + rect_text(common), balloon.box,
+                    fail("cover", balloon.screen, balloon.path,
+                         "covers the text " + path_of(t) + " of " + c->screen + " at " + rect_text(common), balloon.box,
                          glyphs_[i]);
             }
         }
@@ -570,7 +576,7 @@ private:
 
     const Look& look_;
     int top_ = 0;
-    int hidden_ = 0;  // the screens under it lie under a full screen: nothing of them shows
+    int hidden_ = 0; // the screens under it lie under a full screen: nothing of them shows
     std::vector<Rect> glyphs_;
     std::vector<Failure> failures_;
 };
@@ -599,7 +605,8 @@ bool write_marked(const std::filesystem::path& file, const Look& look, const std
             return;
         for (int x = c.x; x < c.x + c.width; ++x) {
             png.pixels[static_cast<std::size_t>(c.y) * static_cast<std::size_t>(look.width) + x] = colour;
-            png.pixels[static_cast<std::size_t>(c.y + c.height - 1) * static_cast<std::size_t>(look.width) + x] = colour;
+            png.pixels[static_cast<std::size_t>(c.y + c.height - 1) * static_cast<std::size_t>(look.width) + x] =
+                colour;
         }
         for (int y = c.y; y < c.y + c.height; ++y) {
             png.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(look.width) + c.x] = colour;

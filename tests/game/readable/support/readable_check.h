@@ -44,19 +44,19 @@ class ScreenSystem;
 namespace oxlin::brackenfold::readable {
 
 struct ControlInfo {
-    std::string path;         // the skin path, or the parent's path and the type where the control has none
-    std::string screen;       // the skin path of its screen
-    int screen_index = -1;    // in the stack, bottom first; -1: on no screen
-    int parent = -1;          // index in the look's controls
+    std::string path;      // the skin path, or the parent's path and the type where the control has none
+    std::string screen;    // the skin path of its screen
+    int screen_index = -1; // in the stack, bottom first; -1: on no screen
+    int parent = -1;       // index in the look's controls
     Kite::Rect box;
-    int order = -1;           // in the drawing; -1: not drawn
-    int last_order = -1;      // the last thing drawn inside it
+    int order = -1;      // in the drawing; -1: not drawn
+    int last_order = -1; // the last thing drawn inside it
     bool enabled = true;
-    bool greyed = false;      // a button disabled on its own inside an enabled parent (not closed by it)
+    bool greyed = false; // a button disabled on its own inside an enabled parent (not closed by it)
     bool button = false;
     bool has_picture = false;
-    bool balloon = false;     // a tooltip or a tutorial balloon
-    bool has_point = false;   // a balloon's point: what it points at
+    bool balloon = false;   // a tooltip or a tutorial balloon
+    bool has_point = false; // a balloon's point: what it points at
     int point_x = 0;
     int point_y = 0;
     const void* widget = nullptr;
@@ -65,8 +65,8 @@ struct ControlInfo {
 struct ScreenInfo {
     std::string path;
     bool overlay = false;
-    bool backed = false;      // its root draws a picture of its own behind everything on it
-    int root = -1;            // index of its root control
+    bool backed = false; // its root draws a picture of its own behind everything on it
+    int root = -1;       // index of its root control
     // The texts the language document gives the screen's own element ("<path>/@<name>") and that were asked for
     // while the texts' reads were kept (kite::testing::keep_text_reads), as the document has them, placeholders
     // and all.
@@ -75,7 +75,7 @@ struct ScreenInfo {
 
 struct TextInfo {
     Kite::testing::DrawnText drawn;
-    int control = -1;         // the control that drew it
+    int control = -1; // the control that drew it
 };
 
 struct Look {
@@ -90,7 +90,8 @@ struct Look {
 };
 
 struct Failure {
-    std::string rule;     // "contrast", "fit", "overlap", "apart", "button", "cover", "empty", "veil", "key", "document", "missing"
+    std::string
+        rule; // "contrast", "fit", "overlap", "apart", "button", "cover", "empty", "veil", "key", "document", "missing"
     std::string screen;
     std::string path;
     std::string figures;

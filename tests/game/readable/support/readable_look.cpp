@@ -114,8 +114,8 @@ void place_screens(Look& look, kite::ScreenSystem* system, Walker& walker, Kite:
             if (basic == nullptr || !stack[i]->is_visible())
                 continue;
             ScreenInfo screen;
-            screen.path = basic->screen_skin_path().empty() ? "(screen " + std::to_string(i) + ")"
-                                                            : basic->screen_skin_path();
+            screen.path =
+                basic->screen_skin_path().empty() ? "(screen " + std::to_string(i) + ")" : basic->screen_skin_path();
             screen.overlay = stack[i]->is_overlay();
             screen.backed = basic->control().background_image() != nullptr;
             if (!basic->screen_skin_path().empty())
@@ -142,8 +142,8 @@ void place_screens(Look& look, kite::ScreenSystem* system, Walker& walker, Kite:
                 }
             }
             if (const auto* tutorial = dynamic_cast<const TutorialScreen*>(basic); tutorial && tutorial->balloon()) {
-                const auto balloon = walker.by_widget.find(
-                    static_cast<Kite::WidgetContainer*>(tutorial->balloon()->widget()));
+                const auto balloon =
+                    walker.by_widget.find(static_cast<Kite::WidgetContainer*>(tutorial->balloon()->widget()));
                 if (balloon != walker.by_widget.end()) {
                     ControlInfo& info = look.controls[static_cast<std::size_t>(balloon->second)];
                     const auto point = tutorial->balloon_point();
@@ -221,6 +221,5 @@ Look take_look(Kite::WidgetManager& manager, kite::ScreenSystem* screens, const 
     }
     return look;
 }
-
 
 } // namespace oxlin::brackenfold::readable

@@ -136,7 +136,10 @@ TEST_F(FaderTest, TheWindowIsDimmedThroughTheGraphicsAndThePictureCentredOnTheIm
 
     Kite::MemoryImage window;
     window.Create(800, 600);
-    auto clear = [&] { std::fill(window.GetBits(), window.GetBits() + 800 * 600, 0xFFFFFFFFu); window.BitsChanged(); };
+    auto clear = [&] {
+        std::fill(window.GetBits(), window.GetBits() + 800 * 600, 0xFFFFFFFFu);
+        window.BitsChanged();
+    };
     clear();
     {
         // At progress 0: neither dimming nor picture.

@@ -136,10 +136,7 @@ protected:
         std::string out;
         for (int x = 0; x < 120; ++x) {
             const std::uint32_t p = canvas.at(x, 3);
-            out += p == 0                        ? '.'
-                   : same_pixel(p, 0xFF00FF00u) ? 'g'
-                   : same_pixel(p, 0xFF0000FFu) ? 'b'
-                                                : '?';
+            out += p == 0 ? '.' : same_pixel(p, 0xFF00FF00u) ? 'g' : same_pixel(p, 0xFF0000FFu) ? 'b' : '?';
         }
         return out;
     }

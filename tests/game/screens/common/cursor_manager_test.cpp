@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         GameAppTest::SetUp();
-        for (const char* name : {"normal", "gather_product", "select", "select_helper", "pour", "attack", "buy",
-                                 "sell", "talk", "axe"})
+        for (const char* name :
+             {"normal", "gather_product", "select", "select_helper", "pour", "attack", "buy", "sell", "talk", "axe"})
             write_png(std::string("data/cursors/") + name + ".png", 4, 4, 0xFFFF0000);
         dir.write("xml/lang.xml", R"(<root><cursors><normal offset="-3; -4"/></cursors></root>)");
         app.set_language_property_file("xml/lang.xml");
@@ -34,8 +34,8 @@ TEST_F(CursorManagerTest, EachKindSelectsItsSystemCursorOnce)
     struct Case {
         int kind, system_cursor;
     };
-    for (const Case& c : {Case{0, 11}, Case{5, 10}, Case{6, 5}, Case{10, 11}, Case{-1, 11}, Case{1, 0}, Case{2, 1},
-                          Case{9, 1}}) {
+    for (const Case& c :
+         {Case{0, 11}, Case{5, 10}, Case{6, 5}, Case{10, 11}, Case{-1, 11}, Case{1, 0}, Case{2, 1}, Case{9, 1}}) {
         cursors().set_cursor(c.kind);
         EXPECT_EQ(cursors().kind(), c.kind);
         EXPECT_EQ(app.CurrentCursor(), c.system_cursor) << c.kind;

@@ -27,9 +27,9 @@ TEST_F(PlaceBalloon, QuadrantsClampsAndFlips)
 {
     const struct {
         int w, h, x, y;
-        Point2<int> first;  // where the balloon stands after the call
+        Point2<int> first;   // where the balloon stands after the call
         bool flip_h, flip_v; // and how it is mirrored
-        Point2<int> again;  // after a second call with the same arguments
+        Point2<int> again;   // after a second call with the same arguments
     } cases[] = {
         // Left of the window: flipped to the right of the point.
         {200, 100, 100, 300, {80, 200}, true, false, {80, 200}},

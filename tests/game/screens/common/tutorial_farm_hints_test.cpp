@@ -54,7 +54,8 @@ const char* const vegetations = R"(<root><vegetations vegetations="bare; daisy_b
     <products available_products="1"><product_1 product="daisy"/></products>
   </daisy_bush>
 </vegetations></root>)";
-const char* const products = R"(<root><products><daisy price="2" exp="3"><daisy radius="12"/></daisy></products></root>)";
+const char* const products =
+    R"(<root><products><daisy price="2" exp="3"><daisy radius="12"/></daisy></products></root>)";
 
 class FarmHints : public Harness {
 protected:

@@ -257,8 +257,8 @@ TEST_F(Tutorial, TheBlinkStartsOnceWhenTheDelayHasRunOut)
     // The balloon's blink control is a child of its content.
     oxlin::brackenfold::BlinkControl* blink = nullptr;
     for (Kite::Widget* widget : tutorial->balloon()->content()->widget()->mWidgets)
-        if (auto* found = dynamic_cast<oxlin::brackenfold::BlinkControl*>(oxlin::kite::Control::from_widget(
-                static_cast<Kite::WidgetContainer*>(widget))))
+        if (auto* found = dynamic_cast<oxlin::brackenfold::BlinkControl*>(
+                oxlin::kite::Control::from_widget(static_cast<Kite::WidgetContainer*>(widget))))
             blink = found;
     ASSERT_NE(blink, nullptr);
     int guard = 0;

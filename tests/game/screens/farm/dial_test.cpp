@@ -17,7 +17,8 @@ using oxlin::math::Point2;
 
 class Dial : public hud_test::Hud {};
 
-const char* const dial_layout = R"(<game_screen><whether_time_ctrl position="10; 20" dimensions="100; 40"/></game_screen>
+const char* const dial_layout =
+    R"(<game_screen><whether_time_ctrl position="10; 20" dimensions="100; 40"/></game_screen>
 <controls><time min_angle="1" max_angle="3" rotate_pos="5; 6" rotate_center="2; 2"/></controls>)";
 
 TEST_F(Dial, PointerRunsFromMinToMaxAngle)
@@ -135,7 +136,8 @@ TEST_F(Dial, ClockTextIsMinutesAndSecondsCentred)
 
 TEST_F(Dial, StartNewDayButtonCallsBack)
 {
-    start(R"(<shop_screen_vira><start_new_day position="5; 5" dimensions="120; 40"><start position="0; 0" dimensions="120; 40"/></start_new_day></shop_screen_vira>)");
+    start(
+        R"(<shop_screen_vira><start_new_day position="5; 5" dimensions="120; 40"><start position="0; 0" dimensions="120; 40"/></start_new_day></shop_screen_vira>)");
     int started = 0;
     StartNewDayControl control([&] { ++started; });
     EXPECT_EQ(control.dimensions(), Dimensions2<int>(120, 40));

@@ -46,7 +46,8 @@ protected:
         launch();
         session = std::make_unique<oxlin::brackenfold::GameSession>(&app);
     }
-    template <class Dialog> void over_the_test_screen(const std::shared_ptr<Dialog>& dialog)
+    template <class Dialog>
+    void over_the_test_screen(const std::shared_ptr<Dialog>& dialog)
     {
         push_test_screen();
         system().push_overlay(dialog);

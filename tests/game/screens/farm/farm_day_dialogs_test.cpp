@@ -17,7 +17,8 @@ using oxlin::brackenfold::PauseScreen;
 class DialogsTest : public farm_day_test::FarmDay {
 protected:
     // A plain screen standing for the farm-day screen, and the dialog over it.
-    template <class Dialog> void over_a_screen(const std::shared_ptr<Dialog>& dialog)
+    template <class Dialog>
+    void over_a_screen(const std::shared_ptr<Dialog>& dialog)
     {
         below = std::make_shared<BFBasicScreen>(&screens, "");
         screens.push(below);
@@ -122,8 +123,8 @@ TEST_F(DialogsTest, ThePauseTextIsCentredAndOnlyAReleaseOrSpaceResumes)
         int key; // 0: a select release far off the text
         bool resumes;
     };
-    for (const Case& c : {Case{"A", 'A', false}, Case{"Escape", 27, false}, Case{"release", 0, true},
-                          Case{"Space", 32, true}}) {
+    for (const Case& c :
+         {Case{"A", 'A', false}, Case{"Escape", 27, false}, Case{"release", 0, true}, Case{"Space", 32, true}}) {
         SCOPED_TRACE(c.what);
         screens.reset();
         game_app.set_focus_lost(true);

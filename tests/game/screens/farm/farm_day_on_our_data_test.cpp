@@ -73,7 +73,8 @@ protected:
     Vira& farm() { return *game->current_vira(); }
 
     // Steps until a T is on top, the tutorial's hints taken as read; then the fades run out.
-    template <class T> std::shared_ptr<T> step_to()
+    template <class T>
+    std::shared_ptr<T> step_to()
     {
         for (int round = 0; round < 5; ++round) {
             for (int i = 0; i < 400 && !std::dynamic_pointer_cast<T>(system().top()); ++i) {

@@ -63,8 +63,7 @@ TEST_F(FieldTest, ObjectsDrawByDepthWithEqualDepthsInListOrderEveryFrame)
     EXPECT_EQ(log, "bdacbdac");
     // A ridge's picture comes before its plant when both stand at the same depth.
     const auto order = field->sorted_drawables();
-    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(),
-                               [](auto* a, auto* b) { return a->depth() < b->depth(); }));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](auto* a, auto* b) { return a->depth() < b->depth(); }));
 }
 
 TEST_F(FieldTest, TheCursorIsAskedOnlyOnAChangeAndNothingMeansNormal)

@@ -99,20 +99,17 @@ TEST_F(GameScreenTest, PrecedenceOfOneConditionPerRow)
     const Row rows[] = {
         {"nothing", [] {}, "", true},
         {"day over", [this] { hooks::set_time_left(*farm, 0.0f); }, "continue", false},
-        {"pause held", [this] { game_app.set_focus_lost(true), screens.calculate(); }, "pause",
-         false},
+        {"pause held", [this] { game_app.set_focus_lost(true), screens.calculate(); }, "pause", false},
         {"continue-day held", [] {}, "continue", false, true},
         {"menu held", [this] { screen->open_game_menu(); }, "menu", false},
         {"bug loading", [this] { hooks::set_bug_loading_active(true); }, "", false},
         {"focus lost", [this] { game_app.set_focus_lost(true); }, "pause", true},
         {"not on top",
-         [this] {
-             screens.push_overlay(std::make_shared<oxlin::brackenfold::BFBasicScreen>(&screens, ""));
-         },
-         "", false},
+         [this] { screens.push_overlay(std::make_shared<oxlin::brackenfold::BFBasicScreen>(&screens, "")); }, "",
+         false},
         {"menu requested", [this] { farm->stat_panel()->on_menu_pressed(); }, "menu", false},
-        {"tutorial hint",
-         [this] { game->tutorial_manager().enqueue("vira_location_1", "first_hint"); }, "tutorial", false},
+        {"tutorial hint", [this] { game->tutorial_manager().enqueue("vira_location_1", "first_hint"); }, "tutorial",
+         false},
         {"level-up with a raisable skill", [this] { game->add_experience(100); }, "level", false},
         {"level-up, every skill complete",
          [this] {
@@ -120,8 +117,8 @@ TEST_F(GameScreenTest, PrecedenceOfOneConditionPerRow)
              game->add_experience(100);
          },
          "", true},
-        {"raised skills", [this] { oxlin::brackenfold::SkillEventsAccess::gains(game->skill_events())["speed"] = 0.1f; },
-         "", true},
+        {"raised skills",
+         [this] { oxlin::brackenfold::SkillEventsAccess::gains(game->skill_events())["speed"] = 0.1f; }, "", true},
     };
     int n = 0;
     for (const Row& row : rows) {

@@ -98,10 +98,7 @@ protected:
         manager.AddWidget(root->widget());
     }
 
-    static oxlin::kite::testing::SkinTables& tables()
-    {
-        return oxlin::kite::testing_tables(oxlin::kite::get_skin());
-    }
+    static oxlin::kite::testing::SkinTables& tables() { return oxlin::kite::testing_tables(oxlin::kite::get_skin()); }
     void add_common_image(const std::string& path, const std::shared_ptr<Kite::Image>& image)
     {
         // The game's image cache and the skin's paths both find it.

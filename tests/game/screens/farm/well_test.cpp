@@ -225,14 +225,10 @@ TEST_F(Well, DamagedRecordsFailTheRead)
         const char* what;
         std::string bytes;
     } refused[] = {
-        {"fill time 0", body(2, 0, 4, 40, 0, 0)},
-        {"negative fill time", body(2, -1, 4, 40, 0, 0)},
-        {"negative delay", body(-1, 10, 4, 40, 0, 0)},
-        {"negative capacity", body(2, 10, -4, 40, 0, 0)},
-        {"negative height", body(2, 10, 4, -40, 0, 0)},
-        {"rest not finite", body(2, 10, 4, 40, nan, 0)},
-        {"level not finite", body(2, 10, 4, 40, 0, inf)},
-        {"cut short", body(2, 10, 4, 40, 0, 1).substr(0, 20)},
+        {"fill time 0", body(2, 0, 4, 40, 0, 0)},         {"negative fill time", body(2, -1, 4, 40, 0, 0)},
+        {"negative delay", body(-1, 10, 4, 40, 0, 0)},    {"negative capacity", body(2, 10, -4, 40, 0, 0)},
+        {"negative height", body(2, 10, 4, -40, 0, 0)},   {"rest not finite", body(2, 10, 4, 40, nan, 0)},
+        {"level not finite", body(2, 10, 4, 40, 0, inf)}, {"cut short", body(2, 10, 4, 40, 0, 1).substr(0, 20)},
     };
     for (const auto& c : refused) {
         WellControl well(farm);

@@ -67,8 +67,8 @@ protected:
         ASSERT_NE(screens, nullptr);
         oxlin::kite::testing::reset_skins();
         auto& skin = tables();
-        for (const char* id : {"root/loading/font", "root/font/default", "root/select_user/list_box/font",
-                               "root/new_user/edit/font"})
+        for (const char* id :
+             {"root/loading/font", "root/font/default", "root/select_user/list_box/font", "root/new_user/edit/font"})
             skin.add_font(id, font);
         skin.add_image("root/loading/progress", flat_image(200, 20, 0xFF2060FFu));
         skin.set_value("root/loading/progress", "position", L"300; 500");
@@ -91,7 +91,8 @@ protected:
         oxlin::kite::set_publisher_name("front_test_" + std::to_string(++run));
         oxlin::brackenfold::testing::reset_high_scores();
         ASSERT_FALSE(Kite::GetRoamingAppDataPath().empty());
-        ASSERT_EQ(oxlin::kite::profiles_dir().rfind(Kite::GetRoamingAppDataPath(), 0), 0u) << oxlin::kite::profiles_dir();
+        ASSERT_EQ(oxlin::kite::profiles_dir().rfind(Kite::GetRoamingAppDataPath(), 0), 0u)
+            << oxlin::kite::profiles_dir();
         session = std::make_unique<oxlin::brackenfold::GameSession>(&app);
     }
 
@@ -127,8 +128,8 @@ protected:
         return "<button_styles><normal" + style + "/><menu" + style + "/><version" + style + "/></button_styles>" +
                "<main_menu>" + button("adventure", 320, 100) + button("options", 320, 150) +
                button("highscores", 320, 200) + button("exit", 320, 250) + button("version", 620, 550) +
-               button("logoff", 20, 20) + "</main_menu>" +
-               "<select_user dimensions=\"800; 600\">" + button("ok", 100, 300) + button("new", 300, 300) + button("delete", 500, 300) +
+               button("logoff", 20, 20) + "</main_menu>" + "<select_user dimensions=\"800; 600\">" +
+               button("ok", 100, 300) + button("new", 300, 300) + button("delete", 500, 300) +
                "<list_box list_box_x=\"100\" list_box_y=\"100\" list_box_width=\"200\" "
                "list_box_height=\"160\"/></select_user>" +
                "<new_user dimensions=\"800; 600\" edit_x=\"100\" edit_y=\"100\" width=\"200\" height=\"20\">" +
@@ -187,7 +188,11 @@ protected:
         return true;
     }
 
-    template <class T> T* top() const { return dynamic_cast<T*>(screens->top().get()); }
+    template <class T>
+    T* top() const
+    {
+        return dynamic_cast<T*>(screens->top().get());
+    }
 
     void click(int x, int y)
     {

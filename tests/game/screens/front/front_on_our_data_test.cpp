@@ -89,12 +89,10 @@ TEST_F(FrontOnOurData, OptionsScreenDrawsEachCaptionInItsLayout)
         int x, y, width, height;
     };
     // As laid out under root/options in the language file.
-    const Caption captions[6] = {{"root/options/@title", 0, 16, 400, 36},
-                                 {"root/options/@music", 50, 76, 300, 24},
-                                 {"root/options/@sound", 50, 146, 300, 24},
-                                 {"root/options/@fullscreen", 86, 214, 280, 24},
-                                 {"root/options/@custom_cursor", 86, 254, 280, 24},
-                                 {"root/options/@game_warnings", 86, 294, 306, 24}};
+    const Caption captions[6] = {
+        {"root/options/@title", 0, 16, 400, 36},           {"root/options/@music", 50, 76, 300, 24},
+        {"root/options/@sound", 50, 146, 300, 24},         {"root/options/@fullscreen", 86, 214, 280, 24},
+        {"root/options/@custom_cursor", 86, 254, 280, 24}, {"root/options/@game_warnings", 86, 294, 306, 24}};
     const auto shown = screenshot("options_on_our_data");
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(captions[i].text_key);
@@ -218,8 +216,8 @@ protected:
             if (!now.exists || now.fade < 1.0f)
                 continue;
             const int expected = percent(now.text) * 396 / 100;
-            EXPECT_NEAR(bar_width(), expected, 396 / 24 + 1) << "after " << taken << " updates at " << percent(now.text)
-                                                            << " %";
+            EXPECT_NEAR(bar_width(), expected, 396 / 24 + 1)
+                << "after " << taken << " updates at " << percent(now.text) << " %";
         }
         return taken;
     }

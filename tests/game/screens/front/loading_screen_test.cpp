@@ -24,7 +24,10 @@ protected:
         show_loading_screen(session.get());
         steps(1);
     }
-    bool worker_done() { return wait_for([] { return loading_screen_view().worker_ended; }); }
+    bool worker_done()
+    {
+        return wait_for([] { return loading_screen_view().worker_ended; });
+    }
     // Keeps the worker running after its last load step until release_worker.
     void hold_worker_at_the_end()
     {

@@ -14,15 +14,14 @@ using oxlin::brackenfold::NewOrContinueGameScreen;
 using Harness = oxlin::brackenfold::testing::ScreenHarness;
 
 // Both dialogs stand on the 300 x 200 roll, centred at (250, 200).
-const std::string layout = "<new_or_continue_game><text position=\"20; 20\" dimensions=\"260; 100\" font=\"font\" "
-                           "color=\"255; 255; 255\"/>" +
-                           Harness::button("new_game", 20, 140, 80, 40) +
-                           Harness::button("continue_game", 110, 140, 80, 40) +
-                           Harness::button("return", 200, 140, 80, 40) +
-                           "</new_or_continue_game><message_screen><text position=\"20; 20\" dimensions=\"260; "
-                           "100\" font=\"font\" color=\"255; 255; 255\"/>" +
-                           Harness::button("yes", 20, 140, 100, 40) + Harness::button("no", 180, 140, 100, 40) +
-                           "</message_screen>";
+const std::string layout =
+    "<new_or_continue_game><text position=\"20; 20\" dimensions=\"260; 100\" font=\"font\" "
+    "color=\"255; 255; 255\"/>" +
+    Harness::button("new_game", 20, 140, 80, 40) + Harness::button("continue_game", 110, 140, 80, 40) +
+    Harness::button("return", 200, 140, 80, 40) +
+    "</new_or_continue_game><message_screen><text position=\"20; 20\" dimensions=\"260; "
+    "100\" font=\"font\" color=\"255; 255; 255\"/>" +
+    Harness::button("yes", 20, 140, 100, 40) + Harness::button("no", 180, 140, 100, 40) + "</message_screen>";
 
 class NewOrContinue : public Harness {
 protected:

@@ -55,8 +55,8 @@ protected:
     {
         ScreenHarness::SetUp();
         platform::audio::testing::use_backend("null");
-        for (const char* name : {"normal", "gather_product", "select", "select_helper", "pour", "attack", "buy",
-                                 "sell", "talk"})
+        for (const char* name :
+             {"normal", "gather_product", "select", "select_helper", "pour", "attack", "buy", "sell", "talk"})
             picture(std::string("data/cursors/") + name, 4, 4, 0xFFFF0000);
         properties("", lang_body());
         launch();

@@ -291,8 +291,12 @@ TEST_F(UserScreensTest, ADamagedProfileListNeverLeadsTheDeleteOutsideTheProfiles
     const std::filesystem::path profiles = platform::native_path(oxlin::kite::profiles_dir());
     std::filesystem::create_directories(profiles / "3");
     std::filesystem::create_directories(profiles.parent_path() / "x");
-    { std::ofstream(profiles.parent_path() / "x" / "keep.txt") << "keep"; }
-    { std::ofstream(profiles / "keep.txt") << "keep"; }
+    {
+        std::ofstream(profiles.parent_path() / "x" / "keep.txt") << "keep";
+    }
+    {
+        std::ofstream(profiles / "keep.txt") << "keep";
+    }
     {
         std::ofstream file(profiles / "users.id", std::ios::binary);
         file << std::string("oxlin::io::Stream") + u32(2) + u32(4) + u32(4) + str("empty") + str("") + str("dots") +

@@ -79,8 +79,8 @@ TEST_F(MainMenuOnGl, TheAnimatedSkyIsInTheFrame)
     int width = 0, height = 0;
     app.mWidgetManager->MarkAllDirty();
     ASSERT_TRUE(app.mWidgetManager->DrawScreen());
-    const std::vector<std::uint32_t> gl =
-        oxlin::brackenfold::testing::read_back_render_target(app.mD3DInterface->GetDevice()->get_direct3d_device(), width, height);
+    const std::vector<std::uint32_t> gl = oxlin::brackenfold::testing::read_back_render_target(
+        app.mD3DInterface->GetDevice()->get_direct3d_device(), width, height);
     app.Redraw(nullptr);
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 600);
@@ -97,8 +97,8 @@ TEST_F(MainMenuOnGl, TheAnimatedSkyIsInTheFrame)
     }
     for (const auto& [x, y] : {std::pair{4, 595}, std::pair{795, 595}}) {
         const auto [r, g, b] = channels(x, y);
-        EXPECT_TRUE(g > r && g > b && g < 140) << "at " << x << "," << y << ": " << r << " " << g << " " << b
-                                               << " is not the dark meadow";
+        EXPECT_TRUE(g > r && g > b && g < 140)
+            << "at " << x << "," << y << ": " << r << " " << g << " " << b << " is not the dark meadow";
     }
     system().reset();
     release_main_menu();

@@ -28,8 +28,9 @@ TEST_F(MessageBoxOnGl, TheFrameMatchesTheSoftwareScreenshot)
 {
     ASSERT_STREQ(platform::d3d::backend().name(), "gl") << "the test runs with BRACKENFOLD_D3D=gl";
     properties("", R"(<message_screen><text position="20; 20" dimensions="260; 100" font="font"
-        color="255; 255; 255"/>)" + Harness::button("yes", 20, 140, 100, 40) +
-                       Harness::button("no", 180, 140, 100, 40) + "</message_screen>");
+        color="255; 255; 255"/>)" +
+                       Harness::button("yes", 20, 140, 100, 40) + Harness::button("no", 180, 140, 100, 40) +
+                       "</message_screen>");
     picture("data/main_menu/dialog_roll", 300, 200, 0xFF806040u);
     text("root/button/yes/@label", L"Yes");
     text("root/button/no/@label", L"No");

@@ -270,7 +270,8 @@ TEST_F(RidgesShop, BuyingARidgeInstallsItChargesAndShrinksTheDialog)
     EXPECT_EQ(farm().installed_ridge_count(), 4);
     EXPECT_EQ(game->money(), 0);
     EXPECT_EQ(ridges.nodes().size(), 4u);
-    EXPECT_TRUE(std::all_of(ridges.nodes().begin(), ridges.nodes().end(), [](const auto& n) { return n->installed(); }));
+    EXPECT_TRUE(
+        std::all_of(ridges.nodes().begin(), ridges.nodes().end(), [](const auto& n) { return n->installed(); }));
     EXPECT_EQ(ridges.dialog_balloon()->parent(), nullptr) << "off the panel at once";
     ASSERT_FALSE(ridges.animations().empty());
     auto* shrink = dynamic_cast<ComeUpControlFromPointController*>(ridges.animations().back().get());

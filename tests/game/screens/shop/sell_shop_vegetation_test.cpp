@@ -35,7 +35,8 @@ protected:
     void layout(const std::string& extra = "")
     {
         properties("", R"(<buy_shop_item_screen><image_rect position="10; 20" dimensions="100; 100"/>
-  <item_name_text position="0; 20"/><item_price_text position="0; 50"/></buy_shop_item_screen>)" + extra);
+  <item_name_text position="0; 20"/><item_price_text position="0; 50"/></buy_shop_item_screen>)" +
+                           extra);
     }
     SellShopVegetation& open(const std::shared_ptr<Kite::Image>& picture)
     {

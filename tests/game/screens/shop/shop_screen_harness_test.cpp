@@ -534,10 +534,10 @@ TEST_F(ShopOnOurData, TheCantBuyPanelsRead)
 TEST_F(ShopOnOurData, TheShopsNamesAndDescriptionsAreTexts)
 {
     // A missing text shows as its own key path.
-    for (const char* key :
-         {"root/item_names/@barrel", "root/item_names/@box", "root/item_names/@ridge", "root/item_names/@well_1",
-          "root/item_names/@romashka", "root/item_names/@kolokolchik", "root/shop_screen_vira/desc/@barrel",
-          "root/shop_screen_vira/desc/@box", "root/shop_screen_vira/desc/@ridge", "root/shop_screen_vira/desc/@well_1"}) {
+    for (const char* key : {"root/item_names/@barrel", "root/item_names/@box", "root/item_names/@ridge",
+                            "root/item_names/@well_1", "root/item_names/@romashka", "root/item_names/@kolokolchik",
+                            "root/shop_screen_vira/desc/@barrel", "root/shop_screen_vira/desc/@box",
+                            "root/shop_screen_vira/desc/@ridge", "root/shop_screen_vira/desc/@well_1"}) {
         const std::wstring text = oxlin::kite::get_skin().get_text(key);
         EXPECT_FALSE(text.empty()) << key;
         EXPECT_EQ(text.find(L"root/"), std::wstring::npos) << key;

@@ -32,19 +32,30 @@ TEST(ShopWarnings, OneQuestionByWhatIsShort)
         const char* key;
     };
     const Case cases[] = {
-        {"water short of ridges and room", {true, false, 2, 3, 10, 0, 10}, true, false, false,
+        {"water short of ridges and room",
+         {true, false, 2, 3, 10, 0, 10},
+         true,
+         false,
+         false,
          "root/vira_warning/@low_water"},
         {"buying water disabled", {false, false, 2, 3, 10, 0, 10}, false, false, false, ""},
         {"a well", {true, true, 2, 3, 10, 0, 10}, false, false, false, ""},
         {"water fills the storage", {true, false, 4, 6, 4, 0, 10}, false, false, false, ""},
         {"water covers the ridges", {true, false, 3, 3, 10, 0, 10}, false, false, false, ""},
-        {"3 ridges, room 10, 5 products", {true, false, 10, 3, 10, 5, 10}, false, false, true,
+        {"3 ridges, room 10, 5 products",
+         {true, false, 10, 3, 10, 5, 10},
+         false,
+         false,
+         true,
          "root/vira_warning/@low_storage_capacity"},
         {"3 ridges, room 10, no products", {true, false, 10, 3, 10, 0, 10}, false, false, false, ""},
-        {"full without a planted ridge", {true, false, 0, 0, 10, 4, 4}, false, true, false,
+        {"full without a planted ridge",
+         {true, false, 0, 0, 10, 4, 4},
+         false,
+         true,
+         false,
          "root/vira_warning/@full_storage"},
-        {"low water and full storage", {true, false, 0, 2, 10, 4, 4}, true, true, true,
-         "root/vira_warning/@low_water"},
+        {"low water and full storage", {true, false, 0, 2, 10, 4, 4}, true, true, true, "root/vira_warning/@low_water"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +231,6 @@ TEST_F(ShopScreenViraTest, EmptyStartDayActionDoesNothing)
     steps(2);
     EXPECT_EQ(system.top(), shop_screen);
 }
-
 
 TEST_F(ShopScreenViraTest, AnExitRequestClosesTheShopWhenItBecomesActive)
 {

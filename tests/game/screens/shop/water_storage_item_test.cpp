@@ -56,7 +56,8 @@ protected:
         for (int i = 0; i < n; ++i)
             game->add_item(boost::make_shared<Water>());
     }
-    template <class Dialog> Dialog* dialog() const
+    template <class Dialog>
+    Dialog* dialog() const
     {
         return shop->is_dialog_open() ? dynamic_cast<Dialog*>(shop->dialog_content()) : nullptr;
     }

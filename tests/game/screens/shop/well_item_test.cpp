@@ -176,9 +176,14 @@ TEST_F(WellShop, TheHitTestTakesOnlyOpaquePixelsOfTheWellOrThePail)
         Point2<int> point;
         bool hits;
     } cases[] = {
-        {on_well, true},           {on_pail, true},           {Point2<int>(400, 260), false}, // alpha 254
-        {Point2<int>(389, 260), false}, {Point2<int>(450, 260), false}, {Point2<int>(539, 379), true},
-        {Point2<int>(540, 330), false}, {Point2<int>(470, 300), false},
+        {on_well, true},
+        {on_pail, true},
+        {Point2<int>(400, 260), false}, // alpha 254
+        {Point2<int>(389, 260), false},
+        {Point2<int>(450, 260), false},
+        {Point2<int>(539, 379), true},
+        {Point2<int>(540, 330), false},
+        {Point2<int>(470, 300), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(well->hit_test(c.point), c.hits) << c.point.x << ", " << c.point.y;

@@ -30,7 +30,8 @@ inline std::vector<std::uint32_t> read_back_render_target(IDirect3DDevice9* devi
             out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
             for (int y = 0; y < height; ++y)
                 std::memcpy(&out[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)],
-                            static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                            static_cast<const std::uint8_t*>(locked.pBits) +
+                                static_cast<std::ptrdiff_t>(y) * locked.Pitch,
                             static_cast<std::size_t>(width) * 4);
             copy->UnlockRect();
         }

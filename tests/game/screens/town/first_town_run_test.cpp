@@ -100,7 +100,11 @@ protected:
 
     oxlin::kite::ScreenSystem& screens() { return system(); }
     std::shared_ptr<oxlin::screens::Screen> top() { return screens().top(); }
-    template <class T> std::shared_ptr<T> top_as() { return std::dynamic_pointer_cast<T>(top()); }
+    template <class T>
+    std::shared_ptr<T> top_as()
+    {
+        return std::dynamic_pointer_cast<T>(top());
+    }
     // The stack, bottom first, by class.
     std::string stack()
     {
@@ -110,7 +114,8 @@ protected:
         return text;
     }
     // Steps until the predicate holds; false after the bound.
-    template <class P> bool step_until(P ready, int bound = 200)
+    template <class P>
+    bool step_until(P ready, int bound = 200)
     {
         for (int i = 0; i < bound; ++i) {
             if (ready())
@@ -120,7 +125,8 @@ protected:
         return ready();
     }
     // True when a T is on top; a tutorial hint that stands over it is taken as read.
-    template <class T> bool see_past_tutorials()
+    template <class T>
+    bool see_past_tutorials()
     {
         if (auto hint = top_as<TutorialScreen>())
             hint->request_close();
@@ -178,7 +184,6 @@ protected:
         EXPECT_TRUE(file.good()) << path;
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-
 
     std::unique_ptr<GameSession> session;
 };
@@ -347,12 +352,15 @@ TEST_F(FirstTownRun, TheTalkerHintWaitsForItsCharacterWhoseTooltipNamesThem)
     })) << stack();
     std::shared_ptr<TutorialScreen> hint;
     bool drawn_whole = true;
-    ASSERT_TRUE(step_until([&] {
-        hint = top_as<TutorialScreen>();
-        if (hint != nullptr)
-            drawn_whole = town->large_holder() != nullptr && town->large_holder()->alpha() == 1.0f;
-        return hint != nullptr;
-    }, 400)) << stack();
+    ASSERT_TRUE(step_until(
+        [&] {
+            hint = top_as<TutorialScreen>();
+            if (hint != nullptr)
+                drawn_whole = town->large_holder() != nullptr && town->large_holder()->alpha() == 1.0f;
+            return hint != nullptr;
+        },
+        400))
+        << stack();
     EXPECT_EQ(hint->hint(), "town_talker");
     EXPECT_TRUE(drawn_whole);
     const auto circle = town->large_holder()->absolute_position();

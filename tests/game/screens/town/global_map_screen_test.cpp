@@ -79,7 +79,10 @@ protected:
         common().set_value(path, "path", shown ? std::wstring(file.begin(), file.end()) : std::wstring());
         common().path_images[::skin_data_folder() + file] = picture(4, 4);
     }
-    static oxlin::kite::testing::SkinTables& common() { return oxlin::kite::testing_tables(oxlin::kite::get_common_skin()); }
+    static oxlin::kite::testing::SkinTables& common()
+    {
+        return oxlin::kite::testing_tables(oxlin::kite::get_common_skin());
+    }
 
     void open(const std::vector<int>& enabled, const std::string& body = layout)
     {
@@ -416,7 +419,6 @@ TEST_F(GlobalMapTest, ASavedFarmDayFromTheTownIsRestoredAboveTownAndShop)
     EXPECT_EQ(screens.top(), map->game_screen());
 }
 
-
 // A particle description record as the effect editor writes it: an endless effect of 60 particles a second that
 // fly up at random speeds and directions, shrink and fade.
 std::string sparkle_record()
@@ -425,16 +427,16 @@ std::string sparkle_record()
     auto put = [&bytes](int offset, float v) { std::memcpy(&bytes[static_cast<std::size_t>(offset)], &v, 4); };
     const std::int32_t emission = 60;
     std::memcpy(&bytes[4], &emission, 4);
-    put(8, -1.0f);        // endless
-    put(12, 0.4f);        // particle life
+    put(8, -1.0f); // endless
+    put(12, 0.4f); // particle life
     put(16, 1.2f);
-    put(20, 0.0f);        // direction
-    put(24, 1.5f);        // spread
-    put(32, 50.0f);       // speed, per second
+    put(20, 0.0f);  // direction
+    put(24, 1.5f);  // spread
+    put(32, 50.0f); // speed, per second
     put(36, 150.0f);
-    put(40, 10.0f);       // gravity
+    put(40, 10.0f); // gravity
     put(44, 30.0f);
-    put(64, 1.0f);        // size
+    put(64, 1.0f); // size
     put(68, 0.2f);
     put(72, 0.5f);
     for (int i = 0; i < 4; ++i) {
@@ -488,8 +490,8 @@ protected:
             const auto* emitter = system.emitter(e);
             for (int i = 0; i < emitter->count(); ++i) {
                 const oxlin::kite::Particle& p = emitter->particle(i);
-                shot.values.insert(shot.values.end(), {p.x, p.y, p.velocity_x, p.velocity_y, p.size, p.red, p.alpha,
-                                                       p.age, p.life});
+                shot.values.insert(shot.values.end(),
+                                   {p.x, p.y, p.velocity_x, p.velocity_y, p.size, p.red, p.alpha, p.age, p.life});
                 ++shot.count;
             }
         }
@@ -620,8 +622,8 @@ public:
     {
         ScreenSystem::on_push_queued(screen);
         if (std::dynamic_pointer_cast<GameScreen>(screen) && *game_ != nullptr)
-            notes.push_back({(*game_)->day(), (*game_)->location_state().on_vira,
-                             (*game_)->current_vira()->time_left()});
+            notes.push_back(
+                {(*game_)->day(), (*game_)->location_state().on_vira, (*game_)->current_vira()->time_left()});
     }
     struct Note {
         int day;

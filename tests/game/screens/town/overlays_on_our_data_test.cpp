@@ -66,8 +66,8 @@ TEST_F(OverlaysOnOurData, TheJournalsLinesLieOnItsPage)
     steps(12);
     const oxlin::kite::ScreenControl& page = journal->control();
     ASSERT_NE(page.background_image(), nullptr);
-    EXPECT_EQ(page.dimensions(), Dimensions2<int>(page.background_image()->GetWidth(),
-                                                  page.background_image()->GetHeight()));
+    EXPECT_EQ(page.dimensions(),
+              Dimensions2<int>(page.background_image()->GetWidth(), page.background_image()->GetHeight()));
     ASSERT_EQ(journal->lines().size(), 1u);
     const auto& line = *journal->lines().front();
     EXPECT_GT(line.rect().left, 0);

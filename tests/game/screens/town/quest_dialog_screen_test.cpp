@@ -129,8 +129,7 @@ TEST_F(QuestDialogTest, FollowUpsGoDownAndComeBackWithFreshAnswers)
     auto deeper = town_test::question(nullptr, {{L"up", "", "", nullptr}});
     auto follow_up = town_test::question(nullptr, {{L"clear", "", "clear_on", nullptr}, {L"deeper", "", "", deeper}});
     events.clearing["clear_on"] = "on";
-    auto screen = open(town_test::question(
-        nullptr, {{L"ask", "on", "asked", follow_up}, {L"leave", "", "", nullptr}}));
+    auto screen = open(town_test::question(nullptr, {{L"ask", "on", "asked", follow_up}, {L"leave", "", "", nullptr}}));
     Page& root = screen->root_page();
     ASSERT_EQ(root.buttons().size(), 2u);
 

@@ -27,8 +27,7 @@ using oxlin::math::Point2;
 
 class JournalTest : public town_test::TownScreens {
 protected:
-    quests::Quest* add_quest(const std::string& name, const std::wstring& header, const std::wstring& detail,
-                             bool done)
+    quests::Quest* add_quest(const std::string& name, const std::wstring& header, const std::wstring& detail, bool done)
     {
         auto quest = boost::make_shared<quests::Quest>(&town.quests(), name);
         quest->set_header(header);

@@ -66,8 +66,8 @@ inline quests::QuestDialogPtr phrases(int count, const std::string& talker = "an
 
 struct AnswerLine {
     std::wstring text;
-    std::string active_if;   // a condition name, or empty
-    std::string action;      // an action name, or empty
+    std::string active_if; // a condition name, or empty
+    std::string action;    // an action name, or empty
     quests::QuestDialogPtr follow_up;
 };
 

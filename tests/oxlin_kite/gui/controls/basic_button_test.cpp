@@ -117,8 +117,8 @@ TEST_F(BasicButtonTest, PressAndReleaseInsideClicksWhilePressed)
     log.clear();
     send<SelectPressEvent>();
     send<SelectReleaseEvent>();
-    EXPECT_EQ(log, (Log{"selected", "sound selected", "pressed", "callback (pressed)", "deselected",
-                        "sound deselected"}));
+    EXPECT_EQ(log,
+              (Log{"selected", "sound selected", "pressed", "callback (pressed)", "deselected", "sound deselected"}));
     EXPECT_FALSE(button->is_pressed());
     EXPECT_EQ(button->state(), 1);
 }
@@ -218,7 +218,7 @@ TEST_F(BasicButtonTest, MaskNarrowsTheHitAndTracksTheHand)
         int x, y;
         bool hit;
     };
-    const Case cases[] = {{101, 101, true}, {105, 105, false}, {129, 109, true}, {130, 105, false},
+    const Case cases[] = {{101, 101, true},  {105, 105, false}, {129, 109, true}, {130, 105, false},
                           {110, 110, false}, {149, 119, false}, {99, 101, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

@@ -261,9 +261,15 @@ TEST_F(Controls, MouseMapping)
         const char* expected;
     };
     const Case cases[] = {
-        {true, 1, "p.select_press"}, {true, 2, "p.open"},           {true, -1, "p.context_press"},
-        {true, -2, "p.context_open"}, {true, 3, nullptr},           {false, 1, "p.select_release"},
-        {false, 2, nullptr},         {false, -1, "p.context_release"}, {false, -2, nullptr},
+        {true, 1, "p.select_press"},
+        {true, 2, "p.open"},
+        {true, -1, "p.context_press"},
+        {true, -2, "p.context_open"},
+        {true, 3, nullptr},
+        {false, 1, "p.select_release"},
+        {false, 2, nullptr},
+        {false, -1, "p.context_release"},
+        {false, -2, nullptr},
         {false, 3, nullptr},
     };
     for (const Case& c : cases) {
@@ -346,8 +352,11 @@ TEST_F(Controls, AlignFromSkin)
         int x;
         int y;
     };
-    const Case cases[] = {{"root/centred", 150, 30}, {"root/right", 99, 30}, {"root/other", 200, 30},
-                          {"root/no_align", 7, 8},   {"root/no_position", 7, 8}};
+    const Case cases[] = {{"root/centred", 150, 30},
+                          {"root/right", 99, 30},
+                          {"root/other", 200, 30},
+                          {"root/no_align", 7, 8},
+                          {"root/no_position", 7, 8}};
     for (const Case& c : cases) {
         Control control;
         control.set_position(Point2<int>(7, 8));

@@ -189,9 +189,8 @@ TEST_F(ParticlesTest, DrawColourIsPackedAlphaRedGreenBlue)
     // Drawn centred on the particle, in its colour, with the graphics state restored afterwards.
     ParticleEffectInfo info = steady(100, 0.015f);
     info.color_start[0] = info.color_end[0] = 1;
-    ParticleEmitter* emitter =
-        system.add(controls_test::make_image(4, 4, [](int, int) { return 0xFFFFFFFFu; }), info,
-                   ParticleSystem::normal_blend_bit, 10, 10);
+    ParticleEmitter* emitter = system.add(controls_test::make_image(4, 4, [](int, int) { return 0xFFFFFFFFu; }), info,
+                                          ParticleSystem::normal_blend_bit, 10, 10);
     system.update(0.01f);
     ASSERT_EQ(emitter->count(), 1);
     controls_test::Canvas canvas(20, 20);

@@ -147,7 +147,7 @@ TEST_F(StringButtonTest, UseByMaskReadsTheBackImageWithinItself)
     tables().path_images["img/back.png"] = back;
     auto button = make("ok");
     set("root/ok", "back_image", "img/back.png");
-    EXPECT_TRUE(button->hit_test(Point2<int>(103, 103)));  // no mask yet
+    EXPECT_TRUE(button->hit_test(Point2<int>(103, 103))); // no mask yet
     EXPECT_TRUE(button->hit_test(Point2<int>(130, 115)));
     set("root/ok", "use_by_mask", "true");
     EXPECT_TRUE(button->hit_test(Point2<int>(101, 101)));
@@ -189,7 +189,8 @@ TEST_F(StringButtonTest, TheStyleSoundsPlay)
     button->set_sound_player([&](const std::string& path) { sounds.push_back(path); });
     input().MouseMove(110, 110);
     input().MouseDown(110, 110, 1);
-    EXPECT_EQ(sounds, (Log{"data/sounds/buttons/simple_button_activated", "data/sounds/buttons/simple_button_selected"}));
+    EXPECT_EQ(sounds,
+              (Log{"data/sounds/buttons/simple_button_activated", "data/sounds/buttons/simple_button_selected"}));
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(TooltipTest, PaddingsDefaultToTheRoundedBorders)
         int left, top, right, bottom;
     } cases[] = {
         {"root/even", 8, 8, 8, 8},
-        {"root/half", 8, 0, 0, 0}, // 7.5 rounds half up
+        {"root/half", 8, 0, 0, 0},  // 7.5 rounds half up
         {"root/mixed", 8, 3, 8, 8}, // a padding property wins over the default
         {"root/none", 0, 0, 0, 0},
     };
@@ -168,8 +168,8 @@ TEST_F(TooltipTest, NinePiecesOfTheFrameImage)
 {
     Tooltip tip("root/frame");
     const float expected[9][4] = {
-        {0, 8, 8, 48},  {8, 0, 48, 8},  {56, 8, 8, 48}, {8, 56, 48, 8}, {8, 8, 48, 48},
-        {0, 0, 8, 8},   {56, 0, 8, 8},  {0, 56, 8, 8},  {56, 56, 8, 8},
+        {0, 8, 8, 48}, {8, 0, 48, 8}, {56, 8, 8, 48}, {8, 56, 48, 8}, {8, 8, 48, 48},
+        {0, 0, 8, 8},  {56, 0, 8, 8}, {0, 56, 8, 8},  {56, 56, 8, 8},
     };
     for (int i = 0; i < 9; ++i) {
         const Tooltip::PieceRect& r = oxlin::kite::testing::piece_rect(tip, i);
@@ -186,7 +186,7 @@ TEST_F(TooltipTest, NinePiecesOfTheFrameImage)
     // "top": a 48 x 8 quad centred on its origin, six vertices, triangles 0-2-1 and 3-5-4.
     const auto& mesh = piece(tip, "top").mesh();
     ASSERT_EQ(mesh.vertices().size(), 6u);
-    const float corners[6][4] = {{-24, -4, 8, 0}, {-24, 4, 8, 8}, {24, -4, 56, 0},
+    const float corners[6][4] = {{-24, -4, 8, 0}, {-24, 4, 8, 8},  {24, -4, 56, 0},
                                  {24, 4, 56, 8},  {24, -4, 56, 0}, {-24, 4, 8, 8}};
     for (int i = 0; i < 6; ++i) {
         const auto& v = mesh.vertices()[static_cast<std::size_t>(i)];
@@ -236,7 +236,8 @@ TEST_F(TooltipTest, SmallImagesAndZeroBordersGiveEmptyPiecesNotNegativeOnes)
 TEST_F(TooltipTest, DrawsTheFrameStretchedOverTheTooltip)
 {
     // Left half red, right half blue: the mirrored frame shows the other half at the same place.
-    common_skin().add_image("root/halves", make_image(64, 64, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; }));
+    common_skin().add_image("root/halves",
+                            make_image(64, 64, [](int x, int) { return x < 32 ? 0xFFFF0000u : 0xFF0000FFu; }));
     // The rasteriser's modulation by white may lose a few steps of a channel.
     auto red = [](std::uint32_t p) { return (p >> 24) > 240 && ((p >> 16) & 0xFF) > 240 && (p & 0xFFFF) == 0; };
     auto blue = [](std::uint32_t p) { return (p >> 24) > 240 && (p & 0xFF) > 240 && (p & 0xFFFF00) == 0; };

@@ -90,8 +90,8 @@ TEST_F(ScreenStack, PushOverAFullScreen)
     EXPECT_TRUE(s->has_screen_system());
     EXPECT_FALSE(s->is_top()); // only queued
     system.calculate();
-    EXPECT_EQ(log, (Log{"A.deactivated", "A.hidden", "system.pushed", "S.added", "S.init", "S.shown",
-                        "S.activated", "S.calculate"}));
+    EXPECT_EQ(log, (Log{"A.deactivated", "A.hidden", "system.pushed", "S.added", "S.init", "S.shown", "S.activated",
+                        "S.calculate"}));
     EXPECT_TRUE(s->is_top());
     EXPECT_TRUE(s->is_active());
     EXPECT_FALSE(a->is_visible());
@@ -113,8 +113,8 @@ TEST_F(ScreenStack, OverlayAndItsPop)
     log.clear();
     o->close();
     system.calculate();
-    EXPECT_EQ(log, (Log{"O.deactivated", "O.hidden", "O.removed", "system.popping top=set", "A.activated",
-                        "A.calculate"}));
+    EXPECT_EQ(log,
+              (Log{"O.deactivated", "O.hidden", "O.removed", "system.popping top=set", "A.activated", "A.calculate"}));
     EXPECT_FALSE(o->has_screen_system());
     EXPECT_TRUE(o->is_overlay()); // never cleared
 }
@@ -301,7 +301,9 @@ TEST(ScreenStackLog, TheDestructorWritesToItsChannel)
     ox_test::TempDir dir;
     ox_test::FileLog file(dir.str() + "/screens.log");
     oxlin::LogStream* saved = oxlin::screen_system_log.set_sink(&file.stream);
-    { oxlin::screens::ScreenSystem system; }
+    {
+        oxlin::screens::ScreenSystem system;
+    }
     file.stream.flush();
     oxlin::screen_system_log.set_sink(saved);
     const std::string text = file.text();

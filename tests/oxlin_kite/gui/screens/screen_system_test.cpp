@@ -110,9 +110,8 @@ TEST_F(ScreenSystemTest, PositionAndKeyState)
     input().KeyDown(65);
     input().KeyDown(300); // dispatched, never stored
     input().KeyDown(300);
-    EXPECT_EQ(log, (Log{"Position 30,40 at 30,40", "SelectPress at 30,40", "Position -5,10 at 25,50",
-                        "KeyPress 65 up", "KeyPress 65 down", "KeyRelease 65", "KeyPress 65 up", "KeyPress 300 up",
-                        "KeyPress 300 up"}));
+    EXPECT_EQ(log, (Log{"Position 30,40 at 30,40", "SelectPress at 30,40", "Position -5,10 at 25,50", "KeyPress 65 up",
+                        "KeyPress 65 down", "KeyRelease 65", "KeyPress 65 up", "KeyPress 300 up", "KeyPress 300 up"}));
     EXPECT_EQ(system.input().position(), Point2<int>(25, 50));
 }
 
@@ -152,8 +151,8 @@ TEST_F(ScreenSystemTest, DispatchOrderAndHandledBy)
 
     SelectPressEvent press(&system.input());
     system.dispatch(press);
-    EXPECT_EQ(log, (Log{"c2a1", "c2a", "c2 (handled)", "c1b1 (handled)", "c1b (handled)", "c1a (handled)",
-                        "c1 (handled)"}));
+    EXPECT_EQ(log,
+              (Log{"c2a1", "c2a", "c2 (handled)", "c1b1 (handled)", "c1b (handled)", "c1a (handled)", "c1 (handled)"}));
     EXPECT_EQ(press.is_handled(), &c2a);
 
     // Hidden or disabled controls are skipped with what lies below them.
@@ -284,11 +283,9 @@ TEST_F(Tooltips, Placement)
         Point2<int> expected;
     };
     const Case cases[] = {
-        {100, 40, 10, 20, {}, {0, 0}},
-        {100, 40, 790, 300, {}, {700, 262}},
+        {100, 40, 10, 20, {}, {0, 0}},        {100, 40, 790, 300, {}, {700, 262}},
         {900, 40, 400, 300, {}, {-100, 262}}, // wider than the window
-        {100, 40, 400, 10, {}, {350, 0}},
-        {100, 40, 400, 300, {5, 7}, {345, 255}},
+        {100, 40, 400, 10, {}, {350, 0}},     {100, 40, 400, 300, {5, 7}, {345, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " at " << c.x << ", " << c.y);
@@ -385,7 +382,9 @@ TEST(ScreenSystemLifetime, TheProcessorOutlivingTheSystemReachesNobody)
     ox_test::FileLog file(dir.str() + "/screens.log");
     oxlin::LogStream* saved = oxlin::screen_system_log.set_sink(&file.stream);
     Kite::KiteAppBase app;
-    { ScreenSystem s(app.mWidgetManager); }
+    {
+        ScreenSystem s(app.mWidgetManager);
+    }
     file.stream.flush();
     oxlin::screen_system_log.set_sink(saved);
     EXPECT_EQ(app.mWidgetManager->mInputProcessor, nullptr);

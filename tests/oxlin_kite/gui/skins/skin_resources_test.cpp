@@ -247,8 +247,8 @@ TEST_F(SkinResources, FrameData)
     EXPECT_EQ(skin->animation_data(pig.get())->frame_count(), 3);
     EXPECT_EQ(skin->animation_data_by_path(pig->mPath), skin->animation_data(pig.get()));
 
-    auto by_name = skin->animation_data_by_name("", oxlin::math::Dimensions2<int>(8, 8),
-                                                oxlin::math::Dimensions2<int>(2, 2));
+    auto by_name =
+        skin->animation_data_by_name("", oxlin::math::Dimensions2<int>(8, 8), oxlin::math::Dimensions2<int>(2, 2));
     EXPECT_EQ(by_name->frame_count(), 4);
 }
 

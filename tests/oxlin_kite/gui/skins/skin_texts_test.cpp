@@ -78,8 +78,8 @@ TEST_F(SkinTexts, MissingLookupsAreKeptOnceInTheOrderMissed)
     skin->get_text("root/app/@subtitle");
     EXPECT_THROW(skin->image("root/no_picture"), std::exception);
     EXPECT_EQ(oxlin::kite::missing_lookups(),
-              (std::vector<MissingLookup>{{"text", "root/app/@subtitle"}, {"text", "root/nothing"},
-                                          {"image", "root/no_picture"}}));
+              (std::vector<MissingLookup>{
+                  {"text", "root/app/@subtitle"}, {"text", "root/nothing"}, {"image", "root/no_picture"}}));
     oxlin::kite::clear_missing_lookups();
     EXPECT_TRUE(oxlin::kite::missing_lookups().empty());
 }

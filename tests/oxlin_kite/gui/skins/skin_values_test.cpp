@@ -174,7 +174,8 @@ TEST(SkinDocuments, OneThatCannotBeReadWholeStopsTheGameNamingIt)
         SCOPED_TRACE(c.what);
         ox_test::TempDir dir;
         const std::string skin = dir.write("skin.xml", c.skin);
-        const std::string texts = c.texts.empty() ? (dir.path() / "texts.xml").string() : dir.write("texts.xml", c.texts);
+        const std::string texts =
+            c.texts.empty() ? (dir.path() / "texts.xml").string() : dir.write("texts.xml", c.texts);
         if (c.damaged == nullptr) {
             EXPECT_NO_THROW(oxlin::kite::Skin(nullptr, skin.c_str(), "en", texts.c_str()));
             continue;

@@ -49,7 +49,8 @@ TEST_F(GlDeviceLife, OneHalAdapterWithWhatTheRendererNeeds)
 {
     D3DCAPS9 caps{};
     ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
-    EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY),
+    EXPECT_EQ(caps.TextureCaps &
+                  (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_NONPOW2CONDITIONAL | D3DPTEXTURECAPS_SQUAREONLY),
               0u);
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
     EXPECT_EQ(caps.MaxTextureWidth, caps.MaxTextureHeight);
@@ -66,8 +67,8 @@ TEST_F(GlDeviceLife, OneHalAdapterWithWhatTheRendererNeeds)
     EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
     EXPECT_GT(mode.Width, 0u);
 
-    for (D3DFORMAT f : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5,
-                        D3DFMT_X1R5G5B5})
+    for (D3DFORMAT f :
+         {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5})
         EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, f), D3D_OK) << f;
     EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE,
                                       D3DFMT_R5G6B5),
@@ -84,7 +85,7 @@ TEST_F(GlDeviceLife, RenderTargetsKeepRowZeroAtTheTopAndDrawPointExact)
     IDirect3DSurface9* rt = target(D3DFMT_A8R8G8B8, size, size, &picture);
     clear(argb(255, 0, 0, 255));
     const DWORD red = argb(255, 255, 0, 0), green = argb(128, 0, 255, 0);
-    ASSERT_EQ(quad(-0.5f, -0.5f, 31.5f, 15.5f, red), D3D_OK);  // the top-left of the picture
+    ASSERT_EQ(quad(-0.5f, -0.5f, 31.5f, 15.5f, red), D3D_OK);   // the top-left of the picture
     ASSERT_EQ(quad(31.5f, 47.5f, 63.5f, 63.5f, green), D3D_OK); // the bottom-right
     const Pixels p = read(rt);
     EXPECT_EQ(p.at(0, 0), red);
@@ -306,8 +307,7 @@ TEST_F(GlDeviceLife, StoreFiguresCountCopiesAndTexturesWhileTheyLive)
     EXPECT_EQ(gt::cpu_copy_bytes() - copies, 8 * 2 + 4);
     EXPECT_EQ(gt::texture_bytes() - textures, 4 * (6 + 1));
     IDirect3DTexture9* rt = nullptr;
-    ASSERT_EQ(device_->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt,
-                                     nullptr),
+    ASSERT_EQ(device_->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
               D3D_OK);
     EXPECT_EQ(gt::cpu_copy_bytes() - copies, 8 * 2 + 4);
     EXPECT_EQ(gt::texture_bytes() - textures, 4 * (6 + 1) + 4 * 16 * 8);
@@ -341,7 +341,6 @@ TEST_F(GlDeviceLife, ATextureReleasedOnAnotherThreadGoesAtTheNextPresent)
     EXPECT_EQ(gt::live_gl_textures(), before - 1);
     ASSERT_EQ(device_->BeginScene(), D3D_OK);
 }
-
 
 // A loop that presents faster than the driver draws (llvmpipe takes a frame's commands at the swap and draws them
 // on threads of its own) is held back at Present instead of queueing frames, and their memory, without bound.
@@ -478,9 +477,9 @@ protected:
         EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
         clear(argb(255, 10, 20, 30));
         const RECT band{0, 40, 64, 48};
-        EXPECT_EQ(device_->Clear(1, reinterpret_cast<const D3DRECT*>(&band), D3DCLEAR_TARGET, argb(255, 200, 0, 0),
-                                 1.0f, 0),
-                  D3D_OK);
+        EXPECT_EQ(
+            device_->Clear(1, reinterpret_cast<const D3DRECT*>(&band), D3DCLEAR_TARGET, argb(255, 200, 0, 0), 1.0f, 0),
+            D3D_OK);
         // Edges on pixel centres: Direct3D's top-left rule decides which pixels they take.
         EXPECT_EQ(quad(3.0f, 5.0f, 20.0f, 12.0f, argb(255, 0, 255, 0)), D3D_OK);
         EXPECT_EQ(quad(20.0f, 12.0f, 33.5f, 29.0f, argb(255, 0, 0, 255)), D3D_OK);

@@ -53,12 +53,9 @@ TEST_F(GlDraw, SmallFormatsExpandAsGpusDo)
         DWORD texel;
         DWORD seen;
     } cases[] = {
-        {D3DFMT_A4R4G4B4, 0xF00F, 0xFF0000FF},
-        {D3DFMT_R5G6B5, 0x0010, 0xFF000084},
-        {D3DFMT_R5G6B5, 0xFFFF, 0xFFFFFFFF},
-        {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},
-        {D3DFMT_X1R5G5B5, 0x03E0, 0xFF00FF00},
-        {D3DFMT_X8R8G8B8, 0x00123456, 0xFF123456},
+        {D3DFMT_A4R4G4B4, 0xF00F, 0xFF0000FF}, {D3DFMT_R5G6B5, 0x0010, 0xFF000084},
+        {D3DFMT_R5G6B5, 0xFFFF, 0xFFFFFFFF},   {D3DFMT_A1R5G5B5, 0x7C00, 0x00FF0000},
+        {D3DFMT_X1R5G5B5, 0x03E0, 0xFF00FF00}, {D3DFMT_X8R8G8B8, 0x00123456, 0xFF123456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -137,10 +134,10 @@ TEST_F(GlDraw, BlendingFollowsWhatTheTexelsAndTheDiffuseHold)
     struct Case {
         DWORD texel, diffuse, expected;
     } cases[] = {
-        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},       // opaque: covers
-        {argb(0, 200, 0, 0), 0xFFFFFFFF, argb(255, 0, 0, 200)},         // the same texture made clear
+        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},             // opaque: covers
+        {argb(0, 200, 0, 0), 0xFFFFFFFF, argb(255, 0, 0, 200)},               // the same texture made clear
         {argb(255, 200, 0, 0), argb(0, 255, 255, 255), argb(255, 0, 0, 200)}, // opaque texels, clear diffuse
-        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},       // and opaque again
+        {argb(255, 200, 0, 0), 0xFFFFFFFF, argb(255, 200, 0, 0)},             // and opaque again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texel ^ c.diffuse);
@@ -279,9 +276,8 @@ TEST_F(GlDraw, CullingFollowsTheWindingOnTheScreen)
     IDirect3DSurface9* rt = target();
     const DWORD white = 0xFFFFFFFF;
     // On the screen, y down: (0, 0) (8, 0) (0, 8) turns clockwise; the same corners the other way round do not.
-    const TLVertex clockwise[3] = {{0, 0, 0, 1, white, 0, 0, 0, 0, 0},
-                                   {8, 0, 0, 1, white, 0, 0, 0, 0, 0},
-                                   {0, 8, 0, 1, white, 0, 0, 0, 0, 0}};
+    const TLVertex clockwise[3] = {
+        {0, 0, 0, 1, white, 0, 0, 0, 0, 0}, {8, 0, 0, 1, white, 0, 0, 0, 0, 0}, {0, 8, 0, 1, white, 0, 0, 0, 0, 0}};
     const TLVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
     struct Case {
         DWORD cull;
@@ -322,8 +318,7 @@ TEST_F(GlDraw, SecondStageMasksAlphaThroughItsOwnCoordinates)
     clear(0);
     const DWORD colour = argb(255, 10, 20, 30);
     ASSERT_EQ(device_->SetTexture(0, texture(1, 1, D3DFMT_A8R8G8B8, {colour})), D3D_OK);
-    ASSERT_EQ(device_->SetTexture(1, texture(2, 1, D3DFMT_A8R8G8B8, {argb(255, 0, 0, 0), argb(64, 0, 0, 0)})),
-              D3D_OK);
+    ASSERT_EQ(device_->SetTexture(1, texture(2, 1, D3DFMT_A8R8G8B8, {argb(255, 0, 0, 0), argb(64, 0, 0, 0)})), D3D_OK);
     stage(1, D3DTSS_TEXCOORDINDEX, 1);
     stage(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     stage(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
@@ -445,7 +440,7 @@ TEST_F(GlDraw, DrawsWithNoCallBetweenThemSeeTheTexelsChangedBetweenThem)
     }
     const Pixels p = read(rt);
     EXPECT_EQ(p.at(3, 3), argb(255, 200, 0, 0)); // drawn before the texels changed
-    EXPECT_EQ(p.at(11, 3), blue);                 // clear now: blended, though the picture was opaque before
+    EXPECT_EQ(p.at(11, 3), blue);                // clear now: blended, though the picture was opaque before
     EXPECT_EQ(p.at(19, 3), argb(255, 0, 255, 0));
     EXPECT_TRUE(near(p.at(27, 3) & 0xFFFFFF, argb(0, 128, 128, 228)));
 }
@@ -551,14 +546,19 @@ TEST_F(GlDraw, AClearUnderTwoTrianglesOfAListGoesOnlyWhenTheyCoverTheTarget)
         int fills;
         DWORD bottom_middle;
     } cases[] = {
-        {"one diagonal", {corner(l, t), corner(r, t), corner(l, b), corner(r, t), corner(r, b), corner(l, b)}, 0,
+        {"one diagonal",
+         {corner(l, t), corner(r, t), corner(l, b), corner(r, t), corner(r, b), corner(l, b)},
+         0,
          green},
-        {"the other diagonal", {corner(l, t), corner(r, t), corner(r, b), corner(l, t), corner(r, b), corner(l, b)},
-         0, green},
-        {"two diagonals", {corner(l, t), corner(r, t), corner(l, b), corner(l, t), corner(r, t), corner(r, b)}, 1,
+        {"the other diagonal",
+         {corner(l, t), corner(r, t), corner(r, b), corner(l, t), corner(r, b), corner(l, b)},
+         0,
+         green},
+        {"two diagonals", {corner(l, t), corner(r, t), corner(l, b), corner(l, t), corner(r, t), corner(r, b)}, 1, red},
+        {"a row short",
+         {corner(l, t), corner(r, t), corner(l, b - 1), corner(r, t), corner(r, b - 1), corner(l, b - 1)},
+         1,
          red},
-        {"a row short", {corner(l, t), corner(r, t), corner(l, b - 1), corner(r, t), corner(r, b - 1),
-                         corner(l, b - 1)}, 1, red},
     };
     state(D3DRS_ALPHABLENDENABLE, FALSE);
     state(D3DRS_SCISSORTESTENABLE, FALSE);
@@ -579,9 +579,9 @@ TEST_F(GlDraw, AClearUnderTwoTrianglesOfAListGoesOnlyWhenTheyCoverTheTarget)
 
 TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
 {
-    std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 0.49999997f, 1.0f / 512,
-                                 -1.0f / 512, 4194303.5f, -4194303.5f, 4194304.0f, 4194305.0f, 8388607.5f,
-                                 1e9f, -1e9f, 3.4e38f, -3.4e38f, 1e-30f};
+    std::vector<float> values = {0.0f,       -0.0f,       0.5f,       1.5f,        2.5f,       -0.5f,       -1.5f,
+                                 -2.5f,      0.49999997f, 1.0f / 512, -1.0f / 512, 4194303.5f, -4194303.5f, 4194304.0f,
+                                 4194305.0f, 8388607.5f,  1e9f,       -1e9f,       3.4e38f,    -3.4e38f,    1e-30f};
     for (int i = -300000; i <= 300000; i += 7)
         for (float f : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f / 512, 1.0f - 1.0f / 1024})
             values.push_back(static_cast<float>(i) * 0.5f + f);

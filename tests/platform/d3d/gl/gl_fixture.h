@@ -100,12 +100,12 @@ protected:
         WNDCLASSW wc{};
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = L"GlDeviceTest";
-        RegisterClassW(&wc); // a second registration fails harmlessly
+        RegisterClassW(&wc);            // a second registration fails harmlessly
         const DWORD style = 0x82CA0000; // pop-up with caption, as the game's window
         RECT r{0, 0, size, size};
         AdjustWindowRect(&r, style, FALSE);
-        return CreateWindowExW(0, L"GlDeviceTest", L"GL device", style, 100, 100, r.right - r.left,
-                               r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, L"GlDeviceTest", L"GL device", style, 100, 100, r.right - r.left, r.bottom - r.top,
+                               nullptr, nullptr, nullptr, nullptr);
     }
 
     template <class T>
@@ -120,8 +120,7 @@ protected:
                               IDirect3DTexture9** texture = nullptr)
     {
         IDirect3DTexture9* t = nullptr;
-        EXPECT_EQ(device_->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &t, nullptr),
-                  D3D_OK);
+        EXPECT_EQ(device_->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &t, nullptr), D3D_OK);
         hold(t);
         IDirect3DSurface9* s = nullptr;
         EXPECT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
@@ -177,8 +176,9 @@ protected:
         for (UINT y = 0; y < desc.Height; ++y)
             for (UINT x = 0; x < desc.Width; ++x) {
                 DWORD v;
-                std::memcpy(&v, static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch + 4 * x,
-                            4);
+                std::memcpy(
+                    &v, static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch + 4 * x,
+                    4);
                 out.argb.push_back(v);
             }
         copy->UnlockRect();
@@ -226,8 +226,8 @@ protected:
     {
         for (int shift = 0; shift < 32; shift += 8)
             if (std::abs(channel(got, shift) - channel(want, shift)) > tolerance)
-                return ::testing::AssertionFailure() << std::hex << got << " is not within " << std::dec << tolerance
-                                                     << " of " << std::hex << want;
+                return ::testing::AssertionFailure()
+                       << std::hex << got << " is not within " << std::dec << tolerance << " of " << std::hex << want;
         return ::testing::AssertionSuccess();
     }
 

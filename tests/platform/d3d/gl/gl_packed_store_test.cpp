@@ -42,8 +42,9 @@ protected:
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 DWORD v = 0;
-                std::memcpy(&v, static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch +
-                                    x * bytes,
+                std::memcpy(&v,
+                            static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch +
+                                x * bytes,
                             bytes);
                 out.push_back(v);
             }
@@ -135,8 +136,7 @@ TEST_F(GlPackedStore, AnUpdateIntoAPackedTextureIsDrawn)
     std::vector<DWORD> texels = blocks(D3DFMT_A8R8G8B8);
     IDirect3DTexture9* source = nullptr;
     IDirect3DTexture9* shown = nullptr;
-    ASSERT_EQ(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr),
-              D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source, nullptr), D3D_OK);
     hold(source);
     ASSERT_EQ(device_->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &shown, nullptr), D3D_OK);
     hold(shown);

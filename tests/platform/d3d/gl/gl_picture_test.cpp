@@ -12,12 +12,12 @@ struct Frame {
     const char* name;
     bool left_out; // the copy onto the window is expected to be left out
     bool window_drawn_first = false;
-    bool translucent_scene = false;   // the scene's background has texels under alpha 255
-    bool alpha_added = false;         // a draw after the background adds alpha instead of keeping the larger
-    bool stretched_copy = false;      // the picture is put on the window at half its size
-    bool sampled_twice = false;       // and drawn again after the veil
-    bool read_while_drawn = false;    // read back before it is put on the window
-    bool read_after_copy = false;     // and after
+    bool translucent_scene = false; // the scene's background has texels under alpha 255
+    bool alpha_added = false;       // a draw after the background adds alpha instead of keeping the larger
+    bool stretched_copy = false;    // the picture is put on the window at half its size
+    bool sampled_twice = false;     // and drawn again after the veil
+    bool read_while_drawn = false;  // read back before it is put on the window
+    bool read_after_copy = false;   // and after
     bool released_before_copy = false;
     bool released_after_copy = false; // before anything over it reached the window, as an overlay's picture is
 };
@@ -149,7 +149,8 @@ TEST_P(GlPicture, GivesThePixelsOfThePictureDrawnInItsOwnTarget)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, GlPicture,
-    ::testing::Values(Frame{.name = "copied_once", .left_out = true}, Frame{.name = "released_after_copy", .left_out = true, .released_after_copy = true},
+    ::testing::Values(Frame{.name = "copied_once", .left_out = true},
+                      Frame{.name = "released_after_copy", .left_out = true, .released_after_copy = true},
                       Frame{.name = "sampled_twice", .left_out = true, .sampled_twice = true},
                       Frame{.name = "read_after_copy", .left_out = true, .read_after_copy = true},
                       Frame{.name = "read_while_drawn", .left_out = false, .read_while_drawn = true},
