@@ -22,6 +22,9 @@ endif()
 install(DIRECTORY ${OX_BIN_DIR}/config ${OX_BIN_DIR}/publisher ${OX_BIN_DIR}/licenses
         DESTINATION ${OX_INSTALL_DATADIR})
 install(FILES ${OX_BIN_DIR}/LICENSES DESTINATION ${OX_INSTALL_DATADIR})
+# The licences where a distribution looks for them: which licence covers which path (Debian's machine-readable
+# form) and the code's licence.
+install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/brackenfold)
 
 set(desktop_dir ${CMAKE_BINARY_DIR}/desktop)
 configure_file(${PROJECT_SOURCE_DIR}/data/desktop/${OX_APP_ID}.metainfo.xml.in

@@ -126,6 +126,13 @@ TEST_F(Install, TheTreeIsALinuxProgramsAndTheDesktopsValidatorsAcceptItsEntryAnd
     EXPECT_TRUE(fs::is_regular_file(data_folder() / "config/config.cfg.xml"));
     EXPECT_TRUE(fs::is_regular_file(data_folder() / "publisher/app.xml"));
     EXPECT_TRUE(fs::is_regular_file(data_folder() / "LICENSES"));
+    // Which licence covers which path, in Debian's machine-readable form, beside the code's licence.
+    const std::string copyright = program_test::read_file(root_ / "share/doc/brackenfold/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    for (const char* license : {"License: Expat\n", "License: CC-BY-4.0\n", "License: OFL-1.1\n"})
+        EXPECT_NE(copyright.find(license), std::string::npos) << license;
+    EXPECT_NE(program_test::read_file(root_ / "share/doc/brackenfold/LICENSE").find("The Brackenfold developers"),
+              std::string::npos);
     // Nothing of the data lies beside the executable, so the program must find the installed data folder.
     for (const auto& entry : fs::directory_iterator(executable().parent_path()))
         EXPECT_EQ(entry.path().filename(), "brackenfold");
@@ -139,10 +146,19 @@ TEST_F(Install, TheTreeIsALinuxProgramsAndTheDesktopsValidatorsAcceptItsEntryAnd
     EXPECT_NE(entry.find("\nIcon=" + app_id + "\n"), std::string::npos) << entry;
 
     const fs::path metainfo = root_ / "share/metainfo" / (app_id + ".metainfo.xml");
-    const auto [metainfo_status, metainfo_output] = run("appstreamcli validate --no-net --strict " + quoted(metainfo));
+    // Pedantic, and no error nor warning of any weight. Debian 12's validator (0.16) knows no <developer> yet (the
+    // tag that replaced <developer_name>) and says so as an information ("I:" line), which stays: so no --strict,
+    // which would fail on that information.
+    const auto [metainfo_status, metainfo_output] =
+        run("appstreamcli validate --no-net --pedantic " + quoted(metainfo));
     EXPECT_EQ(metainfo_status, 0) << metainfo_output;
-    EXPECT_NE(program_test::read_file(metainfo).find("<launchable type=\"desktop-id\">" + app_id + ".desktop<"),
-              std::string::npos);
+    for (const char* flag : {"\nE: ", "\nW: ", "\nP: "})
+        EXPECT_EQ(("\n" + metainfo_output).find(flag), std::string::npos) << metainfo_output;
+    const std::string metadata = program_test::read_file(metainfo);
+    EXPECT_NE(metadata.find("<launchable type=\"desktop-id\">" + app_id + ".desktop<"), std::string::npos);
+    EXPECT_NE(metadata.find("<project_license>MIT AND CC-BY-4.0"), std::string::npos) << metadata;
+    EXPECT_NE(metadata.find("<content_rating type=\"oars-1.1\">"), std::string::npos) << metadata;
+    EXPECT_EQ(metadata.find("<developer_name>"), std::string::npos) << metadata;
 
     for (const int size : {OX_ICON_SIZES}) {
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
