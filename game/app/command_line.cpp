@@ -64,8 +64,7 @@ std::string command_line_usage()
 
 std::string program_version_line() { return std::string("Brackenfold ") + OX_GAME_VERSION; }
 
-std::optional<int> answer_command_line(const std::vector<std::string>& arguments, std::ostream& out,
-                                       std::ostream& err)
+std::optional<int> answer_command_line(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     // A request for help or the version wins over any fault on the same line, as with other programs.
     for (const std::string& argument : arguments) {

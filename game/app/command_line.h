@@ -19,7 +19,6 @@ std::string program_version_line();
 
 // The status the program ends with when the command line is answered here; std::nullopt when the game starts.
 // `arguments` leaves out the program's own name.
-std::optional<int> answer_command_line(const std::vector<std::string>& arguments, std::ostream& out,
-                                       std::ostream& err);
+std::optional<int> answer_command_line(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 } // namespace oxlin::brackenfold
