@@ -185,8 +185,9 @@ TEST_F(Install, TheTreeIsALinuxProgramsAndTheDesktopsValidatorsAcceptItsEntryAnd
 void plays_to_its_main_menu_and_out(const fs::path& executable, const char* display)
 {
     ox_test::TempDir home;
-    // A player who wants the log asks for it in the per-user folder: the program's own folder is not theirs.
-    const fs::path logs = home.path() / "data/Oxlinworks/Brackenfold/logs";
+    // A player who wants the log asks for it in the per-user state folder ($XDG_STATE_HOME, here under HOME):
+    // the program's own folder is not theirs.
+    const fs::path logs = home.path() / ".local/state/Oxlinworks/Brackenfold/logs";
     program_test::replace_file(logs / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
 
     std::vector<std::string> devices = {"SDL_VIDEODRIVER=x11", "BRACKENFOLD_D3D=gl", std::string("DISPLAY=") + display,
@@ -213,6 +214,12 @@ void plays_to_its_main_menu_and_out(const fs::path& executable, const char* disp
     ASSERT_TRUE(WIFEXITED(child.status())) << "ended by signal " << WTERMSIG(child.status());
     EXPECT_EQ(WEXITSTATUS(child.status()), 0) << program_test::read_file(log);
     EXPECT_NE(program_test::read_file(logs / "d3d.log").find("Adapter Description = OpenGL"), std::string::npos);
+    // The run's recording beside the logs, the catalogue among the caches, neither among the saves.
+    const fs::path data = home.path() / "data/Oxlinworks/Brackenfold";
+    EXPECT_TRUE(fs::is_regular_file(home.path() / ".local/state/Oxlinworks/Brackenfold/kiteapp.dmo"));
+    EXPECT_TRUE(fs::is_regular_file(home.path() / ".cache/Oxlinworks/Brackenfold/oxlinworks/grm.dat"));
+    for (const char* not_there : {"logs", "kiteapp.dmo", "oxlinworks/grm.dat", "cached"})
+        EXPECT_FALSE(fs::exists(data / not_there)) << not_there;
 }
 
 TEST_F(Install, OnAReadOnlyTreeTheInstalledProgramComesToItsMenuEndsWithStatusZeroAndWritesNothingThere)
@@ -237,8 +244,11 @@ TEST_F(Install, OnAReadOnlyTreeTheInstalledProgramComesToItsMenuEndsWithStatusZe
 TEST_F(Install, AnInstalledCopyAndTheBuildFoldersCopyOnOneProfileAreOneGame)
 {
     ox_test::TempDir home;
-    const fs::path logs = home.path() / "data/Oxlinworks/Brackenfold/logs";
-    program_test::replace_file(logs / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
+    // The log asked for where an older version kept the logs, in the data folder: the first start moves it to
+    // the state folder and logs there.
+    const fs::path old_logs = home.path() / "data/Oxlinworks/Brackenfold/logs";
+    const fs::path logs = home.path() / ".local/state/Oxlinworks/Brackenfold/logs";
+    program_test::replace_file(old_logs / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
     const auto lock_files = [&] {
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(home.path()))
@@ -267,6 +277,7 @@ TEST_F(Install, AnInstalledCopyAndTheBuildFoldersCopyOnOneProfileAreOneGame)
         program_test::Child installed(executable(), home);
         ASSERT_TRUE(installed.started());
         ASSERT_TRUE(comes_to_its_menu(installed)) << program_test::read_file(logs / "brackenfold.log");
+        EXPECT_FALSE(fs::exists(old_logs));
         EXPECT_EQ(lock_files().size(), 1u);
 
         const auto [status, output] = run(second);
