@@ -78,7 +78,7 @@ bench:
 	# Each case five times in a random order among the others and read by its median, so that a busy machine
 	# disturbs our runs and the peers' alike.
 	build/bench/bench/pixel_bench --benchmark_min_time=0.05 --benchmark_repetitions=5 \
-	      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+	      --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
 	      --benchmark_out=$(BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(BENCH_JSON)
 	# Two frames through our drawing on OpenGL against SDL's OpenGL renderer, without a display: the benchmark

@@ -1,6 +1,7 @@
 // The idle main menu case of the game benchmark.
 #include "game_bench_child.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +25,9 @@ namespace {
 // own (its code, images and caches).
 constexpr double idle_settle_s = 1.5;
 constexpr double idle_window_s = 5.0;
-constexpr double idle_memory_goal_mb = 140;
+constexpr double idle_memory_goal_mb = 135;
+// The game idling on its menu at most 0.8 of the CPU of SDL_Renderer drawing the same layout at the same pace.
+constexpr double idle_cpu_ratio_goal = 0.8;
 constexpr double present_rate_limit = 60;
 // The real main menu's GL draws a frame: its buttons' pictures and labels under their own scissors must batch.
 constexpr double menu_draws_goal = 8;
@@ -149,6 +152,50 @@ WhileRunning measure_idle(IdleFigures& out, const fs::path& count_file, const fs
 enum class Idler { game_gl, game_null, peer };
 enum class Menu { returning_player, first_start };
 
+// One idle run of one side on fresh folders; empty when done, else what went wrong.
+std::string idle_once(Setup& s, Idler who, Menu menu, IdleFigures& figures, double& peak)
+{
+    const fs::path home = s.new_home();
+    const fs::path count_file = home / "presents.txt";
+    std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
+    if (menu == Menu::returning_player && who != Idler::peer) {
+        const std::string error = make_returning_player(home);
+        if (!error.empty())
+            return error;
+    }
+    Start run;
+    if (who == Idler::peer) {
+        if (menu == Menu::first_start)
+            env.push_back("OX_IDLE_PEER_BOX=1");
+        const fs::path peer_folder = fs::path(OX_IDLE_PEER_PATH).parent_path();
+        run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file, peer_folder), env);
+    } else {
+        env.push_back(std::string("LD_PRELOAD=") + OX_PRESENT_COUNTER_PATH);
+        if (who == Idler::game_null)
+            env.push_back("BRACKENFOLD_D3D=null");
+        run = start_game(s.folder, home, measure_idle(figures, count_file, s.folder), env);
+    }
+    peak = std::max(peak, run.peak_mb);
+    return run.error;
+}
+
+void put_figures(benchmark::State& state, const std::string& prefix, const IdleFigures& figures)
+{
+    state.counters[prefix + "idle_cpu_percent"] = figures.cpu_percent;
+    state.counters[prefix + "presents_per_s"] = figures.presents_per_s;
+    state.counters[prefix + "resident_mb"] = figures.resident_mb;
+    add_memory_split(state, prefix + "resident", figures.split);
+}
+
+// The game's run whose CPU is the median of its runs stands for them all (its presents, draws and memory).
+const IdleFigures& median_run(std::vector<IdleFigures>& runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.cpu_percent < b.cpu_percent; });
+    return runs[runs.size() / 2];
+}
+
+// The game on GL against the peer in five alternating pairs (the game, then the peer), each pair's CPU ratio kept
+// and the goal read by their median; the game on the null device once, for the split of its memory.
 void idle_main_menu(benchmark::State& state, Idler who, Menu menu)
 {
     Setup& s = setup();
@@ -156,60 +203,49 @@ void idle_main_menu(benchmark::State& state, Idler who, Menu menu)
         state.SkipWithError(s.error.c_str());
         return;
     }
-    IdleFigures figures;
+    std::vector<IdleFigures> ours, peers;
+    std::vector<double> ratios;
     double peak = 0;
     for (auto _ : state) {
-        const fs::path home = s.new_home();
-        const fs::path count_file = home / "presents.txt";
-        std::vector<std::string> env = {"OX_PRESENT_COUNT_FILE=" + count_file.string()};
-        if (menu == Menu::returning_player && who != Idler::peer) {
-            const std::string error = make_returning_player(home);
-            if (!error.empty()) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-        }
-        Start run;
-        if (who == Idler::peer) {
-            if (menu == Menu::first_start)
-                env.push_back("OX_IDLE_PEER_BOX=1");
-            const fs::path peer_folder = fs::path(OX_IDLE_PEER_PATH).parent_path();
-            run = start_peer(home, OX_IDLE_PEER_PATH, measure_idle(figures, count_file, peer_folder), env);
-        } else {
-            env.push_back(std::string("LD_PRELOAD=") + OX_PRESENT_COUNTER_PATH);
-            if (who == Idler::game_null)
-                env.push_back("BRACKENFOLD_D3D=null");
-            run = start_game(s.folder, home, measure_idle(figures, count_file, s.folder), env);
-        }
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
+        IdleFigures game, peer;
+        std::string error = idle_once(s, who, menu, game, peak);
+        if (error.empty() && who == Idler::game_gl)
+            error = idle_once(s, Idler::peer, menu, peer, peak);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        peak = run.peak_mb;
-        state.SetIterationTime(figures.cpu_percent / 100.0);
-    }
-    state.counters["idle_cpu_percent"] = figures.cpu_percent;
-    state.counters["presents_per_s"] = figures.presents_per_s;
-    // Only the game's GL run counts its draws (the peer counts nothing but its presents, the null device draws none).
-    if (who == Idler::game_gl)
-        state.counters["gl_draws_per_frame"] = figures.gl_draws_per_frame;
-    state.counters["resident_mb"] = figures.resident_mb;
-    add_memory_split(state, "resident", figures.split);
-    state.counters["idle_peak_rss_mb"] = peak;
-    if (who != Idler::peer) {
-        state.counters["goal_presents_per_s"] = present_rate_limit;
-        if (menu == Menu::returning_player) {
-            state.counters["goal_resident_mb"] = idle_memory_goal_mb;
-            if (who == Idler::game_gl)
-                state.counters["goal_gl_draws_per_frame"] = menu_draws_goal;
+        state.SetIterationTime(game.cpu_percent / 100.0);
+        ours.push_back(game);
+        if (who == Idler::game_gl) {
+            peers.push_back(peer);
+            if (peer.cpu_percent > 0)
+                ratios.push_back(game.cpu_percent / peer.cpu_percent);
         }
+    }
+    const IdleFigures& figures = median_run(ours);
+    put_figures(state, "", figures);
+    // Only the game's GL run counts its draws (the peer counts nothing but its presents, the null device draws none).
+    if (who == Idler::game_gl) {
+        state.counters["gl_draws_per_frame"] = figures.gl_draws_per_frame;
+        put_figures(state, "peer_", median_run(peers));
+        for (std::size_t i = 0; i < ratios.size(); ++i)
+            state.counters["pair_ratio_" + std::to_string(i)] = ratios[i];
+        state.counters["goal_pair_ratio"] = idle_cpu_ratio_goal;
+    }
+    state.counters["idle_peak_rss_mb"] = peak;
+    state.counters["goal_presents_per_s"] = present_rate_limit;
+    if (menu == Menu::returning_player) {
+        state.counters["goal_resident_mb"] = idle_memory_goal_mb;
+        if (who == Idler::game_gl)
+            state.counters["goal_gl_draws_per_frame"] = menu_draws_goal;
     }
 }
 
-void add_idle(const char* name, Idler who, Menu menu)
+void add_idle(const char* name, Idler who, Menu menu, int runs)
 {
     benchmark::RegisterBenchmark(name, [who, menu](benchmark::State& s) { idle_main_menu(s, who, menu); })
-        ->Iterations(1)
+        ->Iterations(runs)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -220,11 +256,9 @@ void add_idle(const char* name, Idler who, Menu menu)
 void add_idle_cases()
 {
 #ifdef OX_IDLE_PEER_PATH
-    add_idle("idle main menu/ours", Idler::game_gl, Menu::returning_player);
-    add_idle("idle main menu/sdl_peer", Idler::peer, Menu::returning_player);
-    add_idle("idle main menu (null device)/ours", Idler::game_null, Menu::returning_player);
-    add_idle("idle first start, new player's box/ours", Idler::game_gl, Menu::first_start);
-    add_idle("idle first start, new player's box/sdl_peer", Idler::peer, Menu::first_start);
+    add_idle("idle main menu/ours", Idler::game_gl, Menu::returning_player, runs_per_case);
+    add_idle("idle main menu (null device)/ours", Idler::game_null, Menu::returning_player, 1);
+    add_idle("idle first start, new player's box/ours", Idler::game_gl, Menu::first_start, runs_per_case);
 #endif
 }
 
