@@ -10,7 +10,8 @@
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's, the GL frame against SDL's renderer, the farm's update
 #               per bug at 25 to 800 bugs, then the game's start-up, the farm day's frames and loading, the idle
-#               main menu (CPU and presents against SDL_Renderer) and memory beside their goals
+#               main menu (CPU and presents against SDL_Renderer), the same on an X server windowed and full
+#               screen (CPU per frame), and memory beside their goals
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
