@@ -167,8 +167,8 @@ TEST_F(Install, TheTreeIsALinuxProgramsAndTheDesktopsValidatorsAcceptItsEntryAnd
     const fs::path manual = root_ / "share/man/man6/brackenfold.6.gz";
     const auto [man_status, man_text] = run("MANWIDTH=200 man --warnings -l " + quoted(manual));
     EXPECT_EQ(man_status, 0) << man_text;
-    for (const char* said :
-         {"--help", "--version", "XDG_DATA_HOME", "BRACKENFOLD_D3D", "ALSOFT_DRIVERS", "/usr/share/games/brackenfold/"})
+    for (const char* said : {"--help", "--version", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "BRACKENFOLD_D3D", "ALSOFT_DRIVERS", "http_proxy", "/usr/share/games/brackenfold/"})
         EXPECT_NE(man_text.find(said), std::string::npos) << said << "\n" << man_text;
     EXPECT_EQ(man_text.find("warning"), std::string::npos) << man_text;
 
