@@ -1,4 +1,5 @@
-// mapcheck: holds the maps of the code (README.md, ARCHITECTURE.md, the layers' README.md) to the code.
+// mapcheck: holds the maps of the code (README.md, ARCHITECTURE.md, tests/README.md, the layers' README.md) to the
+// code.
 //   mapcheck docs <source folder>                 every path a map names exists; every "`name` in `file`",
 //                                                 "`name` (`file`)" and "`folder` (`name`, ...)" holds; each
 //                                                 layer README's rooms are its folders and name what lies in them;
@@ -512,6 +513,7 @@ int check_docs(const fs::path& top)
         if (map == "ARCHITECTURE.md")
             check_architecture_rooms(tree, blocks);
     }
+    check_paths_and_pairs(tree, "tests/README.md", "tests/", read_blocks(top / "tests/README.md"));
     for (const char* layer : kLayerReadmes) {
         std::vector<Block> blocks = read_blocks(top / layer / "README.md");
         check_paths_and_pairs(tree, std::string(layer) + "/README.md", std::string(layer) + "/", blocks);
