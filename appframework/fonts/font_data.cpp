@@ -206,6 +206,8 @@ bool FontData::CharList(DataElement* element, std::vector<std::wstring>& out)
     return GetStringListArg(*element, out);
 }
 
+// One branch per command of the font description on purpose: each is a few lines over the shared argument
+// checks (needs, name_param, layer_param), and the commands read as the language's table.
 bool FontData::HandleCommand(ListDataElement& command)
 {
     std::vector<DataElement*>& params = command.list_;

@@ -237,6 +237,9 @@ bool HTTPTransfer::WaitForSocket(bool read, bool write)
     }
 }
 
+// Long on purpose: the transfer's stages on its worker thread in their order (resolve, connect, send, read the head
+// and the body, chunked or not), each ending the run when asked to stop; split, every stage would need the whole
+// state passed on.
 void HTTPTransfer::Run()
 {
     WSADATA data;

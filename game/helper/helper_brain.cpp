@@ -98,6 +98,8 @@ void HelperBrain::whistle()
 
 void HelperBrain::reset() { target_.reset(); }
 
+// Long on purpose: the helper's choice in its order (the whistle, interrupted work, then products to gather,
+// hungry plants and bugs weighed as candidates, a walk when none), over the one list it picks from.
 void HelperBrain::choose_target()
 {
     helper_->release_cell();

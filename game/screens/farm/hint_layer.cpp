@@ -150,6 +150,8 @@ void HintLayer::Impl::add_centred_text(const std::wstring& text, const std::stri
     spot.set_position(math::Point2<int>(at.x - size.width / 2, at.y - size.height / 2));
 }
 
+// Long on purpose: one pass over each kind of mark the layer shows (floating texts, the bugs', plants' and hunger
+// bars, fresh products, hungry plants, the free water), each a short loop over the layer's shared lists.
 void HintLayer::Impl::on_update(float dt)
 {
     drop_stale_bars();
