@@ -296,6 +296,56 @@ int transfer_result_of(CURLcode code, long status)
     }
 }
 
+// Hands the request to libcurl: its address, the caller's headers (libcurl's own defaults switched off), its
+// method and its body. The header list it returns must outlive the transfer.
+curl_slist* set_up_request(CURL* easy, HttpRequestParts& parts, const std::string& address)
+{
+    curl_slist* headers = nullptr;
+    bool has_accept = false, has_type = false, has_expect = false;
+    for (std::string& line : parts.headers) {
+        // The body's own length, whatever the text said: a wrong one would leave the server waiting.
+        if (http_header_is(line, "Content-Length"))
+            line = "Content-Length: " + std::to_string(parts.body.size());
+        has_accept = has_accept || http_header_is(line, "Accept");
+        has_type = has_type || http_header_is(line, "Content-Type");
+        has_expect = has_expect || http_header_is(line, "Expect");
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    // The request goes with the caller's headers only: libcurl's own defaults are switched off.
+    if (!has_accept)
+        headers = curl_slist_append(headers, "Accept:");
+    if (!has_type)
+        headers = curl_slist_append(headers, "Content-Type:");
+    if (!has_expect)
+        headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     parts.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
+    // A server that takes nothing and sends nothing for a minute has gone; a slow line still gets through.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (parts.method == "GET" && parts.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (parts.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (parts.method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, parts.method.c_str());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(parts.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, parts.body.data());
+    }
+    return headers;
+}
+
 } // namespace
 
 std::size_t HTTPTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self)
@@ -329,25 +379,7 @@ void HTTPTransfer::Run()
     }
 
     if (!stop_.load()) {
-        bool has_accept = false, has_type = false, has_expect = false;
-        for (std::string& line : parts.headers) {
-            // The body's own length, whatever the text said: a wrong one would leave the server waiting.
-            if (http_header_is(line, "Content-Length"))
-                line = "Content-Length: " + std::to_string(parts.body.size());
-            has_accept = has_accept || http_header_is(line, "Accept");
-            has_type = has_type || http_header_is(line, "Content-Type");
-            has_expect = has_expect || http_header_is(line, "Expect");
-            headers = curl_slist_append(headers, line.c_str());
-        }
-        // The request goes with the caller's headers only: libcurl's own defaults are switched off.
-        if (!has_accept)
-            headers = curl_slist_append(headers, "Accept:");
-        if (!has_type)
-            headers = curl_slist_append(headers, "Content-Type:");
-        if (!has_expect)
-            headers = curl_slist_append(headers, "Expect:");
-
-        const bool https = url_.compare(0, 8, "https://") == 0;
+        const bool https = url_.starts_with("https://");
         std::string address = std::string(https ? "https://" : "http://") + host_;
         if (port_given_)
             address += ":" + std::to_string(port_);
@@ -357,33 +389,9 @@ void HTTPTransfer::Run()
             for (const std::string& name : resolved_names)
                 resolve = curl_slist_append(resolve, name.c_str());
         }
-
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                         parts.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
-        // A server that takes nothing and sends nothing for a minute has gone; a slow line still gets through.
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         if (resolve != nullptr)
             curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
-        if (parts.method == "GET" && parts.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        } else if (parts.method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        } else {
-            if (parts.method != "POST")
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, parts.method.c_str());
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(parts.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, parts.body.data());
-        }
+        headers = set_up_request(easy, parts, address);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HTTPTransfer::on_body);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 
