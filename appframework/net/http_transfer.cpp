@@ -2,8 +2,8 @@
 #include "appframework/net/http_transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -232,8 +232,14 @@ struct HttpRequestParts {
 
 bool http_header_is(const std::string& line, const char* name)
 {
+    // Header names are case-insensitive.
     const std::size_t n = std::strlen(name);
-    return line.size() > n && line[n] == ':' && strncasecmp(line.c_str(), name, n) == 0;
+    if (line.size() <= n || line[n] != ':')
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
 }
 
 bool split_http_request(const std::string& text, HttpRequestParts& parts)
