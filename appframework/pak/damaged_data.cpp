@@ -29,6 +29,15 @@ std::string damaged_data_message(const std::string& name, const std::string& sym
     return symptom;
 }
 
+std::string refused_archive_message()
+{
+    const PakInterface* paks = get_pak_interface();
+    if (paks == nullptr || paks->refused_archives().empty())
+        return {};
+    const RefusedArchive& refused = paks->refused_archives().front();
+    return archive_named(refused.path) + " " + refused.reason + "." + remedy;
+}
+
 std::string damaged_document_message(const std::string& path, const std::string& symptom)
 {
     const std::string named = damaged_data_message(path, symptom);

@@ -19,6 +19,10 @@ public:
 // The symptom alone when no archive is involved (a loose file that is simply missing says so itself).
 std::string damaged_data_message(const std::string& name, const std::string& symptom);
 
+// The words for the first archive refused as it was added (cut short, or not the bytes it was built with); empty
+// when none was. Said at start-up, before anything is read from the data or the player's files.
+std::string refused_archive_message();
+
 // For a document that is there but cannot be read whole: names the archive that holds it, else the loose file.
 std::string damaged_document_message(const std::string& path, const std::string& symptom);
 

@@ -212,7 +212,10 @@ int run_game(HINSTANCE instance)
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
         // An archive that is there but damaged is what the player must mend, not a missing installation.
-        const std::string text = Kite::damaged_data_message("xml/resource.xml", missing_data_message(data.candidates));
+        const std::string refused = Kite::refused_archive_message();
+        const std::string text =
+            !refused.empty() ? refused
+                             : Kite::damaged_data_message("xml/resource.xml", missing_data_message(data.candidates));
         error_log << text << std::endl;
         app->ShowFatalMessage(text);
         app.reset();
@@ -232,6 +235,12 @@ int run_game(HINSTANCE instance)
         app->mIsWindowed = !full_screen_option();
         step("init");
         app->init();
+        // An archive refused as it was added (cut short, its bytes not those it was built with) is told now,
+        // before a screen reads from it and long before Continue reads the player's farm through it.
+        if (const std::string refused = Kite::refused_archive_message(); !refused.empty()) {
+            error_log << refused << std::endl;
+            throw Kite::DamagedGameData(refused);
+        }
         const std::string language = kite::language_id();
         if (kite::settings::use_patches.get()) {
             step("patches");
