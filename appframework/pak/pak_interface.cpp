@@ -345,10 +345,11 @@ bool PakInterface::AddPakFile(const std::string& path)
     auto archive = std::make_unique<PakArchive>();
     const std::string folder = current_directory();
     archive->path = path.empty() || is_separator(path[0]) || folder.empty() ? path : folder + "/" + path;
-    // A missing archive is no damage: the data may be in loose folders instead.
+    // A missing archive is no damage: the data may be in loose folders instead. Unless the build's checksum list
+    // beside it names it: then the installation has lost it, and the player is told which one.
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return built_checksum(path).empty() ? false : refuse(*archive, path, "is missing");
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return refuse(*archive, path, "is a folder, not a file");
     archive->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -125,6 +125,7 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
         {"three bytes flipped in the manifest", "xml.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "xml\\resource.xml"); },
          " is damaged: its contents are not those the game was built with."},
+        {"main.pak missing", "main.pak", [](const fs::path& archive) { fs::remove(archive); }, " is missing."},
         {"three bytes flipped in a picture", "main.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "data\\loading\\progress.png"); },
          " is damaged: its contents are not those the game was built with."},
