@@ -122,6 +122,14 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
              });
          },
          " is damaged: xml/resource.xml in it cannot be read"},
+        {"the common properties cut short", "xml.pak",
+         [](const fs::path& archive) {
+             rewrite_archive(archive, [](PakWriterEntry& entry) {
+                 if (entry.name == "xml\\properties.xml")
+                     entry.data.resize(entry.data.size() / 2);
+             });
+         },
+         " is damaged: xml/properties.xml in it cannot be read"},
         {"three bytes flipped in the manifest", "xml.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "xml\\resource.xml"); },
          " is damaged: its contents are not those the game was built with."},
