@@ -92,16 +92,18 @@ void HighScores::load(const std::string& name)
     }
     // A table that is there but cannot be read is kept aside before the defaults are written in its place.
     if (!path_.empty() && kite::path_exists(path_)) {
-        const std::string kept = kite::keep_damaged_file(platform::native_path(path_));
+        std::string removed;
+        const std::string kept = kite::keep_damaged_file(platform::native_path(path_), &removed);
         if (kept.empty()) {
             // Never written over: the table holds the defaults for this run only.
             path_.clear();
         }
         kite::tell_player("high scores damaged " + name,
                           "The high-score table could not be read, so it starts again from the usual scores." +
-                              (kept.empty() ? std::string(" The damaged file could not be moved aside and is left "
-                                                          "as it is.")
-                                            : " The damaged file was kept as " + kept + "."));
+                              (kept.empty()
+                                   ? std::string(" The damaged file could not be moved aside and is left "
+                                                 "as it is.")
+                                   : " The damaged file was kept as " + kept + "." + kite::room_made_words(removed)));
     }
     entries_.clear();
     load_defaults(name);

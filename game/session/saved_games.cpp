@@ -114,11 +114,7 @@ bool SavedGames::load(const std::string& name)
                                                               "is: ") +
                                                       file
                                                 : " It was kept aside as " + kept + ".") +
-                                  (removed.empty() ? std::string()
-                                                   : " To make room, the oldest damaged copy kept before, " + removed +
-                                                         ", was removed (" + std::to_string(kite::kept_damaged_copies) +
-                                                         " copies are kept).") +
-                                  "\n\nPlay starts a new game.");
+                                  kite::room_made_words(removed) + "\n\nPlay starts a new game.");
         }
     }
     return has_game();

@@ -140,6 +140,14 @@ std::vector<unsigned> damaged_copies(const std::string& path)
     return found;
 }
 
+std::string room_made_words(const std::string& removed)
+{
+    if (removed.empty())
+        return {};
+    return " To make room, the oldest damaged copy kept before, " + removed + ", was removed (" +
+           std::to_string(kept_damaged_copies) + " copies are kept).";
+}
+
 std::string keep_damaged_file(const std::string& path, std::string* removed)
 {
     namespace fs = std::filesystem;

@@ -32,6 +32,8 @@ std::vector<unsigned> damaged_copies(const std::string& path);
 // when the file could not be moved (the caller must then not write over it). A path that does not exist gives
 // empty as well.
 std::string keep_damaged_file(const std::string& path, std::string* removed = nullptr);
+// The sentence that tells the player which older damaged copy made room, or empty when none did.
+std::string room_made_words(const std::string& removed);
 
 // Whether the path names anything at all (a file, a folder, a link), as opposed to being missing.
 bool path_exists(const std::string& path);
