@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "appframework/app/crash_handler.h"
 #include "appframework/pak/damaged_data.h"
 #include "appframework/pak/pak_interface.h"
+#include "animation/file/animation_loading.h"
 #include "appframework/raster/rasterizer.h"
 #include "game/app/background_patches_downloader.h"
 #include "game/app/data_location.h"
@@ -234,6 +236,13 @@ int run_game(HINSTANCE instance)
         app->mHeight = 600;
         app->mIsWindowed = !full_screen_option();
         step("init");
+        // An animation or its sound list that does not read whole is damaged data, as a picture is: a spot left
+        // empty or a scene without its cues would otherwise pass in silence.
+        kite::a3d::set_damaged_file_handler([](const std::string& path, const std::string& symptom) {
+            const std::string message = Kite::damaged_document_message(path, symptom + " " + path);
+            error_log << message << std::endl;
+            throw Kite::DamagedGameData(message);
+        });
         app->init();
         // An archive refused as it was added (cut short, its bytes not those it was built with) is told now,
         // before a screen reads from it and long before Continue reads the player's farm through it.
@@ -358,13 +367,17 @@ int run_game(HINSTANCE instance)
         app->set_frame_presented_callback({});
         app->ShowFatalMessage(e.what());
     } catch (const std::exception& e) {
-        report_exception(e, 0, nullptr, nullptr);
+        // The player reads what failed under the game's own name; the exception's type is for the log's reader,
+        // logged after the box so that the box's recent log lines stay in words.
+        report_error(e.what(), app ? app->mProductName.c_str() : "Brackenfold", 0, nullptr, nullptr);
+        error_log << "The game stopped on " << oxlin::type_name(typeid(e)) << ": " << e.what() << std::endl;
         status = 1;
         if (app)
             app->set_frame_presented_callback({});
     }
 
     shut_down(app, session);
+    kite::a3d::set_damaged_file_handler(nullptr);
     if (Kite::FileExists(play_link)) {
         step("play link");
         ShellExecuteA(nullptr, "", play_link.c_str(), "", "", SW_SHOWNORMAL);

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/app/resource_manager.h"
 #include "game/bugs/bug.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
@@ -12,6 +14,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/vira.h"
+#include "oxlin/core/log.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "platform/win32.h"
 
@@ -25,6 +28,11 @@ struct BugLoadingTask {
     ResourceManager::Handle image_cache;
     std::atomic<float> progress{0.33f};
     std::atomic<bool> stop{false};
+    // The words of damaged game data the worker met, written before damaged is set (release) and read by the main
+    // thread after it sees it (acquire): a bug's pictures that cannot be read stop the game there, never a farm
+    // day that goes on without them.
+    std::string damage;
+    std::atomic<bool> damaged{false};
     std::set<std::string> kinds;
     Vira* farm = nullptr;
     // The next kind the main thread loads when there is no worker.
@@ -53,6 +61,11 @@ DWORD WINAPI load_bug_kinds_thread(LPVOID parameter)
                 return 0;
         }
         return 0;
+    } catch (const Kite::DamagedGameData& e) {
+        task.damage = e.what();
+        task.damaged.store(true, std::memory_order_release);
+        task.progress.store(1.0f, std::memory_order_release);
+        return static_cast<DWORD>(-1);
     } catch (...) {
         task.progress.store(1.0f, std::memory_order_release);
         return static_cast<DWORD>(-1);
@@ -70,6 +83,9 @@ void load_bug_kinds_step(BugLoadingTask& task)
         load_kind(task, *it);
         ++task.next;
         task.progress.store(static_cast<float>(task.next) / static_cast<float>(task.kinds.size()));
+    } catch (const Kite::DamagedGameData&) {
+        task.progress.store(1.0f);
+        throw;
     } catch (...) {
         task.progress.store(1.0f);
     }
@@ -93,6 +109,13 @@ protected:
     float task_progress() const override { return task_.progress.load(std::memory_order_acquire); }
     void main_thread_step() override { load_bug_kinds_step(task_); }
     void complete() override { close_bug_loading_screen(*this); }
+    void after_base_update() override
+    {
+        if (task_.damaged.load(std::memory_order_acquire)) {
+            error_log << task_.damage << std::endl;
+            throw Kite::DamagedGameData(task_.damage);
+        }
+    }
 
 private:
     BugLoadingTask task_;

@@ -137,6 +137,18 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
         {"three bytes flipped in a picture", "main.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "data\\loading\\progress.png"); },
          " is damaged: its contents are not those the game was built with."},
+        // The main menu's scene plays on without its cues when its sound list is cut: told instead.
+        {"the main menu scene's sound list cut short", "main.pak",
+         [](const fs::path& archive) {
+             rewrite_archive(archive, [](PakWriterEntry& entry) {
+                 if (entry.name == "data\\anims\\menu_background.snd")
+                     entry.data.resize(entry.data.size() / 2);
+             });
+         },
+         " is damaged: data/anims/menu_background.snd in it cannot be read."},
+        // The settings shipped beside the archives are read before them, and are never written over.
+        {"the shipped settings cut short", "config/config.cfg.xml", cut_in_half,
+         " is damaged: it cannot be read whole."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +156,9 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
         ox_test::TempDir bin;
         program_test::lay_out_program_folder(bin.path());
         replace_file(bin.path() / "brackenfold.log.ini", "[!]\n=+*\n[*]\n=+*\n");
-        c.damage(bin.path() / c.archive);
+        const fs::path damaged = bin.path() / c.archive;
+        c.damage(damaged);
+        const std::string before = fs::exists(damaged) ? read_file(damaged) : std::string();
         // A player's options from an earlier run.
         const fs::path options = home.path() / "data" / "Oxlinworks" / "Brackenfold" / "config" / "config_user.cfg.xml";
         const std::string earlier = "<root><options full_screen=\"false\" music_volume=\"7\"/></root>\n";
@@ -157,13 +171,17 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
         ASSERT_TRUE(child.started());
         ASSERT_TRUE(child.wait_for_exit(std::chrono::seconds(90))) << "the game played on";
         EXPECT_EQ(child.exit_code(), 1);
-        const std::string words = "The game data archive \"" + (bin.path() / c.archive).string() + "\"" + c.words;
+        const char* noun = damaged.extension() == ".pak" ? "archive" : "file";
+        const std::string words = std::string("The game data ") + noun + " \"" + damaged.string() + "\"" + c.words;
         // The headless message box writes its text to stderr.
         EXPECT_NE(read_file(errors).find(words), std::string::npos) << read_file(errors);
         EXPECT_NE(read_file(bin.path() / "brackenfold.log").find(words), std::string::npos);
         EXPECT_EQ(read_file(options), earlier);
         EXPECT_EQ(read_file(save), "a farm");
         EXPECT_FALSE(fs::exists(save.string() + ".bad"));
+        if (fs::exists(damaged)) {
+            EXPECT_EQ(read_file(damaged), before);
+        }
     }
 }
 #endif
