@@ -1,6 +1,7 @@
 #include "game/screens/front/bug_loading_screen.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,9 +40,13 @@ struct BugLoadingTask {
     std::size_t next = 0;
 };
 
+std::function<void(const std::string&)> before_bug_kind;
+
 // One kind: a bug of it built on the farm (joining none of the farm's lists) with its animations loaded.
 void load_kind(BugLoadingTask& task, const std::string& kind)
 {
+    if (before_bug_kind)
+        before_bug_kind(kind);
     Bug bug(task.farm);
     bug.set_kind(kind);
     bug.load_animations();
@@ -176,6 +181,8 @@ void release_bug_loading_screen() { bug_loading_screen.reset(); }
 namespace testing {
 
 void set_bug_loading_active(bool active) { bug_loading_active = active; }
+
+void set_before_bug_kind(std::function<void(const std::string& kind)> hook) { before_bug_kind = std::move(hook); }
 
 LoadingScreenView bug_loading_screen_view()
 {
