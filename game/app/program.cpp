@@ -307,9 +307,9 @@ int run_game(HINSTANCE instance)
 
         step("game tables");
         if (kite::PropertyManagerSelecter* selecter = kite::property_manager_selecter()) {
-            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
-            selecter->register_property_manager("bugs", "xml/bugs.xml");
-            selecter->register_property_manager("product", "xml/product.xml");
+            app->register_property_file("vegetation", "xml/vegetation.xml");
+            app->register_property_file("bugs", "xml/bugs.xml");
+            app->register_property_file("product", "xml/product.xml");
             // A closed manager never writes its file again: property files are saved only under the editor.
             if (kite::KiteVisualHoldersManager::instance() == nullptr) {
                 step("close property files");

@@ -94,6 +94,9 @@ public:
     bool restore_window_position();
     // Centres the window in the work area, shrinking it (client aspect kept) when it does not fit.
     void centre_window();
+    // Registers the property manager of one of the game's property files; one that does not parse stops the
+    // game as damaged data (Kite::DamagedGameData naming its archive).
+    void register_property_file(const std::string& id, const std::string& path);
 
 private:
     friend class App_Impl_;
@@ -101,9 +104,6 @@ private:
     LRESULT window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void handle_key(WPARAM key);
     void read_publisher_settings();
-    // Registers the property manager of one of the game's property files; one that does not parse stops the
-    // game as damaged data (Kite::DamagedGameData naming its archive).
-    void register_property_file(const std::string& id, const std::string& path);
     // Whether the position is to be kept: "app/@save_window_pos" with the property window shown.
     bool keeps_window_position() const;
 

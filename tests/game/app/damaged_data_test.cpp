@@ -130,6 +130,14 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
              });
          },
          " is damaged: xml/properties.xml in it cannot be read"},
+        {"a game table cut short", "xml.pak",
+         [](const fs::path& archive) {
+             rewrite_archive(archive, [](PakWriterEntry& entry) {
+                 if (entry.name == "xml\\bugs.xml")
+                     entry.data.resize(entry.data.size() / 2);
+             });
+         },
+         " is damaged: xml/bugs.xml in it cannot be read"},
         {"three bytes flipped in the manifest", "xml.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "xml\\resource.xml"); },
          " is damaged: its contents are not those the game was built with."},
