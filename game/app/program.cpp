@@ -223,6 +223,15 @@ int run_game(HINSTANCE instance)
         app.reset();
         return 1;
     }
+    // The application was made with the publisher folder and language these name; half of one would put the
+    // player's profiles or the skins elsewhere, so it is told before anything is read or written through them.
+    try {
+        kite::check_data_root_documents();
+    } catch (const Kite::DamagedGameData& e) {
+        app->ShowFatalMessage(e.what());
+        app.reset();
+        return 1;
+    }
 
     std::unique_ptr<GameSession> session;
     int status = 0;
@@ -270,10 +279,14 @@ int run_game(HINSTANCE instance)
         step("property files");
         // The managers were registered by init before the language was known; both files are loaded now, and
         // neither replaces the other.
-        if (kite::KitePropertyManager* language_properties = kite::lang_properties())
-            language_properties->load(kite::language_property_path());
-        if (kite::KitePropertyManager* default_properties = kite::common_properties())
-            default_properties->load(kite::default_property_path());
+        if (kite::KitePropertyManager* language_properties = kite::lang_properties()) {
+            const std::string path = kite::language_property_path();
+            Kite::read_game_document(path, [&] { language_properties->load(path); });
+        }
+        if (kite::KitePropertyManager* default_properties = kite::common_properties()) {
+            const std::string path = kite::default_property_path();
+            Kite::read_game_document(path, [&] { default_properties->load(path); });
+        }
 
         step("skin files");
         set_skin_path("xml/" + language + "/skin_" + language + ".xml");

@@ -173,15 +173,7 @@ void App::register_property_file(const std::string& id, const std::string& path)
 {
     // The property files are the game's own data: one that does not parse is damage, told with its archive,
     // never a window laid out from half a file.
-    try {
-        impl_->selecter.register_property_manager(id, path);
-    } catch (const Kite::DamagedGameData&) {
-        throw;
-    } catch (const std::exception& e) {
-        const std::string message = Kite::damaged_document_message(path, e.what());
-        error_log << message << std::endl;
-        throw Kite::DamagedGameData(message);
-    }
+    Kite::read_game_document(path, [&] { impl_->selecter.register_property_manager(id, path); });
 }
 
 void App::CreateResourceManager()

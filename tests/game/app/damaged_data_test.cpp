@@ -80,6 +80,17 @@ void flip_three_bytes_in(const fs::path& archive, const std::string& entry_name)
     replace_file(archive, bytes);
 }
 
+// The entry cut to half its length, repacked as the build would.
+std::function<void(const fs::path&)> entry_cut_in_half(const std::string& name)
+{
+    return [name](const fs::path& archive) {
+        rewrite_archive(archive, [&name](PakWriterEntry& entry) {
+            if (entry.name == name)
+                entry.data.resize(entry.data.size() / 2);
+        });
+    };
+}
+
 void cut_in_half(const fs::path& archive)
 {
     const std::string bytes = read_file(archive);
@@ -104,40 +115,23 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
              });
          },
          " is damaged: data/loading/"},
-        {"the skin document cut short", "xml.pak",
-         [](const fs::path& archive) {
-             rewrite_archive(archive, [](PakWriterEntry& entry) {
-                 if (entry.name == "xml\\en\\skin_en.xml")
-                     entry.data.resize(entry.data.size() / 2);
-             });
-         },
+        {"the skin document cut short", "xml.pak", entry_cut_in_half("xml\\en\\skin_en.xml"),
          " is damaged: xml/en/skin_en.xml in it cannot be read"},
         // The manifest of every picture, cut where a farm's pictures are declared: told at the start, not at
         // Continue, where it would be taken for the saved game's fault.
-        {"the manifest cut short", "xml.pak",
-         [](const fs::path& archive) {
-             rewrite_archive(archive, [](PakWriterEntry& entry) {
-                 if (entry.name == "xml\\resource.xml")
-                     entry.data.resize(entry.data.size() / 2);
-             });
-         },
+        {"the manifest cut short", "xml.pak", entry_cut_in_half("xml\\resource.xml"),
          " is damaged: xml/resource.xml in it cannot be read"},
-        {"the common properties cut short", "xml.pak",
-         [](const fs::path& archive) {
-             rewrite_archive(archive, [](PakWriterEntry& entry) {
-                 if (entry.name == "xml\\properties.xml")
-                     entry.data.resize(entry.data.size() / 2);
-             });
-         },
+        {"the common properties cut short", "xml.pak", entry_cut_in_half("xml\\properties.xml"),
          " is damaged: xml/properties.xml in it cannot be read"},
-        {"a game table cut short", "xml.pak",
-         [](const fs::path& archive) {
-             rewrite_archive(archive, [](PakWriterEntry& entry) {
-                 if (entry.name == "xml\\bugs.xml")
-                     entry.data.resize(entry.data.size() / 2);
-             });
-         },
+        {"a game table cut short", "xml.pak", entry_cut_in_half("xml\\bugs.xml"),
          " is damaged: xml/bugs.xml in it cannot be read"},
+        {"the language's properties cut short", "xml.pak", entry_cut_in_half("xml\\properties_en.xml"),
+         " is damaged: xml/properties_en.xml in it cannot be read"},
+        // Half of either would name another language, or a per-user folder where the player's profiles are not.
+        {"the language document cut short", "xml.pak", entry_cut_in_half("xml\\language_id.xml"),
+         " is damaged: xml/language_id.xml in it cannot be read"},
+        {"the publisher document cut short", "xml.pak", entry_cut_in_half("xml\\publisher.xml"),
+         " is damaged: xml/publisher.xml in it cannot be read"},
         {"three bytes flipped in the manifest", "xml.pak",
          [](const fs::path& archive) { flip_three_bytes_in(archive, "xml\\resource.xml"); },
          " is damaged: its contents are not those the game was built with."},
@@ -147,12 +141,7 @@ TEST(DamagedGameData, StopsTheGameNamingTheArchiveAndLeavesThePlayersFiles)
          " is damaged: its contents are not those the game was built with."},
         // The main menu's scene plays on without its cues when its sound list is cut: told instead.
         {"the main menu scene's sound list cut short", "main.pak",
-         [](const fs::path& archive) {
-             rewrite_archive(archive, [](PakWriterEntry& entry) {
-                 if (entry.name == "data\\anims\\menu_background.snd")
-                     entry.data.resize(entry.data.size() / 2);
-             });
-         },
+         entry_cut_in_half("data\\anims\\menu_background.snd"),
          " is damaged: data/anims/menu_background.snd in it cannot be read."},
         // The settings shipped beside the archives are read before them, and are never written over.
         {"the shipped settings cut short", "config/config.cfg.xml", cut_in_half,
