@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/session/high_scores_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
@@ -52,7 +53,13 @@ HighScores& HighScores::get(const std::string& name)
     if (found != tables.end())
         return *found->second;
     HighScores& table = *tables.emplace(name, std::make_unique<HighScores>()).first->second;
-    table.load(name);
+    try {
+        table.load(name);
+    } catch (...) {
+        // Damaged default rows stop the game; a table half made from them is never kept or saved.
+        tables.erase(name);
+        throw;
+    }
     return table;
 }
 
@@ -111,13 +118,11 @@ void HighScores::load(const std::string& name)
 
 void HighScores::load_defaults(const std::string& name)
 {
+    // The default rows are the game's data: a table that does not parse is damage, told as such, never an
+    // empty table in its place.
     kite::xml::PugiXmlNodeReader document;
-    try {
-        document.load(kite::default_scores_path());
-    } catch (const std::exception& e) {
-        warning_log << e.what() << std::endl;
-        return;
-    }
+    const std::string path = kite::default_scores_path();
+    Kite::read_game_document(path, [&] { document.load(path); });
     const pugi::xml_node scores = document.node("root/scores/" + name);
     for (pugi::xml_node child = scores.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
