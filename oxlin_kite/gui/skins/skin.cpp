@@ -221,10 +221,12 @@ void Skin::load_resources(const std::string& group)
     if (!manager_)
         throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"},
                             "The skin has no resource manager");
+    // What a group could not load is the game's data (the manager's words name its archive): damaged data,
+    // never a fault of whatever asked for the group, a saved game being restored included.
     if (!manager_->LoadResources(group)) {
         const std::string message = manager_->GetErrorMessage();
         error_log << message << std::endl;
-        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"}, message.c_str());
+        throw Kite::DamagedGameData(message);
     }
 }
 

@@ -177,7 +177,8 @@ TEST_F(SkinResources, GroupLoads)
     try {
         skin->load_resources("Broken");
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const Kite::DamagedGameData& e) {
+        // The data's fault, whoever asked for the group: a saved game being restored must not be blamed for it.
         EXPECT_STREQ(e.what(), "Failed to load: Broken");
     }
     oxlin::error_log.set_sink(old_sink);
