@@ -97,8 +97,14 @@ kite::EventHandleResult BouquetsScreen::InputHandler::on_event(const kite::event
     } else if (dynamic_cast<const kite::SelectPressEvent*>(&event)) {
         screen_->back_timer_ = 0.0f;
         screen_->back_balloon_.reset();
-        if (inside(point) && items_->pick_up(point))
+        if (inside(point) && items_->pick_up(point)) {
+            screen_->refused_press_ = false;
             screen_->show_flower_hint(true);
+        } else if (inside(point) && items_->only_item() != nullptr && items_->flower_at(point)) {
+            // The walk-through lets only the pointed flower be lifted: a press on another one is told so.
+            screen_->refused_press_ = true;
+            screen_->show_flower_hint(false);
+        }
     } else if (dynamic_cast<const kite::SelectReleaseEvent*>(&event)) {
         if (inside(point)) {
             const bool was_snapped = items_->is_snapped();
@@ -373,8 +379,10 @@ void BouquetsScreen::show_flower_hint(bool drag)
         target = items_->only_item()->position;
         flower = items_->only_item();
     }
-    flower_balloon_ =
-        make_balloon(drag ? "root/tutorial/@bouquet_drag_to_target" : "root/tutorial/@bouquet_take_flower");
+    const char* text = drag             ? "root/tutorial/@bouquet_drag_to_target"
+                       : refused_press_ ? "root/tutorial/@bouquet_take_pointed_flower"
+                                        : "root/tutorial/@bouquet_take_flower";
+    flower_balloon_ = make_balloon(text);
     // The balloon's edge stands on the flower's edge, not on its middle: a balloon over the very flower it asks
     // for hides it, and the walk-through lets no other be lifted.
     const std::shared_ptr<Kite::Image> picture = flower != nullptr ? flower->image() : nullptr;

@@ -7,8 +7,8 @@
 // again after that hint.
 //
 // On the first location a user who has not done it yet is walked through the first order's three slots with hint
-// balloons, only a "p_romashka_1" flower being liftable meanwhile; then come the hints for the first bouquet, the
-// sell strip and the back button. A farm without orders gives the walk-through up.
+// balloons, only a "p_romashka_1" flower being liftable meanwhile (a press on another flower turns the take hint
+// into the word why); then come the hints for the first bouquet, the sell strip and the back button. A farm without orders gives the walk-through up.
 //
 // Orders are kept by their index among the farm's slots (the price labels and the pending order).
 #include <map>
@@ -115,6 +115,8 @@ private:
     std::unique_ptr<kite::Tooltip> back_balloon_;
     std::unique_ptr<kite::KitePropertyHolder> sell_balloon_holder_;
     float back_timer_ = 0.0f;
+    // The last press met a flower the walk-through does not let be lifted: the take hint says why.
+    bool refused_press_ = false;
     int pending_bouquet_ = -1;
     int inventory_listener_ = -1;
     // The farm whose inventory it listens to; the screen may outlive it (and the session).
