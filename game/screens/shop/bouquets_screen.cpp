@@ -160,6 +160,8 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, sk
                                                         "root/button_styles/normal", nullptr);
     for (int i = 0; i < 4; ++i)
         captions_[i] = std::make_unique<kite::TextSpotProp>(&root, caption_paths[i][0], caption_paths[i][1]);
+    money_caption_ = std::make_unique<kite::TextSpotProp>(&root, "root/bouquets_screen/money_caption",
+                                                          "root/bouquets_screen/@money_caption");
     sell_control_ = std::make_unique<SellProductsControl>(
         game(), [this](const boost::shared_ptr<Product>& product) { on_product_sold(product); });
     root.disable_background_fader();
@@ -197,6 +199,7 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, sk
     inventory_listener_ =
         farm().inventory_manager().add_listener([this](const InventoryManager&) { on_inventory_changed(); });
     sell_control_->rebuild_slots();
+    update_money_caption();
 }
 
 BouquetsScreen::~BouquetsScreen()
@@ -211,6 +214,7 @@ BouquetsScreen::~BouquetsScreen()
     sell_control_.reset();
     for (auto& caption : captions_)
         caption.reset();
+    money_caption_.reset();
     price_labels_.clear();
     back_button_.reset();
 }
@@ -278,6 +282,17 @@ void BouquetsScreen::sell_bouquet(int order)
     vira.submit_bouquet(&vira.bouquet(order));
     update_price_label(order);
     sell_control_->rebuild_slots();
+}
+
+void BouquetsScreen::update_money_caption()
+{
+    const std::int32_t money = game()->money();
+    if (money == shown_money_)
+        return;
+    shown_money_ = money;
+    kite::PlaceholderMap<wchar_t> map;
+    map.set_int(L"%money%", static_cast<int>(money));
+    money_caption_->spot()->set_text(kite::get_skin().get_formatted_text("root/bouquets_screen/@money_caption", map));
 }
 
 void BouquetsScreen::update_price_label(int order)
@@ -431,6 +446,7 @@ void BouquetsScreen::on_calculate()
         control().add_child(*sell_balloon_);
     }
     tick_back_hint();
+    update_money_caption();
 }
 
 void BouquetsScreen::on_draw(Kite::Graphics* g)
@@ -457,6 +473,7 @@ void BouquetsScreen::on_draw(Kite::Graphics* g)
         label->draw(g);
     for (const auto& caption : captions_)
         caption->spot()->draw(g);
+    money_caption_->spot()->draw(g);
     items_->draw(g);
 }
 

@@ -73,11 +73,13 @@ public:
     void tutorial_step();
     void show_flower_hint(bool drag);
     void tick_back_hint();
+    void update_money_caption();
 
     GameSession* session() const { return session_; }
     BouquetItems& items() const { return *items_; }
     InputHandler& input_handler() const { return *input_handler_; }
     SellProductsControl& sell_control() const { return *sell_control_; }
+    kite::TextSpotProp& money_caption() const { return *money_caption_; }
     kite::StringButton& back_button() const { return *back_button_; }
     int tutorial_bouquet() const { return tutorial_bouquet_; }
     int tutorial_slot() const { return tutorial_slot_; }
@@ -106,6 +108,9 @@ private:
     std::unique_ptr<kite::StringButton> back_button_;
     std::map<int, std::shared_ptr<kite::StringSpot>> price_labels_;
     std::unique_ptr<kite::TextSpotProp> captions_[4];
+    // The player's money, so that a bouquet sold at once or a flower sold from the strip is seen to pay.
+    std::unique_ptr<kite::TextSpotProp> money_caption_;
+    std::int32_t shown_money_ = -1;
     std::unique_ptr<SellProductsControl> sell_control_;
     std::shared_ptr<InputHandler> input_handler_;
     int tutorial_bouquet_ = -1;

@@ -9,6 +9,7 @@
 #include "game/towns/skills_testing.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/game/shop/bouquet_support.h"
 
@@ -32,6 +33,7 @@ protected:
         tables.set_text("root/bouquet/@price", L"%price%");
         tables.set_text("root/tutorial/@bouquet_take_flower", L"take one");
         tables.set_text("root/tutorial/@bouquet_take_pointed_flower", L"that one first");
+        tables.set_text("root/bouquets_screen/@money_caption", L"money %money%");
     }
     // The screen covers the window.
     std::string lang_properties() override
@@ -244,9 +246,12 @@ TEST_F(BouquetsScreenTest, FlowersSnapOnlyToAMatchingEmptySlotAndCompleteOrdersS
     manager.mInputProcessor->MouseUp(slot(1, 0).x, slot(1, 0).y, 1);
 
     const int money = game->money();
+    EXPECT_EQ(screen.money_caption().spot()->text(), L"money " + std::to_wstring(money));
     const BouquetItemPtr tulip = flower("tulip");
     drag(tulip->position, slot(1, 1));
     EXPECT_EQ(game->money(), money + 91) << "sold at once";
+    system.calculate();
+    EXPECT_EQ(screen.money_caption().spot()->text(), L"money " + std::to_wstring(money + 91)) << "seen to pay";
     EXPECT_EQ(farm().bouquet(1).placed_item(0), nullptr) << "refilled";
     EXPECT_EQ(screen.price_label(1)->text(), std::to_wstring(farm().bouquet(1).price()));
     EXPECT_EQ(corner(*screen.price_label(1)), Point2<int>(100, 192));

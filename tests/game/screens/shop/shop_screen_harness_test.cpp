@@ -570,7 +570,15 @@ TEST_F(ShopOnOurData, TheWaterDialogOpensFromAnInstalledBarrel)
     steps(12);
     ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
     EXPECT_TRUE(panel().dialog()->is_visible());
-    screenshot("shop_water_dialog");
+    EXPECT_EQ(read("shop_water_dialog"), "");
+    // Without the money for one more bucket, its buttons greyed.
+    panel().close_dialog();
+    steps(10);
+    game->set_money(0);
+    click(618, 370);
+    steps(12);
+    ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
+    EXPECT_EQ(read("shop_water_dialog_no_money"), "");
 }
 
 // Two rectangles, left-top and size, share a pixel.
