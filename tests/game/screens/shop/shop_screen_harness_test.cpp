@@ -378,6 +378,39 @@ TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
     screenshot("shop_balloons_under_game_menu");
 }
 
+// The second day's shop as a player comes back to it: the well and the ridges on sale, flowers in the boxes, water
+// to buy. Each hint the shop queues is read as it stands, then the panel's own balloons beside the day's entries.
+TEST_F(ShopOnOurData, TheSecondDaysHintsAndBalloonsLeaveTheEntriesInSight)
+{
+    game->set_mark_by_day().apply(game, 1);
+    game->set_mark("first_vegetation");
+    farm().enable_buy_well(true);
+    session->user()->add_flag("can_buy_water");
+    game->set_money(1000);
+    for (int i = 0; i < 3; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    push_test_screen();
+    shop = std::make_shared<ShopScreenVira>(session.get(), [this] { ++days_started; });
+    system().push(shop);
+    std::string found;
+    int hints = 0;
+    for (int i = 0; i < 8; ++i) {
+        steps(20);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        found += read("shop_day_2_hint_" + std::to_string(hints++));
+        hint->request_close();
+    }
+    ASSERT_EQ(system().top(), shop) << stack_of(system());
+    steps(20);
+    found += read("shop_day_2");
+    EXPECT_TRUE(found.empty()) << found;
+}
+
 // The first visit to the bouquets screen, hint after hint: the readable check over each state finds no balloon
 // or tooltip over what it does not point at.
 TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
