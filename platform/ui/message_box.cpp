@@ -185,9 +185,11 @@ int show_message_box(HWND owner, const std::string& text, const std::string& cap
         return answer;
     ui::Backend* test_backend = g_test_backend.load();
     ui::Backend& backend = test_backend ? *test_backend : ui::backend();
-    answer = backend.show(owner, shown, caption, type);
+    // The lines are broken for a box the desktop draws; headless, the text goes to the error stream whole, as to
+    // the log, where a program or a person searching it finds the sentence unbroken.
+    answer = backend.show(owner, &backend == &ui::null_backend() ? text : shown, caption, type);
     if (answer == 0 && &backend != &ui::null_backend())
-        answer = ui::null_backend().show(owner, shown, caption, type);
+        answer = ui::null_backend().show(owner, text, caption, type);
     return answer;
 }
 

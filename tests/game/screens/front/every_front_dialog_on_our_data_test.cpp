@@ -61,8 +61,8 @@ TEST_F(EveryFrontDialogOnOurData, EachReadsInEachOfItsStates)
     player.days = 99;
     player.money = 999999;
     found += open_and_read(std::make_shared<HighScoresScreen>(&app, "adventure", 0, player), "high_scores_marked");
-    found += open_and_read(std::make_shared<HighScoresScreen>(&app, "adventure", -1, HighScores::Entry()),
-                           "high_scores");
+    found +=
+        open_and_read(std::make_shared<HighScoresScreen>(&app, "adventure", -1, HighScores::Entry()), "high_scores");
     EXPECT_TRUE(found.empty()) << found;
 }
 
