@@ -111,6 +111,12 @@ TEST_F(MessageBoxes, ABackendThatCannotShowFallsBackToHeadless)
     FixedBackend retry(IDRETRY);
     platform::testing::set_message_box_backend(&retry);
     EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_RETRYCANCEL), IDRETRY);
+    // No box was drawn: the error stream gets the sentence whole, as the log does, not broken at 60 columns.
+    platform::testing::set_message_box_backend(&cannot);
+    const std::string sentence = std::string(50, 'a') + " " + std::string(50, 'b');
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, sentence.c_str(), "c", MB_OK);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(sentence), std::string::npos);
 }
 
 // What the backend shows: each path in the home folder as "~", each line within 60 columns, broken where the
