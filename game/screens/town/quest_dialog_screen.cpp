@@ -118,7 +118,7 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         const bool own_style = !holder->get_string("normal_font", "").empty();
         if (!own_style)
             holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
-        auto button = std::make_shared<kite::StringButton>(screen_->control(), skin_path + "/answer",
+        auto button = std::make_shared<kite::StringButton>(screen_->control(), quest_dialog_skin + "/answer",
                                                            own_style ? answer_style_path : style_path, nullptr);
         kite::StringButton* b = button.get();
         const Kite::Color white(255, 255, 255);
