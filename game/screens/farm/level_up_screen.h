@@ -35,6 +35,9 @@ public:
     void place_tutorial_balloon(const math::Point2<int>& point);
     LevelUpControl& dialog() { return *dialog_; }
     kite::Tooltip* balloon() const { return balloon_.get(); }
+    // Opened by the game, the dialog takes no click for its first half second: it opens when the field earns a
+    // level, often while the player is still clicking the field, and such a click was not meant for it.
+    bool takes_clicks() const { return click_delay_left_ <= 0; }
 
 private:
     std::shared_ptr<kite::Tooltip> balloon_;
@@ -42,6 +45,7 @@ private:
     GameSession* host_;
     std::unique_ptr<LevelUpControl> dialog_;
     std::unique_ptr<FaderPushScreenEffect> effect_;
+    float click_delay_left_ = 0.5f;
 };
 
 } // namespace oxlin::brackenfold
