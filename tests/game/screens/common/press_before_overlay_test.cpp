@@ -218,6 +218,7 @@ TEST_F(PressBeforeOverlay, TheLevelUpTakesNoClickAsItOpens)
     }
     EXPECT_EQ(probe->clicks, 0) << "the field took a click";
     steps(4);
+    screenshot("level_up_on_our_data");
     bool acted = false;
     for (const Point2<int>& at : points) {
         click(at.x, at.y);
