@@ -3,6 +3,7 @@
 // a press on the screen below, the overlay opened as the button is held, and the release over each of the
 // overlay's buttons and skills: nothing of the overlay acts and the screen below takes no click. A whole click on
 // the same overlay still acts.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +95,14 @@ protected:
                  return std::make_shared<LevelUpScreen>(session.get(), false);
              },
              skill},
-            {"tutorial hint", [this] { return std::make_shared<TutorialScreen>(session.get(), "bug"); }, none},
+            {"tutorial hint",
+             [this] {
+                 // Anchored as the farm anchors it: at the bug, here one at the first ridge.
+                 auto hint = std::make_shared<TutorialScreen>(session.get(), "bug");
+                 hint->set_anchor(Point2<int>(250, 250));
+                 return hint;
+             },
+             none},
             {"message box",
              [this] {
                  return std::make_shared<MessageScreen>(&app, 1, L"Leave the farm?",
@@ -172,6 +180,9 @@ TEST_F(PressBeforeOverlay, AWholeClickStillActs)
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
         auto overlay = open(kind);
+        std::string shot = std::string("overlay_") + kind.name;
+        std::replace(shot.begin(), shot.end(), ' ', '_');
+        screenshot(shot);
         std::vector<Point2<int>> points;
         hot_points(overlay->control(), points);
         if (points.empty())
