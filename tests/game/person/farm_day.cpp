@@ -44,7 +44,8 @@ std::pair<int, int> centred(const Picture& picture) { return {(800 - picture.wid
 
 class Farmer {
 public:
-    Farmer(Person& p, const std::vector<int>& planted) : p_(p), skin_(p.skin())
+    Farmer(Person& p, const std::vector<int>& planted, Pace pace)
+        : p_(p), skin_(p.skin()), look_every_(pace.look_every_ms), clicks_at_button_(pace.clicks_where_level_up_opens)
     {
         for (int n : planted)
             ridges_.push_back(ridge_rect(p, n));
@@ -66,11 +67,14 @@ public:
                 continue;
             }
             if (match(f, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6) {
-                spend_level_up();
+                if (!clicks_at_button_ || level_up_seen(f))
+                    spend_level_up();
                 continue;
             }
             if (match(f, roll_, roll_at_.first, roll_at_.second) >= 0.6) {
                 leave_day(f);
+                if (look_every_ > 0)
+                    tally_["plants kept"] = plants_kept_;
                 return tally_;
             }
             if (const auto button = hint_close_button(p_, f)) {
@@ -79,6 +83,10 @@ public:
                 p_.click(*button);
                 ++tally_["balloon closed"];
                 p_.sleep(400);
+                continue;
+            }
+            if (look_every_ > 0) {
+                look_now(f, started);
                 continue;
             }
             // The plants and the whistle come before the bugs when they are due: on a busy machine each look
@@ -93,6 +101,14 @@ public:
                 // The right button whistles for the helper, wherever the pointer is over the field.
                 p_.click({400, 330}, 3);
                 ++tally_["helper whistled"];
+                continue;
+            }
+            // Each press where the level-up's button will stand comes right after a look that showed no dialog,
+            // every other turn, so that the bugs keep theirs.
+            if (clicks_at_button_ && (press_turn_ = !press_turn_)) {
+                last_field_press_ = Clock::now();
+                p_.long_click(level_up_button_);
+                ++tally_["field pressed"];
                 continue;
             }
             if (Clock::now() > still_until_) {
@@ -117,6 +133,60 @@ public:
     }
 
 private:
+    // One look of a person who looks only now and then: the plants counted and tended, the bugs in sight chased
+    // until none is left (for 8 s at most), then nothing until the next look.
+    void look_now(const Frame& f, Clock::time_point started)
+    {
+        if (Clock::now() < next_look_) {
+            p_.sleep(200);
+            return;
+        }
+        const auto look_started = Clock::now();
+        next_look_ = look_started + std::chrono::milliseconds(look_every_);
+        ++tally_["look"];
+        p_.keep("look " + std::to_string(tally_["look"]), f);
+        plants_kept_ = count_plants(f);
+        tend_plants(f);
+        if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) && !hint_paper(p_, f)) {
+            p_.click({400, 330}, 3);
+            ++tally_["helper whistled"];
+        }
+        while (Clock::now() - look_started < std::chrono::seconds(8)) {
+            const Frame now = p_.look();
+            if (hint_close_button(p_, now) || match(now, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6 ||
+                match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
+                break; // the loop above reads it
+            const auto bug = find_bug(now);
+            if (!bug)
+                break;
+            const Rect patch{bug->first - 24, bug->second - 18, 48, 36};
+            p_.sleep(150);
+            if (changed(p_.look(), now, patch) < 0.03) {
+                still_.push_back(*bug);
+                continue;
+            }
+            p_.quick_click(*bug);
+            ++tally_["bug chased"];
+        }
+    }
+
+    // The planted ridges that still carry a plant: its stems stand over the ridge where the farm's own picture
+    // shows grass.
+    int count_plants(const Frame& f) const
+    {
+        int n = 0;
+        for (const Rect& ridge : ridges_) {
+            int differ = 0, all = 0;
+            for (int y = std::max(64, ridge.y - 40); y < ridge.y; y += 2)
+                for (int x = ridge.x + 8; x < ridge.x + ridge.width - 8; x += 2, ++all)
+                    if (distance(f.at(x, y), farm_.at(x, y) & 0xFFFFFF) > 40)
+                        ++differ;
+            if (all > 0 && differ * 5 > all)
+                ++n;
+        }
+        return n;
+    }
+
     // A bug is a patch of one of the bugs' body colours where the farm's own picture shows something else.
     std::optional<std::pair<int, int>> find_bug(const Frame& f) const
     {
@@ -165,7 +235,28 @@ private:
         }
     }
 
-    // A skill chosen, its level taken, the dialog closed by the OK that then stands where the button stood.
+    // The level-up dialog just seen by a person who was pressing the field where its button stands: when the
+    // last of those presses began shortly before this look, it was made as the dialog opened, and the dialog must
+    // still stand when it has come to rest (a press that acted on it took the level and closed it); false when
+    // the day's end took it away first.
+    bool level_up_seen(const Frame& f)
+    {
+        const bool pressed_as_it_opened = Clock::now() - last_field_press_ < std::chrono::milliseconds(1500);
+        p_.keep("level_up_seen", f);
+        p_.sleep(700);
+        const Frame now = settled(p_, "the level-up dialog");
+        // The day's end takes the dialog away for its closing dialog: that is no press's doing.
+        if (match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
+            return false;
+        if (match(now, level_up_, level_up_at_.first, level_up_at_.second) < 0.6)
+            throw StepFailed("the level-up dialog went before the person chose: a press of the field made as it "
+                             "opened acted on it");
+        if (pressed_as_it_opened)
+            ++tally_["field pressed as a level-up opened"];
+        return true;
+    }
+
+    // A skill chosen and its level taken by the button, which closes the dialog.
     void spend_level_up()
     {
         const Frame shown = settled(p_, "the level-up dialog");
@@ -174,11 +265,9 @@ private:
         const auto icon = skin_.pair("root/level_up/icons/farming", "position").value_or(std::make_pair(24, 120));
         p_.pause(800, 1500);
         p_.click({corner.first + icon.first + 16, corner.second + icon.second + 16});
-        const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
-        const std::pair<int, int> at{corner.first + button.x + button.width / 2,
-                                     corner.second + button.y + button.height / 2};
-        // The button takes the level, and the OK that then stands in its place closes the dialog: pressed again
-        // until the dialog has gone, however slowly the first press shows.
+        const std::pair<int, int> at = level_up_button_;
+        // The button takes the level and closes the dialog: pressed again until the dialog has gone, however
+        // slowly the first press shows.
         const auto closed = [&](const Frame& f) { return match(f, level_up_, corner.first, corner.second) < 0.3; };
         for (int press = 0; press < 4; ++press) {
             p_.pause(400, 900);
@@ -219,6 +308,18 @@ private:
     const std::pair<int, int> level_up_at_ = centred(level_up_);
     const Picture roll_ = skin_.picture("main_menu/dialog_roll");
     const std::pair<int, int> roll_at_ = centred(roll_);
+    const int look_every_;
+    const bool clicks_at_button_;
+    // The level-up dialog's button where it stands over the field when the dialog opens.
+    const std::pair<int, int> level_up_button_ = [this] {
+        const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
+        return std::make_pair(level_up_at_.first + button.x + button.width / 2,
+                              level_up_at_.second + button.y + button.height / 2);
+    }();
+    Clock::time_point last_field_press_ = Clock::now() - std::chrono::seconds(10);
+    bool press_turn_ = false;
+    Clock::time_point next_look_ = Clock::now();
+    int plants_kept_ = 0;
     DayTally tally_;
     std::vector<std::pair<int, int>> still_;
     Clock::time_point still_until_ = Clock::now();
@@ -226,9 +327,9 @@ private:
 
 } // namespace
 
-DayTally play_farm_day(Person& p, const std::vector<int>& planted_ridges)
+DayTally play_farm_day(Person& p, const std::vector<int>& planted_ridges, Pace pace)
 {
-    Farmer farmer(p, planted_ridges);
+    Farmer farmer(p, planted_ridges, pace);
     DayTally tally = farmer.play();
     for (const auto& [what, n] : tally)
         std::cerr << "person: the day: " << what << ": " << n << std::endl;

@@ -191,6 +191,18 @@ void Person::quick_click(std::pair<int, int> at, bool jump)
     desktop_.sync();
 }
 
+void Person::long_click(std::pair<int, int> at)
+{
+    ensure_window();
+    move_to(at);
+    pause(30, 80);
+    desktop_.button(1, true);
+    desktop_.sync();
+    pause(250, 450);
+    desktop_.button(1, false);
+    desktop_.sync();
+}
+
 void Person::click_control(const std::string& skin_path)
 {
     const auto at = skin_.centre(skin_path);

@@ -51,6 +51,8 @@ public:
     // A hurried hand: moves there along its path and presses after a short rest (30-80 ms); with jump, the
     // pointer's one and only move lands on the point, as a hand that comes from outside the window does.
     void quick_click(std::pair<int, int> at, bool jump = false);
+    // A hand that lingers on the button: moves there, rests 30-80 ms and holds the press for 250-450 ms.
+    void long_click(std::pair<int, int> at);
     // Moves onto the control of the skin path and clicks its middle.
     void click_control(const std::string& skin_path);
     // Presses at one point, moves to the other with the button held in many small steps, lets go there.

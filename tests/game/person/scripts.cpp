@@ -57,6 +57,42 @@ void leave_game(Person& p, const std::string& where)
     p.click_control("root/main_menu/exit");
 }
 
+// From the saved first town: the talker's words, the farm shop's two seedlings beside the farm's own daisy, and
+// the first day started, up to its first hint.
+void into_first_day(Person& p)
+{
+    const Skin& skin = p.skin();
+    into_saved_town(p);
+    // The one who has a word for the new player stands large in the corner.
+    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
+    talk_to(p, talker, "the talker's words");
+    read_dialog(p);
+    shop_from_town(p, settled(p, "the town after the talker's words"));
+    p.pause(800, 1500);
+    p.keep("shop");
+    plant(p, 1);
+    p.keep("planted");
+    close_hint(p, "the start-day hint");
+    // The second seedling goes on the ridge past the farm's own plant.
+    p.pause(400, 900);
+    plant(p, 3);
+    p.pause(400, 900);
+    // A hint that came late (on a busy machine) stands over the shop's buttons: it is closed first.
+    for (int late = 0; late < 3; ++late) {
+        const Frame now = settled(p, "the farm shop before the day");
+        if (!hint_close_button(p, now))
+            break;
+        close_hint(p, "a late hint of the shop", 3000);
+    }
+    const Frame shop = p.look();
+    p.click_control("root/shop_screen_vira/start_day");
+    // The loading screen of the day, then the farm under the day's first hint.
+    p.wait_for(
+        "the first day", [&](const Frame& f) { return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value(); },
+        30000);
+    p.keep("day");
+}
+
 } // namespace
 
 void first_day(Person& p, const Restart& restart)
@@ -106,35 +142,7 @@ void first_farm_day(Person& p, const Restart& restart)
 {
     (void)restart;
     const Skin& skin = p.skin();
-    into_saved_town(p);
-    // The one who has a word for the new player stands large in the corner.
-    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
-    talk_to(p, talker, "the talker's words");
-    read_dialog(p);
-    shop_from_town(p, settled(p, "the town after the talker's words"));
-    p.pause(800, 1500);
-    p.keep("shop");
-    plant(p, 1);
-    p.keep("planted");
-    close_hint(p, "the start-day hint");
-    // The second seedling goes on the ridge past the farm's own plant.
-    p.pause(400, 900);
-    plant(p, 3);
-    p.pause(400, 900);
-    // A hint that came late (on a busy machine) stands over the shop's buttons: it is closed first.
-    for (int late = 0; late < 3; ++late) {
-        const Frame now = settled(p, "the farm shop before the day");
-        if (!hint_close_button(p, now))
-            break;
-        close_hint(p, "a late hint of the shop", 3000);
-    }
-    const Frame shop = p.look();
-    p.click_control("root/shop_screen_vira/start_day");
-    // The loading screen of the day, then the farm under the day's first hint.
-    p.wait_for(
-        "the first day", [&](const Frame& f) { return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value(); },
-        30000);
-    p.keep("day");
+    into_first_day(p);
     const DayTally day = play_farm_day(p, {1, 2, 3});
     for (const char* done : {"bug chased", "plant tended", "helper whistled"})
         if (day.count(done) == 0)
@@ -357,6 +365,95 @@ void mayor(Person& p, const Restart& restart)
     p.click_control("root/main_menu/exit");
 }
 
+void paced_day(Person& p, const Restart& restart)
+{
+    (void)restart;
+    into_first_day(p);
+    const DayTally day = play_farm_day(p, {1, 2, 3}, Pace{.look_every_ms = 10000});
+    const int kept = day.count("plants kept") ? day.at("plants kept") : 0;
+    if (kept < 2)
+        throw StepFailed("a look every 10 s kept " + std::to_string(kept) + " of the 3 daisies");
+    p.keep("day_played");
+    leave_game(p, "the next morning");
+}
+
+void busy_hand(Person& p, const Restart& restart)
+{
+    (void)restart;
+    into_first_day(p);
+    const DayTally day = play_farm_day(p, {1, 2, 3}, Pace{.clicks_where_level_up_opens = true});
+    if (day.count("field pressed as a level-up opened") == 0)
+        throw StepFailed("no level-up opened while the field was being pressed where its button stands");
+    p.keep("day_played");
+    leave_game(p, "the next morning");
+}
+
+// A later location from the saved game of its morning after the first farm day (profiles/morning_<n>): its town,
+// its farm shop over its own farm, and its farm day begun, then the game left by the game menu from the day.
+template <int Location>
+void visit(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    const std::string n = std::to_string(Location);
+    const Picture town_picture = skin.picture("game/towns/location_" + n);
+    const Picture farm = skin.picture("game/farms/location_" + n);
+    p.wait_for("the main menu with the saved game", main_menu_of(skin), 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Frame town = p.wait_for("the town of location " + n, shown_or_hinted(p, town_picture, 0.3, p.look()), 20000);
+    p.keep("town_" + n);
+    close_hints_if_any(p, "the town of location " + n);
+    p.click_control("root/town_screen/shop_screen_vira");
+    p.wait_for("the farm shop of location " + n, shown_or_hinted(p, farm, 0.3, town), 10000);
+    close_hints_if_any(p, "the farm shop of location " + n);
+    const Frame shop = settled(p, "the farm shop of location " + n);
+    p.keep("shop_" + n);
+    // Where "Start the day" stood, the day shows the farm's own ground; a box's veil over the shop does not.
+    const Rect start = skin.rect("root/shop_screen_vira/start_day").value_or(Rect{600, 540, 180, 40});
+    const auto ground_where_start_stood = [&](const Frame& f) {
+        int same = 0, all = 0;
+        for (int y = start.y; y < start.y + start.height; y += 3)
+            for (int x = start.x; x < start.x + start.width; x += 3, ++all) {
+                const std::uint32_t a = f.at(x, y), b = farm.at(x, y);
+                int d = 0;
+                for (int sh = 0; sh <= 16; sh += 8)
+                    d = std::max(d, std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)));
+                same += d < 40;
+            }
+        return all > 0 && same * 10 > all * 6;
+    };
+    p.click_control("root/shop_screen_vira/start_day");
+    // A morning with less water than plants asks whether to start all the same: yes.
+    // Its Yes is the button on the left of the box's middle.
+    static const Picture box = skin.picture("common/message_box");
+    static const Picture button = skin.picture("buttons/back_normal");
+    const int bx = (800 - box.width) / 2, by = (600 - box.height) / 2;
+    for (int asked = 0;; ++asked) {
+        const Frame f = p.wait_for(
+            "the farm day of location " + n,
+            [&](const Frame& now) { return ground_where_start_stood(now) || match(now, box, bx, by) >= 0.6; }, 30000);
+        if (ground_where_start_stood(f) && changed(f, shop, start) > 0.3)
+            break;
+        if (asked == 2)
+            p.give_up("the farm day of location " + n + " after its question");
+        p.keep("question_" + n, f);
+        p.pause(800, 1500);
+        const auto yes = find_picture(f, button, Rect{100, 100, 300, 420}, 0.6);
+        if (!yes)
+            p.give_up("the Yes of the question before the farm day of location " + n);
+        p.click({yes->first + button.width / 2, yes->second + button.height / 2});
+        p.sleep(800);
+    }
+    p.pause(2000, 3000);
+    p.keep("farm_day_" + n);
+    to_main_menu(p, "the farm day of location " + n);
+    p.wait_for("the main menu after the farm day of location " + n, main_menu_of(skin), 15000);
+    p.keep("main_menu_saved");
+    p.pause(500, 1200);
+    p.click_control("root/main_menu/exit");
+}
+
 void quick_hands(Person& p, const Restart& restart)
 {
     (void)restart;
@@ -398,10 +495,19 @@ void quick_hands(Person& p, const Restart& restart)
 
 const std::map<std::string, Script>& scripts()
 {
-    static const std::map<std::string, Script> all{
-        {"first_day", &first_day}, {"first_farm_day", &first_farm_day}, {"second_start", &second_start},
-        {"first_win", &first_win}, {"bouquet_hints", &bouquet_hints},   {"first_bouquet", &first_bouquet},
-        {"mayor", &mayor},         {"quick_hands", &quick_hands}};
+    static const std::map<std::string, Script> all{{"first_day", &first_day},
+                                                   {"first_farm_day", &first_farm_day},
+                                                   {"second_start", &second_start},
+                                                   {"first_win", &first_win},
+                                                   {"bouquet_hints", &bouquet_hints},
+                                                   {"first_bouquet", &first_bouquet},
+                                                   {"mayor", &mayor},
+                                                   {"quick_hands", &quick_hands},
+                                                   {"paced_day", &paced_day},
+                                                   {"busy_hand", &busy_hand},
+                                                   {"visit_2", &visit<2>},
+                                                   {"visit_3", &visit<3>},
+                                                   {"visit_4", &visit<4>}};
     return all;
 }
 

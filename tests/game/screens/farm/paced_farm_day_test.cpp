@@ -14,6 +14,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"
+#include "game/session/users.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "tests/game/screens/support/our_data_harness.h"
@@ -31,8 +32,7 @@ protected:
     {
         OurDataHarness::SetUp();
         session = start_anna_game("paced_farm_day");
-        game = session->game();
-        ASSERT_NE(game, nullptr);
+        new_game();
     }
     void TearDown() override
     {
@@ -48,6 +48,9 @@ protected:
         game = session->game();
         ASSERT_NE(game, nullptr);
         game->attach_session(session.get());
+        // The game spares the first plant that withers until its hint has been shown, which no screen shows here:
+        // as if it had been.
+        session->user()->add_flag("first_vegetation_dead");
     }
 
     // The farm of the location with a daisy on each of its first ridges, the new game's own daisy among them.
