@@ -1,5 +1,7 @@
 #include "game/screens/farm/level_up_screen.h"
 
+#include <algorithm>
+
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/farm/level_up_control.h"
@@ -94,15 +96,23 @@ void LevelUpScreen::on_calculate()
         control().add_child(*balloon_);
     }
     BFBasicScreen::on_calculate();
-    if (is_top() && click_delay_left_ > 0) {
+    if (is_top() && click_delay_left_ > 0 && drawn_) {
+        drawn_ = false;
         Kite::KiteAppBase* app = app_of(host_);
         const auto* timed = dynamic_cast<kite::App*>(app);
-        click_delay_left_ -= timed ? static_cast<float>(timed->frame_time_ms()) / 1000.0f : 0.032f;
+        const float step = timed ? static_cast<float>(timed->frame_time_ms()) / 1000.0f : 0.032f;
+        click_delay_left_ -= std::min(step, 0.1f);
         if (click_delay_left_ <= 0)
             dialog_->set_enabled(true);
     }
     if ((dialog_->is_applied() || dialog_->is_ok_pressed()) && screen_system() != nullptr)
         screen_system()->pop_top();
+}
+
+void LevelUpScreen::on_draw(Kite::Graphics* g)
+{
+    BFBasicScreen::on_draw(g);
+    drawn_ = true;
 }
 
 void LevelUpScreen::on_escape()

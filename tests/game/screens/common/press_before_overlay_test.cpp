@@ -239,6 +239,41 @@ TEST_F(PressBeforeOverlay, TheLevelUpTakesNoClickAsItOpens)
     EXPECT_TRUE(acted);
 }
 
+// Opening the level-up or a hint loads its pictures: on a slow machine the frame that opens it runs long, and the
+// clicks the player made meanwhile arrive after it. That long frame is no time the overlay was seen: its clicks,
+// and those of the next frames, act on nothing.
+TEST_F(PressBeforeOverlay, ALongFrameAsItOpensDoesNotEndTheGuard)
+{
+    for (const Kind& kind : kinds()) {
+        if (std::string(kind.name) != "level-up" && std::string(kind.name) != "tutorial hint")
+            continue;
+        SCOPED_TRACE(kind.name);
+        // Where a click could act: the level-up's buttons and skills once it takes clicks; the hint's hole and its
+        // veil (its balloon's own button closes it at once, which is meant).
+        std::vector<Point2<int>> points{{250, 250}, {120, 120}};
+        if (std::string(kind.name) == "level-up") {
+            points.clear();
+            auto shown = open(kind);
+            hot_points(shown->control(), points);
+            close_all_overlays();
+        }
+        auto overlay = kind.make();
+        system().push_overlay(overlay);
+        tracing_clock.inner.advance(2000);
+        steps(1);
+        const std::string before = kind.state();
+        for (int frame = 0; frame < 6; ++frame) { // 0.2 s after the long frame
+            const Point2<int>& at = points[static_cast<std::size_t>(frame) % points.size()];
+            click(at.x, at.y);
+            steps(1);
+            ASSERT_EQ(system().top(), overlay) << "closed " << frame << " frames after the long frame";
+            ASSERT_EQ(kind.state(), before) << "a click " << frame << " frames after the long frame acted";
+        }
+        EXPECT_EQ(probe->clicks, 0) << "the screen below took a click";
+        close_all_overlays();
+    }
+}
+
 #endif
 
 } // namespace
