@@ -57,6 +57,7 @@ public:
     {
         const auto started = Clock::now();
         auto plants_due = started;
+        auto shells_due = started;
         for (;;) {
             // The day is the game's own time: on a busy machine its frames come slower and it lasts longer.
             if (Clock::now() - started > std::chrono::seconds(240))
@@ -71,6 +72,7 @@ public:
                     spend_level_up();
                 continue;
             }
+            pressed_since_look_ = false;
             if (match(f, roll_, roll_at_.first, roll_at_.second) >= 0.6) {
                 leave_day(f);
                 if (look_every_ > 0)
@@ -92,6 +94,7 @@ public:
             // The plants and the whistle come before the bugs when they are due: on a busy machine each look
             // takes long and there is always a bug to chase, and a hand that chased first left the plants dry.
             if (Clock::now() >= plants_due) {
+                gather_shells(f);
                 tend_plants(f);
                 plants_due = Clock::now() + std::chrono::milliseconds(2500);
                 continue;
@@ -103,13 +106,10 @@ public:
                 ++tally_["helper whistled"];
                 continue;
             }
-            // Each press where the level-up's button will stand comes right after a look that showed no dialog,
-            // every other turn, so that the bugs keep theirs.
-            if (clicks_at_button_ && (press_turn_ = !press_turn_)) {
-                last_field_press_ = Clock::now();
-                p_.long_click(level_up_button_);
-                ++tally_["field pressed"];
-                continue;
+            // A shell lies where its snail died: picked up before another bug is chased.
+            if (Clock::now() >= shells_due) {
+                gather_shells(f);
+                shells_due = Clock::now() + std::chrono::milliseconds(1000);
             }
             if (Clock::now() > still_until_) {
                 still_.clear();
@@ -126,6 +126,13 @@ public:
                 // A bug is chased with a hurried hand: it walks on while the hand comes.
                 p_.quick_click(*bug);
                 ++tally_["bug chased"];
+                // A bug's death raises the level: the press that comes after it meets the level-up as it opens.
+                if (clicks_at_button_)
+                    press_where_level_up_opens();
+                continue;
+            }
+            if (clicks_at_button_) {
+                press_where_level_up_opens();
                 continue;
             }
             p_.sleep(100);
@@ -216,6 +223,22 @@ private:
         return std::nullopt;
     }
 
+    // The shells that killed snails left on the field, each picked up by a click (they are what the mayor asks
+    // for on the second day; before his errand no snail leaves one).
+    void gather_shells(const Frame& f)
+    {
+        std::optional<Frame> after;
+        for (int n = 0; n < 3; ++n) {
+            const auto at = find_picture(after ? *after : f, shell_, Rect{0, 64, 800, 536}, 0.75);
+            if (!at)
+                return;
+            p_.click({at->first + shell_.width / 2, at->second + shell_.height / 2});
+            ++tally_["shell gathered"];
+            p_.sleep(300);
+            after = p_.look();
+        }
+    }
+
     // Each plant: its ripe flower gathered where it shows, then the plant itself clicked, which waters it when
     // it is thirsty.
     void tend_plants(const Frame& f)
@@ -232,28 +255,47 @@ private:
             }
             p_.click({ridge.x + ridge.width / 2, ridge.y + ridge.height / 2});
             ++tally_["plant tended"];
+            // A watering raises the level: the press that comes after it meets the level-up as it opens.
+            if (clicks_at_button_ && !press_where_level_up_opens())
+                return;
         }
     }
 
+    // A press held a while where the level-up's button will stand, made right after a look that showed no
+    // dialog (so that, should the dialog open with it, it falls in the dialog's first half second); false, with no
+    // press, when the look showed the dialog.
+    bool press_where_level_up_opens()
+    {
+        if (match(p_.look(), level_up_, level_up_at_.first, level_up_at_.second) >= 0.6)
+            return false;
+        p_.long_click(level_up_button_);
+        pressed_since_look_ = true;
+        ++tally_["field pressed"];
+        return true;
+    }
+
     // The level-up dialog just seen by a person who was pressing the field where its button stands: when the
-    // last of those presses began shortly before this look, it was made as the dialog opened, and the dialog must
+    // last look before this one came before the last of those presses, the press was made as the dialog opened, and the dialog must
     // still stand when it has come to rest (a press that acted on it took the level and closed it); false when
     // the day's end took it away first.
     bool level_up_seen(const Frame& f)
     {
-        const bool pressed_as_it_opened = Clock::now() - last_field_press_ < std::chrono::milliseconds(1500);
+        const bool pressed_as_it_opened = pressed_since_look_;
+        pressed_since_look_ = false;
         p_.keep("level_up_seen", f);
         p_.sleep(700);
         const Frame now = settled(p_, "the level-up dialog");
-        // The day's end takes the dialog away for its closing dialog: that is no press's doing.
+        if (match(now, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6) {
+            if (pressed_as_it_opened)
+                ++tally_["field pressed as a level-up opened"];
+            return true;
+        }
+        // The day's end takes the dialog away for its closing dialog (whose paper the level-up's also matches):
+        // that is no press's doing.
         if (match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
             return false;
-        if (match(now, level_up_, level_up_at_.first, level_up_at_.second) < 0.6)
-            throw StepFailed("the level-up dialog went before the person chose: a press of the field made as it "
-                             "opened acted on it");
-        if (pressed_as_it_opened)
-            ++tally_["field pressed as a level-up opened"];
-        return true;
+        throw StepFailed("the level-up dialog went before the person chose: a press of the field made as it "
+                         "opened acted on it");
     }
 
     // A skill chosen and its level taken by the button, which closes the dialog.
@@ -303,6 +345,7 @@ private:
     std::vector<std::uint32_t> bug_colours_;
     const Picture farm_ = skin_.picture("game/farms/location_1");
     const Picture product_ = skin_.picture("products/p_romashka_1");
+    const Picture shell_ = skin_.picture("quest_items/snail_shell");
     const std::uint32_t product_colour_ = body_colour(product_);
     const Picture level_up_ = skin_.picture("game/level_up/level_up_back");
     const std::pair<int, int> level_up_at_ = centred(level_up_);
@@ -316,8 +359,7 @@ private:
         return std::make_pair(level_up_at_.first + button.x + button.width / 2,
                               level_up_at_.second + button.y + button.height / 2);
     }();
-    Clock::time_point last_field_press_ = Clock::now() - std::chrono::seconds(10);
-    bool press_turn_ = false;
+    bool pressed_since_look_ = false;
     Clock::time_point next_look_ = Clock::now();
     int plants_kept_ = 0;
     DayTally tally_;

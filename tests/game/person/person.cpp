@@ -270,6 +270,25 @@ bool Person::window_framed()
     return extents && (*extents)[2] >= 8;
 }
 
+bool Person::window_framed_and_still()
+{
+    if (!window_framed())
+        return false;
+    const Rect before = window_;
+    const auto frame_before = desktop_.frame_extents();
+    sleep(350);
+    if (!window_framed())
+        return false;
+    const Rect& now = window_;
+    const bool still = now.x == before.x && now.y == before.y && now.width == before.width &&
+                       now.height == before.height && desktop_.frame_extents() == frame_before;
+    if (!still)
+        std::cerr << "person: " << std::fixed << std::setprecision(1) << seconds() << " s: the window moved from "
+                  << before.x << "," << before.y << " " << before.width << "x" << before.height << " to " << now.x
+                  << "," << now.y << " " << now.width << "x" << now.height << std::endl;
+    return still;
+}
+
 void Person::type(const std::string& text)
 {
     for (char c : text) {

@@ -65,6 +65,9 @@ public:
     void press_with_alt(unsigned long keysym);
     // Whether the window manager frames the window (it leaves a full-screen window bare).
     bool window_framed();
+    // Whether the window is framed and has kept its place, its size and its frame over a third of a second: the
+    // window manager frames a window leaving full screen before the window has taken its own size and place.
+    bool window_framed_and_still();
     // The window manager's close button on the window's frame.
     void close_window();
     // Waits for the program to end by itself; its status (-1 when it did not end in time).

@@ -155,8 +155,10 @@ void first_farm_day(Person& p, const Restart& restart)
     // The game starts on the full screen; Alt+Return puts it in a window, which the player leaves by the window's
     // close button, and the program ends by itself.
     p.press_with_alt(XK_Return);
+    // The window is closed only once it has taken its place: aimed at the title bar the window manager drew first,
+    // the press could miss the close button when the window then moved to its own size.
     p.wait_for(
-        "the game in a window", [&](const Frame&) { return p.window_framed(); }, 15000);
+        "the game in a window", [&](const Frame&) { return p.window_framed_and_still(); }, 15000);
     p.pause(800, 1500);
     p.keep("windowed");
     p.close_window();
@@ -365,6 +367,71 @@ void mayor(Person& p, const Restart& restart)
     p.click_control("root/main_menu/exit");
 }
 
+// The second farm day from the town where the mayor told of the snails on the road east (profiles/road_news):
+// the day played for their shells, the shells handed to the mayor the next morning, and the road east open on
+// the map, into the next town.
+void second_day(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    // The game was left on the map: it goes on there, and the first town is a click away.
+    p.wait_for("the main menu with Ann's game", main_menu_of(skin), 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Picture map = skin.picture("game/global_map/global_map_back");
+    p.wait_for("the map of the saved game", shows(map, 0, 0, screen_share), 20000);
+    const Frame map_seen = settled(p, "the map of the saved game");
+    p.keep("map_again");
+    static const Picture first_town_icon = skin.picture("game/global_map/town_1");
+    p.click(skin.centre("root/global_map/town_1", &first_town_icon).value());
+    static const Picture first_town = skin.picture("game/towns/location_1");
+    p.wait_for("the first town", shown_or_hinted(p, first_town, 0.3, map_seen), 20000);
+    close_hints_if_any(p, "the town");
+    const Frame town = settled(p, "the town");
+    shop_from_town(p, town);
+    const Frame shop = settled(p, "the farm shop before the second day");
+    p.keep("shop");
+    p.click_control("root/shop_screen_vira/start_day");
+    static const Picture farm = skin.picture("game/farms/location_1");
+    p.wait_for(
+        "the second day",
+        [&](const Frame& f) {
+            return changed(f, shop, Rect{560, 520, 240, 80}) > 0.3 && match(f, farm, 0, 0) >= 0.3;
+        },
+        30000);
+    p.keep("day");
+    const DayTally day = play_farm_day(p, {1, 2, 3});
+    if (day.count("shell gathered") == 0 || day.at("shell gathered") < 3)
+        throw StepFailed("the second day gave fewer than three shells");
+    p.keep("day_played");
+    // The next morning: the mayor takes the shells and the road east opens.
+    close_hints_if_any(p, "the next morning");
+    static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
+    const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
+    talk_to(p, mayor_at, "the mayor's thanks for the shells");
+    read_dialog(p);
+    close_hints_if_any(p, "what follows the shells");
+    p.keep("shells_handed");
+    // The mayor's last words open the road and the game takes the player to the map; from the town otherwise.
+    if (!shows(map, 0, 0, screen_share)(p.look()))
+        p.click_control("root/town_screen/to_global_map");
+    p.wait_for("the map", shows(map, 0, 0, screen_share), 15000);
+    close_hints_if_any(p, "the map");
+    const Frame on_map = settled(p, "the map");
+    p.keep("map");
+    // The valley's town east of the first stands open: its own picture, not its greyed one, where the map puts it.
+    static const Picture open_town = skin.picture("game/global_map/town_2");
+    const auto town_2 = find_picture(on_map, open_town, Rect{300, 100, 260, 240}, 0.8);
+    if (!town_2)
+        throw StepFailed("the road east is not open on the map");
+    p.pause(600, 1200);
+    p.click({town_2->first + open_town.width / 2, town_2->second + open_town.height / 2});
+    static const Picture next_town = skin.picture("game/towns/location_2");
+    p.wait_for("the next town", shown_or_hinted(p, next_town, 0.3, on_map), 20000);
+    p.keep("next_town");
+    leave_game(p, "the next town");
+}
+
 void paced_day(Person& p, const Restart& restart)
 {
     (void)restart;
@@ -505,6 +572,7 @@ const std::map<std::string, Script>& scripts()
                                                    {"quick_hands", &quick_hands},
                                                    {"paced_day", &paced_day},
                                                    {"busy_hand", &busy_hand},
+                                                   {"second_day", &second_day},
                                                    {"visit_2", &visit<2>},
                                                    {"visit_3", &visit<3>},
                                                    {"visit_4", &visit<4>}};
