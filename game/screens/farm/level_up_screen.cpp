@@ -87,8 +87,7 @@ void LevelUpScreen::on_calculate()
     BFBasicScreen::on_calculate();
     if (is_top() && click_delay_left_ > 0 && drawn_) {
         drawn_ = false;
-        Kite::KiteAppBase* app = app_of(host_);
-        const auto* timed = dynamic_cast<kite::App*>(app);
+        const auto* timed = dynamic_cast<kite::App*>(window_app(host_));
         const float step = timed ? static_cast<float>(timed->frame_time_ms()) / 1000.0f : 0.032f;
         click_delay_left_ -= std::min(step, 0.1f);
         if (click_delay_left_ <= 0)
