@@ -126,6 +126,7 @@ public:
                 // A bug is chased with a hurried hand: it walks on while the hand comes.
                 p_.quick_click(*bug);
                 ++tally_["bug chased"];
+                pressed_since_look_ = true;
                 // A bug's death raises the level: the press that comes after it meets the level-up as it opens.
                 if (clicks_at_button_)
                     press_where_level_up_opens();
@@ -154,6 +155,16 @@ private:
         p_.keep("look " + std::to_string(tally_["look"]), f);
         plants_kept_ = count_plants(f);
         tend_plants(f);
+        // A plant being eaten shows its hearts over it, though its bug may hide behind it at its foot: the foot
+        // is hit until the hearts go.
+        for (const Rect& ridge : ridges_)
+            for (int blow = 0; blow < 4; ++blow) {
+                const Rect over{ridge.x - 10, std::max(64, ridge.y - 120), ridge.width + 20, 110};
+                if (!find_picture(p_.look(), heart_, over, 0.7))
+                    break;
+                p_.quick_click({ridge.x + ridge.width / 2, ridge.y + ridge.height + 8});
+                ++tally_["eaten plant defended"];
+            }
         if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) && !hint_paper(p_, f)) {
             p_.click({400, 330}, 3);
             ++tally_["helper whistled"];
@@ -227,15 +238,18 @@ private:
     // for on the second day; before his errand no snail leaves one).
     void gather_shells(const Frame& f)
     {
-        std::optional<Frame> after;
-        for (int n = 0; n < 3; ++n) {
-            const auto at = find_picture(after ? *after : f, shell_, Rect{0, 64, 800, 536}, 0.75);
+        Frame now = f;
+        for (int n = 0; n < 6; ++n) {
+            const auto at = find_picture(now, shell_, Rect{0, 64, 800, 536}, 0.75);
             if (!at)
                 return;
             p_.click({at->first + shell_.width / 2, at->second + shell_.height / 2});
-            ++tally_["shell gathered"];
             p_.sleep(300);
-            after = p_.look();
+            now = p_.look();
+            // Counted once it has gone from where it lay: a click that missed it is made again.
+            const Rect spot{at->first - 8, at->second - 8, shell_.width + 16, shell_.height + 16};
+            if (!find_picture(now, shell_, spot, 0.75))
+                ++tally_["shell gathered"];
         }
     }
 
@@ -255,6 +269,7 @@ private:
             }
             p_.click({ridge.x + ridge.width / 2, ridge.y + ridge.height / 2});
             ++tally_["plant tended"];
+            pressed_since_look_ = true;
             // A watering raises the level: the press that comes after it meets the level-up as it opens.
             if (clicks_at_button_ && !press_where_level_up_opens())
                 return;
@@ -266,6 +281,7 @@ private:
     // press, when the look showed the dialog.
     bool press_where_level_up_opens()
     {
+        // Seen here, the dialog opened with the field click just made: the loop's next look counts it so.
         if (match(p_.look(), level_up_, level_up_at_.first, level_up_at_.second) >= 0.6)
             return false;
         p_.long_click(level_up_button_);
@@ -274,9 +290,9 @@ private:
         return true;
     }
 
-    // The level-up dialog just seen by a person who was pressing the field where its button stands: when the
-    // last look before this one came before the last of those presses, the press was made as the dialog opened, and the dialog must
-    // still stand when it has come to rest (a press that acted on it took the level and closed it); false when
+    // The level-up dialog just seen by a person who was pressing the field where its button stands: when a click
+    // of the field (a press there, a watering, a bug chased) came since the look before, it was made as the
+    // dialog opened, and the dialog must still stand when it has come to rest (a press that acted on it took the level and closed it); false when
     // the day's end took it away first.
     bool level_up_seen(const Frame& f)
     {
@@ -346,6 +362,7 @@ private:
     const Picture farm_ = skin_.picture("game/farms/location_1");
     const Picture product_ = skin_.picture("products/p_romashka_1");
     const Picture shell_ = skin_.picture("quest_items/snail_shell");
+    const Picture heart_ = skin_.picture("game/progresses/heart_vegetation");
     const std::uint32_t product_colour_ = body_colour(product_);
     const Picture level_up_ = skin_.picture("game/level_up/level_up_back");
     const std::pair<int, int> level_up_at_ = centred(level_up_);
