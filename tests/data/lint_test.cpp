@@ -109,7 +109,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
-    edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
+    edit("xml/properties.xml", "<group.00002 bugs=\"snail\"", "<group.00002 bugs=\"slug\"");
     // The bouquet orders: a count off by one, a recipe of two flowers, and a shadow gone.
     edit("xml/properties.xml", "<bouquet_set bouquet_count=\"2\">", "<bouquet_set bouquet_count=\"3\">");
     edit("xml/properties.xml", "<bouquet.00002 bouquet=\"p_kolokolchik_1; p_kolokolchik_1; p_romashka_1\"/>",
