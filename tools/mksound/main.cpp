@@ -1,18 +1,30 @@
-// mksound: synthesises the game's sounds and music from descriptions.
+// mksound: makes the game's sounds and music from descriptions.
 //
 //     mksound SOUNDS.xml OUTPUT_FOLDER [STAMP]
 //
 // The stamp, written last when all went well, lists the files written (relative to OUTPUT_FOLDER).
-// Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music Ogg Vorbis files encoded by
-// libvorbisenc with a fixed stream serial, and a tracker module a four-channel MOD ("M.K.") written by our own
-// writer, so the same description gives the same bytes. Faults are reported as "SOUNDS.xml:LINE: what".
+// Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music stereo 44100 Hz Ogg Vorbis files
+// encoded by libvorbisenc with a fixed stream serial, and a tracker module a four-channel MOD ("M.K.") written by
+// our own writer, so the same description gives the same bytes. Notes are played by FluidSynth with the General
+// MIDI sound font the build names (tools/mksound/fluid.h fixes its settings). Faults are reported as
+// "SOUNDS.xml:LINE: what" (or "SCORE:LINE: what" for a score file).
 //
 // Descriptions (children of <sounds>; "name" is the output path without extension, lower case; times in
 // seconds, frequencies in Hz, levels 0..1):
-//   <effect name length>  voices  </effect>            name.wav
-//   <music name length>  voices  </music>              name.ogg
+//   <effect name length [loudness]>  voices and notes  </effect>     name.wav
+//   <music name length [loudness]>  voices and notes  </music>       name.ogg
+//   <music name score="FILE" [loudness]/>   name.ogg: a score file (tools/mksound/score.h), its path relative
+//                   to the description; a looped score is as long as its loop, and seamless
 //     voice: <voice wave="sine|square|saw|triangle|noise" freq to="freq" start="0" length level="0.5"
-//                   attack="0.01" release="0.05"/>        a tone (or noise) sweeping from freq to "to"
+//                   attack="0.01" release="0.05" decay="0" lowpass lowpass_to highpass bandpass bandpass_to q="1"
+//                   tremolo="0" depth="0.5"/>
+//                   a tone (or noise) sweeping from freq to "to"; "decay" the seconds it takes to fall to a third
+//                   (0: it holds), the filters' corners sweep from the first value to the "_to" one, "tremolo"
+//                   beats its level "depth" deep that many times a second
+//     notes: <notes program="0" bank="0" drums="0" volume="100" pan="64" reverb="0" tempo="120" start="0">
+//                   tokens of one track of a score </notes>
+//   "loudness" brings the sound to that many LUFS (an effect: its loudest 3 s, or all of it when shorter;
+//   music: integrated), its true peak held at or under -1.5 dBFS.
 //   <module name title tempo="6" notes="C-2 E-2 G-2 ..."/>   name.mod: one square-wave instrument playing the
 //                   notes on channel 1 and their fifths on channel 2, one note every four rows
 #include <algorithm>
@@ -22,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,10 +44,14 @@
 #include <vorbis/vorbisenc.h>
 
 #include "platform/audio/wav_file.h"
+#include "tools/mksound/fluid.h"
+#include "tools/mksound/loudness.h"
+#include "tools/mksound/score.h"
 
 namespace {
 
-constexpr int rate = 22050;
+constexpr int effect_rate = 22050;
+constexpr int music_rate = 44100;
 constexpr double pi = 3.14159265358979323846;
 
 struct Fault : std::runtime_error {
@@ -74,55 +91,227 @@ std::string checked_name(const pugi::xml_node& node)
     return n;
 }
 
-// The voices of a description mixed into floating-point samples -1..1.
-std::vector<float> synthesise(const pugi::xml_node& sound)
+// Two channels of floating-point samples -1..1 at a rate.
+struct Sound {
+    int rate = effect_rate;
+    std::vector<float> left, right;
+};
+
+std::string description_path;
+
+mksound::FluidRenderer& fluid(int rate)
 {
-    const double length = number(sound, "length", NAN, 0.01, 600);
-    std::vector<float> mix(static_cast<std::size_t>(std::lround(length * rate)), 0.0f);
-    std::uint32_t noise = 22222;
-    for (pugi::xml_node voice : sound.children("voice")) {
-        const std::string wave = voice.attribute("wave").as_string("sine");
-        if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
-            fail(voice, "unknown wave \"" + wave + "\"");
-        const double f0 = number(voice, "freq", wave == "noise" ? 0 : NAN, 0, rate / 2.0);
-        const double f1 = number(voice, "to", f0, 0, rate / 2.0);
-        const double start = number(voice, "start", 0, 0, length);
-        const double span = number(voice, "length", length - start, 0.001, length - start + 1e-9);
-        const double level = number(voice, "level", 0.5, 0, 1);
-        const double attack = number(voice, "attack", 0.01, 0, span);
-        const double release = number(voice, "release", 0.05, 0, span);
-        const std::size_t first = static_cast<std::size_t>(std::lround(start * rate));
-        const std::size_t count = static_cast<std::size_t>(std::lround(span * rate));
-        double phase = 0;
-        for (std::size_t i = 0; i < count && first + i < mix.size(); ++i) {
-            const double t = double(i) / rate;
-            const double f = f0 + (f1 - f0) * (t / span);
-            phase += f / rate;
-            phase -= std::floor(phase);
-            double v = 0;
-            if (wave == "sine")
-                v = std::sin(2 * pi * phase);
-            else if (wave == "square")
-                v = phase < 0.5 ? 1 : -1;
-            else if (wave == "saw")
-                v = 2 * phase - 1;
-            else if (wave == "triangle")
-                v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-            else {
-                noise = noise * 214013u + 2531011u;
-                v = ((noise >> 16) & 0x7FFF) / 16383.5 - 1.0;
+    static std::unique_ptr<mksound::FluidRenderer> renderers[2];
+    std::unique_ptr<mksound::FluidRenderer>& r = renderers[rate == music_rate ? 1 : 0];
+    if (!r)
+        r = std::make_unique<mksound::FluidRenderer>(MKSOUND_SOUND_FONT, rate);
+    return *r;
+}
+
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void set(const char* kind, double f, double q, int rate)
+    {
+        const double w = 2 * pi * std::clamp(f, 10.0, rate * 0.45) / rate, c = std::cos(w);
+        const double alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+        if (kind[0] == 'l')
+            b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, b2 = b0;
+        else if (kind[0] == 'h')
+            b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0;
+        else
+            b0 = alpha / a0, b1 = 0, b2 = -alpha / a0;
+        a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    }
+    double operator()(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+};
+
+void add_voice(const pugi::xml_node& voice, double length, Sound& out, std::uint32_t& noise)
+{
+    const int rate = out.rate;
+    const std::string wave = voice.attribute("wave").as_string("sine");
+    if (wave != "sine" && wave != "square" && wave != "saw" && wave != "triangle" && wave != "noise")
+        fail(voice, "unknown wave \"" + wave + "\"");
+    const double f0 = number(voice, "freq", wave == "noise" ? 0 : NAN, 0, rate / 2.0);
+    const double f1 = number(voice, "to", f0, 0, rate / 2.0);
+    const double start = number(voice, "start", 0, 0, length);
+    const double span = number(voice, "length", length - start, 0.001, length - start + 1e-9);
+    const double level = number(voice, "level", 0.5, 0, 1);
+    const double attack = number(voice, "attack", 0.01, 0, span);
+    const double release = number(voice, "release", 0.05, 0, span);
+    const double decay = number(voice, "decay", 0, 0, 60);
+    const double tremolo = number(voice, "tremolo", 0, 0, 100);
+    const double depth = number(voice, "depth", 0.5, 0, 1);
+    const double q = number(voice, "q", 1, 0.1, 50);
+    struct Sweep {
+        const char* kind;
+        double from, to;
+        Biquad filter;
+    };
+    std::vector<Sweep> filters;
+    for (const char* kind : {"lowpass", "highpass", "bandpass"})
+        if (voice.attribute(kind)) {
+            const double from = number(voice, kind, 0, 10, rate / 2.0);
+            filters.push_back(
+                {kind, from, number(voice, (std::string(kind) + "_to").c_str(), from, 10, rate / 2.0), {}});
+        }
+    const std::size_t first = static_cast<std::size_t>(std::lround(start * rate));
+    const std::size_t count = static_cast<std::size_t>(std::lround(span * rate));
+    double phase = 0;
+    for (std::size_t i = 0; i < count && first + i < out.left.size(); ++i) {
+        const double t = double(i) / rate;
+        const double f = f0 + (f1 - f0) * (t / span);
+        phase += f / rate;
+        phase -= std::floor(phase);
+        double v = 0;
+        if (wave == "sine")
+            v = std::sin(2 * pi * phase);
+        else if (wave == "square")
+            v = phase < 0.5 ? 1 : -1;
+        else if (wave == "saw")
+            v = 2 * phase - 1;
+        else if (wave == "triangle")
+            v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
+        else {
+            noise = noise * 214013u + 2531011u;
+            v = ((noise >> 16) & 0x7FFF) / 16383.5 - 1.0;
+        }
+        for (Sweep& s : filters) {
+            if (i % 32 == 0) {
+                // A corner sweeps evenly in pitch, as the ear hears it.
+                const double corner = s.from * std::pow(s.to / s.from, t / span);
+                s.filter.set(s.kind, corner, s.kind[0] == 'b' ? q : std::min(q, 0.9), rate);
             }
-            double envelope = 1;
-            if (attack > 0 && t < attack)
-                envelope = t / attack;
-            if (release > 0 && span - t < release)
-                envelope = std::min(envelope, (span - t) / release);
-            mix[first + i] += static_cast<float>(v * level * envelope);
+            v = s.filter(v);
+        }
+        double envelope = 1;
+        if (attack > 0 && t < attack)
+            envelope = t / attack;
+        if (release > 0 && span - t < release)
+            envelope = std::min(envelope, (span - t) / release);
+        if (decay > 0)
+            envelope *= std::exp(-(t > attack ? t - attack : 0) / decay);
+        if (tremolo > 0)
+            envelope *= 1 - depth * 0.5 * (1 - std::cos(2 * pi * tremolo * t));
+        const float value = static_cast<float>(v * level * envelope);
+        out.left[first + i] += value;
+        out.right[first + i] += value;
+    }
+}
+
+int attribute_int(const pugi::xml_node& node, const char* key, int fallback, int low, int high)
+{
+    return static_cast<int>(number(node, key, fallback, low, high));
+}
+
+void add_notes(const pugi::xml_node& notes, double length, Sound& out)
+{
+    mksound::Score score;
+    score.tempo = number(notes, "tempo", 120, 20, 400);
+    score.bar = 1;
+    mksound::Track track;
+    track.name = "notes";
+    track.program = attribute_int(notes, "program", 0, 0, 127);
+    track.bank = attribute_int(notes, "bank", 0, 0, 128);
+    track.drums = notes.attribute("drums").as_bool(false);
+    track.volume = attribute_int(notes, "volume", 100, 0, 127);
+    track.pan = attribute_int(notes, "pan", 64, 0, 127);
+    track.reverb = attribute_int(notes, "reverb", 0, 0, 127);
+    try {
+        mksound::parse_tokens(notes.child_value(), score.bar, track);
+    } catch (const mksound::ScoreFault& fault) {
+        fail(notes, fault.what());
+    }
+    score.tracks.push_back(track);
+    const double start = number(notes, "start", 0, 0, length);
+    try {
+        fluid(out.rate).render(score, start, out.left, out.right);
+    } catch (const std::runtime_error& error) {
+        fail(notes, error.what());
+    }
+}
+
+// A score file: its faults named by its own path and line.
+struct ScoreFileFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Sound sound_of(const pugi::xml_node& node, int rate)
+{
+    Sound out;
+    out.rate = rate;
+    double length = 0;
+    if (node.attribute("score")) {
+        const std::filesystem::path file =
+            std::filesystem::path(description_path).parent_path() / node.attribute("score").value();
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            fail(node, "the score " + file.string() + " cannot be read");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        mksound::Score score;
+        try {
+            score = mksound::parse_score(text);
+        } catch (const mksound::ScoreFault& fault) {
+            throw ScoreFileFault(file.string() + ":" + std::to_string(fault.line) + ": " + fault.what());
+        }
+        length = score.beats() * score.seconds_per_beat() + (score.loop_bars > 0 ? 0 : 2.5);
+        out.left.assign(static_cast<std::size_t>(std::lround(length * rate)), 0.0f);
+        out.right = out.left;
+        try {
+            fluid(rate).render(score, 0, out.left, out.right);
+        } catch (const std::runtime_error& error) {
+            throw ScoreFileFault(file.string() + ": " + error.what());
+        }
+        if (score.loop_bars == 0) {
+            // The ring after the last note, cut where it has died away.
+            std::size_t last = out.left.size();
+            while (last > 0 && std::fabs(out.left[last - 1]) < 1e-4f && std::fabs(out.right[last - 1]) < 1e-4f)
+                --last;
+            out.left.resize(std::max<std::size_t>(last, 1));
+            out.right.resize(out.left.size());
+        }
+    } else {
+        length = number(node, "length", NAN, 0.01, 600);
+        out.left.assign(static_cast<std::size_t>(std::lround(length * rate)), 0.0f);
+        out.right = out.left;
+        std::uint32_t noise = 22222;
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (std::strcmp(child.name(), "voice") == 0)
+                add_voice(child, length, out, noise);
+            else if (std::strcmp(child.name(), "notes") == 0)
+                add_notes(child, length, out);
+            else
+                fail(child, "unknown part <" + std::string(child.name()) + "> (voice or notes)");
         }
     }
-    for (float& s : mix)
+    if (node.attribute("loudness")) {
+        const double target = number(node, "loudness", 0, -40, -6);
+        const std::vector<std::vector<double>> channels = {{out.left.begin(), out.left.end()},
+                                                           {out.right.begin(), out.right.end()}};
+        const double measured = std::strcmp(node.name(), "music") == 0
+                                    ? mksound::integrated_loudness(channels, rate)
+                                    : mksound::max_short_term_loudness(channels, rate);
+        if (measured < -100)
+            fail(node, "the sound is silent: it cannot be brought to a loudness");
+        double gain_db = target - measured;
+        gain_db = std::min(gain_db, -1.5 - mksound::true_peak_db(channels));
+        const float gain = static_cast<float>(std::pow(10.0, gain_db / 20));
+        for (float& s : out.left)
+            s *= gain;
+        for (float& s : out.right)
+            s *= gain;
+    }
+    for (float& s : out.left)
         s = std::clamp(s, -1.0f, 1.0f);
-    return mix;
+    for (float& s : out.right)
+        s = std::clamp(s, -1.0f, 1.0f);
+    return out;
 }
 
 // Every file this run wrote, for the stamp: the build removes what no description makes any more.
@@ -147,22 +336,24 @@ void write_file(const std::filesystem::path& path, const std::string& bytes)
     written().push_back(path);
 }
 
-void write_wav(const std::filesystem::path& path, const std::vector<float>& samples)
+void write_wav(const std::filesystem::path& path, const Sound& sound)
 {
     std::vector<std::int16_t> pcm;
-    pcm.reserve(samples.size());
-    for (float s : samples)
+    pcm.reserve(sound.left.size());
+    for (std::size_t i = 0; i < sound.left.size(); ++i) {
+        const float s = std::clamp((sound.left[i] + sound.right[i]) * 0.5f, -1.0f, 1.0f);
         pcm.push_back(static_cast<std::int16_t>(std::lround(s * 32767.0f)));
-    write_file(path, platform::audio::wav_file(pcm, 1, rate));
+    }
+    write_file(path, platform::audio::wav_file(pcm, 1, sound.rate));
 }
 
-void write_ogg(const std::filesystem::path& path, const std::vector<float>& samples)
+void write_ogg(const std::filesystem::path& path, const Sound& sound)
 {
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, rate, 0.3f) != 0) {
+    if (vorbis_encode_init_vbr(&info, 2, sound.rate, 0.3f) != 0) {
         vorbis_info_clear(&info);
-        throw std::runtime_error("the Vorbis encoder refused 22050 Hz mono");
+        throw std::runtime_error("the Vorbis encoder refused " + std::to_string(sound.rate) + " Hz stereo");
     }
     vorbis_comment comment;
     vorbis_comment_init(&comment);
@@ -189,12 +380,13 @@ void write_ogg(const std::filesystem::path& path, const std::vector<float>& samp
     std::size_t at = 0;
     bool done = false;
     while (!done) {
-        const std::size_t n = std::min<std::size_t>(1024, samples.size() - at);
+        const std::size_t n = std::min<std::size_t>(1024, sound.left.size() - at);
         if (n == 0) {
             vorbis_analysis_wrote(&dsp, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-            std::memcpy(buffer[0], samples.data() + at, n * sizeof(float));
+            std::memcpy(buffer[0], sound.left.data() + at, n * sizeof(float));
+            std::memcpy(buffer[1], sound.right.data() + at, n * sizeof(float));
             vorbis_analysis_wrote(&dsp, static_cast<int>(n));
             at += n;
         }
@@ -315,6 +507,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string input = argv[1];
+    description_path = input;
     const std::filesystem::path root = argv[2];
     std::ifstream file(input, std::ios::binary);
     if (!file) {
@@ -336,9 +529,9 @@ int main(int argc, char** argv)
             const std::string kind = node.name();
             const std::string name = checked_name(node);
             if (kind == "effect")
-                write_wav(root / (name + ".wav"), synthesise(node));
+                write_wav(root / (name + ".wav"), sound_of(node, effect_rate));
             else if (kind == "music")
-                write_ogg(root / (name + ".ogg"), synthesise(node));
+                write_ogg(root / (name + ".ogg"), sound_of(node, music_rate));
             else if (kind == "module")
                 write_mod(node, root / (name + ".mod"));
             else
@@ -352,6 +545,9 @@ int main(int argc, char** argv)
             for (const std::filesystem::path& file : written())
                 list << std::filesystem::relative(file, root).generic_string() << "\n";
         }
+    } catch (const ScoreFileFault& fault) {
+        std::fprintf(stderr, "%s\n", fault.what());
+        return 1;
     } catch (const Fault& fault) {
         std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());
         return 1;
