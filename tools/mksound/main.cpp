@@ -23,6 +23,7 @@
 //                   beats its level "depth" deep that many times a second
 //     notes: <notes program="0" bank="0" drums="0" volume="100" pan="64" reverb="0" tempo="120" start="0">
 //                   tokens of one track of a score </notes>
+//                   (notes that still ring at the sound's end are faded out over its last 10 ms)
 //   "loudness" brings the sound to that many LUFS (an effect: its loudest 3 s, or all of it when shorter;
 //   music: integrated), its true peak held at or under -1.5 dBFS.
 //   <module name title tempo="6" notes="C-2 E-2 G-2 ..."/>   name.mod: one square-wave instrument playing the
@@ -211,7 +212,7 @@ int attribute_int(const pugi::xml_node& node, const char* key, int fallback, int
 void add_notes(const pugi::xml_node& notes, double length, Sound& out)
 {
     mksound::Score score;
-    score.tempo = number(notes, "tempo", 120, 20, 400);
+    score.tempo = number(notes, "tempo", 120, 20, 1000);
     score.bar = 1;
     mksound::Track track;
     track.name = "notes";
@@ -288,6 +289,15 @@ Sound sound_of(const pugi::xml_node& node, int rate)
                 add_notes(child, length, out);
             else
                 fail(child, "unknown part <" + std::string(child.name()) + "> (voice or notes)");
+        }
+        if (node.child("notes")) {
+            // Notes still ringing where the sound ends are faded out over its last 10 ms rather than cut.
+            const std::size_t fade = std::min<std::size_t>(out.left.size() / 4, static_cast<std::size_t>(rate / 100));
+            for (std::size_t i = 0; i < fade; ++i) {
+                const float g = float(i) / float(fade);
+                out.left[out.left.size() - 1 - i] *= g;
+                out.right[out.right.size() - 1 - i] *= g;
+            }
         }
     }
     if (node.attribute("loudness")) {
