@@ -11,7 +11,8 @@
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's, the GL frame against SDL's renderer, the farm's update
 #               per bug at 25 to 800 bugs, then the game's start-up, the farm day's frames and loading, the idle
-#               main menu (CPU and presents against SDL_Renderer) and memory beside their goals
+#               main menu (CPU and presents against SDL_Renderer), the same on an X server windowed and full
+#               screen (CPU per frame), and memory beside their goals
 JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
@@ -79,7 +80,7 @@ bench:
 	# Each case five times in a random order among the others and read by its median, so that a busy machine
 	# disturbs our runs and the peers' alike.
 	build/bench/bench/pixel_bench --benchmark_min_time=0.05 --benchmark_repetitions=5 \
-	      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+	      --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
 	      --benchmark_out=$(BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(BENCH_JSON)
 	# Two frames through our drawing on OpenGL against SDL's OpenGL renderer, without a display: the benchmark

@@ -233,6 +233,8 @@ int stage(char** argv)
     const std::string home = (run / "home").string();
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     setenv("TMPDIR", home.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     setenv("BRACKENFOLD_AUDIO", "null", 1);

@@ -6,7 +6,8 @@
 // goals come from a seeded generator, so every run does the same work.
 //
 // The update is linear in the bugs when the time per bug does not grow with them; tools/bench-table prints the
-// time per bug at each count and the ratio of the time per bug at 800 bugs to that at 25.
+// time per bug at each count, the share of walkers that found a path, and the ratio of the time per bug at 400
+// bugs to that at 25 beside its goal (1.5). At 800 the field is so crowded that most goals are walled in.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -91,6 +92,8 @@ void farm_update(benchmark::State& state, int bugs)
     state.SetItemsProcessed(state.iterations() * bugs);
     // Items are bugs updated: their rate gives the time per bug.
     state.counters["bugs"] = bugs;
+    // A crowd in which walkers find no path measures failed searches, not walks: the share that found one is printed.
+    state.counters["found_percent"] = 100.0 * found / (static_cast<double>(state.iterations()) * bugs);
 }
 
 const bool registered = [] {

@@ -24,9 +24,11 @@
 //
 // The idle case leaves the game on its main menu and measures its CPU and presents against SDL_Renderer drawing
 // a like frame at the same pace (idle_peer), and the memory it holds there (goal: under 140 MB), on GL and on the
-// null device.
+// null device. The outside cases run both on an X server of their own (Xvfb with openbox), windowed and full
+// screen, as a player's desktop shows them, and compare the CPU each spends per presented frame (goal: at most 1.2
+// times the peer's).
 //
-// Each case lives in a file of its own (game_bench_start.cpp, game_bench_idle.cpp, game_bench_frames.cpp) over
+// Each case lives in a file of its own (game_bench_start.cpp, game_bench_idle.cpp with the outside cases, game_bench_frames.cpp) over
 // the child-process plumbing of game_bench_child.h.
 #include "game_bench_child.h"
 

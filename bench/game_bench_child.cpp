@@ -67,11 +67,15 @@ Child::Child(const fs::path& program, const fs::path& home, const fs::path& erro
         if (std::none_of(env.begin(), env.end(), [&](const std::string& s) { return s.rfind(key, 0) == 0; }))
             env.push_back(entry);
     };
+    // Every folder a player's run keeps has its own here, the cache included: Mesa finds its shader cache through
+    // XDG_CACHE_HOME, else through the account's password entry (not HOME), so without it a "cold" start ran on the
+    // machine user's warm shader cache, and a "warm" one is the second start on the same folders, as a player's.
     for (const std::string& entry : {"XDG_DATA_HOME=" + h + "/data", "XDG_CONFIG_HOME=" + h + "/config",
+                                     "XDG_CACHE_HOME=" + h + "/cache", "XDG_STATE_HOME=" + h + "/state",
                                      "TMPDIR=" + h + "/tmp", "HOME=" + h, std::string("SDL_VIDEODRIVER=offscreen"),
                                      std::string("BRACKENFOLD_D3D=gl"), std::string("BRACKENFOLD_AUDIO=null")})
         add(entry);
-    for (const char* name : {"tmp", "data", "config"})
+    for (const char* name : {"tmp", "data", "config", "cache", "state"})
         fs::create_directories(home / name);
     // Everything else of the benchmark's own environment (PATH, the GL driver's settings) passes through.
     for (char** e = environ; *e != nullptr; ++e)

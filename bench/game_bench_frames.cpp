@@ -22,7 +22,7 @@ constexpr const char* frame_run_path = "";
 
 constexpr double frame_goal_ms = 4;
 // The resident high-water mark of the frame run.
-constexpr double frame_memory_goal_mb = 180;
+constexpr double frame_memory_goal_mb = 175;
 // A farm day's loading overlay in the release build on a quiet machine.
 constexpr double loading_goal_ms = 1000;
 // The whole first session on the manual clock: a few minutes of a release build at most.

@@ -16,6 +16,9 @@
 // empty list), all under a black veil at alpha 128, and the new player's box on top (its panel, the name field
 // and two buttons with their labels).
 //
+// With OX_IDLE_PEER_FULL_SCREEN=1 its window takes the whole display (as the game's full screen does, keeping the
+// display's mode) and the 800 x 600 frame is scaled onto it at its shape, with black bars where the shapes differ.
+//
 // It says "presented" on its standard output after its first frame. Every present is counted into the file that
 // OX_PRESENT_COUNT_FILE names (as bench/present_counter.c counts the game's swaps), so that the benchmark reads
 // both programs' rates the same way. SIGTERM ends it cleanly.
@@ -82,13 +85,18 @@ int main(int, char**)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("SDL_Init");
-    SDL_Window* window = SDL_CreateWindow("idle_peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    const char* full_screen_setting = std::getenv("OX_IDLE_PEER_FULL_SCREEN");
+    const bool full_screen = full_screen_setting != nullptr && full_screen_setting[0] == '1';
+    SDL_Window* window =
+        SDL_CreateWindow("idle_peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | (full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window == nullptr)
         return fail("SDL_CreateWindow");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr)
         return fail("SDL_CreateRenderer");
+    if (full_screen)
+        SDL_RenderSetLogicalSize(renderer, 800, 600);
     SDL_Texture* background = make_texture(renderer, 1024, 1024, 0xFF6090C0u, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear);
     SDL_Texture* cloud = make_texture(renderer, 200, 80, 0xC0FFFFFFu, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear);
     SDL_Texture* logo = make_texture(renderer, 360, 140, 0xFFE0C040u);
@@ -117,6 +125,11 @@ int main(int, char**)
             if (event.type == SDL_QUIT)
                 stop_requested = 1;
         const float t = static_cast<float>(presents % 1200) / 1200.0f;
+        // The bars beside the frame are black in every frame.
+        if (full_screen) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+        }
         SDL_RenderCopy(renderer, background, nullptr, nullptr);
         const SDL_FRect clouds[2] = {{t * 800 - 200, 40, 200, 80}, {(1 - t) * 800, 120, 200, 80}};
         for (const SDL_FRect& r : clouds)

@@ -286,8 +286,10 @@ inline std::uint32_t stretch_over(std::uint32_t d, std::uint32_t p)
     if (sa == 255)
         return blit::stretch_opaque(d, p);
     const int da = static_cast<int>(d >> 24);
-    const int out = da + (255 - da) * sa / 255;
-    const int k = 255 * sa / out;
+    // Over an opaque pixel (most of what is drawn over) the general formula gives out = 255 and k = sa: the same
+    // values without its two divisions.
+    const int out = da == 255 ? 255 : da + (255 - da) * sa / 255;
+    const int k = da == 255 ? sa : 255 * sa / out;
     return pack(out, (ch_of(d, 16) * (256 - k) + ch_of(p, 16) * k) / 256,
                 (ch_of(d, 8) * (256 - k) + ch_of(p, 8) * k) / 256, (ch_of(d, 0) * (256 - k) + ch_of(p, 0) * k) / 256);
 }
@@ -369,8 +371,12 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         std::uint32_t* bits = GetBits();
         const double step_x = sw / c.width;
         const double step_y = sh / c.height;
-        // The source column of each destination column is the same on every row.
-        std::vector<int> columns(static_cast<std::size_t>(c.width));
+        // The source column of each destination column is the same on every row. The buffers stay with the thread:
+        // a small stretch (a sprite, an icon) costs little more than the allocations would.
+        thread_local std::vector<int> columns;
+        thread_local std::vector<std::uint32_t> line;
+        columns.resize(static_cast<std::size_t>(c.width));
+        line.resize(static_cast<std::size_t>(c.width));
         for (int j = 0; j < c.width; ++j)
             columns[j] = std::clamp(trunc_int(sx + j * step_x), 0, sp.width - 1);
         if (src == this) {
@@ -389,7 +395,6 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         // Locals, not the rectangle's fields: pixel stores may alias an int, which would keep the loops from being
         // vectorised.
         const int width = c.width;
-        std::vector<std::uint32_t> line(static_cast<std::size_t>(width));
         std::uint32_t* const cached = line.data();
         const int* const column = columns.data();
         int line_row = -1;

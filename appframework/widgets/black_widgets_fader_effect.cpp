@@ -70,12 +70,18 @@ void BlackWidgetsFaderEffect::DrawWidget(Widget* widget)
     if (!mPrepared) {
         mPictureGraphics.reset();
         WidgetsFaderHost& host = GetWidgetsFaderHost();
+        const int width = host.GetAppWidth();
+        const int height = host.GetAppHeight();
         if (frame_in_memory(widget)) {
             auto picture = std::make_shared<MemoryImage>();
-            picture->Create(host.GetAppWidth(), host.GetAppHeight());
+            picture->Create(width, height);
             mPicture = picture;
-        } else {
-            mPicture = host.CreateRenderTargetImage(host.GetAppWidth(), host.GetAppHeight());
+            mPictureIsTarget = false;
+        } else if (!mPictureIsTarget || !mPicture || mPicture->GetWidth() != width || mPicture->GetHeight() != height) {
+            // A render target clears itself when drawing into it begins, so the veil keeps one for as long as it
+            // lives instead of making a window-sized texture at every frame.
+            mPicture = host.CreateRenderTargetImage(width, height);
+            mPictureIsTarget = mPicture != nullptr;
         }
         mPictureGraphics = std::make_shared<Graphics>(mPicture.get());
         mPrepared = true;
@@ -106,7 +112,8 @@ void BlackWidgetsFaderEffect::Compose(Graphics* screen)
     screen->SetColor(Color(0, 0, 0, mAlpha));
     screen->FillRect(0, 0, host.GetAppWidth(), host.GetAppHeight());
     mPictureGraphics.reset();
-    mPicture.reset();
+    if (!mPictureIsTarget)
+        mPicture.reset();
 }
 
 void BlackWidgetsFaderEffect::UpdateEffect(float) {}

@@ -3,8 +3,8 @@
 // instead of the screen, and when the target's turn comes the picture is put on the screen and darkened with
 // translucent black, so the screens underneath show at about half brightness.
 //
-// The picture is a render-target image of the application's size, made by the host: the renderer's images make it
-// once they exist; until then the default host makes a memory image.
+// The picture is a render-target image of the application's size, made by the host once and drawn into again at
+// every frame: the renderer's images make it once they exist; until then the default host makes a memory image.
 #include <memory>
 
 #include "appframework/widgets/input_processor.h"
@@ -41,6 +41,8 @@ public:
     bool mPrepared = false;
     int mAlpha = 128;
     std::shared_ptr<Image> mPicture;
+    // Whether mPicture is the host's render target, kept from frame to frame (a memory picture is made anew).
+    bool mPictureIsTarget = false;
     std::shared_ptr<Graphics> mPictureGraphics;
 };
 

@@ -40,6 +40,7 @@ WayMap::WayMap() = default;
 void WayMap::init(int width, int height, int node_width, int node_height)
 {
     next_object_id_ = 0;
+    ++version_;
     // Registrations of the old grid point at nodes that may no longer exist: a new id 0 must start a fresh list.
     objects_.clear();
     counters_.clear();
@@ -92,6 +93,7 @@ void WayMap::mark_rectangle(const math::Point2<int>& position, const math::Dimen
 {
     if (counters_.empty())
         return;
+    ++version_;
     // The first node is rounded up from single-precision quotients, the last one truncated: a node counts when its
     // point lies inside the closed rectangle.
     const std::int64_t c0 = std::max<std::int64_t>(
@@ -130,6 +132,7 @@ int WayMap::add_object(const math::Point2<int>& point, int radius)
     const std::int64_t x1 = std::min<std::int64_t>(size_x_ - 1, centre.x + r);
     const std::int64_t y0 = std::max<std::int64_t>(0, centre.y - r);
     const std::int64_t y1 = std::min<std::int64_t>(size_y_ - 1, centre.y + r);
+    ++version_;
     std::vector<NodeIndex>& nodes = objects_[next_object_id_];
     for (std::int64_t i = x0; i <= x1; ++i) {
         for (std::int64_t j = y0; j <= y1; ++j) {
@@ -148,6 +151,7 @@ void WayMap::release_object(int id)
     const auto entry = objects_.find(id);
     if (entry == objects_.end())
         return;
+    ++version_;
     for (const NodeIndex& node : entry->second)
         if (inside(node.x, node.y))
             at(node.x, node.y) -= 1;
@@ -164,14 +168,23 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     // is another search's) reads 0. The buffers stay with the map, so a search neither allocates nor clears a
     // whole grid, however near its goal.
     Search& search = map.search_;
-    if (search.nodes.size() != map.counters_.size()) {
-        search.nodes.assign(map.counters_.size(), Search::Node{});
-        search.stamp = 0;
-    }
-    if (++search.stamp == 0) {
-        // Stamps wrapped: old stamps could read as this search's.
-        std::fill(search.nodes.begin(), search.nodes.end(), Search::Node{});
-        search.stamp = 1;
+    // A walker tries goal after goal from where it stands (a wandering bug up to 20), on a grid nothing changes
+    // meanwhile: once one search from here has run its wave out without reaching its goal, that wave holds every
+    // node reachable from here with its distance, and the next goals are read from it. Without this, each goal
+    // walled in from the walker cost a flood of its whole part of the field, and a crowded field's update grew
+    // with the square of its bugs.
+    const bool whole_wave = search.whole_wave && search.version == map.version_ && search.from == from &&
+                            search.nodes.size() == map.counters_.size();
+    if (!whole_wave) {
+        if (search.nodes.size() != map.counters_.size()) {
+            search.nodes.assign(map.counters_.size(), Search::Node{});
+            search.stamp = 0;
+        }
+        if (++search.stamp == 0) {
+            // Stamps wrapped: old stamps could read as this search's.
+            std::fill(search.nodes.begin(), search.nodes.end(), Search::Node{});
+            search.stamp = 1;
+        }
     }
     const std::uint32_t stamp = search.stamp;
     const auto step_at = [&](int x, int y) -> std::int32_t {
@@ -181,13 +194,21 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     const auto set_step = [&](int x, int y, std::int32_t step) {
         search.nodes[static_cast<std::size_t>(x) * map.size_y_ + y] = {stamp, step};
     };
-    set_step(from.x, from.y, 1);
-    std::vector<NodeIndex>& frontier = search.frontier;
-    std::vector<NodeIndex>& next = search.next;
-    frontier.assign(1, from);
     // Steps are distances from `from`, final once given: when the goal has one, every node the walk back reads
     // (those nearer than the goal) has its own, so the wave stops there and the path is the one a full wave gives.
-    bool reached = from == to;
+    bool reached = from == to || (whole_wave && step_at(to.x, to.y) != 0);
+    if (whole_wave && !reached)
+        return false;
+    std::vector<NodeIndex>& frontier = search.frontier;
+    std::vector<NodeIndex>& next = search.next;
+    if (!whole_wave) {
+        set_step(from.x, from.y, 1);
+        frontier.assign(1, from);
+        search.from = from;
+        search.version = map.version_;
+    } else {
+        frontier.clear();
+    }
     while (!frontier.empty() && !reached) {
         next.clear();
         for (const NodeIndex& node : frontier) {
@@ -206,6 +227,8 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
         }
         frontier.swap(next);
     }
+    // A wave stopped at its goal may leave nodes unreached that another goal needs.
+    search.whole_wave = whole_wave || !reached;
 
     NodeIndex current = to;
     for (;;) {

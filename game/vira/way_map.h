@@ -95,6 +95,8 @@ private:
     std::int32_t next_object_id_ = 0;
     // The nodes each registration raised, in the order it raised them.
     std::map<std::int32_t, std::vector<NodeIndex>> objects_;
+    // Counts every change of the counters, so that a search can tell the grid its last wave ran on.
+    std::uint64_t version_ = 0;
     // The path search's buffers, kept between searches (a search on one map at a time, as the farm's update makes
     // them): each node's step, valid where its stamp is the current search's.
     struct Search {
@@ -106,6 +108,10 @@ private:
         std::vector<NodeIndex> frontier;
         std::vector<NodeIndex> next;
         std::uint32_t stamp = 0;
+        // Where the current stamp's wave started, on which grid, and whether it ran out (holds every node reachable).
+        NodeIndex from;
+        std::uint64_t version = 0;
+        bool whole_wave = false;
     };
     mutable Search search_;
 };

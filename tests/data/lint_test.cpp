@@ -102,7 +102,11 @@ TEST(DataLintFaults, EachFaultIsNamed)
     std::filesystem::remove(dir.path() / "data/anims/cloud.png");
     edit("xml/bugs.xml", "reincorn=\"moth\"", "reincorn=\"butterfly\"");
     edit("xml/vegetation.xml", "product=\"p_kolokolchik_1\"", "product=\"p_tulip_1\"");
+    edit("xml/vegetation.xml", "<node_1 offset=\"17; 18\"", "<node_1 offset=\"-7; -44\"");
     edit("xml/product.xml", "bonuses=\"add_water\" shooting", "bonuses=\"add_gold\" shooting");
+    edit("xml/product.xml",
+         "orientation_max=\"15\">\n      <p_romashka_1 offset=\"-10; -10\" radius=\"20\"/>\n    </p_romashka_1>",
+         "orientation_max=\"15\" offset=\"-10; -10\"/>");
     edit("xml/vegetation.xml", "vegetations=\"romashka; romashka_big; kolokolchik;",
          "vegetations=\"romashka; romashka_big; tulip;");
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
@@ -149,7 +153,11 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "the picture data/bugs/snail/eat/right_up is missing",
              "it turns into the unknown bug butterfly",
              "product_1 names no product",
+             "xml/vegetation.xml vasilek: node_1 (-7, -44) lies off the plant's picture (48 x 64), so its flower "
+             "hangs in the air",
              "xml/product.xml dew: the bonus add_gold is not one the game gives",
+             "xml/product.xml p_romashka_1: no <p_romashka_1> child with the picture's offset and radius",
+             "xml/product.xml p_romashka_1: offset is read from its <p_romashka_1> child, not here",
              "root/vegetations: the list names the unknown vegetation tulip",
              "root/vegetations: the list lacks kolokolchik, so the game never makes it",
              "data/bugs/snail/eat/right does not divide into 3 x 2 cels",

@@ -10,10 +10,17 @@
 // "RECIPES.xml:LINE: what" and the run stops there; the stamp file (optional) is written last, when all went
 // well, so the build can tell a finished run, and lists the files written (relative to OUTPUT_FOLDER).
 //
+// What the game ships is drawn. This program's own code is the right maker only for what no drawing would do
+// better: the atlases that lay drawn icons out, the frame strips cut from a drawing (<cels>, <plant> with src), the
+// particle records (<psi>), the plain fills (<panel>, <bar>) and the soft shadows (<shadow>). Every other picture
+// made from primitives (<gradient>, <product>, <comics>, <logo>, and <plant>, <cels>, <button>, <icon> or a
+// storage's content without their source) is a placeholder, marked [placeholder] below: good for a sketch or a
+// test's fixture, refused in the shipped recipe lists by the data lint.
+//
 // Recipes (children of <art seed="N">; those marked [src] take their picture from an SVG source when given one; "name" is the output path without extension, lower case; colours are
 // "#rrggbb" or "#aarrggbb"; sizes in pixels):
 //   <picture name w h src/>                              a drawn picture as it is
-//   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked
+//   <gradient name w h from to vertical="1" grain="0"/>  a two-colour ramp, with grain when asked [placeholder]
 //   <panel name w h fill border frame="3" top="0"/>      a framed panel, below a clear band "top" pixels high
 //                                                       (for what a screen draws under its picture there)
 //   <bar name w h frames cols fill border frame="1"/>  a progress bar filling from empty (the first cell) to full
@@ -24,15 +31,16 @@
 //   <cels name w h frames body rows="1" directions="right up down right_up right_down"/>
 //                                                       one grid of frames per direction: name/<direction>.png
 //                                                       [src: the whole grid; "{direction}" in it names one each]
-//   <plant name w h stages stem leaf flower/>           growth stages side by side [src: the whole strip]
-//   <product name size color/>                          a round fruit with a highlight
-//   <shadow name w h/>                                  a soft dark ellipse
+//   <plant name w h stages stem leaf flower/>           growth stages side by side [src: the whole strip;
+//                                                       without it a placeholder]
+//   <product name size color/>                          a round fruit with a highlight [placeholder]
+//   <shadow name w h/>                                  a soft dark ellipse (the right tool for a shadow)
 //   <storage name w h body content/>                    name.png (the back), name_content.png, name_mask.png
 //                                                       [src: the back; content_src: the content; the mask is made]
 //   <icon name size shape="circle|square|diamond|star|heart" color mark=""/>  [src]
 //                                                       mark="house" or "sprout": that sign in dark ink on it
-//   <comics name w h panels color grain="0"/>           a page of framed panels
-//   <logo name w h color accent/>                       a banner of stripes with a disc
+//   <comics name w h panels color grain="0"/>           a page of framed panels [placeholder]
+//   <logo name w h color accent/>                       a banner of stripes with a disc [placeholder]
 //   <atlas name cols="4"> <icon .../>... </atlas>        the icons in one texture name.png, each with its link
 //                                                       file "<icon name>.ilnk" (all in the atlas's folder)
 //   <psi name texture="..." emission lifetime life="min max" direction spread relative speed="min max"

@@ -453,5 +453,32 @@ TEST_F(D3DTest, FaderPicturesAreRenderTargetImagesWhileTheDeviceLives)
     EXPECT_EQ(dynamic_cast<Kite::RTImage*>(fallback.get()), nullptr);
 }
 
+// The veil under an overlay draws the widgets behind it into one render target for as long as it lives: a
+// window-sized texture made at every frame cost an upload's worth of driver work per frame on an idle menu.
+TEST_F(D3DTest, TheVeilKeepsOneRenderTargetFromFrameToFrameAndClearsItEachFrame)
+{
+    start();
+    struct Square : Kite::Widget {
+        void Draw(Kite::Graphics* g) override { g->FillRect(0, 0, 10, 10); }
+    } square;
+    square.mWidth = square.mHeight = 10;
+    Kite::BlackWidgetsFaderEffect effect;
+    t::clear_calls();
+    const Kite::Image* first = nullptr;
+    for (int frame = 0; frame < 3; ++frame) {
+        effect.BeginFrame();
+        effect.DrawWidget(&square);
+        if (first == nullptr)
+            first = effect.mPicture.get();
+        EXPECT_EQ(effect.mPicture.get(), first);
+        Kite::Graphics g(d3d->GetScreenImage());
+        effect.Compose(&g);
+    }
+    const auto texts = t::call_texts();
+    EXPECT_EQ(count_calls(texts, "CreateTexture(800, 600, 1, 1, 21"), 1);
+    // Each frame's picture starts clear, not with the last frame's widgets.
+    EXPECT_GE(count_calls(texts, "Clear("), 3);
+}
+
 } // namespace
 } // namespace d3d_test

@@ -622,22 +622,32 @@ void lint_tables(DataSet& data)
                               " names no product");
             }
         };
-        const pugi::xml_node nodes = kind.child("nodes");
-        for (int n = 1; n <= to_int(nodes, "nodes_count", 0); ++n) {
-            const pugi::xml_node node = nodes.child(("node_" + std::to_string(n)).c_str());
-            if (!node)
-                data.miss(where + ": node_" + std::to_string(n) + " is missing");
-            candidates(node, to_int(node, "available_products", 0));
-        }
-        candidates(kind.child("products"), to_int(kind.child("products"), "available_products", 0));
         const std::string picture = skin_image(data, std::string("root/vegetations/") + kind.name(), where);
         const int cols =
             value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols").empty()
                 ? 1
                 : std::stoi(
                       value_at(data.document(skin_doc), std::string("root/vegetations/") + kind.name() + "/@cols"));
-        if (const auto size = picture.empty() ? std::nullopt : data.image_size(picture); size && size->first % cols)
+        const auto size = picture.empty() ? std::nullopt : data.image_size(picture);
+        if (size && size->first % cols)
             data.miss(where + ": its picture's width does not divide into " + std::to_string(cols) + " stages");
+        const pugi::xml_node nodes = kind.child("nodes");
+        for (int n = 1; n <= to_int(nodes, "nodes_count", 0); ++n) {
+            const std::string node_name = "node_" + std::to_string(n);
+            const pugi::xml_node node = nodes.child(node_name.c_str());
+            if (!node)
+                data.miss(where + ": " + node_name + " is missing");
+            candidates(node, to_int(node, "available_products", 0));
+            // A node's offset counts from the picture's top-left corner (where the plant is drawn), so a flower
+            // whose node lies off the picture hangs in the air beside its plant.
+            int x = 0, y = 0;
+            if (node && size && std::sscanf(node.attribute("offset").value(), "%d; %d", &x, &y) == 2 &&
+                (x < 0 || y < 0 || x >= size->first / cols || y >= size->second))
+                data.miss(where + ": " + node_name + " (" + std::to_string(x) + ", " + std::to_string(y) +
+                          ") lies off the plant's picture (" + std::to_string(size->first / cols) + " x " +
+                          std::to_string(size->second) + "), so its flower hangs in the air");
+        }
+        candidates(kind.child("products"), to_int(kind.child("products"), "available_products", 0));
         skin_image(data, std::string("root/shop_items/") + kind.name(), where);
     }
     // The item creator makes the plants of the table's list ("romashka" without one): a kind the list lacks is
@@ -656,6 +666,13 @@ void lint_tables(DataSet& data)
     for (pugi::xml_node product : products.children()) {
         const std::string where = std::string("xml/product.xml ") + product.name();
         skin_image(data, std::string("root/products/") + product.name(), where);
+        // The game reads where the picture hangs from the child of the product's own name: on the product itself
+        // the offset is never read, and the flower hangs by its corner off the bud.
+        if (!product.child(product.name()))
+            data.miss(where + ": no <" + product.name() + "> child with the picture's offset and radius");
+        for (const char* misplaced : {"offset", "radius"})
+            if (product.attribute(misplaced))
+                data.miss(where + ": " + misplaced + " is read from its <" + product.name() + "> child, not here");
         for (const std::string& bonus : split_list(product.attribute("bonuses").value()))
             if (!bonuses.prototypes().count(bonus))
                 data.miss(where + ": the bonus " + bonus + " is not one the game gives");

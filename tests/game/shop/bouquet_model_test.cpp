@@ -23,6 +23,8 @@ using oxlin::brackenfold::ProductBouquetItem;
 using oxlin::brackenfold::Vira;
 using oxlin::math::Point2;
 using namespace item_bytes;
+// A unity build may bring other tests' byte helpers of the same name into this unit: ours are these.
+using item_bytes::u32;
 
 class BouquetModel : public bouquet_test::Bouquets {
 protected:

@@ -357,6 +357,85 @@ TEST(WayMapPath, SearchesOnOneMapWalkTheWholeWavesPathWhileTheMapChanges)
     EXPECT_GT(found_paths, 100);
 }
 
+TEST(WayMapPath, GoalAfterGoalFromOneNodeTakesTheWholeWavesPathUntilTheMapChanges)
+{
+    // A wandering bug tries goal after goal from where it stands: after a goal walled in from it, the next ones are
+    // read from the wave that search ran out. Every kind of change (a mark, its release, a registration and its
+    // release), made on the path just found and followed by a search for that goal again from the same node, must
+    // be seen by that search.
+    std::mt19937 random(31);
+    WayMap map;
+    map.init(19, 13, 1, 1);
+    for (int x = 0; x < map.size_x(); ++x)
+        for (int y = 0; y < map.size_y(); ++y)
+            if (random() % 100 < 25 && !(x == 16 && y == 10))
+                map.occupy(Point2<int>(x, y), Dimensions2<int>(0, 0));
+    // A pocket no walker reaches: node (16, 10) inside a ring of marks.
+    for (int x = 15; x <= 17; ++x)
+        for (int y = 9; y <= 11; ++y)
+            if (!(x == 16 && y == 10))
+                map.occupy(Point2<int>(x, y), Dimensions2<int>(0, 0));
+    int found_paths = 0, reused_waves = 0;
+    bool ran_out = false;
+    for (int walker = 0; walker < 60; ++walker) {
+        const Node from(random() % map.size_x(), random() % map.size_y());
+        if (!map.is_free(from))
+            continue;
+        ran_out = false;
+        Path probe_path;
+        Node probe;
+        int registration = -1;
+        Point2<int> marked;
+        // Four changes, each followed by a batch of searches.
+        for (int change = 0; change < 5; ++change) {
+            std::vector<Node> goals;
+            if (!probe_path.empty())
+                goals.push_back(probe);
+            for (int k = 0; k < 6; ++k)
+                goals.emplace_back(random() % map.size_x(), random() % map.size_y());
+            // Last a goal walled in from the walker, so that the next search may read its wave.
+            goals.emplace_back(16, 10);
+            for (const Node& to : goals) {
+                Path path;
+                reused_waves += ran_out ? 1 : 0;
+                const bool found = WayMap::find_path(path, map, from, to);
+                const Path expected = walked_back(map, from, to);
+                ASSERT_EQ(found, !expected.empty()) << walker << "/" << change;
+                ASSERT_EQ(text(path), text(expected)) << walker << "/" << change;
+                found_paths += found ? 1 : 0;
+                ran_out = !found && map.is_free(to);
+                if (found && path.size() >= 3 && (change % 2 == 0 || probe_path.empty())) {
+                    probe = to;
+                    probe_path = path;
+                }
+            }
+            if (probe_path.empty())
+                break;
+            // A node in the middle of the probe's path: blocked, the probe's path must go round it.
+            const Node middle = *std::next(probe_path.begin(), static_cast<long>(probe_path.size() / 2));
+            switch (change) {
+            case 0:
+                marked = Point2<int>(middle.x, middle.y);
+                map.occupy(marked, Dimensions2<int>(0, 0));
+                break;
+            case 1:
+                map.release(marked, Dimensions2<int>(0, 0));
+                break;
+            case 2:
+                registration = map.add_object(Point2<int>(middle.x, middle.y), 0);
+                break;
+            case 3:
+                map.release_object(registration);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    EXPECT_GT(found_paths, 200);
+    EXPECT_GT(reused_waves, 40); // enough searches after a run-out wave for its reuse to be seen
+}
+
 TEST(WayMapNearest, RayOrder)
 {
     WayMap map;
