@@ -210,7 +210,7 @@ void write_beep(const std::filesystem::path& path, double seconds, double (*wave
 }
 
 // The rule-made beeps the effects once were: a level-up and a tick the same sine a few Hz apart and as long, far
-// louder than the music, and a looped tone that ends off its wave; and a sound that does not decode.
+// louder than the music, and a looped tone that ends off its wave; and a sound and a module that do not decode.
 TEST(DataLintFaults, BeepsMadeByRuleAreHeard)
 {
     ox_test::TempDir dir;
@@ -220,6 +220,7 @@ TEST(DataLintFaults, BeepsMadeByRuleAreHeard)
     write_beep(sounds / "tick.wav", 0.35, [](double t) { return 0.4 * std::sin(2 * M_PI * 580 * t); });
     write_beep(sounds / "bug_attack.wav", 0.15, [](double t) { return 0.1 * std::sin(2 * M_PI * 379 * t + 1); });
     std::ofstream(sounds / "well_use.wav", std::ios::binary) << "RIFF0000WAVEnot a sound";
+    std::ofstream(dir.path() / "data/music/farm_jig.mod", std::ios::binary) << "M.K. not a module";
 
     DataSet data(dir.path(), true);
     data_test::lint_sound_quality(data);
@@ -227,9 +228,10 @@ TEST(DataLintFaults, BeepsMadeByRuleAreHeard)
     for (const char* expected :
          {"data/sounds/level_up.wav and data/sounds/tick.wav: the same sound",
           "data/sounds/tick.wav: its loudness is -8.", "outside -21.000000 to -15.000000",
-          "data/sounds/bug_attack.wav: its loop clicks at the seam", "data/sounds/well_use.wav: does not decode"})
+          "data/sounds/bug_attack.wav: its loop clicks at the seam", "data/sounds/well_use.wav: does not decode",
+          "data/music/farm_jig.mod: does not decode"})
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
-    EXPECT_EQ(data.misses().size(), 5u) << report; // the level-up's loudness besides
+    EXPECT_EQ(data.misses().size(), 6u) << report; // the level-up's loudness besides
 }
 
 // The measures on their own: what counts as one sound twice, and a seam that clicks.

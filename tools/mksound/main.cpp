@@ -5,7 +5,7 @@
 // The stamp, written last when all went well, lists the files written (relative to OUTPUT_FOLDER).
 // Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music stereo 44100 Hz Ogg Vorbis files
 // encoded by libvorbisenc with a fixed stream serial, and a tracker module a four-channel MOD ("M.K.") written by
-// our own writer, so the same description gives the same bytes. Notes are played by FluidSynth with the General
+// our own writer from a score, so the same description gives the same bytes. Notes are played by FluidSynth with the General
 // MIDI sound font the build names (tools/mksound/fluid.h fixes its settings). Faults are reported as
 // "SOUNDS.xml:LINE: what" (or "SCORE:LINE: what" for a score file).
 //
@@ -26,15 +26,22 @@
 //                   (notes that still ring at the sound's end are faded out over its last 10 ms)
 //   "loudness" brings the sound to that many LUFS (an effect: its loudest 3 s, or all of it when shorter;
 //   music: integrated), its true peak held at or under -1.5 dBFS.
-//   <module name title tempo="6" notes="C-2 E-2 G-2 ..."/>   name.mod: one square-wave instrument playing the
-//                   notes on channel 1 and their fifths on channel 2, one note every four rows
+//   <module name score="FILE" [title] [rows="4"] [loudness]/>   name.mod: a score played by the tracker, "rows"
+//                   rows a beat (every note on a row). Each track's instrument is recorded from the sound font as
+//                   one 8-bit sample (a drums track: one for each drum), so an instrument that dies away (plucked,
+//                   struck) suits it best; a note rings until the channel's next note, or is damped where it ends
+//                   before a rest. A chord takes a channel for each of its notes, four channels in all; a track
+//                   spans three octaves at most. "loudness" scales the note volumes (integrated LUFS, as heard
+//                   through libopenmpt).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +51,7 @@
 #include <pugixml.hpp>
 #include <vorbis/vorbisenc.h>
 
+#include "platform/audio/pcm_source.h"
 #include "platform/audio/wav_file.h"
 #include "tools/mksound/fluid.h"
 #include "tools/mksound/loudness.h"
@@ -241,24 +249,32 @@ struct ScoreFileFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The description's score file, its faults named by its own path and line.
+mksound::Score score_of(const pugi::xml_node& node, std::filesystem::path* path = nullptr)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(description_path).parent_path() / node.attribute("score").value();
+    if (path != nullptr)
+        *path = file;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        fail(node, "the score " + file.string() + " cannot be read");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return mksound::parse_score(text);
+    } catch (const mksound::ScoreFault& fault) {
+        throw ScoreFileFault(file.string() + ":" + std::to_string(fault.line) + ": " + fault.what());
+    }
+}
+
 Sound sound_of(const pugi::xml_node& node, int rate)
 {
     Sound out;
     out.rate = rate;
     double length = 0;
     if (node.attribute("score")) {
-        const std::filesystem::path file =
-            std::filesystem::path(description_path).parent_path() / node.attribute("score").value();
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            fail(node, "the score " + file.string() + " cannot be read");
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        mksound::Score score;
-        try {
-            score = mksound::parse_score(text);
-        } catch (const mksound::ScoreFault& fault) {
-            throw ScoreFileFault(file.string() + ":" + std::to_string(fault.line) + ": " + fault.what());
-        }
+        std::filesystem::path file;
+        const mksound::Score score = score_of(node, &file);
         length = score.beats() * score.seconds_per_beat() + (score.loop_bars > 0 ? 0 : 2.5);
         out.left.assign(static_cast<std::size_t>(std::lround(length * rate)), 0.0f);
         out.right = out.left;
@@ -432,46 +448,195 @@ constexpr int periods[3][12] = {
     {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226},
     {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
 };
+// The rate a sample plays at on C-3 (period 214, PAL clock): a sample recorded at it sounds its own pitch there.
+constexpr double module_sample_rate = 3546895.0 / 214;
 
-// "C-2", "F#1": the index 0..35 of the note in the three octaves.
-int note_index(const pugi::xml_node& node, const std::string& note)
+// A note of an instrument of the sound font, alone and dry, as an 8-bit sample at `module_sample_rate`: played
+// at 44.1 kHz, held `hold` seconds, then filtered and resampled (a windowed sinc) so that nothing folds back.
+std::string module_sample(const mksound::Track& of, int key, double hold)
 {
-    static const char* names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-    if (note.size() == 3 && note[2] >= '1' && note[2] <= '3')
-        for (int i = 0; i < 12; ++i)
-            if (note.compare(0, 2, names[i]) == 0)
-                return (note[2] - '1') * 12 + i;
-    fail(node, "\"" + note + "\" is not a note C-1 to B-3");
+    mksound::Score score;
+    score.tempo = 60;
+    score.bar = 1;
+    mksound::Track track = of;
+    track.volume = 127, track.pan = 64, track.reverb = 0;
+    track.notes = {{0, hold, key, 100}};
+    track.beats = hold;
+    score.tracks = {track};
+    std::vector<float> left(static_cast<std::size_t>((hold + 1.2) * music_rate), 0.0f), right = left;
+    fluid(music_rate).render(score, 0, left, right);
+    const double step = music_rate / module_sample_rate, cutoff = 0.45 / step;
+    constexpr int taps = 24;
+    std::vector<double> mono;
+    for (double at = 0; at < static_cast<double>(left.size()); at += step) {
+        const long centre = std::lround(at);
+        double sum = 0;
+        for (long k = centre - taps * 3; k <= centre + taps * 3; ++k) {
+            if (k < 0 || k >= static_cast<long>(left.size()))
+                continue;
+            const double x = double(k) - at, window = 0.5 + 0.5 * std::cos(pi * x / (taps * 3 + 1));
+            const double sinc = x == 0 ? 2 * cutoff : std::sin(2 * pi * cutoff * x) / (pi * x);
+            sum += (left[static_cast<std::size_t>(k)] + right[static_cast<std::size_t>(k)]) * 0.5 * sinc * window;
+        }
+        mono.push_back(sum);
+    }
+    double peak = 0;
+    for (double v : mono)
+        peak = std::max(peak, std::fabs(v));
+    if (peak < 1e-4)
+        throw std::runtime_error("the sound font plays nothing for key " + std::to_string(key) + " of track \"" +
+                                 of.name + "\"");
+    // The ring cut where it has died away to -50 dB, faded over its last 20 ms.
+    std::size_t end = mono.size();
+    while (end > 1 && std::fabs(mono[end - 1]) < peak * 0.003)
+        --end;
+    end = std::min<std::size_t>(end, 2 * 65535 - 2);
+    const std::size_t fade = std::min<std::size_t>(end / 4, static_cast<std::size_t>(module_sample_rate / 50));
+    // A sample that does not loop starts with two silent bytes: the Amiga plays them on when it has ended.
+    std::string out(2, '\0');
+    for (std::size_t i = 0; i < end; ++i) {
+        const double g = i + fade >= end ? double(end - i) / double(fade) : 1.0;
+        out += static_cast<char>(std::lround(std::clamp(mono[i] / peak * g, -1.0, 1.0) * 126));
+    }
+    if (out.size() % 2 != 0)
+        out += '\0';
+    return out;
 }
 
-void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
+// A module made from a score: its parts to write, and the note volumes (0..64 before `gain`) still to scale.
+struct ModulePlan {
+    std::string title;
+    int speed = 6, bpm = 125, rows = 0;
+    std::vector<std::string> samples;
+    struct Cell {
+        int period = 0, sample = 0, effect = 0, parameter = 0;
+        double volume = -1; // a note's volume before the gain; -1: none
+    };
+    std::vector<std::array<Cell, 4>> pattern_rows;
+};
+
+ModulePlan plan_module(const pugi::xml_node& node)
 {
-    std::istringstream in(node.attribute("notes").as_string());
-    std::vector<int> notes;
-    for (std::string note; in >> note;)
-        notes.push_back(note_index(node, note));
-    if (notes.empty() || notes.size() > 16 * 4)
-        fail(node, "a module needs 1 to 64 notes");
-    const int tempo = static_cast<int>(number(node, "tempo", 6, 1, 31));
-    std::string out;
-    std::string title = node.attribute("title").as_string("brackenfold");
-    title.resize(20, '\0');
-    out += title;
-    // Sample 1: one period of a square wave, 32 bytes, looped.
-    constexpr int sample_bytes = 32;
-    for (int s = 0; s < 31; ++s) {
-        std::string sample_name = s == 0 ? "square" : "";
+    std::filesystem::path file;
+    const mksound::Score score = score_of(node, &file);
+    auto fault = [&](const std::string& what) -> void { throw ScoreFileFault(file.string() + ": " + what); };
+    ModulePlan plan;
+    plan.title = node.attribute("title").as_string("brackenfold");
+    const int rows_per_beat = static_cast<int>(number(node, "rows", 4, 1, 16));
+    // A row lasts 2.5 * speed / bpm seconds; the tempo is kept exactly.
+    bool timed = false;
+    for (int speed : {6, 5, 7, 4, 8, 3, 9, 10, 12, 2, 15}) {
+        const double bpm = speed * score.tempo * rows_per_beat / 24;
+        if (std::fabs(bpm - std::round(bpm)) < 1e-6 && bpm >= 32 && bpm <= 255) {
+            plan.speed = speed, plan.bpm = static_cast<int>(std::lround(bpm)), timed = true;
+            break;
+        }
+    }
+    if (!timed)
+        fault("a tempo of " + std::to_string(score.tempo) + " at " + std::to_string(rows_per_beat) +
+              " rows a beat is no whole tracker tempo");
+    const double all_rows = score.beats() * rows_per_beat;
+    plan.rows = static_cast<int>(std::lround(all_rows));
+    if (std::fabs(all_rows - plan.rows) > 1e-6 || plan.rows == 0 || plan.rows > 64 * 64)
+        fault("the piece is not 1 to 4096 whole rows long");
+    plan.pattern_rows.resize(static_cast<std::size_t>(plan.rows));
+    // A damped note slides from full volume to silence on the ticks after the first of as few rows as can.
+    const int slide_ticks = std::max(1, plan.speed - 1);
+    const int damp_rows = (64 + slide_ticks * 15 - 1) / (slide_ticks * 15);
+    const int damp_step = (64 + slide_ticks * damp_rows - 1) / (slide_ticks * damp_rows);
+    int channel = 0;
+    for (const mksound::Track& track : score.tracks) {
+        // The notes by the row they start on; a chord spreads over as many channels as it has notes.
+        std::map<int, std::vector<mksound::ScoreNote>> starts;
+        for (const mksound::ScoreNote& n : track.notes) {
+            const double row = n.beat * rows_per_beat;
+            if (std::fabs(row - std::round(row)) > 1e-6)
+                fault("track \"" + track.name + "\": a note at beat " + std::to_string(n.beat) + " is not on a row");
+            starts[static_cast<int>(std::lround(row))].push_back(n);
+        }
+        std::size_t width = 0;
+        for (auto& [row, notes] : starts) {
+            std::sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.key > b.key; });
+            width = std::max(width, notes.size());
+        }
+        if (channel + static_cast<int>(width) > 4)
+            fault("the tracks need more than the module's 4 channels");
+        // A drum track: one sample for each drum; a melodic one: one sample for the track, recorded at the key
+        // that lets its notes fit the three octaves.
+        std::map<int, int> sample_of_key;
+        int base = 0;
+        if (track.drums) {
+            for (const mksound::ScoreNote& n : track.notes)
+                if (!sample_of_key.count(n.key)) {
+                    plan.samples.push_back(module_sample(track, n.key, 0.5));
+                    sample_of_key[n.key] = static_cast<int>(plan.samples.size());
+                }
+        } else if (!track.notes.empty()) {
+            int low = 127, high = 0;
+            for (const mksound::ScoreNote& n : track.notes)
+                low = std::min(low, n.key), high = std::max(high, n.key);
+            if (high - low > 35)
+                fault("track \"" + track.name + "\" spans more than the module's three octaves");
+            base = std::clamp(low + 18, high - 11, low + 24);
+            plan.samples.push_back(module_sample(track, base, 1.0));
+        }
+        if (plan.samples.size() > 31)
+            fault("the tracks need more than the module's 31 samples");
+        for (const auto& [row, notes] : starts)
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                const mksound::ScoreNote& n = notes[i];
+                const int index = track.drums ? 24 : n.key - base + 24;
+                ModulePlan::Cell& cell = plan.pattern_rows[static_cast<std::size_t>(row)][channel + i];
+                cell.period = periods[index / 12][index % 12];
+                cell.sample = track.drums ? sample_of_key[n.key] : static_cast<int>(plan.samples.size());
+                cell.volume = 64.0 * n.velocity / 127 * track.volume / 127;
+                // A note that ends before the channel's next one is damped where it ends.
+                const int off = row + static_cast<int>(std::lround(n.length * rows_per_beat));
+                auto next = starts.upper_bound(row);
+                const int next_row = next == starts.end() ? plan.rows : next->first;
+                for (int r = off; r < off + damp_rows && r < next_row && r < plan.rows; ++r) {
+                    ModulePlan::Cell& damp = plan.pattern_rows[static_cast<std::size_t>(r)][channel + i];
+                    damp.effect = 0xA, damp.parameter = damp_step;
+                }
+            }
+        channel += static_cast<int>(width);
+    }
+    // The tempo on the first row and, when the last pattern is short, a break on the last, each on a channel
+    // whose cell has no effect of its own.
+    auto put = [&](int row, int effect, int parameter) {
+        for (ModulePlan::Cell& cell : plan.pattern_rows[static_cast<std::size_t>(row)])
+            if (cell.effect == 0 && cell.volume < 0) {
+                cell.effect = effect, cell.parameter = parameter;
+                return;
+            }
+        fault("row " + std::to_string(row) + " has no channel free for the tracker's own effects");
+    };
+    if (plan.speed != 6)
+        put(0, 0xF, plan.speed);
+    if (plan.bpm != 125)
+        put(0, 0xF, plan.bpm);
+    if (plan.rows % 64 != 0)
+        put(plan.rows - 1, 0xD, 0);
+    return plan;
+}
+
+std::string mod_bytes(const ModulePlan& plan, double gain)
+{
+    std::string out = plan.title;
+    out.resize(20, '\0');
+    for (std::size_t s = 0; s < 31; ++s) {
+        const bool used = s < plan.samples.size();
+        const std::size_t words = used ? plan.samples[s].size() / 2 : 0;
+        std::string sample_name = used ? "brackenfold " + std::to_string(s + 1) : "";
         sample_name.resize(22, '\0');
         out += sample_name;
-        const bool used = s == 0;
-        out += char(0), out += char(used ? sample_bytes / 2 : 0); // length in words, big-endian
-        out += char(0);                                           // finetune
-        out += char(used ? 48 : 0);                               // volume
-        out += char(0), out += char(0);                           // loop start
-        out += char(0), out += char(used ? sample_bytes / 2 : 1); // loop length
+        out += char(words >> 8), out += char(words & 0xFF); // length in words, big-endian
+        out += char(0);                                     // finetune
+        out += char(used ? 64 : 0);                         // volume
+        out += char(0), out += char(0);                     // loop start
+        out += char(0), out += char(1);                     // loop length: no loop
     }
-    const int rows_per_note = 4;
-    const int pattern_count = static_cast<int>((notes.size() * rows_per_note + 63) / 64);
+    const int pattern_count = (plan.rows + 63) / 64;
     out += char(pattern_count);
     out += char(127);
     std::string order(128, '\0');
@@ -479,25 +644,62 @@ void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
         order[static_cast<std::size_t>(p)] = char(p);
     out += order;
     out += "M.K.";
-    auto cell = [&](int period, int sample, int effect, int parameter) {
-        out += char((sample & 0xF0) | ((period >> 8) & 0x0F));
-        out += char(period & 0xFF);
-        out += char(((sample & 0x0F) << 4) | (effect & 0x0F));
-        out += char(parameter);
-    };
-    for (int row = 0; row < pattern_count * 64; ++row) {
-        const std::size_t k = static_cast<std::size_t>(row / rows_per_note);
-        const bool on = row % rows_per_note == 0 && k < notes.size();
-        const int n = on ? notes[k] : 0;
-        cell(on ? periods[n / 12][n % 12] : 0, on ? 1 : 0, row == 0 ? 0xF : 0, row == 0 ? tempo : 0);
-        const int fifth = std::min(n + 7, 35);
-        cell(on ? periods[fifth / 12][fifth % 12] : 0, on ? 1 : 0, on ? 0xC : 0, on ? 24 : 0);
-        cell(0, 0, 0, 0);
-        cell(0, 0, 0, 0);
+    for (int row = 0; row < pattern_count * 64; ++row)
+        for (int c = 0; c < 4; ++c) {
+            ModulePlan::Cell cell;
+            if (row < plan.rows)
+                cell = plan.pattern_rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)];
+            if (cell.volume >= 0) {
+                cell.effect = 0xC;
+                cell.parameter = static_cast<int>(std::clamp(std::lround(cell.volume * gain), 1L, 64L));
+            }
+            out += char((cell.sample & 0xF0) | ((cell.period >> 8) & 0x0F));
+            out += char(cell.period & 0xFF);
+            out += char(((cell.sample & 0x0F) << 4) | (cell.effect & 0x0F));
+            out += char(cell.parameter);
+        }
+    for (const std::string& sample : plan.samples)
+        out += sample;
+    return out;
+}
+
+// The module as the game hears it (libopenmpt, 44.1 kHz stereo, no dither), in two channels -1..1.
+std::vector<std::vector<double>> heard(const std::string& bytes)
+{
+    const std::unique_ptr<platform::audio::PcmSource> source =
+        platform::audio::open_module(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::vector<std::int16_t> pcm;
+    if (!source || !platform::audio::read_all(*source, pcm) || source->channels() != 2)
+        throw std::runtime_error("libopenmpt does not play the module written");
+    std::vector<std::vector<double>> channels(2);
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        channels[i % 2].push_back(pcm[i] / 32768.0);
+    return channels;
+}
+
+void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
+{
+    const ModulePlan plan = plan_module(node);
+    double gain = 1;
+    if (node.attribute("loudness")) {
+        // The note volumes scaled until the module is as loud as asked (or its loudest note at full volume).
+        const double target = number(node, "loudness", 0, -40, -6);
+        double measured = 0;
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<std::vector<double>> channels = heard(mod_bytes(plan, gain));
+            measured = mksound::integrated_loudness(channels, 44100);
+            if (measured < -100)
+                fail(node, "the module is silent: it cannot be brought to a loudness");
+            const double gain_db = std::min(target - measured, -1.0 - mksound::true_peak_db(channels));
+            if (std::fabs(gain_db) < 0.1)
+                break;
+            gain *= std::pow(10.0, gain_db / 20);
+        }
+        if (measured < target - 1)
+            fail(node, "the module reaches " + std::to_string(measured) + " LUFS with its notes at full volume, " +
+                           "not the " + std::to_string(target) + " asked");
     }
-    for (int i = 0; i < sample_bytes; ++i)
-        out += char(i < sample_bytes / 2 ? 100 : -100);
-    write_file(path, out);
+    write_file(path, mod_bytes(plan, gain));
 }
 
 int line_of(const std::string& text, std::ptrdiff_t offset)

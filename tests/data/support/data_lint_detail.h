@@ -35,9 +35,11 @@ struct Pcm {
     std::size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
     double seconds() const { return rate > 0 ? double(frames()) / rate : 0; }
 };
-// A 16-bit PCM WAV file, or an Ogg Vorbis one; nothing when it does not decode.
+// A 16-bit PCM WAV file, an Ogg Vorbis one, or a tracker module as the game plays it; nothing when it does not
+// decode.
 std::optional<Pcm> decode_wav(const std::string& bytes);
 std::optional<Pcm> decode_ogg(const std::string& bytes);
+std::optional<Pcm> decode_module(const std::string& bytes);
 
 // The range every effect (its loudest 3 s) and piece of music (integrated) is to be in.
 inline constexpr double quietest_lufs = -21, loudest_lufs = -15;

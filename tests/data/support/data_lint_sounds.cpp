@@ -6,8 +6,10 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include "platform/audio/pcm_source.h"
 #include "platform/audio/vorbis_file.h"
 #include "tests/data/support/data_lint.h"
 #include "tests/data/support/data_lint_detail.h"
@@ -179,6 +181,21 @@ bool same_sound(const Fingerprint& a, const Fingerprint& b)
     return distance < 0.4;
 }
 
+std::optional<Pcm> decode_module(const std::string& bytes)
+{
+    const std::unique_ptr<platform::audio::PcmSource> source =
+        platform::audio::open_module(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::vector<std::int16_t> samples;
+    if (!source || !platform::audio::read_all(*source, samples) || source->channels() < 1)
+        return std::nullopt;
+    Pcm pcm;
+    pcm.rate = source->rate();
+    pcm.channels.resize(static_cast<std::size_t>(source->channels()));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        pcm.channels[i % pcm.channels.size()].push_back(samples[i] / 32768.0);
+    return pcm;
+}
+
 double seam_step(const Pcm& pcm)
 {
     double worst = 0;
@@ -212,10 +229,14 @@ void lint_sound_quality(DataSet& data)
     for (const std::string& file : data.files()) {
         const bool wav = file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
         const bool ogg = file.size() > 4 && file.compare(file.size() - 4, 4, ".ogg") == 0;
-        if (!wav && !ogg)
+        const bool mod = file.size() > 4 && file.compare(file.size() - 4, 4, ".mod") == 0;
+        if (!wav && !ogg && !mod)
             continue;
         const std::optional<std::string> bytes = data.read(file);
-        std::optional<Pcm> pcm = bytes ? (wav ? decode_wav(*bytes) : decode_ogg(*bytes)) : std::nullopt;
+        std::optional<Pcm> pcm = !bytes ? std::nullopt
+                                 : wav  ? decode_wav(*bytes)
+                                 : ogg  ? decode_ogg(*bytes)
+                                        : decode_module(*bytes);
         if (!pcm || pcm->frames() == 0) {
             data.miss(file + ": does not decode");
             continue;
