@@ -1,6 +1,7 @@
 // mksound: makes the game's sounds and music from descriptions.
 //
 //     mksound SOUNDS.xml OUTPUT_FOLDER [STAMP]
+//     mksound --hear MODULE.mod OUT.wav        the module as the game plays it (libopenmpt), a 44.1 kHz WAV
 //
 // The stamp, written last when all went well, lists the files written (relative to OUTPUT_FOLDER).
 // Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music stereo 44100 Hz Ogg Vorbis files
@@ -712,10 +713,32 @@ int line_of(const std::string& text, std::ptrdiff_t offset)
 
 } // namespace
 
+// "mksound --hear MODULE.mod OUT.wav": the module as the game plays it, for a person to listen to (the gallery).
+int hear(const char* module_path, const char* wav_path)
+{
+    std::ifstream in(module_path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        const std::vector<std::vector<double>> channels = heard(bytes);
+        std::vector<std::int16_t> pcm;
+        pcm.reserve(channels[0].size() * 2);
+        for (std::size_t i = 0; i < channels[0].size(); ++i)
+            for (const std::vector<double>& ch : channels)
+                pcm.push_back(static_cast<std::int16_t>(std::lround(std::clamp(ch[i], -1.0, 1.0) * 32767)));
+        write_file(wav_path, platform::audio::wav_file(pcm, 2, music_rate));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", module_path, error.what());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--hear") == 0)
+        return hear(argv[2], argv[3]);
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: mksound SOUNDS.xml OUTPUT_FOLDER [STAMP]\n");
+        std::fprintf(stderr, "usage: mksound SOUNDS.xml OUTPUT_FOLDER [STAMP] | mksound --hear MODULE.mod OUT.wav\n");
         return 2;
     }
     const std::string input = argv[1];
