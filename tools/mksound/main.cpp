@@ -57,6 +57,7 @@
 #include "tools/mksound/fluid.h"
 #include "tools/mksound/loudness.h"
 #include "tools/mksound/score.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -703,14 +704,6 @@ void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
     write_file(path, mod_bytes(plan, gain));
 }
 
-int line_of(const std::string& text, std::ptrdiff_t offset)
-{
-    if (offset < 0)
-        return 0;
-    const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-    return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
-}
-
 } // namespace
 
 // "mksound --hear MODULE.mod OUT.wav": the module as the game plays it, for a person to listen to (the gallery).
@@ -784,7 +777,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", fault.what());
         return 1;
     } catch (const Fault& fault) {
-        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());
+        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), tools::line_of(text, fault.offset), fault.what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.what());

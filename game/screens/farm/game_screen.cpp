@@ -9,6 +9,7 @@
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/level_up_screen.h"
 #include "game/screens/farm/well_control.h"
@@ -35,11 +36,6 @@
 namespace oxlin::brackenfold {
 
 namespace {
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
 
 App* app_of(GameSession* session)
 {

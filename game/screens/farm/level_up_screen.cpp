@@ -2,6 +2,7 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/level_up_control.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
@@ -18,28 +19,16 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-kite::ScreenSystem* screens_of(GameSession* host)
-{
-    return host != nullptr ? dynamic_cast<kite::ScreenSystem*>(host->screen_system()) : nullptr;
-}
-
-Kite::KiteAppBase* app_of(GameSession* host)
-{
-    if (host != nullptr && host->app() != nullptr)
-        return host->app();
-    return Kite::GetKiteApp();
-}
-
 const char* const tutorial_flag = "level_up_tt_showed";
 
 } // namespace
 
 LevelUpScreen::LevelUpScreen(GameSession* host, bool view_only)
     : BFBasicScreen(screens_of(host), ""), host_(host), dialog_(std::make_unique<LevelUpControl>(host, view_only)),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(host), 0.25f))
+      effect_(std::make_unique<FaderPushScreenEffect>(this, window_app(host), 0.25f))
 {
     control().add_child(*dialog_);
-    if (Kite::KiteAppBase* app = app_of(host))
+    if (Kite::KiteAppBase* app = window_app(host))
         control().set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
     const math::Dimensions2<int> root = control().dimensions();
     const math::Dimensions2<int> size = dialog_->dimensions();
