@@ -6,8 +6,8 @@
 // The stamp, written last when all went well, lists the files written (relative to OUTPUT_FOLDER).
 // Effects become 16-bit mono 22050 Hz WAV files written by our own writer, music stereo 44100 Hz Ogg Vorbis files
 // encoded by libvorbisenc with a fixed stream serial, and a tracker module a four-channel MOD ("M.K.") written by
-// our own writer from a score, so the same description gives the same bytes. Notes are played by FluidSynth with the General
-// MIDI sound font the build names (tools/mksound/fluid.h fixes its settings). Faults are reported as
+// our own writer from a score, so the same description gives the same bytes. Notes are played by FluidSynth with
+// the General MIDI sound font the build names (tools/mksound/fluid.h fixes its settings). Faults are reported as
 // "SOUNDS.xml:LINE: what" (or "SCORE:LINE: what" for a score file).
 //
 // Descriptions (children of <sounds>; "name" is the output path without extension, lower case; times in
