@@ -430,6 +430,7 @@ void lint_texts(DataSet& data)
                              "first_no_water",
                              "first_vegetation_dead",
                              "bouquet_take_flower",
+                             "bouquet_take_pointed_flower",
                              "bouquet_drag_to_target",
                              "bouquet_show_back",
                              "bouquet_show_sell_button",
