@@ -857,6 +857,7 @@ void lint(DataSet& data)
     lint_items_and_locations(data);
     lint_quests(data);
     lint_sounds_and_music(data);
+    lint_sound_quality(data);
     lint_names(data);
     lint_code_paths(data);
     lint_unreferenced(data);
