@@ -4,7 +4,9 @@
 #   make tsan   builds the tests with ThreadSanitizer in build/tsan and runs those of the threaded areas
 #   make fuzz   builds the readers' libFuzzer harnesses with clang in build/fuzz and runs each for FUZZ_SECONDS
 #   make install    makes the release build and installs it under PREFIX (/usr/local), staged under DESTDIR if set
-#   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt)
+#   make package    makes the release build and its Debian package in build/release/package/
+#   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt), under
+#                   DESTDIR if set
 #   make gallery  builds the data set in build/test and writes build/gallery/index.html: every picture at its
 #                 size, every screenshot the tests took (run `make test` first for the screenshots), and every
 #                 sound and piece of music to listen to, with its length
@@ -17,14 +19,14 @@ JOBS ?= $(shell nproc)
 # CI treats warnings as errors.
 WERROR := $(if $(filter true,$(CI)),ON,OFF)
 
-.PHONY: deps test build bench run tsan fuzz install uninstall gallery
+.PHONY: deps test build bench run tsan fuzz install uninstall package gallery
 
 deps:
 	@tools/install-deps
 
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
+	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_TESTS=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS)
 	# Under a virtual display, so that the tests that need a real window have one; the rest stay headless. The
 	# person's scripts play on real time and a replay has been seen to part from its recording on a loaded machine
@@ -37,7 +39,7 @@ test: deps
 TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^video.vp8$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^platform.audio$$|^platform.debug$$|^oxlin.core$$|^oxlin.crash$$|^oxlin.utils$$|^appframework.resources$$|^appframework.sound$$|^appframework.music$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$|^game.screens.front$$|^appframework.image$$|^appframework.d3d$$|^oxlin_kite.app$$|^game.app$$|^game.playthrough$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_TSAN=ON -DOX_WERROR=$(WERROR)
+	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_TSAN=ON -DOX_TESTS=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/tsan -j $(JOBS)
 	# The crash handler's tests run the handler in a signal on purpose: what a crash handler calls there is its own
 	# business, so signal-unsafe calls are not reported.
@@ -53,18 +55,18 @@ fuzz:
 	@tools/install-deps --fuzz
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
-	      -DOX_FUZZ=ON -DOX_BENCHMARKS=OFF
+	      -DOX_FUZZ=ON -DOX_TESTS=ON -DOX_BENCHMARKS=OFF
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	tools/fuzz-run build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) '$(FUZZ_ONLY)'
 
 gallery: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_WERROR=$(WERROR)
+	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_SANITIZE=ON -DOX_TESTS=ON -DOX_WERROR=$(WERROR)
 	cmake --build build/test -j $(JOBS) --target gamedata
 	cmake -DBUILD=build/test -DOUT=build/gallery -P tools/gallery.cmake
 
 build: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_WERROR=$(WERROR)
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_TESTS=OFF -DOX_WERROR=$(WERROR)
 	cmake --build build/release -j $(JOBS)
 
 # The test build compiles the benchmark program (without peers) but never runs it.
@@ -74,7 +76,7 @@ GAME_BENCH_JSON := build/bench/game_bench.json
 FARM_BENCH_JSON := build/bench/farm_bench.json
 bench:
 	@tools/install-deps --bench
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOX_TESTS=ON -DOX_BENCHMARKS=ON -DOX_BENCH_PEERS=ON \
 	      -DOX_WERROR=$(WERROR)
 	cmake --build build/bench -j $(JOBS) --target pixel_bench
 	# Each case five times in a random order among the others and read by its median, so that a busy machine
@@ -108,10 +110,14 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
-# The files the install step listed, then the data folder's own sub-folders, now empty.
-MANIFEST := build/release/install_manifest.txt
+# The Debian package of the release build, laid out as `make install` lays it out under /usr:
+# build/release/package/brackenfold_<version>-1_<arch>.deb
+package: build
+	cmake --build build/release --target package
+	@ls build/release/package/*.deb
+
+# The files the install step listed (build/release/install_manifest.txt, or MANIFEST), under DESTDIR when set, and
+# the game's own folders left empty.
+MANIFEST ?= build/release/install_manifest.txt
 uninstall:
-	@test -f $(MANIFEST) || { echo "uninstall: nothing installed from this build ($(MANIFEST) is missing)" >&2; exit 1; }
-	xargs -r -d '\n' rm -f -- < $(MANIFEST)
-	sed -n 's|\(.*/share/games/brackenfold\)/.*|\1|p' $(MANIFEST) | sort -u | \
-	      xargs -r -d '\n' -I{} find {} -depth -type d -empty -delete
+	DESTDIR="$(DESTDIR)" tools/uninstall $(MANIFEST)

@@ -18,6 +18,7 @@
 #include "oxlin/utils/path_utils.h"
 #include "oxlin/utils/random.h"
 #include "platform/core/encoding.h"
+#include "platform/files/paths.h"
 #include "platform/module/program_folders.h"
 
 namespace Kite {
@@ -168,7 +169,10 @@ void KiteAppBase::Init()
         if (!mCompanyName.empty())
             mAppDataFolder += mCompanyName + "/";
         mAppDataFolder += mProductName + "/";
-        mDemoFilePath = PlaceInAppData(mDemoFilePath);
+        // The run's own recording, written again by every run, is its state rather than the player's: under
+        // $XDG_STATE_HOME, where the one an older run left in the data folder is moved. A demo the command line
+        // names stays in the data folder.
+        mDemoFilePath = platform::moved_out_of_user_root(PlaceInAppData(mDemoFilePath), platform::state_root());
     }
 
     if (!mCommandLineParsed) {

@@ -44,9 +44,10 @@ void D3dScreenImage::Create(int width, int height)
         mDestRect = RECT{0, 0, bw, bh};
         return;
     }
-    const float back_aspect = static_cast<float>(bw) / static_cast<float>(bh);
-    const float screen_aspect = static_cast<float>(width) / static_cast<float>(height);
-    if (std::fabs(back_aspect - screen_aspect) < 0.2f) {
+    // Only a back buffer of the picture's very shape is filled: any other (a 5:4 screen as much as a 16:9 one)
+    // shows the picture at its own shape between black bars. Cross-multiplied, so that no rounding calls a
+    // near shape the same.
+    if (static_cast<long long>(bw) * height == static_cast<long long>(bh) * width) {
         mDestRect = RECT{0, 0, bw, bh};
         return;
     }

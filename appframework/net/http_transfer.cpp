@@ -1,9 +1,13 @@
-// The HTTP transfer's worker, its URL split and its demo step.
+// The HTTP transfer's worker (over libcurl), its URL split and its demo step.
 #include "appframework/net/http_transfer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <thread>
+#include <vector>
+
+#include <curl/curl.h>
 
 #include "appframework/net/http_demo.h"
 #include "appframework/net/http_transfer_testing.h"
@@ -18,6 +22,17 @@ namespace {
 
 std::atomic<int> next_transfer_id{1};
 std::atomic<HTTPTransferDemo*> the_demo{nullptr};
+std::mutex resolved_names_mutex;
+std::vector<std::string> resolved_names;
+
+// libcurl's global set-up, once, before main (no thread runs yet, as curl_global_init asks). It counts its
+// callers, so the framework's other libcurl clients doing the same is harmless.
+bool transfer_curl_ready()
+{
+    static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    return ready;
+}
+const bool transfer_curl_ready_at_load = transfer_curl_ready();
 
 int take_transfer_id() { return next_transfer_id.fetch_add(1); }
 
@@ -25,6 +40,11 @@ int take_transfer_id() { return next_transfer_id.fetch_add(1); }
 
 namespace testing {
 void set_next_transfer_id(int id) { next_transfer_id = id; }
+void set_resolved_names(std::vector<std::string> names)
+{
+    std::lock_guard<std::mutex> lock(resolved_names_mutex);
+    resolved_names = std::move(names);
+}
 } // namespace testing
 
 void SetHTTPTransferDemo(HTTPTransferDemo* demo) { the_demo.store(demo); }
@@ -94,6 +114,7 @@ void HTTPTransfer::SplitUrl(const std::string& url)
         content_.clear();
     }
     port_ = 80;
+    port_given_ = false;
     std::size_t start = url.find("//");
     start = start == std::string::npos ? 0 : start + 2;
     std::size_t slash = url.find('/', start);
@@ -111,8 +132,10 @@ void HTTPTransfer::SplitUrl(const std::string& url)
         int port = 0;
         // A port that is not a decimal number in range leaves the default.
         if (ParseInt(host_.substr(colon + 1), port) && port > 0 && port < 65536 &&
-            host_.compare(colon + 1, 2, "0x") != 0 && host_.compare(colon + 1, 2, "0X") != 0)
+            host_.compare(colon + 1, 2, "0x") != 0 && host_.compare(colon + 1, 2, "0X") != 0) {
             port_ = port;
+            port_given_ = true;
+        }
         host_.erase(colon);
     }
 }
@@ -197,195 +220,224 @@ void HTTPTransfer::fail(int result)
     stop_ = true;
 }
 
-void HTTPTransfer::append_content(const char* data, std::size_t length)
-{
-    std::lock_guard<std::mutex> lock(content_mutex_);
-    if (content_.size() + length > kMaxContent) {
-        fail(kSocketError);
-        return;
-    }
-    content_.append(data, length);
-}
+namespace {
 
-bool HTTPTransfer::WaitForSocket(bool read, bool write)
+// The caller's request text taken apart for libcurl: the request line, the header lines in their order and the
+// body after the empty line.
+struct HttpRequestParts {
+    std::string method, target, version;
+    std::vector<std::string> headers;
+    std::string body;
+};
+
+bool http_header_is(const std::string& line, const char* name)
 {
-    if (stop_.load())
-        return true;
-    for (;;) {
-        fd_set read_set, write_set, except_set;
-        FD_ZERO(&read_set);
-        FD_ZERO(&write_set);
-        FD_ZERO(&except_set);
-        if (read)
-            FD_SET(socket_, &read_set);
-        if (write)
-            FD_SET(socket_, &write_set);
-        FD_SET(socket_, &except_set);
-        TIMEVAL timeout{0, 100000};
-        int n = select(0, &read_set, &write_set, &except_set, &timeout);
-        if (n == SOCKET_ERROR || FD_ISSET(socket_, &except_set)) {
-            fail(kSocketError);
+    // Header names are case-insensitive.
+    const std::size_t n = std::strlen(name);
+    if (line.size() <= n || line[n] != ':')
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
             return false;
+    return true;
+}
+
+bool split_http_request(const std::string& text, HttpRequestParts& parts)
+{
+    std::size_t head_end = text.find("\r\n\r\n");
+    const std::string head = text.substr(0, head_end);
+    if (head_end != std::string::npos)
+        parts.body = text.substr(head_end + 4);
+    std::size_t line_start = 0;
+    for (bool first = true; line_start <= head.size(); first = false) {
+        std::size_t line_end = head.find("\r\n", line_start);
+        if (line_end == std::string::npos)
+            line_end = head.size();
+        const std::string line = head.substr(line_start, line_end - line_start);
+        line_start = line_end + 2;
+        if (first) {
+            const std::size_t a = line.find(' '), b = line.rfind(' ');
+            if (a == std::string::npos || b == a || line.compare(b + 1, 5, "HTTP/") != 0)
+                return false;
+            parts.method = line.substr(0, a);
+            parts.target = line.substr(a + 1, b - a - 1);
+            parts.version = line.substr(b + 1);
+        } else if (!line.empty()) {
+            parts.headers.push_back(line);
         }
-        if ((read && FD_ISSET(socket_, &read_set)) || (write && FD_ISSET(socket_, &write_set)) || stop_.load())
-            return true;
+    }
+    return !parts.method.empty() && !parts.target.empty() && parts.target[0] == '/';
+}
+
+// The result of a transfer that libcurl ended with `code`, the reply's status being `status` (0: none came).
+int transfer_result_of(CURLcode code, long status)
+{
+    if (status == 404)
+        return HTTPTransfer::kNotFound;
+    if (status != 0 && status != 200)
+        return HTTPTransfer::kBadStatus;
+    if (status == 200)
+        // A 200 reply cut short (the server closed, or broke its chunking) gives what came: it was received
+        // until the connection ended.
+        return HTTPTransfer::kDone;
+    switch (code) {
+    case CURLE_OK:
+    case CURLE_GOT_NOTHING:
+        return HTTPTransfer::kDone;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HTTPTransfer::kUnresolved;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return HTTPTransfer::kConnectFailed;
+    case CURLE_SEND_ERROR:
+        return HTTPTransfer::kSendFailed;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return HTTPTransfer::kBadStatus;
+    default:
+        return HTTPTransfer::kSocketError;
     }
 }
 
-// Long on purpose: the transfer's stages on its worker thread in their order (resolve, connect, send, read the head
-// and the body, chunked or not), each ending the run when asked to stop; split, every stage would need the whole
-// state passed on.
+// Hands the request to libcurl: its address, the caller's headers (libcurl's own defaults switched off), its
+// method and its body. The header list it returns must outlive the transfer.
+curl_slist* set_up_request(CURL* easy, HttpRequestParts& parts, const std::string& address)
+{
+    curl_slist* headers = nullptr;
+    bool has_accept = false, has_type = false, has_expect = false;
+    for (std::string& line : parts.headers) {
+        // The body's own length, whatever the text said: a wrong one would leave the server waiting.
+        if (http_header_is(line, "Content-Length"))
+            line = "Content-Length: " + std::to_string(parts.body.size());
+        has_accept = has_accept || http_header_is(line, "Accept");
+        has_type = has_type || http_header_is(line, "Content-Type");
+        has_expect = has_expect || http_header_is(line, "Expect");
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    // The request goes with the caller's headers only: libcurl's own defaults are switched off.
+    if (!has_accept)
+        headers = curl_slist_append(headers, "Accept:");
+    if (!has_type)
+        headers = curl_slist_append(headers, "Content-Type:");
+    if (!has_expect)
+        headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     parts.version == "HTTP/1.0" ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 20L);
+    // A server that takes nothing and sends nothing for a minute has gone; a slow line still gets through.
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (parts.method == "GET" && parts.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (parts.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (parts.method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, parts.method.c_str());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(parts.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, parts.body.data());
+    }
+    return headers;
+}
+
+} // namespace
+
+std::size_t HTTPTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto* transfer = static_cast<HTTPTransfer*>(self);
+    const std::size_t length = size * count;
+    if (transfer->stop_.load())
+        return 0;
+    std::lock_guard<std::mutex> lock(transfer->content_mutex_);
+    if (transfer->content_.size() + length > kMaxContent) {
+        transfer->fail(kSocketError);
+        return 0;
+    }
+    transfer->content_.append(data, length);
+    return length;
+}
+
 void HTTPTransfer::Run()
 {
-    WSADATA data;
-    WSAStartup(MAKEWORD(1, 1), &data);
-    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (socket_ == INVALID_SOCKET) {
-        socket_ = 0;
+    HttpRequestParts parts;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    if (!split_http_request(request_, parts)) {
+        oxlin::error_log << "HTTP transfer: not a request: " << request_.substr(0, request_.find("\r\n")) << std::endl;
+        fail(kSendFailed);
+    } else if (!transfer_curl_ready() || (easy = curl_easy_init()) == nullptr ||
+               (multi = curl_multi_init()) == nullptr) {
         fail(kSocketError);
-    } else {
-        ULONG non_blocking = 1;
-        ioctlsocket(socket_, static_cast<long>(FIONBIO), &non_blocking);
-    }
-
-    sockaddr_in address{};
-    if (!stop_.load()) {
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<USHORT>(port_));
-        address.sin_addr.s_addr = inet_addr(host_.c_str());
-        if (address.sin_addr.s_addr == INADDR_NONE) {
-            hostent* entry = gethostbyname(host_.c_str());
-            if (entry && entry->h_addr_list && entry->h_addr_list[0])
-                std::memcpy(&address.sin_addr.s_addr, entry->h_addr_list[0], 4);
-            else
-                fail(kUnresolved);
-        }
     }
 
     if (!stop_.load()) {
-        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK)
-                fail(kConnectFailed);
-            if (!WaitForSocket(false, true))
-                result_ = kConnectFailed;
+        const bool https = url_.starts_with("https://");
+        std::string address = std::string(https ? "https://" : "http://") + host_;
+        if (port_given_)
+            address += ":" + std::to_string(port_);
+        address += parts.target;
+        {
+            std::lock_guard<std::mutex> lock(resolved_names_mutex);
+            for (const std::string& name : resolved_names)
+                resolve = curl_slist_append(resolve, name.c_str());
         }
-    }
+        if (resolve != nullptr)
+            curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
+        headers = set_up_request(easy, parts, address);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HTTPTransfer::on_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
 
-    while (!request_.empty() && !stop_.load()) {
-        oxlin::info_log << request_ << std::endl;
-        if (!WaitForSocket(false, true) || stop_.load())
-            break;
-        int sent = ::send(socket_, request_.data(), static_cast<int>(request_.size()), 0);
-        if (sent < 1) {
-            fail(kSendFailed);
-            break;
-        }
-        request_.erase(0, static_cast<std::size_t>(sent));
-    }
-
-    if (!stop_.load()) {
-        std::string buffer;
-        std::size_t pos = 0;
-        std::size_t previous_pos = 0; // nothing parsed yet: the first pass reads
-        bool headers_done = false;
-        bool chunked = false;
-        bool chunk_open = false;
-        std::size_t chunk_left = 0;
-        std::size_t content_length = 0;
-        for (;;) {
-            if (pos == previous_pos) {
-                if (!WaitForSocket(true, false) || stop_.load())
-                    break;
-                char bytes[2049];
-                int got = ::recv(socket_, bytes, static_cast<int>(sizeof bytes), 0);
-                if (got < 1)
-                    break;
-                // Headers and chunk framing are bounded like the body, so a hostile server cannot grow this
-                // without end.
-                if (buffer.size() - pos + static_cast<std::size_t>(got) > kMaxContent + 4096) {
-                    fail(kSocketError);
-                    break;
-                }
-                buffer.append(bytes, static_cast<std::size_t>(got));
-                oxlin::info_log << buffer << std::endl;
-            }
-            previous_pos = pos;
-            if (!headers_done) {
-                std::size_t end = buffer.find("\r\n", pos);
-                if (end != std::string::npos) {
-                    std::string line = buffer.substr(pos, end - pos);
-                    pos = end + 2;
-                    if (line.starts_with("HTTP/1.")) {
-                        std::string code = line.size() >= 12 ? line.substr(9, 3) : std::string();
-                        if (code == "404") {
-                            fail(kNotFound);
-                        } else if (code != "200") {
-                            fail(kBadStatus);
-                        }
-                    } else if (line == "Transfer-Encoding: chunked" ||
-                               (line.starts_with("Transfer-Encoding: ") && line.substr(19) != "identity")) {
-                        chunked = true;
-                    } else if (line.starts_with("Content-Length: ")) {
-                        int length = 0;
-                        std::string digits = line.substr(16);
-                        content_length = (!digits.starts_with("0x") && !digits.starts_with("0X") &&
-                                          ParseInt(digits, length) && length > 0)
-                                             ? static_cast<std::size_t>(length)
-                                             : 0;
-                    } else if (line.empty()) {
-                        headers_done = true;
-                    }
-                }
-            } else if (chunked) {
-                if (!chunk_open) {
-                    std::size_t end = buffer.find("\r\n", pos);
-                    if (end != std::string::npos) {
-                        int size = 0;
-                        std::string line = TrimBlanks(buffer.substr(pos, end - pos));
-                        if (line.empty() || !ParseInt("0x" + line, size) || size <= 0)
-                            break;
-                        pos = end + 2;
-                        chunk_open = true;
-                        chunk_left = static_cast<std::size_t>(size);
-                    }
-                }
-                if (chunk_open) {
-                    std::size_t take = std::min(chunk_left, buffer.size() - pos);
-                    append_content(buffer.data() + pos, take);
-                    pos += take;
-                    chunk_left -= take;
-                    // The chunk's closing line end is skipped once it has arrived.
-                    if (chunk_left == 0 && buffer.size() - pos >= 2) {
-                        pos += 2;
-                        chunk_open = false;
-                    }
-                }
-            } else if (content_length > 0) {
-                std::size_t take = std::min(content_length, buffer.size() - pos);
-                append_content(buffer.data() + pos, take);
-                pos += take;
-                content_length -= take;
-                if (content_length == 0)
-                    break;
-            } else {
-                append_content(buffer.data() + pos, buffer.size() - pos);
-                pos = buffer.size();
-            }
-            if (stop_.load())
+        oxlin::info_log << parts.method << ' ' << address << " (" << parts.body.size() << " bytes)" << std::endl;
+        curl_multi_add_handle(multi, easy);
+        int running = 1;
+        // Short waits, so that an abort or the owner's end stops the transfer at once.
+        while (running != 0 && !stop_.load()) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                fail(kSocketError);
                 break;
-            // What has been parsed is dropped, so that a long reply does not keep its whole text twice.
-            if (pos > 65536) {
-                buffer.erase(0, pos);
-                previous_pos = previous_pos == pos ? 0 : std::string::npos;
-                pos = 0;
+            }
+            if (running != 0)
+                curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE || result_.load() != kRunning)
+                continue;
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            const int result = transfer_result_of(message->data.result, status);
+            oxlin::info_log << "HTTP transfer: " << curl_easy_strerror(message->data.result) << ", status " << status
+                            << ", " << GetContent().size() << " bytes of reply" << std::endl;
+            if (result != kDone) {
+                std::lock_guard<std::mutex> lock(content_mutex_);
+                content_.clear();
+                fail(result);
             }
         }
+        curl_multi_remove_handle(multi, easy);
     }
 
-    if (socket_ != 0)
-        closesocket(socket_);
-    socket_ = 0;
-    WSACleanup();
+    if (multi != nullptr)
+        curl_multi_cleanup(multi);
+    if (easy != nullptr)
+        curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(resolve);
+    request_.clear();
     if (aborted_.load()) {
         result_ = kAborted;
         pending_ = false;

@@ -1,7 +1,7 @@
 #pragma once
-// Kite::HTTPTransfer: the framework's own small HTTP/1.x client over Windows sockets. It sends a request text the
-// caller has built whole, on a worker thread, and collects the reply body (status line, Content-Length and chunked
-// transfer encoding). The caller polls the numeric result. While a demo records, every change of the result is
+// Kite::HTTPTransfer: the framework's HTTP request on a worker thread. The caller builds the request text whole;
+// libcurl sends it (its request line, headers and body as given, over IPv4 or IPv6, http or https, through the
+// proxy the environment names) and collects the reply body. The caller polls the numeric result. While a demo records, every change of the result is
 // written into it with the body; while a demo plays, no connection is made and the results come from the demo, so
 // that a recorded run replays the same answers. It carries the crash-report upload.
 //
@@ -10,8 +10,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-
-#include "platform/win32/winsock.h"
 
 namespace Kite {
 
@@ -59,17 +57,17 @@ public:
 private:
     static void thread_main(HTTPTransfer* transfer);
     void Run();
-    bool WaitForSocket(bool read, bool write);
     void demo_step();
     void fail(int result);
-    void append_content(const char* data, std::size_t length);
+    // libcurl's write callback: the reply body, refused once the status is not 200 or the body is too long.
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
 
     std::atomic<int> id_{0};
-    SOCKET socket_ = 0;
     std::string request_;
     std::string url_;
     std::string host_;
     int port_ = 80;
+    bool port_given_ = false;
     std::string path_;
     mutable std::mutex content_mutex_;
     std::string content_;

@@ -1,5 +1,6 @@
-// The HTTP transfer's reply parser (status line, headers, Content-Length and chunked bodies): a server on
-// 127.0.0.1 made by the harness answers the transfer's request with the input and closes.
+// The HTTP transfer's handling of a reply (libcurl's reading of the status line, headers, Content-Length and
+// chunked bodies, and the transfer's results and body limit over it): a server on 127.0.0.1 made by the harness
+// answers the transfer's request with the input and closes.
 // Links: appframework
 #include <cstddef>
 #include <cstdint>

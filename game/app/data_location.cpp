@@ -54,7 +54,13 @@ DataLocation find_data(const std::string& executable_folder)
     return location;
 }
 
-std::string installed_output_folder() { return platform::user_root() + "/Oxlinworks/Brackenfold/logs"; }
+// The logs are the run's state, not the player's saves: under $XDG_STATE_HOME, with what an older run (or the
+// player's .log.ini) left in the data folder's logs/ moved there.
+std::string installed_output_folder()
+{
+    return platform::moved_out_of_user_root(platform::user_root() + "/Oxlinworks/Brackenfold/logs",
+                                            platform::state_root());
+}
 
 const DataLocation& choose_program_folders()
 {

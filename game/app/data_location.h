@@ -21,7 +21,7 @@ struct DataLocation {
 // The folders tried for an executable lying in executable_folder, and the first of them that holds the data.
 DataLocation find_data(const std::string& executable_folder);
 
-// The per-user folder of an installed program's own files: <per-user root>/Oxlinworks/Brackenfold/logs.
+// The per-user folder of an installed program's own files (its logs): <state root>/Oxlinworks/Brackenfold/logs.
 std::string installed_output_folder();
 
 // Finds the data for this executable and tells the platform's folders (platform/module/program_folders.h):

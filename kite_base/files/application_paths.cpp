@@ -9,6 +9,7 @@
 #include "oxlin/core/profiler.h"
 #include "kite_base/config/skin_settings.h"
 #include "platform/core/case_folding.h"
+#include "platform/files/paths.h"
 
 namespace {
 
@@ -100,6 +101,16 @@ std::string make_user_data_path(const std::string& name)
     std::lock_guard<std::recursive_mutex> guard(paths().lock);
     const Paths& p = paths();
     return (p.product.empty() ? p.process : p.product) + name;
+}
+
+std::string make_user_cache_path(const std::string& name)
+{
+    return platform::moved_out_of_user_root(make_user_data_path(name), platform::cache_root());
+}
+
+std::string make_user_state_path(const std::string& name)
+{
+    return platform::moved_out_of_user_root(make_user_data_path(name), platform::state_root());
 }
 
 std::string resource_local_path(const std::string& path)

@@ -165,7 +165,7 @@ void App::Init()
     register_property_file(lang_property_manager_id, impl_->language_property_file);
 
     if (auto* dsound = dynamic_cast<Kite::DSoundManager*>(mSoundManager))
-        dsound->SetCacheFolder(make_user_data_path("cached"));
+        dsound->SetCacheFolder(make_user_cache_path("cached"));
     Kite::init_triangle_rasterisers();
 }
 
@@ -186,7 +186,7 @@ void App::CreateResourceManager()
     if (settings::grm_create.get())
         grm->start(shipped, std::string(), impl_->catalogue_key);
     else
-        grm->start(make_user_data_path("grm.dat"), shipped, impl_->catalogue_key);
+        grm->start(make_user_cache_path("grm.dat"), shipped, impl_->catalogue_key);
 }
 
 void App::RegisterResourceLoaders()

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -253,6 +254,66 @@ std::string full_path(const std::string& path)
 std::string user_root() { return env_folder("XDG_DATA_HOME", ".local/share"); }
 
 std::string config_root() { return env_folder("XDG_CONFIG_HOME", ".config"); }
+
+std::string cache_root() { return env_folder("XDG_CACHE_HOME", ".cache"); }
+
+std::string state_root() { return env_folder("XDG_STATE_HOME", ".local/state"); }
+
+namespace {
+
+// Moves what lies at `from` to `to` without overwriting anything at `to`: a folder entry by entry (the old
+// folder removed once empty), across file systems by a copy that is removed only once complete. A file at both
+// places stays at both: the newer run's is the one in use, the older is left as it was. False when a move
+// failed, so that the old place is kept in use.
+bool move_without_overwriting(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status old_status = fs::symlink_status(from, error);
+    if (error || !fs::exists(old_status))
+        return true;
+    const bool folder = fs::is_directory(old_status);
+    if (fs::exists(fs::symlink_status(to, error))) {
+        if (!folder || !fs::is_directory(to, error))
+            return true;
+        bool all = true;
+        for (const auto& entry : fs::directory_iterator(from, error))
+            all = move_without_overwriting(entry.path(), to / entry.path().filename()) && all;
+        fs::remove(from, error); // only when it is empty now
+        return all;
+    }
+    fs::create_directories(to.parent_path(), error);
+    error.clear();
+    fs::rename(from, to, error);
+    if (!error)
+        return true;
+    if (error != std::errc::cross_device_link)
+        return false;
+    error.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error) {
+        fs::remove_all(to, error);
+        return false;
+    }
+    fs::remove_all(from, error);
+    return true;
+}
+
+} // namespace
+
+std::string moved_out_of_user_root(const std::string& path, const std::string& root)
+{
+    const std::string user = user_root() + "/";
+    if (path.rfind(user, 0) != 0 || root.empty())
+        return path;
+    const std::string moved = join(root, path.substr(user.size()));
+    std::string old = path, now = moved;
+    while (old.size() > 1 && old.back() == '/')
+        old.pop_back();
+    while (now.size() > 1 && now.back() == '/')
+        now.pop_back();
+    return move_without_overwriting(old, now) ? moved : path;
+}
 
 std::string temp_folder()
 {

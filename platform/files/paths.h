@@ -29,6 +29,17 @@ std::string full_path(const std::string& path);
 std::string user_root();
 std::string config_root();
 std::string temp_folder();
+// What can be made again (caches): $XDG_CACHE_HOME, else ~/.cache. What a run leaves that is no save (logs, the
+// run's own recording): $XDG_STATE_HOME, else ~/.local/state. Read like the three above.
+std::string cache_root();
+std::string state_root();
+
+// The per-user path under `root` (cache_root() or state_root()) for a path under user_root(), where an older run
+// kept what now goes there: user_root()/a/b becomes root/a/b. What an older run left at the old path is moved to
+// the new one first (a folder entry by entry, never over a file already at the new place, which is then the one
+// in use); when it cannot be moved, the old path is returned and used, so that nothing is lost. A path outside user_root() is returned as
+// it is.
+std::string moved_out_of_user_root(const std::string& path, const std::string& root);
 
 // True when no desktop is there: neither DISPLAY nor WAYLAND_DISPLAY is set, or SDL_VIDEODRIVER is "dummy" or
 // "offscreen".

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <new>
@@ -175,12 +177,40 @@ std::string executable_of(const std::string& proc_entry)
     return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-// An advisory lock file that marks a mutex name as taken by this process for other processes of the user.
+// The file name of a program (its last path part): an installed copy and a build folder's copy are one program.
+std::string program_name_of(const std::string& executable)
+{
+    const std::size_t slash = executable.rfind('/');
+    return slash == std::string::npos ? executable : executable.substr(slash + 1);
+}
+
+// Where the lock files lie: the user's runtime folder, else the per-user data root (never the temporary folder,
+// which two copies of one user may see differently).
+std::string lock_folder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat status {};
+    if (runtime != nullptr && *runtime == '/' && stat(runtime, &status) == 0 && S_ISDIR(status.st_mode))
+        return runtime;
+    const std::string root = user_root();
+    // The data root may not be there yet on a first start; made as mkdir -p would, owner only where new.
+    for (std::size_t slash = root.find('/', 1);; slash = root.find('/', slash + 1)) {
+        mkdir(root.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos)
+            break;
+    }
+    return root;
+}
+
+// An advisory lock file that marks a mutex name as taken by this process for the other processes of the user
+// that share its per-user data folder: the name is keyed by that folder, so any two copies of a program on one
+// profile see each other, wherever each was started from and whatever temporary folder each has.
 //
 // A POSIX record lock, not flock: a record lock belongs to the process, so a child forked without exec (a message
-// box shown by a forked helper) never holds it, and the kernel drops it the moment the holder ends. A lock held by
-// some other program (not this executable) does not count as another instance: a start is never refused silently
-// for a process that merely touched the file.
+// box shown by a forked helper) never holds it, and the kernel drops it the moment the holder ends, so a file left
+// by a killed run never stops a start. A lock held by some other program (not a program of this one's name) does
+// not count as another instance: a start is never refused silently for a process that merely touched the file.
+// The holder removes the file as it lets go.
 class NameLock {
 public:
     explicit NameLock(const std::string& name)
@@ -192,45 +222,65 @@ public:
             if (safe.size() >= 64)
                 break;
         }
-        std::uint64_t hash = 1469598103934665603ull; // FNV-1a keeps names that differ only in odd characters apart
-        for (unsigned char c : name)
+        // FNV-1a over the name and the per-user data root keeps names that differ only in odd characters, and
+        // profiles, apart.
+        std::uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : name + '\n' + user_root())
             hash = (hash ^ c) * 1099511628211ull;
         char suffix[40];
         std::snprintf(suffix, sizeof suffix, "-%u-%016llx.lock", static_cast<unsigned>(getuid()),
                       static_cast<unsigned long long>(hash));
-        const std::string path = temp_folder() + "/oxlin-mutex-" + safe + suffix;
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            return; // best effort: without the file no other process is detected
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (fcntl(fd_, F_SETLK, &lock) == 0)
+        path_ = lock_folder() + "/oxlin-mutex-" + safe + suffix;
+        // A holder that let go removes the file: a lock won on a file that is no longer the one at the path is
+        // given up and taken again on the new one.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd_ < 0)
+                return; // best effort: without the file no other process is detected
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fcntl(fd_, F_SETLK, &lock) == 0) {
+                struct stat held {
+                }, at_path{};
+                if (fstat(fd_, &held) == 0 && stat(path_.c_str(), &at_path) == 0 && held.st_ino == at_path.st_ino &&
+                    held.st_dev == at_path.st_dev)
+                    return;
+                close(fd_);
+                fd_ = -1;
+                continue;
+            }
+            const int error = errno;
+            struct flock holder {};
+            holder.l_type = F_WRLCK;
+            holder.l_whence = SEEK_SET;
+            if ((error == EAGAIN || error == EACCES) && fcntl(fd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
+                const std::string theirs = executable_of("/proc/" + std::to_string(holder.l_pid) + "/exe");
+                held_elsewhere_ =
+                    !theirs.empty() && program_name_of(theirs) == program_name_of(executable_of("/proc/self/exe"));
+                if (!held_elsewhere_)
+                    std::fprintf(stderr, "The lock %s is held by process %d, which is not this program; ignored.\n",
+                                 path_.c_str(), static_cast<int>(holder.l_pid));
+            }
+            close(fd_);
+            fd_ = -1;
             return;
-        const int error = errno;
-        struct flock holder {};
-        holder.l_type = F_WRLCK;
-        holder.l_whence = SEEK_SET;
-        if ((error == EAGAIN || error == EACCES) && fcntl(fd_, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK) {
-            const std::string theirs = executable_of("/proc/" + std::to_string(holder.l_pid) + "/exe");
-            held_elsewhere_ = !theirs.empty() && theirs == executable_of("/proc/self/exe");
-            if (!held_elsewhere_)
-                std::fprintf(stderr, "The lock %s is held by process %d, which is not this program; ignored.\n",
-                             path.c_str(), static_cast<int>(holder.l_pid));
         }
-        close(fd_);
-        fd_ = -1;
     }
     ~NameLock()
     {
-        if (fd_ >= 0)
-            close(fd_);
+        if (fd_ < 0)
+            return;
+        // Removed while still held, so that no other process can have taken the name on this very file.
+        unlink(path_.c_str());
+        close(fd_);
     }
     NameLock(const NameLock&) = delete;
     NameLock& operator=(const NameLock&) = delete;
     bool held_elsewhere() const { return held_elsewhere_; }
 
 private:
+    std::string path_;
     int fd_ = -1;
     bool held_elsewhere_ = false;
 };

@@ -27,6 +27,8 @@ void prepare_run_folders()
     fs::create_directories(g_run / "config");
     fs::create_directories(g_run / "tmp");
     setenv("XDG_DATA_HOME", (g_run / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (g_run / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (g_run / "state").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_run / "config").c_str(), 1);
     setenv("TMPDIR", (g_run / "tmp").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/files/paths.h"
 #include "appframework/resources/resource_host.h"
 #include "appframework/sound/sound_host.h"
 #include "resources/registry/resource_manager.h"
@@ -34,8 +35,12 @@ TEST_F(AppTest, InitPlacesTheDemoInTheApplicationDataFolderAndDestructionRelease
         app.Init();
         ASSERT_NE(app.mMainWindow, nullptr);
         EXPECT_TRUE(app.mRecordingDemo);
-        EXPECT_EQ(app.mDemoFilePath, app.mAppDataFolder + "kiteapp.dmo");
         EXPECT_NE(app.mAppDataFolder.find("/Oxlinworks/AppTest"), std::string::npos);
+        // The run's recording is its state: the same folder under the state root, not among the saves.
+        const std::string data_root = platform::user_root() + "/";
+        ASSERT_EQ(app.mAppDataFolder.rfind(data_root, 0), 0u) << app.mAppDataFolder;
+        EXPECT_EQ(app.mDemoFilePath,
+                  platform::state_root() + "/" + app.mAppDataFolder.substr(data_root.size()) + "kiteapp.dmo");
         EXPECT_NE(app.GetScreenImage(), nullptr);
         EXPECT_TRUE(app.mInitialized);
         app.RegisterDialog(new Kite::Dialog(nullptr, nullptr, 5, false, L"", L"", L"", 0));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "oxlin/core/report_folder.h"
+#include "platform/files/paths.h"
 #include "platform/registry/registry_file_testing.h"
 #include "tests/appframework/app/app_fixture.h"
 
@@ -199,8 +200,10 @@ constexpr const char* second_copy_variable = "OX_TEST_SECOND_COPY";
 TEST_F(AppTest, ASecondInstanceExitsBeforeAnyWindowAndRestoresTheFirst)
 {
     if (const char* role = std::getenv(second_copy_variable)) {
-        // The second copy: the product's name, the first's working folder and its temporary folder (where the
-        // program's name lock and message sockets lie; this process's test run set its own), a line each.
+        // The second copy: the product's name, the first's working folder, its temporary folder (where the
+        // message sockets lie without a runtime folder) and its per-user data root (the player's profile, by
+        // which the name lock is keyed, and where it lies without a runtime folder); this process's test run set
+        // its own. A line each.
         std::vector<std::string> given(1);
         for (const char* c = role; *c != '\0'; ++c) {
             if (*c == '\n')
@@ -208,8 +211,9 @@ TEST_F(AppTest, ASecondInstanceExitsBeforeAnyWindowAndRestoresTheFirst)
             else
                 given.back().push_back(*c);
         }
-        given.resize(3);
+        given.resize(4);
         setenv("TMPDIR", given[2].c_str(), 1);
+        setenv("XDG_DATA_HOME", given[3].c_str(), 1);
         platform::testing::set_exit_hook([](UINT code) { _exit(static_cast<int>(code)); });
         KiteAppBase second;
         second.mProductName = given[0];
@@ -225,7 +229,8 @@ TEST_F(AppTest, ASecondInstanceExitsBeforeAnyWindowAndRestoresTheFirst)
     ASSERT_TRUE(IsIconic(first.mMainWindow));
 
     const char* tmp = std::getenv("TMPDIR");
-    const std::string role = first.mProductName + "\n" + first.mWorkingFolder + "\n" + (tmp ? tmp : "/tmp");
+    const std::string role =
+        first.mProductName + "\n" + first.mWorkingFolder + "\n" + (tmp ? tmp : "/tmp") + "\n" + platform::user_root();
     const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = std::string("--gtest_filter=") +
                                ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +

@@ -44,7 +44,8 @@ struct Letterbox {
 TEST_F(D3DTest, TheScreenIsLetterboxedAndDrawsThroughATextureOnlyWhenItsSizeDiffers)
 {
     const Letterbox cases[] = {
-        {1280, 1024, {0, 0, 1280, 1024}, true},
+        {1280, 1024, {0, 32, 1280, 992}, true},
+        {1024, 768, {0, 0, 1024, 768}, true},
         {1920, 1080, {240, 0, 1680, 1080}, true},
         {800, 600, {0, 0, 800, 600}, false},
     };

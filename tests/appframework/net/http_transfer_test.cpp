@@ -3,7 +3,6 @@
 #include "appframework/net/http_demo.h"
 #include "appframework/net/http_transfer.h"
 #include "appframework/net/http_transfer_testing.h"
-#include "platform/net/net_testing.h"
 #include "platform/win32/time.h"
 #include "tests/support/http_server.h"
 
@@ -31,8 +30,9 @@ TEST(HTTPTransfer, RepliesGiveTheirResultAndContent)
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0, "hello"},
         {"chunked bytes", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2 \r\nlo\r\n0\r\n\r\n",
          true, 0, "hello"},
+        // A coding nobody asked for, and the bytes not in it: answered (the server took the request), no body.
         {"other coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", false, 0,
-         "hello"},
+         ""},
         {"identity", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nhello\r\n0\r\n", false, 0,
          "hello\r\n0\r\n"},
         {"until close", "HTTP/1.0 200 OK\r\n\r\nall of it", true, 0, "all of it"},
@@ -52,7 +52,7 @@ TEST(HTTPTransfer, RepliesGiveTheirResultAndContent)
         EXPECT_EQ(transfer.GetContent(), c.content);
         server.stop();
         ASSERT_EQ(server.requests().size(), 1u);
-        EXPECT_EQ(server.requests()[0], kRequest); // sent as given, no header of the transfer's own
+        EXPECT_EQ(server.requests()[0], kRequest); // sent as given, no header of libcurl's own
     }
 }
 
@@ -61,7 +61,8 @@ TEST(HTTPTransfer, LargeRequestArrivesWhole)
     std::string body(300000, 'b');
     for (std::size_t i = 0; i < body.size(); i += 7)
         body[i] = char('a' + i % 26);
-    std::string request = "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string request =
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
     HTTPTransfer transfer;
     transfer.StartRequest(server.url(), request);
@@ -82,30 +83,55 @@ TEST(HTTPTransfer, ConnectionFailures)
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kConnectFailed);
     }
     {
-        platform::net::testing::set_resolver([](const std::string&, std::vector<std::uint32_t>&) { return false; });
+        // A label longer than a name may hold: no resolver can answer it, and no query leaves the machine.
         HTTPTransfer transfer;
-        transfer.StartRequest("http://nowhere.invalid/", kRequest);
+        transfer.StartRequest("http://" + std::string(70, 'n') + ".invalid/", kRequest);
         transfer.WaitUntilDone();
         EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kUnresolved);
-        platform::net::testing::set_resolver(nullptr);
+    }
+    {
+        // A request text that is no request is not sent.
+        HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+        HTTPTransfer transfer;
+        transfer.StartRequest(server.url(), "hello\r\n\r\n");
+        transfer.WaitUntilDone();
+        EXPECT_EQ(transfer.GetResult(), HTTPTransfer::kSendFailed);
+        server.stop();
+        EXPECT_EQ(server.connections(), 0);
     }
 }
 
 TEST(HTTPTransfer, ResolvedNameConnects)
 {
     HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
-    platform::net::testing::set_resolver([](const std::string& name, std::vector<std::uint32_t>& out) {
-        if (name != "dumps.example")
-            return false;
-        out.push_back(0x0100007Fu); // 127.0.0.1 in network order
-        return true;
-    });
+    Kite::testing::set_resolved_names({"dumps.example:" + std::to_string(server.port()) + ":127.0.0.1"});
     HTTPTransfer transfer;
     transfer.StartRequest("dumps.example:" + std::to_string(server.port()), kRequest);
     transfer.WaitUntilDone();
-    platform::net::testing::set_resolver(nullptr);
+    Kite::testing::set_resolved_names({});
     EXPECT_EQ(transfer.GetResult(), 0);
     EXPECT_EQ(transfer.GetContent(), "ok");
+}
+
+// The player's proxy carries the request, as the environment names it; without the proxy the name would not
+// resolve at all.
+TEST(HTTPTransfer, GoesThroughTheProxyTheEnvironmentNames)
+{
+    HttpTestServer proxy({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.port())).c_str(), 1);
+    HTTPTransfer transfer;
+    const std::string host = std::string(70, 'p') + ".invalid";
+    transfer.StartRequest("http://" + host + "/dumps/dump.php",
+                          "POST /dumps/dump.php HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 4\r\n\r\nbody");
+    transfer.WaitUntilDone();
+    unsetenv("http_proxy");
+    EXPECT_EQ(transfer.GetResult(), 0);
+    EXPECT_EQ(transfer.GetContent(), "ok");
+    proxy.stop();
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    const std::string request = proxy.requests()[0];
+    EXPECT_EQ(request.rfind("POST http://" + host + "/dumps/dump.php HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_EQ(request.substr(request.size() - 8), "\r\n\r\nbody");
 }
 
 TEST(HTTPTransfer, AbortWhileWaitingEndsWithFive)

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/app/command_line.h"
 #include "game/app/data_location.h"
 #include "game/app/program.h"
 #include "tests/game/app/program_support.h"
@@ -92,6 +93,53 @@ using program_test::Child;
 using program_test::find_options_file;
 using program_test::lay_out_program_folder;
 using program_test::read_file;
+
+// The command line answered on the terminal: each case's status, and what it wrote on stdout and stderr. The
+// program stands in the build's folder, beside its data, with a display it could open a box on: none opens, the
+// answer comes at once, and nothing is written for the player.
+TEST(Program, HelpVersionAndUnknownOptionsAreAnsweredOnTheTerminalWithoutAWindow)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out; // a part of stdout ("" when stdout must be empty)
+        std::string err; // a part of stderr ("" when stderr must be empty)
+    } cases[] = {
+        {{"--help"}, 0, "Usage: brackenfold [OPTION]...\n", ""},
+        {{"-h"}, 0, "  --version", ""},
+        {{"-play", "--help"}, 0, "Usage: brackenfold", ""},
+        {{"--version"}, 0, oxlin::brackenfold::program_version_line() + "\n", ""},
+        {{"--bogus"}, 2, "", "brackenfold: unknown option '--bogus'\nUsage: brackenfold [OPTION]..."},
+        {{"-record", "extra"}, 2, "", "unknown option 'extra'"},
+        {{"-demofile"}, 2, "", "option '-demofile' needs a value"},
+        {{"-screensaver=1"}, 2, "", "option '-screensaver' takes no value"},
+    };
+    EXPECT_EQ(oxlin::brackenfold::program_version_line().rfind("Brackenfold 1.", 0), 0u);
+    for (const Case& c : cases) {
+        ox_test::TempDir home;
+        std::string command = "cd '" + home.str() + "' && env XDG_DATA_HOME=data XDG_CONFIG_HOME=config TMPDIR=. " +
+                              "HOME=. SDL_VIDEODRIVER=dummy BRACKENFOLD_AUDIO=null timeout 20 '" +
+                              std::string(OX_BRACKENFOLD_PATH) + "'";
+        for (const std::string& a : c.arguments)
+            command += " '" + a + "'";
+        command += " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        const std::string out = read_file(home.path() / "out.txt"), err = read_file(home.path() / "err.txt");
+        const std::string said = c.arguments[0] + ":\nstdout:\n" + out + "stderr:\n" + err;
+        EXPECT_TRUE(WIFEXITED(status)) << said;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << said;
+        if (c.out.empty())
+            EXPECT_EQ(out, "") << said;
+        else
+            EXPECT_NE(out.find(c.out), std::string::npos) << said;
+        if (c.err.empty())
+            EXPECT_EQ(err, "") << said;
+        else
+            EXPECT_NE(err.find(c.err), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(home.path() / "data")) << said;
+        EXPECT_FALSE(std::filesystem::exists(home.path() / "config")) << said;
+    }
+}
 
 // SIGTERM ends the running program through the orderly shutdown: status 0, and the options written again.
 void ends_cleanly_on_sigterm(Child& child, const std::filesystem::path& home, const std::filesystem::path& log)

@@ -107,16 +107,18 @@ bool wm_running(Display* d)
 
 } // namespace
 
-Desktop::Desktop(const std::filesystem::path& dir)
+Desktop::Desktop(const std::filesystem::path& dir, int screen_width, int screen_height)
+    : screen_width_(screen_width), screen_height_(screen_height)
 {
     std::filesystem::create_directories(dir);
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
     // The server picks a free display number itself and writes it to the pipe once it listens.
-    server_pid_ = spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-        {}, dir / "xvfb.log", {}, fds[1]);
+    server_pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24", "-nolisten", "tcp",
+                         "-noreset"},
+                        {}, dir / "xvfb.log", {}, fds[1]);
     close(fds[1]);
     std::string number;
     char c = 0;

@@ -30,13 +30,16 @@ struct Frame {
 
 class Desktop {
 public:
-    // Starts the display and the window manager; their files (logs, the manager's settings) go under dir.
-    explicit Desktop(const std::filesystem::path& dir);
+    // Starts the display, of the screen's size in pixels, and the window manager; their files (logs, the
+    // manager's settings) go under dir.
+    explicit Desktop(const std::filesystem::path& dir, int screen_width = 1024, int screen_height = 768);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
     const std::string& display_name() const { return display_name_; }
+    // The whole screen.
+    Rect screen() const { return Rect{0, 0, screen_width_, screen_height_}; }
 
     // Starts the program with its folder as working folder and these variables added to the environment.
     void start_program(const std::filesystem::path& exe, const std::map<std::string, std::string>& env,
@@ -72,6 +75,7 @@ private:
     int program_pid_ = -1;
     std::optional<int> program_status_;
     unsigned long client_ = 0;
+    int screen_width_ = 0, screen_height_ = 0;
 };
 
 } // namespace oxlin::brackenfold::person

@@ -1,8 +1,9 @@
 // The person's driver: one script per run, on a desktop of its own, against the real program of the build.
 //   person_driver --script=<name> --bin=<folder of brackenfold> --data=<built data folder> --out=<folder>
-//                 [--from=<folder holding home/data and home/config>] [--seed=<n>]
+//                 [--from=<folder holding home/data and home/config>] [--seed=<n>] [--screen=<width>x<height>]
 // The run's per-user folders, logs and frames go under --out; --from starts from the per-user folders an earlier
 // run left (its saved game) or a profile kept as input under tests/. The exit status is 0 when every step came.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -35,8 +36,13 @@ int main(int argc, char** argv)
     const fs::path out = option(argc, argv, "out");
     const fs::path from = option(argc, argv, "from");
     const unsigned seed = static_cast<unsigned>(std::stoul(option(argc, argv, "seed", "1")));
+    // The display's size: 4:3 unless the script plays on another shape of screen.
+    const std::string screen = option(argc, argv, "screen", "1024x768");
+    const int screen_width = std::atoi(screen.c_str());
+    const int screen_height = std::atoi(screen.c_str() + std::min(screen.size(), screen.find('x') + 1));
     const auto found = scripts().find(name);
-    if (found == scripts().end() || bin.empty() || data.empty() || out.empty()) {
+    if (found == scripts().end() || bin.empty() || data.empty() || out.empty() || screen_width <= 0 ||
+        screen_height <= 0) {
         std::cerr << "usage: person_driver --script=<name> --bin=<dir> --data=<dir> --out=<dir> [--from=<dir>]"
                   << std::endl;
         return 2;
@@ -53,7 +59,7 @@ int main(int argc, char** argv)
         }
         fs::create_directories(home / "data");
         fs::create_directories(home / "config");
-        Desktop desktop(out / "desktop");
+        Desktop desktop(out / "desktop", screen_width, screen_height);
         const std::map<std::string, std::string> env{
             {"HOME", home.string()},
             {"XDG_DATA_HOME", (home / "data").string()},

@@ -39,6 +39,9 @@ public:
     [[noreturn]] void give_up(const std::string& what) { fail(what, look()); }
     // The window's content as it is now (the game's 800 x 600 area).
     Frame look();
+    // The whole screen as the display shows it, at its own pixels (bars and all).
+    Frame look_at_screen() { return desktop_.capture(desktop_.screen()); }
+    Rect screen() const { return desktop_.screen(); }
     // Saves what the window shows under the frames' folder.
     void keep(const std::string& name);
     void keep(const std::string& name, const Frame& frame);

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -560,6 +561,65 @@ void quick_hands(Person& p, const Restart& restart)
     p.click_control("root/main_menu/exit");
 }
 
+void full_screen_shape(Person& p, const Restart& restart)
+{
+    (void)restart;
+    p.wait_for("the main menu on the full screen", main_menu_of(p.skin()), 120000);
+    p.pause(500, 1200);
+    // The profile plays in a window; Alt+Return takes it to the full screen.
+    const Rect screen = p.screen();
+    const auto covers_the_screen = [&] {
+        return p.window().x == 0 && p.window().y == 0 && p.window().width == screen.width &&
+               p.window().height == screen.height;
+    };
+    if (!covers_the_screen())
+        p.press_with_alt(XK_Return);
+    p.seen_within(
+        "the full screen", [&](const Frame& f) { return covers_the_screen() && main_menu_of(p.skin())(f); }, 15000);
+    p.pause(800, 1500);
+    if (!covers_the_screen())
+        p.give_up("the full-screen window does not cover the " + std::to_string(screen.width) + " x " +
+                  std::to_string(screen.height) + " screen: it lies at " + std::to_string(p.window().x) + "," +
+                  std::to_string(p.window().y) + " " + std::to_string(p.window().width) + " x " +
+                  std::to_string(p.window().height));
+    const Frame seen = p.look_at_screen();
+    p.keep("full_screen", seen);
+    // Where the picture lies: every row and column that holds a pixel brighter than near-black. The main menu's
+    // sky and ground fill its picture to the edges.
+    const auto lit = [](std::uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) > 24 || ((rgb >> 8) & 0xFF) > 24 || (rgb & 0xFF) > 24;
+    };
+    int left = seen.width, right = -1, top = seen.height, bottom = -1;
+    for (int y = 0; y < seen.height; ++y)
+        for (int x = 0; x < seen.width; ++x)
+            if (lit(seen.at(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // The largest 4:3 rectangle the screen holds, in its middle.
+    const int width = std::min(seen.width, seen.height * 4 / 3), height = width * 3 / 4;
+    const int want_left = (seen.width - width) / 2, want_top = (seen.height - height) / 2;
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+    const std::string lies = "the picture lies at " + std::to_string(left) + "," + std::to_string(top) + " " +
+                             std::to_string(right - left + 1) + " x " + std::to_string(bottom - top + 1) + ", where " +
+                             std::to_string(want_left) + "," + std::to_string(want_top) + " " + std::to_string(width) +
+                             " x " + std::to_string(height) + " keeps its shape";
+    std::cerr << "person: " << lies << std::endl;
+    if (!near(left, want_left) || !near(top, want_top) || !near(right + 1, want_left + width) ||
+        !near(bottom + 1, want_top + height))
+        p.give_up(lies);
+    // The bars are black, not a stretched or stale picture.
+    for (int y = 0; y < seen.height; ++y)
+        for (int x = 0; x < seen.width; ++x) {
+            const bool in_picture = x >= want_left && x < want_left + width && y >= want_top && y < want_top + height;
+            if (!in_picture && seen.at(x, y) != 0)
+                p.give_up("the bar at " + std::to_string(x) + "," + std::to_string(y) + " is not black");
+        }
+    p.click_control("root/main_menu/exit");
+}
+
 const std::map<std::string, Script>& scripts()
 {
     static const std::map<std::string, Script> all{{"first_day", &first_day},
@@ -575,7 +635,8 @@ const std::map<std::string, Script>& scripts()
                                                    {"second_day", &second_day},
                                                    {"visit_2", &visit<2>},
                                                    {"visit_3", &visit<3>},
-                                                   {"visit_4", &visit<4>}};
+                                                   {"visit_4", &visit<4>},
+                                                   {"full_screen_shape", &full_screen_shape}};
     return all;
 }
 

@@ -41,6 +41,11 @@ void busy_hand(Person& p, const Restart& restart);
 // A hurried player: presses that come a moment after the pointer arrives on a button, and with its first move.
 void quick_hands(Person& p, const Restart& restart);
 
+// Full screen on the display's own shape: from the main menu, the whole screen is looked at; the picture lies at
+// its own 4:3 shape, as large as the screen allows and centred, with pure black bars on the rest (above and below
+// on a 5:4 screen, left and right on a 16:9 one).
+void full_screen_shape(Person& p, const Restart& restart);
+
 using Script = void (*)(Person&, const Restart&);
 const std::map<std::string, Script>& scripts();
 

@@ -116,7 +116,7 @@ void link_tree(const fs::path& from, const fs::path& to)
 // The per-user root and registry a session leaves, without the sockets and locks of the run's own processes.
 void copy_player_files(const fs::path& from, const fs::path& to)
 {
-    for (const char* part : {"data", "config/Oxlinworks"}) {
+    for (const char* part : {"data", "config/Oxlinworks", "cache/Oxlinworks"}) {
         std::error_code error;
         for (auto it = fs::recursive_directory_iterator(from / part, error); !error && it != fs::end(it);
              it.increment(error)) {
@@ -149,6 +149,8 @@ int stage(const Options& o, char** argv)
     const std::string home = (o.run / "home").string();
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     setenv("TMPDIR", home.c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     setenv("BRACKENFOLD_AUDIO", "null", 1);

@@ -229,6 +229,73 @@ TEST(Folders, RootsFollowTheEnvironment)
     EXPECT_EQ(platform::config_root(), "/home/player/.config");
 }
 
+TEST(Folders, CacheAndStateRootsFollowTheEnvironment)
+{
+    EnvGuard cache("XDG_CACHE_HOME");
+    EnvGuard state("XDG_STATE_HOME");
+    EnvGuard home("HOME");
+    setenv("XDG_CACHE_HOME", "/k/", 1);
+    setenv("XDG_STATE_HOME", "/s", 1);
+    EXPECT_EQ(platform::cache_root(), "/k");
+    EXPECT_EQ(platform::state_root(), "/s");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("XDG_STATE_HOME", "relative", 1); // not absolute: ignored, as the base-directory rules say
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(platform::cache_root(), "/home/player/.cache");
+    EXPECT_EQ(platform::state_root(), "/home/player/.local/state");
+}
+
+// What an older run kept under the data root is moved under the new root and used there; nothing is
+// overwritten or lost on the way, and a path outside the data root is left as it is.
+TEST(Folders, FilesOfAnOlderRunAreMovedOutOfTheDataRootNeverLost)
+{
+    ox_test::TempDir dir;
+    EnvGuard data("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir.str() + "/data").c_str(), 1);
+    const fs::path old_root = dir.path() / "data", new_root = dir.path() / "state";
+    const auto moved = [&](const std::string& relative) {
+        return platform::moved_out_of_user_root((old_root / relative).string(), new_root.string());
+    };
+
+    // Nothing there yet: the new place, and nothing made.
+    EXPECT_EQ(moved("Game/kiteapp.dmo"), (new_root / "Game/kiteapp.dmo").string());
+    EXPECT_FALSE(fs::exists(new_root / "Game"));
+
+    // A file of an older run: moved, its bytes with it.
+    dir.write("data/Game/kiteapp.dmo", "old demo");
+    EXPECT_EQ(moved("Game/kiteapp.dmo"), (new_root / "Game/kiteapp.dmo").string());
+    EXPECT_EQ(dir.read("state/Game/kiteapp.dmo"), "old demo");
+    EXPECT_FALSE(fs::exists(old_root / "Game/kiteapp.dmo"));
+
+    // A file at both places: the new one stays in use, the old one is left as it was.
+    dir.write("data/Game/kiteapp.dmo", "older still");
+    EXPECT_EQ(moved("Game/kiteapp.dmo"), (new_root / "Game/kiteapp.dmo").string());
+    EXPECT_EQ(dir.read("state/Game/kiteapp.dmo"), "old demo");
+    EXPECT_EQ(dir.read("data/Game/kiteapp.dmo"), "older still");
+
+    // A folder: merged entry by entry; what clashes stays in the old folder, which goes only once empty.
+    dir.write("data/Game/logs/game.log.ini", "asks for the log");
+    dir.write("data/Game/logs/game.log", "old log");
+    dir.write("state/Game/logs/game.log", "new log");
+    EXPECT_EQ(moved("Game/logs/"), (new_root / "Game/logs/").string());
+    EXPECT_EQ(dir.read("state/Game/logs/game.log.ini"), "asks for the log");
+    EXPECT_EQ(dir.read("state/Game/logs/game.log"), "new log");
+    EXPECT_EQ(dir.read("data/Game/logs/game.log"), "old log");
+    fs::remove(old_root / "Game/logs/game.log");
+    EXPECT_EQ(moved("Game/logs"), (new_root / "Game/logs").string());
+    EXPECT_FALSE(fs::exists(old_root / "Game/logs"));
+
+    // Where the new place cannot be made, the old one stays in use.
+    dir.write("data/Game/cached/a.wav", "sound");
+    dir.write("blocked", "a file where the root would be a folder");
+    EXPECT_EQ(platform::moved_out_of_user_root((old_root / "Game/cached").string(), dir.str() + "/blocked/x"),
+              (old_root / "Game/cached").string());
+    EXPECT_EQ(dir.read("data/Game/cached/a.wav"), "sound");
+
+    // Outside the data root: as it is.
+    EXPECT_EQ(platform::moved_out_of_user_root("/opt/game/grm.dat", new_root.string()), "/opt/game/grm.dat");
+}
+
 TEST(Folders, SpecialFoldersAreTheUserRootAndExist)
 {
     ox_test::TempDir dir;

@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -10,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/files/paths.h"
 #include "platform/win32.h"
 
 namespace {
@@ -296,6 +301,96 @@ TEST(Mutexes, OnlyARunningInstanceOfThisProgramHoldsAName)
     ASSERT_EQ(waitpid(other, &status, 0), other);
     for (int fd : {ready[0], ready[1]})
         close(fd);
+}
+
+// The name is the player's: two processes with one per-user data folder see each other whatever temporary folder
+// each has, two with different data folders do not, the lock lies in the runtime folder (else the data folder),
+// and it goes when its holder lets go of it.
+TEST(Mutexes, ANameIsKeyedByThePlayersDataFolderAndItsLockFileGoesWithItsHolder)
+{
+    const std::string scratch = platform::temp_folder() + "/mutex-key-" + std::to_string(getpid());
+    const std::string runtime = scratch + "/runtime", data = scratch + "/data", other_data = scratch + "/other";
+    for (const std::string& folder : {scratch, runtime, scratch + "/tmp1", scratch + "/tmp2"})
+        mkdir(folder.c_str(), 0700);
+    const auto lock_files = [](const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                if (std::strstr(entry->d_name, "oxlin-mutex-") != nullptr)
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    };
+    const char* name = "Local\\Brackenfold profile key test";
+    for (const bool with_runtime : {true, false}) {
+        const std::string folder = with_runtime ? runtime : data;
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("TMPDIR", (scratch + "/tmp1").c_str(), 1);
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
+            if (with_runtime)
+                setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+            HANDLE theirs = CreateMutexA(nullptr, TRUE, name);
+            const char ok = theirs && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
+            if (write(ready[1], &ok, 1) != 1)
+                _exit(2);
+            char byte;
+            if (read(done[0], &byte, 1) != 1)
+                _exit(3);
+            CloseHandle(theirs);
+            _exit(0);
+        }
+        char ok = 0;
+        ASSERT_EQ(read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y');
+        EXPECT_EQ(lock_files(folder).size(), 1u) << folder;
+
+        // Another temporary folder, the same data folder: the same player.
+        const std::string old_tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        const std::string old_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        const std::string old_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("TMPDIR", (scratch + "/tmp2").c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        if (with_runtime)
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        HANDLE mine = CreateMutexA(nullptr, TRUE, name);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "runtime folder: " << with_runtime;
+        CloseHandle(mine);
+        // Another player's data folder: another name.
+        setenv("XDG_DATA_HOME", other_data.c_str(), 1);
+        mine = CreateMutexA(nullptr, TRUE, name);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "runtime folder: " << with_runtime;
+        CloseHandle(mine);
+
+        ASSERT_EQ(write(done[1], "x", 1), 1);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(lock_files(folder).empty()) << "the lock file stayed after its holder let go: " << folder;
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            close(fd);
+        const auto restore = [](const char* variable, const std::string& value) {
+            if (value.empty())
+                unsetenv(variable);
+            else
+                setenv(variable, value.c_str(), 1);
+        };
+        restore("TMPDIR", old_tmp);
+        restore("XDG_DATA_HOME", old_data);
+        restore("XDG_RUNTIME_DIR", old_runtime);
+    }
+    // Nothing of the runs left in the temporary folders.
+    EXPECT_TRUE(lock_files(scratch + "/tmp1").empty());
+    EXPECT_TRUE(lock_files(scratch + "/tmp2").empty());
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(CriticalSections, AreReentrantAndExcludeOtherThreads)
