@@ -29,20 +29,8 @@ ox_room_exception(helper session 3
   "the helper's tasks reach the farm's game and raise its events (GameEvents)")
 ox_room_exception(towns session 6
   "a town and the quests read and change the game (Game, GameSession, the user) that holds them")
-ox_room_exception(items app 6
-  "the items read their documents (game_documents.h), which the program's room keeps with its services")
-ox_room_exception(vira app 3
-  "the farm reads the items' and the location's documents (game_documents.h)")
-ox_room_exception(bugs app 1
-  "a bug reads its document (game_documents.h)")
-ox_room_exception(helper app 3
-  "the helper times its tasks by the game's clock (game_clock.h) and draws from the picture cache \
-(resource_manager.h)")
-ox_room_exception(towns app 2
-  "the skills and the quests read their documents (game_documents.h)")
-ox_room_exception(session app 2
-  "the game reads the items' documents, and Game::set_weapon sets the application's weapon cursor")
-ox_room_exception(screens app 51
-  "the screens draw from the picture cache (resource_manager.h) and the skin's fonts (needed_font.h), read the \
-documents and the clock, and reach the application (App::instance) for its screen system, sounds, cursor and options \
+ox_room_exception(session app 1
+  "Game::set_weapon sets the application's weapon cursor")
+ox_room_exception(screens app 14
+  "the screens reach the application (App::instance) for its screen system, sounds, cursor and options \
 (brackenfold_app.h, user_options.h), and the main menu the background patch download")

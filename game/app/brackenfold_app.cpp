@@ -5,6 +5,7 @@
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/background_patches_downloader.h"
 #include "game/app/program.h"
+#include "game/services/game_clock.h"
 #include "game/app/user_options.h"
 #include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
@@ -160,6 +161,7 @@ void ViraScreenSystem::after_calculate()
 App::App()
 {
     the_app = this;
+    set_game_time_app(this);
     if (PakInterface* paks = kite::pak_interface())
         paks->AddPakFile("xml.pak");
     mCompanyName = "Oxlinworks";
@@ -174,8 +176,10 @@ App::App()
 
 App::~App()
 {
-    if (the_app == this)
+    if (the_app == this) {
         the_app = nullptr;
+        set_game_time_app(nullptr);
+    }
 }
 
 App* App::instance() { return the_app; }

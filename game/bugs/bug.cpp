@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
 #include "game/session/game.h"

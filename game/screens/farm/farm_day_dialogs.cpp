@@ -3,7 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"

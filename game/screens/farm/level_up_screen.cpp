@@ -2,6 +2,7 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/level_up_control.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
@@ -17,11 +18,6 @@
 namespace oxlin::brackenfold {
 
 namespace {
-
-kite::ScreenSystem* screens_of(GameSession* host)
-{
-    return host != nullptr ? dynamic_cast<kite::ScreenSystem*>(host->screen_system()) : nullptr;
-}
 
 Kite::KiteAppBase* app_of(GameSession* host)
 {

@@ -5,7 +5,7 @@
 #include "appframework/image/image.h"
 #include "game/app/background_patches_downloader.h"
 #include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/high_scores_screen.h"
 #include "game/screens/front/options_screen.h"

@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "game/app/brackenfold_app.h"

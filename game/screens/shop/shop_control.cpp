@@ -11,7 +11,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/app/brackenfold_app.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/farm/item_stat_control.h"

@@ -1,6 +1,6 @@
 #include "game/screens/shop/shop_screen_vira.h"
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/image.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/user_options.h"

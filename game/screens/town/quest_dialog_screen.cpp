@@ -1,9 +1,9 @@
 #include "game/screens/town/quest_dialog_screen.h"
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/session_screens.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/control_holders.h"

@@ -10,7 +10,7 @@
 
 #include "appframework/app/crash_app.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
 #include "game/items/weapon.h"
 #include "game/screens/common/bf_basic_screen.h"

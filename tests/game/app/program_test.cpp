@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "game/app/data_location.h"
+#include "game/services/data_location.h"
 #include "game/app/program.h"
 #include "tests/game/app/program_support.h"
 #include "tests/support/temp_dir.h"

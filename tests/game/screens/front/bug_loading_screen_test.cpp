@@ -2,7 +2,7 @@
 // silently, and the main-thread path without a worker.
 #include "game/screens/front/bug_loading_screen.h"
 
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
 
 #include "tests/game/screens/front/front_fixture.h"

@@ -19,7 +19,7 @@
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/message_screen.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/item_stat_control.h"
