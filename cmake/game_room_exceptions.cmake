@@ -29,8 +29,6 @@ ox_room_exception(helper session 3
   "the helper's tasks reach the farm's game and raise its events (GameEvents)")
 ox_room_exception(towns session 6
   "a town and the quests read and change the game (Game, GameSession, the user) that holds them")
-ox_room_exception(session app 1
-  "Game::set_weapon sets the application's weapon cursor")
 ox_room_exception(screens app 14
   "the screens reach the application (App::instance) for its screen system, sounds, cursor and options \
 (brackenfold_app.h, user_options.h), and the main menu the background patch download")

@@ -6,6 +6,7 @@
 #include "game/app/background_patches_downloader.h"
 #include "game/app/program.h"
 #include "game/services/game_clock.h"
+#include "game/session/game.h"
 #include "game/app/user_options.h"
 #include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
@@ -162,6 +163,7 @@ App::App()
 {
     the_app = this;
     set_game_time_app(this);
+    set_weapon_cursor_shower([this](const std::string& cursor) { cursor_manager().set_weapon_cursor(cursor); });
     if (PakInterface* paks = kite::pak_interface())
         paks->AddPakFile("xml.pak");
     mCompanyName = "Oxlinworks";
@@ -179,6 +181,7 @@ App::~App()
     if (the_app == this) {
         the_app = nullptr;
         set_game_time_app(nullptr);
+        set_weapon_cursor_shower(nullptr);
     }
 }
 

@@ -141,21 +141,26 @@ TEST_F(GameAppTest, AWeaponChangeShowsItsCursorOnceTheGameHasASession)
     dir.write("xml/locations/items.xml",
               R"(<weapons><axe attack="2" cursor="axe_cursor"/><club attack="3" cursor="club_cursor"/></weapons>)");
     {
-        GameApp app;
         oxlin::brackenfold::Game game;
+        oxlin::brackenfold::GameSession session(nullptr);
         auto axe = boost::make_shared<oxlin::brackenfold::Weapon>();
         axe->load_kind("axe");
+        {
+            GameApp app;
+            game.set_weapon(axe);
+            EXPECT_EQ(game.weapon(), axe.get());
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), ""); // no session: only stored
+
+            game.attach_session(&session);
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), "axe_cursor");
+            auto club = boost::make_shared<oxlin::brackenfold::Weapon>();
+            club->load_kind("club");
+            game.set_weapon(club);
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), "club_cursor");
+        }
+        // The application gone, a weapon change is only stored: nothing reaches its cursor manager any more.
         game.set_weapon(axe);
         EXPECT_EQ(game.weapon(), axe.get());
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), ""); // no session: only stored
-
-        oxlin::brackenfold::GameSession session(nullptr);
-        game.attach_session(&session);
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "axe_cursor");
-        auto club = boost::make_shared<oxlin::brackenfold::Weapon>();
-        club->load_kind("club");
-        game.set_weapon(club);
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "club_cursor");
         game.attach_session(nullptr);
     }
     oxlin::brackenfold::testing::reset_item_caches();
