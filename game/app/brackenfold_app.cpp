@@ -162,6 +162,7 @@ void ViraScreenSystem::after_calculate()
 App::App()
 {
     the_app = this;
+    set_instance(this);
     set_game_time_app(this);
     set_weapon_cursor_shower([this](const std::string& cursor) { cursor_manager().set_weapon_cursor(cursor); });
     if (PakInterface* paks = kite::pak_interface())
@@ -180,6 +181,7 @@ App::~App()
 {
     if (the_app == this) {
         the_app = nullptr;
+        set_instance(nullptr);
         set_game_time_app(nullptr);
         set_weapon_cursor_shower(nullptr);
     }

@@ -1,8 +1,9 @@
 #include "game/screens/farm/farm_day_dialogs.h"
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/brackenfold_app.h"
+#include "game/screens/common/game_application.h"
 #include "game/services/resource_manager.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
@@ -12,6 +13,7 @@
 #include "game/vira/vira.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/events.h"
@@ -202,7 +204,7 @@ kite::EventHandleResult PauseScreen::InputHandler::on_event(const kite::events::
     const bool resume =
         dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr || (key != nullptr && key->key_code() == 32);
     if (resume) {
-        if (auto* game_app = dynamic_cast<App*>(app_))
+        if (GameApplication* game_app = GameApplication::of(app_))
             game_app->set_focus_lost(false);
         pop(screen_->screen_system());
     }

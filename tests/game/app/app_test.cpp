@@ -14,6 +14,7 @@
 #include "game/items/items_testing.h"
 #include "game/items/weapon.h"
 #include "game/screens/common/bf_basic_screen.h"
+#include "game/screens/common/game_application.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
@@ -26,6 +27,7 @@ using game_app_test::GameApp;
 using game_app_test::GameAppTest;
 using oxlin::brackenfold::App;
 using oxlin::brackenfold::BFBasicScreen;
+using oxlin::brackenfold::GameApplication;
 using oxlin::brackenfold::ViraScreenSystem;
 
 // The system's cursor display counter (the cursor shows while it is 0 or more).
@@ -46,9 +48,16 @@ TEST_F(GameAppTest, NamesTheProductAndIsTheGameApplicationWhileItLives)
         EXPECT_EQ(app.mTitle, L"Brackenfold");
         EXPECT_EQ(app.mRegKey, "Oxlinworks\\Brackenfold");
         EXPECT_EQ(App::instance(), &app);
+        // The screens reach it by what they ask of it, from the framework application they are given.
+        EXPECT_EQ(GameApplication::instance(), &app);
+        EXPECT_EQ(GameApplication::of(&app), &app);
+        EXPECT_EQ(&GameApplication::of(&app)->framework_app(), &app);
+        EXPECT_EQ(&GameApplication::instance()->cursor_manager(), &app.cursor_manager());
+        EXPECT_EQ(GameApplication::of(nullptr), nullptr);
         EXPECT_FALSE(app.is_focus_lost());
     }
     EXPECT_EQ(App::instance(), nullptr);
+    EXPECT_EQ(GameApplication::instance(), nullptr);
 }
 
 TEST_F(GameAppTest, TheCrashHandlerAsksTheLiveApplicationAndNoneOnceItIsGone)
