@@ -6,8 +6,8 @@
 #include "game/app/background_patches_downloader.h"
 #include "game/app/program.h"
 #include "game/services/game_clock.h"
+#include "game/services/user_options.h"
 #include "game/session/game.h"
-#include "game/app/user_options.h"
 #include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/app/app_paths.h"
@@ -257,5 +257,17 @@ std::int32_t App::post_shutdown_callback(std::function<void()> callback)
 }
 
 void App::cancel_shutdown_callback(std::int32_t id) { shutdown_callbacks_.erase(id); }
+
+void App::apply_user_options()
+{
+    SetMusicVolume(static_cast<double>(music_volume_option()) / 100.0);
+    SetSfxVolume(static_cast<double>(sound_volume_option()) / 100.0);
+    // The framework always offers acceleration, so asking for it is the option itself.
+    const bool accelerated = acceleration_option();
+    const bool windowed = !full_screen_option();
+    if (auto* screens = dynamic_cast<kite::ScreenSystem*>(screen_system()))
+        screens->switch_screen_mode(windowed, accelerated);
+    apply_custom_cursor_option();
+}
 
 } // namespace oxlin::brackenfold

@@ -70,6 +70,7 @@ public:
     void set_focus_lost(bool lost) override { focus_lost_ = lost; }
     bool is_focus_lost() const override { return focus_lost_; }
     void apply_custom_cursor_option() override;
+    void apply_user_options() override;
 
     // Called after each frame the application base has presented; the program notes its first frame by it.
     void set_frame_presented_callback(std::function<void()> callback) { frame_presented_ = std::move(callback); }

@@ -22,7 +22,7 @@
 #include "game/app/brackenfold_app.h"
 #include "game/app/program_testing.h"
 #include "game/services/resource_manager.h"
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/loading_screen.h"
@@ -276,7 +276,7 @@ int run_game(HINSTANCE instance)
         set_common_skin_path(kite::data_root() + "/common_skin.xml");
         kite::create_common_skin(app->resource_manager());
         step("user options");
-        apply_user_options(*app);
+        app->apply_user_options();
 
         step("title");
         app->mTitle = kite::get_skin().get_text("root/app/@title");

@@ -1,6 +1,6 @@
 #pragma once
 // What the screens ask of the game's application beyond the framework application: its cursor manager and music
-// player, the focus-lost flag that pauses the farm day, and the custom cursors by the user option. The program's
+// player, the focus-lost flag that pauses the farm day, and the player's options applied to it. The program's
 // application implements it, so that the screens reach it from the framework application they are given without
 // knowing the program's class.
 //
@@ -32,6 +32,9 @@ public:
     virtual bool is_focus_lost() const = 0;
     // Turns the custom cursors on or off by the user option "options/@custom_cursor".
     virtual void apply_custom_cursor_option() = 0;
+    // Music and sound volume (percent / 100), the display mode (switched unless the window is already in that
+    // state with acceleration on), then the custom cursors, by the user options (user_options.h).
+    virtual void apply_user_options() = 0;
 
 protected:
     GameApplication() = default;

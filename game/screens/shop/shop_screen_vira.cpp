@@ -1,9 +1,9 @@
 #include "game/screens/shop/shop_screen_vira.h"
 
 #include "appframework/app/kite_app_base.h"
+#include "game/services/user_options.h"
 #include "game/services/needed_font.h"
 #include "appframework/image/image.h"
-#include "game/app/user_options.h"
 #include "game/screens/common/cursor_manager.h"
 #include "game/screens/common/game_application.h"
 #include "game/items/water.h"

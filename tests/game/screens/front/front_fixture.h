@@ -23,7 +23,7 @@
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/loading_screen_testing.h"
 #include "game/screens/front/logo_screen.h"
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/session/game_session.h"
 #include "game/session/high_scores_testing.h"
 #include "oxlin_kite/app/app_paths.h"

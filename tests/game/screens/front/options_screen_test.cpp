@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/services/resource_manager.h"
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/screens/front/credits_screen_testing.h"
 #include "game/screens/front/options_screen.h"
 #include "kite_base/config/config.h"

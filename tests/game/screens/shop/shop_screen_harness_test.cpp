@@ -14,7 +14,7 @@
 
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/items/product.h"
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
