@@ -29,5 +29,3 @@ ox_room_exception(helper session 3
   "the helper's tasks reach the farm's game and raise its events (GameEvents)")
 ox_room_exception(towns session 6
   "a town and the quests read and change the game (Game, GameSession, the user) that holds them")
-ox_room_exception(screens app 2
-  "the main menu shows the product's version (App::product_version) and runs the background patch download")

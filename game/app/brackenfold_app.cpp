@@ -3,7 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 #include "game/app/program.h"
 #include "game/services/game_clock.h"
 #include "game/services/user_options.h"

@@ -49,8 +49,6 @@ private:
 
 class App : public kite::App, public GameApplication {
 public:
-    static constexpr const char* product_version = "1.028";
-
     App();
     ~App() override;
 

@@ -17,7 +17,7 @@
 #include "appframework/pak/damaged_data.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/raster/rasterizer.h"
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 #include "game/services/data_location.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program_testing.h"

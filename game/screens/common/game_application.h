@@ -20,6 +20,9 @@ class CursorManager;
 
 class GameApplication {
 public:
+    // The product's version, which the application names and the main menu shows.
+    static constexpr const char* product_version = "1.028";
+
     // The game's application while one exists, else null.
     static GameApplication* instance();
     // The game's application that `app` is; null when it is none (or null).

@@ -19,7 +19,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 #include "game/screens/front/loading_screen.h"
 #include "game/screens/front/loading_screen_testing.h"
 #include "game/screens/front/logo_screen.h"
