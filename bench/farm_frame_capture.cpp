@@ -96,7 +96,7 @@ bool texture_pixels(IDirect3DTexture9* texture, int& w, int& h, std::vector<std:
     w = static_cast<int>(desc.Width);
     h = static_cast<int>(desc.Height);
     argb.resize(static_cast<std::size_t>(w) * h);
-    const UINT bytes = platform::d3d::gl::pixel_bytes(desc.Format);
+    const UINT bytes = platform::d3d::gl::stored_pixel_bytes(desc.Format);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             argb[static_cast<std::size_t>(y) * w + x] =

@@ -45,3 +45,4 @@ foreach(size ${OX_ICON_SIZES})
   install(FILES ${OX_WINDOW_ICON_DIR}/brackenfold_${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${OX_APP_ID}.png)
 endforeach()
+install(FILES ${OX_SCALABLE_ICON} DESTINATION share/icons/hicolor/scalable/apps RENAME ${OX_APP_ID}.svg)

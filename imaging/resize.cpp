@@ -27,7 +27,7 @@ void copy_image(Image& to, Image& from)
     to.assign(0, 0, from);
 }
 
-bool side_ok(int side) { return side >= 1 && side <= resample_max_side; }
+bool resize_side_ok(int side) { return side >= 1 && side <= resample_max_side; }
 
 } // namespace
 
@@ -40,7 +40,8 @@ void Image::resize(Image* source, int new_width, int new_height, int filter)
             copy_image(*this, *source);
         return;
     }
-    if (!side_ok(new_width) || !side_ok(new_height) || !side_ok(source->width) || !side_ok(source->height))
+    if (!resize_side_ok(new_width) || !resize_side_ok(new_height) || !resize_side_ok(source->width) ||
+        !resize_side_ok(source->height))
         detail::fail("Image::resize: image side outside 1 to 32767");
 
     // In place, the old pixels are read from a copy, since create releases them.

@@ -37,7 +37,7 @@ struct Window {
     }
 };
 
-math::Matrix4 flip_y()
+math::Matrix4 y_flip()
 {
     math::Matrix4 m;
     m.scale(math::Vector4(1, -1, 1, 1));
@@ -183,12 +183,12 @@ math::Matrix4 Animation::object_transformation(const std::string& name, float t)
         const CameraViewport& port = current_camera->viewport();
         math::Matrix4 screen;
         screen *= current_camera->view();
-        screen *= flip_y();
+        screen *= y_flip();
         screen *= current_camera->projection();
         screen *= viewport_matrix(port.left, port.top, port.right - port.left, port.bottom - port.top, 0, 1);
         m *= screen;
     } else {
-        m *= flip_y();
+        m *= y_flip();
     }
     return m;
 }

@@ -16,7 +16,7 @@ namespace oxlin::kite::a3d {
 
 namespace {
 
-bool file_exists(const std::string& path)
+bool is_plain_file(const std::string& path)
 {
     if (PakInterface* pak = get_pak_interface())
         return pak->FileExists(path.c_str());
@@ -74,7 +74,7 @@ void find_cue_sounds(Animation::SoundInfo& cue, const std::string& prefix)
     for (unsigned n = 0;; ++n) {
         const std::string base = prefix + cue.name + "_" + std::to_string(n);
         const bool present = std::any_of(std::begin(endings), std::end(endings),
-                                         [&](const char* ending) { return file_exists(base + ending); });
+                                         [&](const char* ending) { return is_plain_file(base + ending); });
         if (!present)
             break;
         boost::shared_ptr<int> handle = sounds.load_sound_by_path(base, true);
@@ -169,7 +169,7 @@ io::IStream& read_sound_list(io::IStream& stream, Animation& animation)
 
 bool load_animation(Animation& animation, const std::string& path, int flags, AnimationLoaderBase& loader)
 {
-    if (!file_exists(path))
+    if (!is_plain_file(path))
         return false;
     std::string folder;
     std::string base;

@@ -13,7 +13,7 @@ LogChannel animation_error_log("animation", log_error, 0);
 
 constexpr std::uint16_t record_old = 0xFF00;
 constexpr std::uint16_t record_enabled = 0xFF01;
-constexpr std::uint16_t record_current = 0xFF02;
+constexpr std::uint16_t key_record_current = 0xFF02;
 
 // Whether the cycle number f is odd, as a 32-bit conversion gives it: outside the int32 range the conversion
 // yields 0x80000000, which is even, so such (and NaN) cycles count as even.
@@ -53,7 +53,7 @@ Controller::Controller(const Controller& other)
 
 void Controller::save(io::OStream& stream) const
 {
-    stream.write_pod(record_current);
+    stream.write_pod(key_record_current);
     stream.write_pod(static_cast<std::uint8_t>(enabled_ ? 1 : 0));
     stream.write_pod(static_cast<std::uint8_t>(finished_ ? 1 : 0));
     stream.save_object(nullptr, factory_name<Controller>());

@@ -106,6 +106,8 @@ int MemoryImage::raster_format() const { return mForcedMode && !mHasAlpha && !mH
 
 // ---- rotation ----------------------------------------------------------------------------------------------------
 
+// Long on purpose: the rotated blit's clipping, bounds and per-span sampling share the transformed corners and
+// the span limits, and the inner loop must stay one piece for speed.
 void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
                              int drawMode, double angle, float centerX, float centerY)
 {
@@ -426,6 +428,8 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
     BitsChanged();
 }
 
+// Long on purpose: the filtered stretch's two passes and its output share the source window and the
+// intermediate rows; each pass is marked below.
 void MemoryImage::smooth_stretch(MemoryImage* src, const Rect& c, double sx, double sy, double sw, double sh,
                                  int drawMode)
 {

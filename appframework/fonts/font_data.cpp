@@ -46,7 +46,7 @@ void install_pak_reader()
 }
 
 // Wide text in the narrow code page; what cannot be converted becomes "?" rather than vanishing.
-std::string narrow(const std::wstring& text)
+std::string narrow_or_marked(const std::wstring& text)
 {
     std::string result = WideToMultiByte(text);
     if (result.empty() && !text.empty()) {
@@ -150,7 +150,7 @@ bool FontData::SetError(const std::wstring& message)
 {
     DescParserW::SetError(message);
     if (mApp != nullptr) {
-        std::string text = mFontErrorHeader + narrow(message);
+        std::string text = mFontErrorHeader + narrow_or_marked(message);
         if (!current_command_.empty()) {
             // A command starts at its first character that is not blank: blanks and line feeds left over after
             // the ";" of the command before it belong to no command.
@@ -163,7 +163,7 @@ bool FontData::SetError(const std::wstring& message)
                 else if (c != L' ' && c != L'\t')
                     break;
             }
-            text += PrintfToString(" on Line %d:\r\n\r\n", line) + narrow(current_command_.substr(start));
+            text += PrintfToString(" on Line %d:\r\n\r\n", line) + narrow_or_marked(current_command_.substr(start));
         }
         mApp->ShowErrorMessage(text);
     }
@@ -206,6 +206,8 @@ bool FontData::CharList(DataElement* element, std::vector<std::wstring>& out)
     return GetStringListArg(*element, out);
 }
 
+// One branch per command of the font description on purpose: each is a few lines over the shared argument
+// checks (needs, name_param, layer_param), and the commands read as the language's table.
 bool FontData::HandleCommand(ListDataElement& command)
 {
     std::vector<DataElement*>& params = command.list_;
@@ -392,7 +394,7 @@ bool FontData::LayerSetImage(FontLayer* layer, DataElement* element)
     std::wstring file;
     if (!GetStringArg(*element, file))
         return SetError(invalid_type);
-    const std::string name = narrow(file);
+    const std::string name = narrow_or_marked(file);
     const std::string directory = GetDirectoryPart(mSourceFile, false);
     std::string path = name;
     if (!(name.size() >= 2 && name[1] == ':') && !directory.empty())

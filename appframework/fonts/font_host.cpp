@@ -29,17 +29,17 @@ MemoryImageHost* BasicFontHost::GetMemoryImageHost() { return GetGlobalImageHost
 
 namespace {
 
-std::atomic<FontHost*> g_host{nullptr};
+std::atomic<FontHost*> g_font_host{nullptr};
 
 } // namespace
 
 FontHost* GetGlobalFontHost()
 {
     static BasicFontHost built_in;
-    FontHost* host = g_host.load();
+    FontHost* host = g_font_host.load();
     return host != nullptr ? host : &built_in;
 }
 
-void SetGlobalFontHost(FontHost* host) { g_host.store(host); }
+void SetGlobalFontHost(FontHost* host) { g_font_host.store(host); }
 
 } // namespace Kite

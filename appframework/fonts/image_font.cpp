@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "appframework/base/crit_sect_lock.h"
+#include "appframework/blits/blit_support.h"
 #include "appframework/fonts/font_host.h"
 #include "appframework/image/drawing_record_testing.h"
 #include "appframework/image/graphics.h"
@@ -13,16 +14,9 @@
 
 namespace Kite {
 
-namespace {
+using blit::trunc_int;
 
-int trunc_int(double value)
-{
-    if (!(value > -2147483648.0))
-        return value != value ? 0 : INT32_MIN;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    return static_cast<int>(value);
-}
+namespace {
 
 // The glyph queue shared by every image font: a fixed pool of commands chained into 256 order buckets.
 struct GlyphCommand {

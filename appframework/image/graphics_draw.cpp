@@ -7,24 +7,15 @@
 #include <vector>
 
 #include "appframework/image/graphics.h"
+#include "appframework/blits/blit_support.h"
 #include "appframework/image/graphics_testing.h"
 #include "appframework/image/memory_image.h"
 
 namespace Kite {
 
-namespace {
+using blit::trunc_int;
 
-// Truncation toward zero, held inside the int range (NaN becomes 0).
-int trunc_int(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(v);
-}
+namespace {
 
 // Moves the source rectangle by the origin of every view up the chain and returns the image that holds the pixels.
 Image* resolve(Image* image, Rect& src)
@@ -50,12 +41,12 @@ Rect whole(const Image* image) { return Rect(0, 0, image->GetWidth(), image->Get
 std::vector<Rect>* resampled_draws = nullptr;
 
 // Adds the box around the points, clipped, to the list of resampled draws (when one is collected).
-struct Point {
+struct DrawPoint {
     float x = 0;
     float y = 0;
 };
 
-void report_resampled(const Point* points, std::size_t n, const Rect& clip)
+void report_resampled(const DrawPoint* points, std::size_t n, const Rect& clip)
 {
     if (resampled_draws == nullptr || n == 0)
         return;
@@ -79,9 +70,9 @@ void report_resampled(const Point* points, std::size_t n, const Rect& clip)
 
 void report_resampled(const Rect& r, const Rect& clip)
 {
-    const Point points[2] = {{static_cast<float>(r.x), static_cast<float>(r.y)},
-                             {static_cast<float>(r.x) + static_cast<float>(r.width),
-                              static_cast<float>(r.y) + static_cast<float>(r.height)}};
+    const DrawPoint points[2] = {{static_cast<float>(r.x), static_cast<float>(r.y)},
+                                 {static_cast<float>(r.x) + static_cast<float>(r.width),
+                                  static_cast<float>(r.y) + static_cast<float>(r.height)}};
     report_resampled(points, 2, clip);
 }
 
@@ -361,7 +352,7 @@ void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, f
         const float w = static_cast<float>(s.width);
         const float h = static_cast<float>(s.height);
         const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        Point points[4];
+        DrawPoint points[4];
         for (int i = 0; i < 4; ++i) {
             const float px = corners[i][0] - centerX;
             const float py = corners[i][1] - centerY;
@@ -388,7 +379,7 @@ void Graphics::DrawImageMatrix(Image* image, const Matrix3x3& matrix, const Rect
         const float hw = static_cast<float>(src.width) * 0.5f;
         const float hh = static_cast<float>(src.height) * 0.5f;
         const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-        Point points[4];
+        DrawPoint points[4];
         for (int i = 0; i < 4; ++i)
             points[i] = {matrix.m00 * corners[i][0] + matrix.m01 * corners[i][1] + matrix.m02 + mTransX + x,
                          matrix.m10 * corners[i][0] + matrix.m11 * corners[i][1] + matrix.m12 + mTransY + y};
@@ -477,9 +468,9 @@ void Graphics::DrawTrianglesTex(Image* texture, const TriangleVertex* triangles,
             const TriangleVertex* t = triangles + 3 * i;
             if (!triangle_resampled(t, tw, th))
                 continue;
-            const Point points[3] = {{t[0].x + mTransX, t[0].y + mTransY},
-                                     {t[1].x + mTransX, t[1].y + mTransY},
-                                     {t[2].x + mTransX, t[2].y + mTransY}};
+            const DrawPoint points[3] = {{t[0].x + mTransX, t[0].y + mTransY},
+                                         {t[1].x + mTransX, t[1].y + mTransY},
+                                         {t[2].x + mTransX, t[2].y + mTransY}};
             report_resampled(points, 3, mClipRect);
         }
     }
@@ -492,7 +483,7 @@ void Graphics::DrawTrianglesTex3D(Image* texture, const TriangleVertex* triangle
 {
     // The three further words carry the translation (as the bit patterns of the floats) and the blend flag.
     if (resampled_draws != nullptr && triangles != nullptr) {
-        std::vector<Point> points(static_cast<std::size_t>(std::max(0, 3 * count)));
+        std::vector<DrawPoint> points(static_cast<std::size_t>(std::max(0, 3 * count)));
         for (std::size_t i = 0; i < points.size(); ++i)
             points[i] = {triangles[i].x + mTransX, triangles[i].y + mTransY};
         report_resampled(points.data(), points.size(), mClipRect);

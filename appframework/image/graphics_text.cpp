@@ -85,6 +85,8 @@ int Graphics::DrawColorCodedText(const std::wstring& text, int x, int y, int wid
     return advance + mFont->StringWidth(segment);
 }
 
+// Long on purpose: measuring and drawing the wrapped lines are one walk over the text (colour codes, the limit,
+// breaks at spaces or inside a word), so that what is measured is what is drawn.
 int Graphics::DrawWrappedText(const Rect& rect, const std::wstring& text, int spacing, int justification, int* widest,
                               int limit, int* lineOffset)
 {

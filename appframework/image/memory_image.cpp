@@ -79,7 +79,7 @@ void check_size(int width, int height)
             oxlin::Exception("MemoryImage: bad image size " + std::to_string(width) + " x " + std::to_string(height)));
 }
 
-inline int alpha_of(std::uint32_t p) { return static_cast<int>(p >> 24); }
+inline int pixel_alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
 
 } // namespace
 
@@ -349,7 +349,7 @@ void MemoryImage::CommitBits()
         mHasTrans = false;
         mHasAlpha = false;
         for (std::size_t i = 0; i < n && !(mHasTrans && mHasAlpha); ++i) {
-            const int a = alpha_of(source[i]);
+            const int a = pixel_alpha(source[i]);
             if (a == 0)
                 mHasTrans = true;
             else if (a != 255)
@@ -527,7 +527,7 @@ void MemoryImage::build_run_lengths(std::uint8_t* out, const std::uint32_t* sour
     auto class_of = [&](std::size_t i) {
         const std::uint32_t p = indices ? source[indices[i]] : source[i];
         if (alpha_classes) {
-            const int a = alpha_of(p);
+            const int a = pixel_alpha(p);
             return a == 0 ? 0 : a == 255 ? 1 : 2;
         }
         return (p & 0xFFFFFFu) == 0 ? 0 : 1;

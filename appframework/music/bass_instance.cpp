@@ -13,7 +13,7 @@ BASS_INSTANCE* gBASS = nullptr;
 namespace {
 
 volatile LONG bass_users = 0;
-std::mutex instance_mutex; // the instance is made and deleted once, by whichever user comes first and last
+std::mutex bass_instance_mutex; // the instance is made and deleted once, by whichever user comes first and last
 
 void report_missing(const char* text) { MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR); }
 
@@ -112,7 +112,7 @@ BASS_INSTANCE::~BASS_INSTANCE()
 
 BASS_INSTANCE* AcquireBASS()
 {
-    std::lock_guard lock(instance_mutex);
+    std::lock_guard lock(bass_instance_mutex);
     InterlockedIncrement(&bass_users);
     if (gBASS == nullptr)
         gBASS = new BASS_INSTANCE(".\\bass.dll");
@@ -126,7 +126,7 @@ BASS_INSTANCE* AcquireBASS()
 
 void ReleaseBASS()
 {
-    std::lock_guard lock(instance_mutex);
+    std::lock_guard lock(bass_instance_mutex);
     if (InterlockedDecrement(&bass_users) <= 0) {
         bass_users = 0;
         delete gBASS;

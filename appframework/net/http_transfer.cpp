@@ -21,11 +21,6 @@ std::atomic<HTTPTransferDemo*> the_demo{nullptr};
 
 int take_transfer_id() { return next_transfer_id.fetch_add(1); }
 
-bool starts_with(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 } // namespace
 
 namespace testing {
@@ -237,6 +232,9 @@ bool HTTPTransfer::WaitForSocket(bool read, bool write)
     }
 }
 
+// Long on purpose: the transfer's stages on its worker thread in their order (resolve, connect, send, read the head
+// and the body, chunked or not), each ending the run when asked to stop; split, every stage would need the whole
+// state passed on.
 void HTTPTransfer::Run()
 {
     WSADATA data;
@@ -317,7 +315,7 @@ void HTTPTransfer::Run()
                 if (end != std::string::npos) {
                     std::string line = buffer.substr(pos, end - pos);
                     pos = end + 2;
-                    if (starts_with(line, "HTTP/1.")) {
+                    if (line.starts_with("HTTP/1.")) {
                         std::string code = line.size() >= 12 ? line.substr(9, 3) : std::string();
                         if (code == "404") {
                             fail(kNotFound);
@@ -325,12 +323,12 @@ void HTTPTransfer::Run()
                             fail(kBadStatus);
                         }
                     } else if (line == "Transfer-Encoding: chunked" ||
-                               (starts_with(line, "Transfer-Encoding: ") && line.substr(19) != "identity")) {
+                               (line.starts_with("Transfer-Encoding: ") && line.substr(19) != "identity")) {
                         chunked = true;
-                    } else if (starts_with(line, "Content-Length: ")) {
+                    } else if (line.starts_with("Content-Length: ")) {
                         int length = 0;
                         std::string digits = line.substr(16);
-                        content_length = (!starts_with(digits, "0x") && !starts_with(digits, "0X") &&
+                        content_length = (!digits.starts_with("0x") && !digits.starts_with("0X") &&
                                           ParseInt(digits, length) && length > 0)
                                              ? static_cast<std::size_t>(length)
                                              : 0;

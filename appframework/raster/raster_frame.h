@@ -40,7 +40,8 @@ constexpr int F_U = 6; // first texture field
 // The frame shared by every variant. Span::first and Span::count name the interpolated fields (a contiguous run
 // of vertex_fields); span(pixel, values) does one pixel. Pixels are visited top to bottom, left to right; top and
 // left edges are inclusive, bottom and right edges exclusive.
-
+// Long on purpose: the rasteriser's one frame, instantiated for every variant; its edge set-up and span loop
+// share the edge steps, and the loop is the hottest code of the software path.
 template <class Span>
 void scan_triangle(const RasterVertex* v, void* destination, i32 pitch, const RasterClip* clip, const Span& given)
 {

@@ -20,8 +20,6 @@ void release_from_image(const std::shared_ptr<Image>& parent)
     GetLinkedTextureRegistry().release_linked_texture(parent.get());
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // An integer as %d reads one: leading white space, an optional sign, at least one digit.
 bool read_int(const std::string& text, std::size_t& at, int& out)
 {
@@ -65,9 +63,9 @@ void apply_rect_line(const std::string& rest, ImageLink& entry)
 
 void apply_line(const std::string& line, ImageLink& entry)
 {
-    if (starts_with(line, "rect="))
+    if (line.starts_with("rect="))
         apply_rect_line(line.substr(5), entry);
-    else if (starts_with(line, "texture="))
+    else if (line.starts_with("texture="))
         entry.texture = line.substr(8);
 }
 

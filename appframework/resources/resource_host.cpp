@@ -36,18 +36,18 @@ private:
     std::unique_ptr<oxlin::resources::ResourceManager> registry_;
 };
 
-std::atomic<ResourceHost*> g_host{nullptr};
+std::atomic<ResourceHost*> g_resource_host{nullptr};
 
 } // namespace
 
 ResourceHost* GetGlobalResourceHost()
 {
     static BuiltInResourceHost built_in;
-    ResourceHost* host = g_host.load();
+    ResourceHost* host = g_resource_host.load();
     return host != nullptr ? host : &built_in;
 }
 
-void SetGlobalResourceHost(ResourceHost* host) { g_host.store(host); }
+void SetGlobalResourceHost(ResourceHost* host) { g_resource_host.store(host); }
 
 void RegisterKiteResourceLoaders(oxlin::resources::ResourceManager& registry)
 {

@@ -15,7 +15,7 @@ FMOD_INSTANCE* gFMOD = nullptr;
 namespace {
 
 std::atomic<long> fmod_users{0};
-std::mutex instance_mutex; // the instance is made and deleted once by whichever user comes first and last
+std::mutex fmod_instance_mutex; // the instance is made and deleted once by whichever user comes first and last
 std::string library_name = "fmod.dll";
 
 template <class Fn>
@@ -83,7 +83,7 @@ FMOD_INSTANCE::~FMOD_INSTANCE()
 
 FMOD_INSTANCE* AcquireFMOD()
 {
-    std::lock_guard lock(instance_mutex);
+    std::lock_guard lock(fmod_instance_mutex);
     ++fmod_users;
     if (gFMOD == nullptr)
         gFMOD = new FMOD_INSTANCE(library_name.c_str());
@@ -97,7 +97,7 @@ FMOD_INSTANCE* AcquireFMOD()
 
 void ReleaseFMOD()
 {
-    std::lock_guard lock(instance_mutex);
+    std::lock_guard lock(fmod_instance_mutex);
     if (--fmod_users <= 0) {
         fmod_users = 0;
         delete gFMOD;
@@ -109,7 +109,7 @@ namespace testing {
 
 void SetFMODLibraryName(const std::string& name)
 {
-    std::lock_guard lock(instance_mutex);
+    std::lock_guard lock(fmod_instance_mutex);
     library_name = name.empty() ? "fmod.dll" : name;
 }
 

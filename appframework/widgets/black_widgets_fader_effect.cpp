@@ -33,7 +33,7 @@ private:
 };
 
 MemoryFaderHost g_default_host;
-WidgetsFaderHost* g_host = nullptr;
+WidgetsFaderHost* g_fader_host = nullptr;
 
 // Whether the frame the widget is drawn in goes to a plain memory image (a picture of the window made in
 // software, such as a screenshot) rather than to the renderer: its veil's picture is then made in memory too, since
@@ -48,9 +48,9 @@ bool frame_in_memory(Widget* widget)
 
 } // namespace
 
-void SetWidgetsFaderHost(WidgetsFaderHost* host) { g_host = host; }
+void SetWidgetsFaderHost(WidgetsFaderHost* host) { g_fader_host = host; }
 
-WidgetsFaderHost& GetWidgetsFaderHost() { return g_host ? *g_host : g_default_host; }
+WidgetsFaderHost& GetWidgetsFaderHost() { return g_fader_host ? *g_fader_host : g_default_host; }
 
 void SetDefaultFaderHostSize(int width, int height) { g_default_host.set_size(width, height); }
 

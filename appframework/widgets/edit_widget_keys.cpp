@@ -107,6 +107,8 @@ void EditWidget::Paste(const std::string& clipboard)
     mCursorPos += static_cast<int>(kept.size());
 }
 
+// Long on purpose: every key of the edit box in one place (moves, selection, clipboard, deletion), each a few
+// lines over the shared cursor and selection state, then the one check of the result.
 void EditWidget::ProcessKey(int key, wchar_t ch)
 {
     // Backspace is handled through its key code; Shift and Ctrl alone change nothing.

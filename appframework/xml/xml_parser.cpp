@@ -315,6 +315,8 @@ void XMLParser::store_attribute(XMLElement* element, const std::wstring& key, co
         element->attribute_order.push_back(key);
 }
 
+// One loop on purpose: a state machine over the characters of one element (tag, attributes, quotes, text,
+// comments), whose states are the loop's locals; split, each part would take and hand back all of them.
 bool XMLParser::NextElement(XMLElement* element)
 {
     for (;;) {

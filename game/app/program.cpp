@@ -193,6 +193,8 @@ void set_frame_hook(std::function<void(App&, int)> hook) { frame_hook() = std::m
 
 } // namespace testing
 
+// Long on purpose: the program's start-up and shut-down in their order, each step named by step() (the tests
+// follow them); split, the order that matters would be spread over several functions.
 int run_game(HINSTANCE instance)
 {
     tune_allocator();

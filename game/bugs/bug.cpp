@@ -6,6 +6,7 @@
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
 #include "game/session/game.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
@@ -27,20 +28,7 @@ std::string& failing_kind()
     return kind;
 }
 
-math::Point2<int> rounded(const math::Point2<float>& p)
-{
-    return math::Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
-}
-
 // The frame size of the spot's image, zeros without one.
-math::Dimensions2<int> frame_size(const kite::AnimationSpot& spot)
-{
-    if (!spot.animation_data())
-        return math::Dimensions2<int>(0, 0);
-    const std::int32_t* size = spot.animation_data()->frame_size();
-    return math::Dimensions2<int>(size[0], size[1]);
-}
-
 } // namespace
 
 namespace testing {

@@ -8,6 +8,7 @@
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/helper/helper_target.h"
 #include "game/vira/direction.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
@@ -21,7 +22,7 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const bug_table = "bugs";
+const char* const bugs_document = "bugs";
 const char* const kind = "helper";
 
 const std::uint64_t click_pause_ms = 15000;
@@ -30,19 +31,6 @@ const std::uint64_t boost_ms = 5000;
 // How far around a blocked first node a free one is looked for.
 const int step_search = 5;
 const int relocate_tries = 20;
-
-math::Dimensions2<int> frame_size(const kite::AnimationSpot& spot)
-{
-    if (!spot.animation_data())
-        return math::Dimensions2<int>(0, 0);
-    const std::int32_t* size = spot.animation_data()->frame_size();
-    return math::Dimensions2<int>(size[0], size[1]);
-}
-
-math::Vector2<float> as_floats(const math::Point2<int>& p)
-{
-    return math::Vector2<float>(static_cast<float>(p.x), static_cast<float>(p.y));
-}
 
 } // namespace
 
@@ -346,7 +334,7 @@ BugAnimationSelecter& Helper::animation_selecter(const std::string& name)
 void Helper::load_animation_set(const std::string& name, Spots& spots)
 {
     const std::string kind_path = std::string("root/bugs/") + kind;
-    kite::KitePropertyHolder kind_holder(kind_path, bug_table);
+    kite::KitePropertyHolder kind_holder(kind_path, bugs_document);
     const std::string folder = kind_holder.get_string("folder", kind);
     const BugAnimationSelecter::Images& images = animation_selecter(name).animations(kind, folder);
 

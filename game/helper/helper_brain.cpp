@@ -16,6 +16,7 @@
 #include "game/items/product.h"
 #include "game/items/vegetation.h"
 #include "game/session/game.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -39,11 +40,6 @@ float distance_to(float x, float y, const math::Vector2<float>& helper)
     const double dx = static_cast<double>(x) - helper.x;
     const double dy = static_cast<double>(y) - helper.y;
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
-}
-
-math::Point2<int> rounded(const math::Vector2<float>& p)
-{
-    return math::Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
 }
 
 } // namespace
@@ -98,6 +94,8 @@ void HelperBrain::whistle()
 
 void HelperBrain::reset() { target_.reset(); }
 
+// Long on purpose: the helper's choice in its order (the whistle, interrupted work, then products to gather,
+// hungry plants and bugs weighed as candidates, a walk when none), over the one list it picks from.
 void HelperBrain::choose_target()
 {
     helper_->release_cell();

@@ -41,7 +41,7 @@ float skill_factor(Vira* vira, const char* key)
 }
 
 // Pixels from one point to another, as float.
-float distance(const math::Point2<float>& a, const math::Vector2<float>& b)
+float float_distance(const math::Point2<float>& a, const math::Vector2<float>& b)
 {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -150,7 +150,7 @@ void HelperTargetAttackBug::update(float dt)
         helper->occupy_cell();
     }
 
-    const float d = distance(bug_->position(), helper->position());
+    const float d = float_distance(bug_->position(), helper->position());
     if (helper->attack_range() >= d && !is_finished() && helper->attack_ready()) {
         const WayMap::NodeIndex helper_node = node_under(map, helper->position().x, helper->position().y);
         const WayMap::NodeIndex bug_node = node_under(map, bug_->position().x, bug_->position().y);

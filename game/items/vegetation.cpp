@@ -12,6 +12,7 @@
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "game/vira/controllers.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -31,25 +32,18 @@ namespace {
 
 oxlin::Factory<Vegetation, 2> vegetation_factory(oxlin::factory_name<Vegetation>());
 
-const char* const vegetation_document = "vegetation";
+const char* const plant_document = "vegetation";
 // The hand reaches a hungry plant this far from its ridge's centre.
 const int pour_reach = 25;
 // A falling product lands within this many pixels of its fall point.
 const int drop_range = 200;
 const int drop_tries = 20;
 
-int rounded(float value) { return static_cast<int>(value + 0.5f); }
+int whole_rounded(float value) { return static_cast<int>(value + 0.5f); }
 
 float draw_between(int lo, int hi)
 {
     return static_cast<float>(lo) + static_cast<float>(hi - lo) * static_cast<float>(rand() / 32767.0);
-}
-
-int distance(const math::Point2<int>& a, const math::Point2<int>& b)
-{
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
 }
 
 float skill(Game* game, const std::string& key) { return game ? game->skills().factor(key) : 1.0f; }
@@ -153,8 +147,8 @@ void Vegetation::set_upgrade(int upgrade)
 void Vegetation::load_kind()
 {
     holder_.reset();
-    table_has_entry(vegetation_document, "root/vegetations/" + name_, "vegetation", name_);
-    holder_ = boost::make_shared<kite::KitePropertyHolder>("root/vegetations/" + name_, vegetation_document);
+    table_has_entry(plant_document, "root/vegetations/" + name_, "vegetation", name_);
+    holder_ = boost::make_shared<kite::KitePropertyHolder>("root/vegetations/" + name_, plant_document);
     using properties::make_property_value_updater;
     using properties::make_value_updater;
     image_offset_ = holder_->get_position("image_offset", math::Point2<int>(0, 0), make_value_updater(&image_offset_));
@@ -256,8 +250,8 @@ void Vegetation::start_hunger_period()
     Vira* farm = vira();
     const float k = skill(game, "hungry");
     const float w = game && farm ? game->weather().hungry_k(farm->weather()) : 1.0f;
-    const int lo = rounded(static_cast<float>(hunger_min_) * k * w);
-    const int hi = rounded(static_cast<float>(hunger_max_) * k * w);
+    const int lo = whole_rounded(static_cast<float>(hunger_min_) * k * w);
+    const int hi = whole_rounded(static_cast<float>(hunger_max_) * k * w);
     hunger_time_left_ = hunger_period_ = draw_between(lo, hi);
     if (game)
         game->events().vegetation_hunger_start(this, poured_by_player_);
@@ -269,11 +263,11 @@ float Vegetation::next_product_delay()
     Vira* farm = vira();
     const float k = skill(game, "new_product") * skill(game, "new_product_specific_" + name_);
     const float w = game && farm ? game->weather().product_k(farm->weather()) : 1.0f;
-    int lo = rounded(static_cast<float>(min_product_delay_) * k * w);
+    int lo = whole_rounded(static_cast<float>(min_product_delay_) * k * w);
     if (day_start_)
         lo = 0;
     day_start_ = false;
-    const int hi = rounded(static_cast<float>(max_product_delay_) * k * w);
+    const int hi = whole_rounded(static_cast<float>(max_product_delay_) * k * w);
     return draw_between(lo, hi);
 }
 

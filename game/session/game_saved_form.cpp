@@ -10,6 +10,7 @@
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
 #include "game/items/weapon.h"
+#include "game/services/saved_flags.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -23,10 +24,6 @@ namespace oxlin::brackenfold {
 namespace {
 
 const std::uint32_t game_version = 3;
-
-void write_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
-
-bool read_flag(io::IStream& stream) { return stream.read_pod<std::uint8_t>() != 0; }
 
 void write_string_set(io::OStream& stream, const std::set<std::string>& set)
 {

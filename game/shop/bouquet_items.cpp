@@ -9,6 +9,7 @@
 #include "appframework/image/image.h"
 #include "game/session/game.h"
 #include "game/shop/bouquet_data.h"
+#include "game/services/field_geometry.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
@@ -19,13 +20,6 @@ namespace {
 
 const char* const box_entry = "root/bouquets_screen/box";
 const int snap_distance = 30;
-
-int distance(const math::Point2<int>& a, const math::Point2<int>& b)
-{
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
 
 void draw_stretched(Kite::Graphics* g, Kite::Image* image, float cx, float cy, float s)
 {

@@ -17,7 +17,7 @@ constexpr std::uint32_t record_version = 1;
 constexpr std::uint32_t snapshot_version = 1;
 
 void write_u8(io::OStream& stream, bool value) { stream.write_pod(static_cast<std::uint8_t>(value ? 1 : 0)); }
-void write_i32(io::OStream& stream, std::int32_t value) { stream.write_pod(static_cast<std::uint32_t>(value)); }
+void write_signed(io::OStream& stream, std::int32_t value) { stream.write_pod(static_cast<std::uint32_t>(value)); }
 
 bool read_u8(io::IStream& stream)
 {
@@ -45,11 +45,11 @@ void write_snapshot(io::OStream& stream, const QuestStateSnapshot& s)
     stream.write_pod(snapshot_version);
     write_u8(stream, s.stored);
     for (const std::int32_t value : {s.barrels, s.max_barrels, s.boxes, s.max_boxes})
-        write_i32(stream, value);
+        write_signed(stream, value);
     for (const bool flag : {s.has_well, s.buy_well_enabled, s.buy_water_enabled, s.manual_work_enabled})
         write_u8(stream, flag);
     for (const std::int32_t value : {s.money, s.installed_ridges, s.total_ridges})
-        write_i32(stream, value);
+        write_signed(stream, value);
     io::write_chars(stream, s.pests_key);
     io::write_string_vector(stream, s.reserved_names);
     write_u8(stream, s.has_helper);
@@ -113,7 +113,7 @@ void QuestManager::save(io::OStream& stream) const
     stream.write_pod(static_cast<std::uint32_t>(day_delays_.size()));
     for (const auto& [id, day] : day_delays_) {
         io::write_chars(stream, id);
-        write_i32(stream, day);
+        write_signed(stream, day);
     }
     io::write_string_vector(stream, journal_);
     write_u8(stream, news_);

@@ -31,7 +31,7 @@ bool is_lowered(const std::string& key)
 }
 
 // A document value that is not finite counts as 0, like a missing one.
-float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
+float finite_amount_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 // Levels taken as an index into the skill's levels: a saved count outside 0..defined is held to that range.
 std::size_t taken_index(std::int32_t taken, std::size_t defined)
@@ -56,13 +56,13 @@ Skills::Skills()
             Level amounts;
             for (pugi::xml_node key = level.first_child(); key; key = key.next_sibling())
                 if (const pugi::xml_attribute k = key.attribute("k"))
-                    amounts[key.name()] = finite_or_zero(k.as_float());
+                    amounts[key.name()] = finite_amount_or_zero(k.as_float());
             levels.push_back(std::move(amounts));
         }
         levels_taken_[skill.name()] = 0;
     }
     for (const pugi::xml_attribute limit : document.node("character/skill_limits").attributes())
-        limits_[limit.name()] = finite_or_zero(limit.as_float());
+        limits_[limit.name()] = finite_amount_or_zero(limit.as_float());
 }
 
 float Skills::factor(const std::string& key) const

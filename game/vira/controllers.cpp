@@ -7,6 +7,7 @@
 #include "game/items/item_record.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"
@@ -34,11 +35,6 @@ const char* const gather_settings_path = "root/common/gether_product_effect";
 // Every fall starts at this speed and gains this much per second.
 const float drop_start_speed = 500.0f;
 const float drop_acceleration = 100.0f;
-
-math::Vector2<float> as_floats(const math::Point2<int>& point)
-{
-    return math::Vector2<float>(static_cast<float>(point.x), static_cast<float>(point.y));
-}
 
 void start_two_point_path(kite::PositionsPath& path, kite::PositionsPathMover& mover, const math::Point2<int>& from,
                           const math::Point2<int>& to)

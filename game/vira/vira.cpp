@@ -29,12 +29,6 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-// The application window the field covers, and the size of a grid node.
-const int field_width = 800;
-const int field_height = 600;
-const int node_width = 25;
-const int node_height = 15;
-
 math::Point2<int> read_pair(const pugi::xml_attribute& attribute, bool& ok)
 {
     const std::vector<int> xy = read_int_list(attribute.value());

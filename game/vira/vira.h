@@ -235,6 +235,12 @@ public:
 private:
     friend struct testing::ViraAccess;
 
+    // The application window the walkable grid covers, and the size of a grid node.
+    static constexpr int field_width = 800;
+    static constexpr int field_height = 600;
+    static constexpr int node_width = 25;
+    static constexpr int node_height = 15;
+
     // The plants' and flying products' share of the day.
     void update_plants(float dt);
     void update_flying_products();

@@ -17,6 +17,7 @@
 #include "game/session/game.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -32,18 +33,6 @@ const int item_radius = 20;
 const int item_search_range = 3;
 
 // Truncated square root of the integer squared distance.
-int distance(const math::Point2<int>& a, const math::Point2<int>& b)
-{
-    const long long dx = a.x - b.x;
-    const long long dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-}
-
-math::Point2<int> rounded(const math::Vector2<float>& p)
-{
-    return math::Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
-}
-
 bool within_reach(FlyingProduct& flying, const math::Point2<int>& point)
 {
     // The field view moves a falling product when it draws it; a farm that is not drawn (headless) is asked about
@@ -51,11 +40,6 @@ bool within_reach(FlyingProduct& flying, const math::Point2<int>& point)
     flying.follow_controller();
     const boost::shared_ptr<Product> product = flying.product();
     return product && distance(rounded(flying.position()), point) < product->radius(product->name());
-}
-
-math::Vector2<float> as_floats(const math::Point2<int>& p)
-{
-    return math::Vector2<float>(static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
 } // namespace

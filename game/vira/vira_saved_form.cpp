@@ -16,6 +16,7 @@
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
 #include "game/screens/farm/well_control.h"
+#include "game/services/saved_flags.h"
 #include "game/shop/bouquet_data.h"
 #include "game/vira/controllers.h"
 #include "game/vira/obstacle.h"
@@ -31,16 +32,6 @@ namespace oxlin::brackenfold {
 namespace {
 
 const std::uint32_t farm_version = 6;
-
-// The application window the grid covers, and the size of a grid node.
-const int field_width = 800;
-const int field_height = 600;
-const int node_width = 25;
-const int node_height = 15;
-
-void write_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
-
-bool read_flag(io::IStream& stream) { return stream.read_pod<std::uint8_t>() != 0; }
 
 // A list count read as a signed number: 0 or less reads no elements.
 std::int32_t read_signed_count(io::IStream& stream)

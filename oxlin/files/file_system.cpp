@@ -17,7 +17,7 @@ constexpr int k_unique_attempts = 101;
 constexpr int k_csidl_appdata = 26;
 constexpr DWORD k_reparse_point = 0x400;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
 bool is_link(const std::string& path, DWORD attributes)
 {
@@ -32,7 +32,7 @@ bool path_exists(const std::string& path) { return GetFileAttributesA(path.c_str
 std::string with_separator(std::string_view folder)
 {
     std::string path(folder);
-    if (!path.empty() && !is_separator(path.back()))
+    if (!path.empty() && !is_path_separator(path.back()))
         path += '/';
     return path;
 }
@@ -94,7 +94,7 @@ bool create_directories(const char* path)
     const std::string_view text(path);
     // The folder part: everything before the last separator.
     std::size_t end = text.size();
-    while (end > 0 && !is_separator(text[end - 1]))
+    while (end > 0 && !is_path_separator(text[end - 1]))
         --end;
     std::string_view folder = text.substr(0, end);
 
@@ -104,26 +104,26 @@ bool create_directories(const char* path)
         folder.remove_prefix(2);
     }
     std::size_t pos = 0;
-    if (folder.size() >= 2 && is_separator(folder[0]) && is_separator(folder[1])) {
+    if (folder.size() >= 2 && is_path_separator(folder[0]) && is_path_separator(folder[1])) {
         // A network share: the server part is taken as it is.
         pos = 2;
-        while (pos < folder.size() && !is_separator(folder[pos]))
+        while (pos < folder.size() && !is_path_separator(folder[pos]))
             ++pos;
         built.append(folder.substr(0, pos));
-    } else if (!folder.empty() && is_separator(folder[0])) {
+    } else if (!folder.empty() && is_path_separator(folder[0])) {
         built += '/';
     }
     while (pos < folder.size()) {
-        while (pos < folder.size() && is_separator(folder[pos]))
+        while (pos < folder.size() && is_path_separator(folder[pos]))
             ++pos;
         std::size_t stop = pos;
-        while (stop < folder.size() && !is_separator(folder[stop]))
+        while (stop < folder.size() && !is_path_separator(folder[stop]))
             ++stop;
         if (stop == pos)
             break;
         const std::string_view element = folder.substr(pos, stop - pos);
         pos = stop;
-        if (!built.empty() && !is_separator(built.back()))
+        if (!built.empty() && !is_path_separator(built.back()))
             built += '/';
         built.append(element);
         if (element == "." || element == "..")
@@ -141,7 +141,7 @@ bool delete_tree(const char* folder)
     if (!folder || !*folder)
         return false;
     std::string root(folder);
-    if (is_separator(root.back()))
+    if (is_path_separator(root.back()))
         root.pop_back();
     if (root.empty())
         return false;

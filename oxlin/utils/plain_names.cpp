@@ -11,7 +11,7 @@ bool is_name_char(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_name_separator(char c) { return c == '/' || c == '\\'; }
 
 } // namespace
 
@@ -30,7 +30,7 @@ bool is_contained_path(std::string_view path)
     std::size_t start = 0;
     for (;;) {
         std::size_t end = start;
-        while (end < path.size() && !is_separator(path[end]))
+        while (end < path.size() && !is_name_separator(path[end]))
             ++end;
         const std::string_view part = path.substr(start, end - start);
         if (part.empty() || part == "." || part == "..")

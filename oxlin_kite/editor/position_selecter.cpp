@@ -20,7 +20,7 @@ constexpr int escape_key = 27;
 
 std::string point_text(const math::Vector2<int>& value) { return properties::pair_to_text(value.x, value.y); }
 
-std::wstring widened(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring widened_name(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 void draw_cross(Kite::Graphics* g, const math::Point2<int>& at)
 {
@@ -71,7 +71,7 @@ void PositionOnWindowPropertyValueSelecter::ObjectSelecterControl::on_draw(Kite:
 {
     const std::shared_ptr<Kite::SysFont> font = SysFontCache::instance().get("Courier New", 12);
     const math::Point2<int> at_origin = origin();
-    const std::wstring label = widened(point_text(current_point - at_origin));
+    const std::wstring label = widened_name(point_text(current_point - at_origin));
     const int width = font->StringWidth(label);
     const int height = font->GetHeight();
     const int ascent = font->GetAscent();

@@ -19,7 +19,7 @@ void fail_unless_plain(io::IStream& stream, const std::string& name, bool may_be
         stream.add_state(io::state_failed);
 }
 
-void write_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
+void write_quest_flag(io::OStream& stream, bool flag) { stream.write_pod(static_cast<std::uint8_t>(flag ? 1 : 0)); }
 
 } // namespace
 
@@ -100,7 +100,7 @@ void SubQuest::write(io::OStream& stream) const
     io::write_wchars(stream, header_);
     io::write_chars(stream, holder_);
     write_elements(stream, actions_);
-    write_flag(stream, dialog_ != nullptr);
+    write_quest_flag(stream, dialog_ != nullptr);
     if (dialog_)
         dialog_->write(stream);
 }
@@ -198,7 +198,7 @@ void Quest::write(io::OStream& stream) const
     io::write_chars(stream, name_);
     io::write_wchars(stream, header_);
     io::write_wchars(stream, detail_);
-    write_flag(stream, enabled_);
+    write_quest_flag(stream, enabled_);
     stream.write_pod(static_cast<std::uint32_t>(status_));
     write_elements(stream, enable_conditions_);
     io::write_string_vector(stream, initial_sub_quests_);

@@ -25,8 +25,8 @@ public:
     }
 };
 
-AnimationFiles g_files;
-const bool g_installed = (set_a3d_animation_files(&g_files), true);
+AnimationFiles g_linked_files;
+const bool g_link_installed = (set_a3d_animation_files(&g_linked_files), true);
 
 } // namespace
 

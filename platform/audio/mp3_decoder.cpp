@@ -12,8 +12,8 @@ namespace platform::audio {
 
 namespace {
 
-constexpr std::size_t max_decoded_bytes = 0x0FFFFFFF;
-constexpr long max_file_bytes = 256L << 20;
+constexpr std::size_t mp3_max_decoded_bytes = 0x0FFFFFFF;
+constexpr long mp3_max_file_bytes = 256L << 20;
 
 struct HandleCloser {
     void operator()(mpg123_handle* h) const
@@ -71,7 +71,7 @@ std::optional<DecodedPcm> decode_mp3(const std::uint8_t* data, std::size_t size)
             formatted = true;
         }
         if (done > 0) {
-            if ((out.samples.size() * 2 + done) > max_decoded_bytes)
+            if ((out.samples.size() * 2 + done) > mp3_max_decoded_bytes)
                 return std::nullopt;
             const auto* samples = reinterpret_cast<const std::int16_t*>(chunk.data());
             out.samples.insert(out.samples.end(), samples, samples + done / 2);
@@ -96,7 +96,7 @@ std::optional<DecodedPcm> decode_mp3_file(const std::string& path)
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > static_cast<std::size_t>(max_file_bytes)) {
+        if (bytes.size() > static_cast<std::size_t>(mp3_max_file_bytes)) {
             std::fclose(file);
             return std::nullopt;
         }

@@ -25,7 +25,7 @@ struct CommandLineState {
     std::function<void(UINT)> exit_hook;
 };
 
-CommandLineState& state()
+CommandLineState& command_line_state()
 {
     static CommandLineState s;
     return s;
@@ -101,7 +101,7 @@ namespace testing {
 
 void set_command_line_arguments(std::optional<std::vector<std::string>> arguments)
 {
-    CommandLineState& s = state();
+    CommandLineState& s = command_line_state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.arguments = std::move(arguments);
     s.text.reset();
@@ -109,14 +109,14 @@ void set_command_line_arguments(std::optional<std::vector<std::string>> argument
 
 void set_command_line_text(std::optional<std::string> text)
 {
-    CommandLineState& s = state();
+    CommandLineState& s = command_line_state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.text = std::move(text);
 }
 
 void set_exit_hook(std::function<void(UINT)> hook)
 {
-    CommandLineState& s = state();
+    CommandLineState& s = command_line_state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.exit_hook = std::move(hook);
 }
@@ -127,14 +127,14 @@ void set_exit_hook(std::function<void(UINT)> hook)
 
 LPSTR GetCommandLineA()
 {
-    auto& s = platform::state();
+    auto& s = platform::command_line_state();
     std::lock_guard<std::mutex> guard(s.lock);
     return platform::current_text(s).data();
 }
 
 LPWSTR GetCommandLineW()
 {
-    auto& s = platform::state();
+    auto& s = platform::command_line_state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.wide = platform::utf8_to_wide(platform::current_text(s));
     return s.wide.data();
@@ -144,7 +144,7 @@ void ExitProcess(UINT exit_code)
 {
     std::function<void(UINT)> hook;
     {
-        auto& s = platform::state();
+        auto& s = platform::command_line_state();
         std::lock_guard<std::mutex> guard(s.lock);
         hook = s.exit_hook;
     }

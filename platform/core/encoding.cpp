@@ -274,7 +274,7 @@ Page page_of(UINT code_page)
     }
 }
 
-int fail(DWORD code)
+int fail_conversion(DWORD code)
 {
     SetLastError(code);
     return 0;
@@ -285,12 +285,12 @@ template <typename Char>
 int deliver(const std::basic_string<Char>& result, Char* output, int output_size)
 {
     if (result.size() > 0x7FFFFFFFu)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_conversion(ERROR_INVALID_PARAMETER);
     const int needed = static_cast<int>(result.size());
     if (output_size == 0)
         return needed;
     if (needed > output_size)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_conversion(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(output, result.data(), result.size() * sizeof(Char));
     return needed;
 }
@@ -300,18 +300,18 @@ int deliver(const std::basic_string<Char>& result, Char* output, int output_size
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_length, LPWSTR output, int output_size)
 {
     if (!source || source_length == 0 || source_length < -1 || output_size < 0 || (output_size > 0 && !output))
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_conversion(ERROR_INVALID_PARAMETER);
     const Page page = page_of(code_page);
     if (page == Page::unknown)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_conversion(ERROR_INVALID_PARAMETER);
     if (page == Page::utf8_strict) {
         if (flags & ~MB_ERR_INVALID_CHARS)
-            return fail(ERROR_INVALID_FLAGS);
+            return fail_conversion(ERROR_INVALID_FLAGS);
     } else {
         if (flags & ~(MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS))
-            return fail(ERROR_INVALID_FLAGS);
+            return fail_conversion(ERROR_INVALID_FLAGS);
         if ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE))
-            return fail(ERROR_INVALID_FLAGS);
+            return fail_conversion(ERROR_INVALID_FLAGS);
     }
     const std::size_t n = source_length == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(source_length);
 
@@ -325,7 +325,7 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH source, int source_le
             reinterpret_cast<const unsigned char*>(source), n, [&](char32_t c) { result += static_cast<wchar_t>(c); },
             bad);
         if (bad && (flags & MB_ERR_INVALID_CHARS))
-            return fail(ERROR_NO_UNICODE_TRANSLATION);
+            return fail_conversion(ERROR_NO_UNICODE_TRANSLATION);
     }
     return deliver(result, output, output_size);
 }
@@ -334,18 +334,18 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_l
                         LPCCH default_char, LPBOOL used_default_char)
 {
     if (!source || source_length == 0 || source_length < -1 || output_size < 0 || (output_size > 0 && !output))
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_conversion(ERROR_INVALID_PARAMETER);
     const Page page = page_of(code_page);
     if (page == Page::unknown)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_conversion(ERROR_INVALID_PARAMETER);
     if (page == Page::utf8_strict) {
         if (default_char || used_default_char)
-            return fail(ERROR_INVALID_PARAMETER);
+            return fail_conversion(ERROR_INVALID_PARAMETER);
         if (flags & ~WC_ERR_INVALID_CHARS)
-            return fail(ERROR_INVALID_FLAGS);
+            return fail_conversion(ERROR_INVALID_FLAGS);
     } else if (page == Page::cp1251) {
         if (flags & WC_ERR_INVALID_CHARS)
-            return fail(ERROR_INVALID_FLAGS);
+            return fail_conversion(ERROR_INVALID_FLAGS);
     }
     if (used_default_char)
         *used_default_char = FALSE;
@@ -381,7 +381,7 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWCH source, int source_l
             }
         });
         if (invalid && (flags & WC_ERR_INVALID_CHARS))
-            return fail(ERROR_NO_UNICODE_TRANSLATION);
+            return fail_conversion(ERROR_NO_UNICODE_TRANSLATION);
     }
     if (used_default_char && used_default)
         *used_default_char = TRUE;

@@ -174,6 +174,8 @@ std::uint32_t signal_of(DWORD code)
 
 } // namespace
 
+// Long on purpose: the dump's streams written in their file order into one buffer, each directory entry
+// pointing at bytes written before it; the layout reads top to bottom as the file lies.
 BOOL MiniDumpWriteDump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION exception,
                        PVOID user_streams, PVOID callback)
 {

@@ -11,7 +11,7 @@ using platform::ticks_of;
 
 namespace {
 
-BOOL fail(DWORD error)
+BOOL fail_times(DWORD error)
 {
     SetLastError(error);
     return FALSE;
@@ -65,10 +65,10 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
 BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time)
 {
     if (!file_time || !system_time)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     ULONGLONG ticks = ticks_of(*file_time);
     if (ticks > 0x7FFFFFFFFFFFFFFFULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     const ULONGLONG seconds = ticks / 10000000ULL;
     const long long days = static_cast<long long>(seconds / 86400);
     const unsigned in_day = static_cast<unsigned>(seconds % 86400);
@@ -90,14 +90,14 @@ BOOL FileTimeToSystemTime(const FILETIME* file_time, LPSYSTEMTIME system_time)
 BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME file_time)
 {
     if (!st || !file_time)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     static const unsigned k_days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 || st->wHour > 23 ||
         st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     unsigned month_days = k_days_in_month[st->wMonth - 1] + (st->wMonth == 2 && leap(st->wYear) ? 1 : 0);
     if (st->wDay > month_days)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     const long long days = days_from_civil(st->wYear, st->wMonth, st->wDay) - days_from_civil(1601, 1, 1);
     const ULONGLONG seconds =
         static_cast<ULONGLONG>(days) * 86400ULL + st->wHour * 3600ULL + st->wMinute * 60ULL + st->wSecond;
@@ -108,7 +108,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME file_time)
 BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_time)
 {
     if (!file_time || !local_time)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     // As on Windows, the zone's present offset from UTC applies, whatever the date.
     time_t now = ::time(nullptr);
     struct tm local;
@@ -116,7 +116,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* file_time, LPFILETIME local_time)
     const long long shift = static_cast<long long>(local.tm_gmtoff) * 10000000LL;
     const ULONGLONG ticks = ticks_of(*file_time);
     if (shift < 0 && ticks < static_cast<ULONGLONG>(-shift))
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_times(ERROR_INVALID_PARAMETER);
     *local_time = filetime_of(ticks + static_cast<ULONGLONG>(shift));
     return TRUE;
 }

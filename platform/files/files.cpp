@@ -53,7 +53,7 @@ BOOL fail_errno(int error, const std::string& native = {})
     return fail(platform::error_from_errno(error));
 }
 
-std::string narrow(LPCWSTR wide) { return wide ? platform::path_to_utf8(wide) : std::string(); }
+std::string narrow_path(LPCWSTR wide) { return wide ? platform::path_to_utf8(wide) : std::string(); }
 
 bool read_only(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
@@ -417,7 +417,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flags_and_attributes, HANDLE)
 {
-    return create_file(name ? narrow(name).c_str() : nullptr, access, disposition, flags_and_attributes);
+    return create_file(name ? narrow_path(name).c_str() : nullptr, access, disposition, flags_and_attributes);
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped)
@@ -636,15 +636,15 @@ BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* last_a
 }
 
 BOOL DeleteFileA(LPCSTR name) { return delete_file(name); }
-BOOL DeleteFileW(LPCWSTR name) { return delete_file(name ? narrow(name).c_str() : nullptr); }
+BOOL DeleteFileW(LPCWSTR name) { return delete_file(name ? narrow_path(name).c_str() : nullptr); }
 
 BOOL MoveFileA(LPCSTR from, LPCSTR to) { return move_file(from, to, 0); }
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, 0); }
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) { return move_file(from, to, flags); }
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
-    std::string f = narrow(from);
-    std::string t = narrow(to);
+    std::string f = narrow_path(from);
+    std::string t = narrow_path(to);
     return move_file(from ? f.c_str() : nullptr, to ? t.c_str() : nullptr, flags);
 }
 
@@ -656,25 +656,25 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL fail_if_exists)
 }
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL fail_if_exists)
 {
-    std::string f = narrow(from);
-    std::string t = narrow(to);
+    std::string f = narrow_path(from);
+    std::string t = narrow_path(to);
     return CopyFileA(from ? f.c_str() : nullptr, to ? t.c_str() : nullptr, fail_if_exists);
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) { return create_directory(name); }
 BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES)
 {
-    return create_directory(name ? narrow(name).c_str() : nullptr);
+    return create_directory(name ? narrow_path(name).c_str() : nullptr);
 }
 BOOL RemoveDirectoryA(LPCSTR name) { return remove_directory(name); }
-BOOL RemoveDirectoryW(LPCWSTR name) { return remove_directory(name ? narrow(name).c_str() : nullptr); }
+BOOL RemoveDirectoryW(LPCWSTR name) { return remove_directory(name ? narrow_path(name).c_str() : nullptr); }
 
 DWORD GetFileAttributesA(LPCSTR name) { return get_attributes(name); }
-DWORD GetFileAttributesW(LPCWSTR name) { return get_attributes(name ? narrow(name).c_str() : nullptr); }
+DWORD GetFileAttributesW(LPCWSTR name) { return get_attributes(name ? narrow_path(name).c_str() : nullptr); }
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) { return set_attributes(name, attributes); }
 BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes)
 {
-    return set_attributes(name ? narrow(name).c_str() : nullptr, attributes);
+    return set_attributes(name ? narrow_path(name).c_str() : nullptr, attributes);
 }
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info)
 {
@@ -682,5 +682,5 @@ BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info
 }
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info)
 {
-    return get_attributes_ex(name ? narrow(name).c_str() : nullptr, level, info);
+    return get_attributes_ex(name ? narrow_path(name).c_str() : nullptr, level, info);
 }

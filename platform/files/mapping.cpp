@@ -70,7 +70,7 @@ std::shared_ptr<Section> find_named(Mappings& m, const std::string& name)
     return section;
 }
 
-HANDLE fail(DWORD error)
+HANDLE fail_mapping(DWORD error)
 {
     SetLastError(error);
     return nullptr;
@@ -80,7 +80,7 @@ HANDLE create_mapping(HANDLE file_handle, DWORD protect, DWORD size_high, DWORD 
 {
     const DWORD page = protect & 0xFF;
     if (page != PAGE_READONLY && page != PAGE_READWRITE && page != PAGE_WRITECOPY)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_mapping(ERROR_INVALID_PARAMETER);
 
     Mappings& m = mappings();
     std::lock_guard<std::mutex> guard(m.lock);
@@ -98,34 +98,34 @@ HANDLE create_mapping(HANDLE file_handle, DWORD protect, DWORD size_high, DWORD 
     section->size = (static_cast<ULONGLONG>(size_high) << 32) | size_low;
     if (file_handle == INVALID_HANDLE_VALUE) {
         if (section->size == 0)
-            return fail(ERROR_INVALID_PARAMETER);
+            return fail_mapping(ERROR_INVALID_PARAMETER);
         section->fd = ::memfd_create("section", MFD_CLOEXEC);
         if (section->fd < 0 || ::ftruncate(section->fd, static_cast<off_t>(section->size)) != 0)
-            return fail(platform::error_from_errno(errno));
+            return fail_mapping(platform::error_from_errno(errno));
     } else {
         std::shared_ptr<platform::FileObject> file = platform::file_from_handle(file_handle);
         if (!file)
             return nullptr;
         if (!file->can_read || (page == PAGE_READWRITE && !file->can_write))
-            return fail(ERROR_ACCESS_DENIED);
+            return fail_mapping(ERROR_ACCESS_DENIED);
         struct stat st;
         if (::fstat(file->fd, &st) != 0)
-            return fail(platform::error_from_errno(errno));
+            return fail_mapping(platform::error_from_errno(errno));
         const auto file_size = static_cast<ULONGLONG>(st.st_size);
         if (section->size == 0) {
             if (file_size == 0)
-                return fail(ERROR_FILE_INVALID);
+                return fail_mapping(ERROR_FILE_INVALID);
             section->size = file_size;
         } else if (section->size > file_size) {
             // A writable mapping larger than its file grows the file, as on Windows.
             if (page != PAGE_READWRITE)
-                return fail(ERROR_NOT_ENOUGH_MEMORY);
+                return fail_mapping(ERROR_NOT_ENOUGH_MEMORY);
             if (::ftruncate(file->fd, static_cast<off_t>(section->size)) != 0)
-                return fail(platform::error_from_errno(errno));
+                return fail_mapping(platform::error_from_errno(errno));
         }
         section->fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
         if (section->fd < 0)
-            return fail(platform::error_from_errno(errno));
+            return fail_mapping(platform::error_from_errno(errno));
     }
     if (!key.empty())
         m.named[key] = section;
@@ -137,17 +137,17 @@ HANDLE create_mapping(HANDLE file_handle, DWORD protect, DWORD size_high, DWORD 
 HANDLE open_mapping(const char* name)
 {
     if (!name || !*name)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_mapping(ERROR_INVALID_PARAMETER);
     Mappings& m = mappings();
     std::lock_guard<std::mutex> guard(m.lock);
     std::shared_ptr<Section> section = find_named(m, name);
     if (!section)
-        return fail(ERROR_FILE_NOT_FOUND);
+        return fail_mapping(ERROR_FILE_NOT_FOUND);
     SetLastError(ERROR_SUCCESS);
     return platform::add_handle(std::make_shared<SectionHandle>(std::move(section)));
 }
 
-std::string narrow(LPCWSTR wide) { return wide ? platform::path_to_utf8(wide) : std::string(); }
+std::string narrow_name(LPCWSTR wide) { return wide ? platform::path_to_utf8(wide) : std::string(); }
 
 } // namespace
 
@@ -160,7 +160,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD size_high, DWORD size_low,
                           LPCWSTR name)
 {
-    std::string n = narrow(name);
+    std::string n = narrow_name(name);
     return create_mapping(file, protect, size_high, size_low, name ? n.c_str() : nullptr);
 }
 
@@ -168,7 +168,7 @@ HANDLE OpenFileMappingA(DWORD, BOOL, LPCSTR name) { return open_mapping(name); }
 
 HANDLE OpenFileMappingW(DWORD, BOOL, LPCWSTR name)
 {
-    std::string n = narrow(name);
+    std::string n = narrow_name(name);
     return open_mapping(name ? n.c_str() : nullptr);
 }
 
@@ -176,25 +176,25 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offs
 {
     std::shared_ptr<SectionHandle> handle = platform::find_handle_as<SectionHandle>(mapping);
     if (!handle)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_mapping(ERROR_INVALID_HANDLE);
     const std::shared_ptr<Section>& section = handle->section;
     const ULONGLONG offset = (static_cast<ULONGLONG>(offset_high) << 32) | offset_low;
     if (offset % k_allocation_granularity != 0)
-        return fail(ERROR_MAPPED_ALIGNMENT);
+        return fail_mapping(ERROR_MAPPED_ALIGNMENT);
     if (offset >= section->size)
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_mapping(ERROR_ACCESS_DENIED);
     const ULONGLONG length = size == 0 ? section->size - offset : size;
     if (length > section->size - offset)
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_mapping(ERROR_ACCESS_DENIED);
     const bool copy = access == FILE_MAP_COPY;
     const bool write = (access & FILE_MAP_WRITE) != 0;
     if (write && section->protect != PAGE_READWRITE)
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_mapping(ERROR_ACCESS_DENIED);
     const int prot = PROT_READ | (write || copy ? PROT_WRITE : 0);
     void* address = ::mmap(nullptr, static_cast<std::size_t>(length), prot, copy ? MAP_PRIVATE : MAP_SHARED,
                            section->fd, static_cast<off_t>(offset));
     if (address == MAP_FAILED)
-        return fail(platform::error_from_errno(errno));
+        return fail_mapping(platform::error_from_errno(errno));
     Mappings& m = mappings();
     std::lock_guard<std::mutex> guard(m.lock);
     m.views[reinterpret_cast<UINT_PTR>(address)] =

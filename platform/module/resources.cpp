@@ -17,7 +17,7 @@ struct Table {
 
 // Made on first use and never destroyed, so that registrations from static initialisers of any object file find
 // it and lookups after main returns still answer.
-Table& table()
+Table& resource_table()
 {
     static Table& instance = *new Table;
     return instance;
@@ -27,7 +27,7 @@ Table& table()
 
 bool register_resource(int type, int id, const unsigned char* bytes, std::size_t size)
 {
-    Table& t = table();
+    Table& t = resource_table();
     const std::lock_guard<std::mutex> guard(t.lock);
     t.resources[{type, id}] = std::span<const unsigned char>(bytes, size);
     return true;
@@ -37,7 +37,7 @@ std::optional<std::span<const unsigned char>> find_resource(HMODULE module, int 
 {
     if (module != nullptr && module != executable_module())
         return std::nullopt;
-    Table& t = table();
+    Table& t = resource_table();
     const std::lock_guard<std::mutex> guard(t.lock);
     const auto it = t.resources.find({type, id});
     if (it == t.resources.end())

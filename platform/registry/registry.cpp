@@ -460,11 +460,11 @@ LSTATUS delete_key(HKEY parent, const char* sub_key)
     });
 }
 
-std::string narrow(LPCWSTR text) { return text ? wide_to_utf8(text) : std::string(); }
+std::string narrow_key(LPCWSTR text) { return text ? wide_to_utf8(text) : std::string(); }
 
 // Wide sub-key and value names: null stays null.
 struct NarrowName {
-    explicit NarrowName(LPCWSTR w) : is_null(!w), text(narrow(w)) {}
+    explicit NarrowName(LPCWSTR w) : is_null(!w), text(narrow_key(w)) {}
     const char* get() const { return is_null ? nullptr : text.c_str(); }
     bool is_null;
     std::string text;

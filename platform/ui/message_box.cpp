@@ -25,7 +25,7 @@ struct State {
     std::deque<testing::ShownMessageBox> shown;
 };
 
-State& state()
+State& message_box_state()
 {
     static State s;
     return s;
@@ -67,7 +67,7 @@ int show_message_box(HWND owner, const std::string& text, const std::string& cap
     bool scripted = false;
     int answer = 0;
     {
-        State& s = state();
+        State& s = message_box_state();
         std::lock_guard<std::mutex> lock(s.mutex);
         s.shown.push_back({caption, text, type});
         if (s.shown.size() > kHistoryLimit)
@@ -94,28 +94,28 @@ namespace testing {
 
 void script_message_box_answers(const std::vector<int>& answers)
 {
-    State& s = state();
+    State& s = message_box_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.answers.insert(s.answers.end(), answers.begin(), answers.end());
 }
 
 void clear_message_box_answers()
 {
-    State& s = state();
+    State& s = message_box_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.answers.clear();
 }
 
 std::vector<ShownMessageBox> shown_message_boxes()
 {
-    State& s = state();
+    State& s = message_box_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return {s.shown.begin(), s.shown.end()};
 }
 
 void clear_shown_message_boxes()
 {
-    State& s = state();
+    State& s = message_box_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.shown.clear();
 }

@@ -25,34 +25,6 @@ const std::set<std::string> made_by_the_tool = {"atlas", "psi", "shadow", "panel
 // Placeholders whatever they are given: a ramp, a disc of a fruit, panels of a comic, a striped banner.
 const std::set<std::string> always_placeholders = {"gradient", "product", "comics", "logo"};
 
-// TEMPORARY, until the branch art-towns is merged (its drawings of the later towns, their people and the credits
-// land there, and the program's icon; the list goes with the merge): the pictures that branch replaces.
-const std::set<std::string> drawn_elsewhere = {
-    "main_menu/credits_background",
-    "game/towns/location_3",
-    "game/towns/location_4",
-    "game/towns/quests/talkers/carter",
-    "game/towns/quests/talkers/shepherd",
-    "game/towns/quests/talkers/baker",
-    "game/towns/quests/talkers/warden",
-    "game/towns/quests/talkers/fisher",
-    "game/towns/quests/talkers/florist",
-    "game/towns/quests/talkers/elder",
-    "game/towns/quests/holders/carter",
-    "game/towns/quests/holders/shepherd",
-    "game/towns/quests/holders/baker",
-    "game/towns/quests/holders/warden",
-    "game/towns/quests/holders/fisher",
-    "game/towns/quests/holders/florist",
-    "game/towns/quests/holders/elder",
-    "brackenfold_16",
-    "brackenfold_32",
-    "brackenfold_48",
-    "brackenfold_64",
-    "brackenfold_128",
-    "brackenfold_256",
-};
-
 // "file.xml: <tag name="...">: what" for each placeholder picture of one recipe (and, for an atlas, its icons).
 void check_recipe(const std::string& file, const pugi::xml_node& node, std::vector<std::string>& found)
 {
@@ -79,7 +51,7 @@ void check_recipe(const std::string& file, const pugi::xml_node& node, std::vect
         report("its content has no SVG source: made by the placeholder recipe");
 }
 
-std::vector<std::string> placeholders(const fs::path& data, const std::set<std::string>& allowed = {})
+std::vector<std::string> placeholders(const fs::path& data)
 {
     std::vector<fs::path> lists;
     for (const char* folder : {"art", "icon"}) {
@@ -99,7 +71,7 @@ std::vector<std::string> placeholders(const fs::path& data, const std::set<std::
             continue;
         }
         for (const pugi::xml_node& node : doc.child("art").children())
-            if (node.type() == pugi::node_element && allowed.count(node.attribute("name").value()) == 0)
+            if (node.type() == pugi::node_element)
                 check_recipe(file, node, found);
     }
     return found;
@@ -115,17 +87,8 @@ std::string listed(const std::vector<std::string>& found)
 
 TEST(Placeholders, NoPictureTheGameShipsIsMadeByAPlaceholderRecipe)
 {
-    const std::vector<std::string> found = placeholders(OX_DATA_SOURCE_DIR, drawn_elsewhere);
+    const std::vector<std::string> found = placeholders(OX_DATA_SOURCE_DIR);
     EXPECT_TRUE(found.empty()) << found.size() << " pictures are placeholders:\n" << listed(found);
-}
-
-// The temporary list names only what is still a placeholder: once a picture is drawn its entry goes.
-TEST(Placeholders, TheTemporaryAllowanceHoldsOnlyPlaceholders)
-{
-    const std::string found = listed(placeholders(OX_DATA_SOURCE_DIR));
-    for (const std::string& name : drawn_elsewhere)
-        EXPECT_NE(found.find("name=\"" + name + "\""), std::string::npos)
-            << name << " is drawn now: take it off the temporary allowance";
 }
 
 // Each kind of stand-in is named, in the lists of the art and of the icon, inside an atlas too; the kinds the tool

@@ -14,7 +14,7 @@ using namespace oxlin::g;
 using namespace copy_test;
 using Pixels = std::vector<std::uint32_t>;
 
-constexpr int area_filters[] = {area_clamp, area_wrap_x, area_wrap_y, area_wrap};
+constexpr int resample_area_filters[] = {area_clamp, area_wrap_x, area_wrap_y, area_wrap};
 
 Pixels resized(Image& src, int w, int h, int filter)
 {
@@ -95,7 +95,7 @@ TEST(Resample, WholeRatiosAreTruncatedBoxMeans)
                     }
                 if (keyed)
                     src.set_color_key(key);
-                for (int filter : area_filters) {
+                for (int filter : resample_area_filters) {
                     SCOPED_TRACE(::testing::Message()
                                  << "code " << code << ", " << s.sw << "x" << s.sh << " to " << s.dw << "x" << s.dh
                                  << ", filter " << filter << (keyed ? " keyed" : ""));
@@ -204,7 +204,7 @@ TEST(Resample, FourByFourToTwoByTwo)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             put(src, x, y, std::uint32_t(x + 4 * y));
-    for (int filter : area_filters)
+    for (int filter : resample_area_filters)
         EXPECT_EQ(resized(src, 2, 2, filter), (Pixels{2, 4, 10, 12})) << filter;
     EXPECT_EQ(resized(src, 2, 2, nearest), (Pixels{5, 7, 13, 15}));
 }
@@ -232,7 +232,7 @@ TEST(Resample, EdgeModesOfEachFilter)
         for (int y = 0; y < c.sh; ++y)
             for (int x = 0; x < c.sw; ++x)
                 put(src, x, y, c.row[x]);
-        for (int filter : area_filters) {
+        for (int filter : resample_area_filters) {
             const bool wraps_x = filter == area_wrap_x || filter == area_wrap;
             Pixels expected;
             for (int y = 0; y < c.dh; ++y)
@@ -331,7 +331,7 @@ TEST(Resample, OneBitAlphaAveragesToOpaqueOnlyWhenAllAre)
 {
     ImageRow src;
     make(src, 2, 2, PelFmt(format_rgba5551), {0xFFFF, 0xFFFF, 0xFFFF, 0x7FFF});
-    for (int filter : area_filters)
+    for (int filter : resample_area_filters)
         EXPECT_EQ(resized(src, 1, 1, filter), (Pixels{0x7FFF})) << filter;
 }
 

@@ -47,6 +47,7 @@
 #include "animation/file/a3d_writer.h"
 #include "animation/file/animation.h"
 #include "animation/scene/texture_controllers.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -449,16 +450,6 @@ void read_animation(const pugi::xml_node& root, a3d::Animation& animation)
     }
 }
 
-// The line of a byte offset, counted from 1.
-long line_of(const std::string& text, std::ptrdiff_t offset)
-{
-    long line = 1;
-    for (std::ptrdiff_t i = 0; i < offset && i < static_cast<std::ptrdiff_t>(text.size()); ++i)
-        if (text[static_cast<std::size_t>(i)] == '\n')
-            ++line;
-    return line;
-}
-
 std::string sound_list_path(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -495,14 +486,14 @@ int main(int argc, char** argv)
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
-        std::fprintf(stderr, "%s:%ld: %s\n", input.c_str(), line_of(text, parsed.offset), parsed.description());
+        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), tools::line_of(text, parsed.offset), parsed.description());
         return 1;
     }
     a3d::Animation animation;
     try {
         read_animation(document.document_element(), animation);
     } catch (const Fault& fault) {
-        std::fprintf(stderr, "%s:%ld: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());
+        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), tools::line_of(text, fault.offset), fault.what());
         return 1;
     }
 

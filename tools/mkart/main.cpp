@@ -65,6 +65,7 @@
 #include "appframework/image/memory_image.h"
 #include "tools/mkart/recipe.h"
 #include "tools/mkart/svg_picture.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -514,14 +515,6 @@ void write_psi(const Recipe& r, Noise&, const Out& out)
     write_text(out, std::string(reinterpret_cast<const char*>(record), sizeof record));
 }
 
-int line_of(const std::string& text, std::ptrdiff_t offset)
-{
-    if (offset < 0)
-        return 0;
-    const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-    return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -598,7 +591,7 @@ int main(int argc, char** argv)
                 list << std::filesystem::relative(file, root).generic_string() << "\n";
         }
     } catch (const Fault& fault) {
-        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());
+        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), tools::line_of(text, fault.offset), fault.what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.what());

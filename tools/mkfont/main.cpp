@@ -73,6 +73,8 @@ void append_utf16(std::string& out, const std::wstring& text)
 
 } // namespace
 
+// Long on purpose: the tool's arguments and their checks, then the font rendered and written, each step a few lines
+// over the one set of options.
 int main(int argc, char** argv)
 {
     std::vector<std::string> args;

@@ -31,6 +31,7 @@
 #include <vorbis/vorbisenc.h>
 
 #include "platform/audio/wav_file.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -298,14 +299,6 @@ void write_mod(const pugi::xml_node& node, const std::filesystem::path& path)
     write_file(path, out);
 }
 
-int line_of(const std::string& text, std::ptrdiff_t offset)
-{
-    if (offset < 0)
-        return 0;
-    const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-    return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -353,7 +346,7 @@ int main(int argc, char** argv)
                 list << std::filesystem::relative(file, root).generic_string() << "\n";
         }
     } catch (const Fault& fault) {
-        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), line_of(text, fault.offset), fault.what());
+        std::fprintf(stderr, "%s:%d: %s\n", input.c_str(), tools::line_of(text, fault.offset), fault.what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", input.c_str(), error.what());

@@ -13,16 +13,16 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/message_screen";
+const char* const message_skin = "root/message_screen";
 const char* const button_style = "root/button_styles/normal";
 
 } // namespace
 
 MessageScreen::MessageScreen(kite::App* app, int button_set, const std::wstring& text, Callback on_answer)
-    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path),
+    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, message_skin),
       on_answer_(std::move(on_answer)), button_set_(button_set)
 {
-    const std::string path = skin_path;
+    const std::string path = message_skin;
     kite::ScreenControl& root = control();
     text_ = std::make_unique<kite::TextSpotProp>(&root, path + "/text", "common", kite::lang_property_manager_id,
                                                  kite::lang_property_manager_id);

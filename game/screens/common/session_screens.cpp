@@ -19,9 +19,16 @@ kite::ScreenSystem* screens_of(GameSession* session)
 
 Kite::KiteAppBase* window_app(GameSession* session)
 {
-    if (session->app() != nullptr)
+    if (session != nullptr && session->app() != nullptr)
         return session->app();
     return Kite::GetKiteApp();
+}
+
+kite::App* session_app(GameSession* session)
+{
+    if (session != nullptr && session->app() != nullptr)
+        return session->app();
+    return dynamic_cast<kite::App*>(Kite::GetKiteApp());
 }
 
 float frame_step(GameSession* session)

@@ -20,8 +20,10 @@ class GameSession;
 kite::ScreenSystem* screens_of(kite::App* app);
 // The session's screen system; null without a session.
 kite::ScreenSystem* screens_of(GameSession* session);
-// The session's application, or without one the application base's.
+// The session's application, or without one (or without a session) the application base's.
 Kite::KiteAppBase* window_app(GameSession* session);
+// The session's framework application, or without one (or without a session) the running one; null outside one.
+kite::App* session_app(GameSession* session);
 // The application's frame time in seconds; without the framework application the application base's, else 0.
 float frame_step(GameSession* session);
 

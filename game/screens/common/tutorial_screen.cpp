@@ -9,6 +9,7 @@
 #include "game/services/resource_manager.h"
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/common/tutorial_actions.h"
 #include "game/screens/common/tutorial_screen_testing.h"
 #include "game/session/game.h"
@@ -28,13 +29,6 @@
 namespace oxlin::brackenfold {
 
 namespace {
-
-kite::App* app_of(GameSession* session)
-{
-    if (session && session->app())
-        return session->app();
-    return dynamic_cast<kite::App*>(Kite::GetKiteApp());
-}
 
 std::uint32_t alpha_of(std::uint32_t pixel) { return pixel >> 24; }
 
@@ -211,9 +205,10 @@ kite::EventHandleResult TutorialScreenControl::on_event(const kite::events::Even
 }
 
 TutorialScreen::TutorialScreen(GameSession* session, const std::string& hint)
-    : BFBasicScreen(app_of(session) ? dynamic_cast<kite::ScreenSystem*>(app_of(session)->screen_system()) : nullptr, "",
-                    new TutorialScreenControl(this)),
-      session_(session), app_(app_of(session)), id_(hint)
+    : BFBasicScreen(session_app(session) ? dynamic_cast<kite::ScreenSystem*>(session_app(session)->screen_system())
+                                         : nullptr,
+                    "", new TutorialScreenControl(this)),
+      session_(session), app_(session_app(session)), id_(hint)
 {
     properties_ = std::make_unique<kite::KitePropertyHolder>("root/tutorial/" + id_, kite::lang_property_manager_id);
     effect_ = std::make_unique<FaderPushScreenEffect>(this, app_, 0.25f);

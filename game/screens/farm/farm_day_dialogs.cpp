@@ -4,6 +4,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/screens/common/game_application.h"
+#include "game/screens/common/session_screens.h"
 #include "game/services/resource_manager.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
@@ -25,18 +26,6 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
-Kite::KiteAppBase* app_of(GameSession* session)
-{
-    if (session != nullptr && session->app() != nullptr)
-        return session->app();
-    return Kite::GetKiteApp();
-}
-
 kite::ScreenSystem* screens_of(Kite::KiteAppBase* app)
 {
     auto* framework = dynamic_cast<kite::App*>(app);
@@ -55,7 +44,7 @@ ContinueDayScreen::ContinueDayScreen(GameSession* session, bool day_ended)
     : BFBasicScreen(screens_of(session), "root/continue_day_screen"), session_(session),
       cancel_(std::make_unique<kite::StringButton>(control(), "root/continue_day_screen/cancel", "root/button/normal",
                                                    nullptr)),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
+      effect_(std::make_unique<FaderPushScreenEffect>(this, window_app(session), 0.25f))
 {
     Game* game = session_ != nullptr ? session_->game() : nullptr;
     kite::PlaceholderMap<wchar_t> map;
@@ -136,7 +125,7 @@ GameMenuScreen::GameMenuScreen(GameSession* session)
                                                     nullptr)),
       exit_(
           std::make_unique<kite::StringButton>(control(), "root/game_menu/exit", "root/button_styles/normal", nullptr)),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(session), 0.25f))
+      effect_(std::make_unique<FaderPushScreenEffect>(this, window_app(session), 0.25f))
 {
     back_->set_text(kite::get_skin().get_text("root/button/game_menu_back/@label"));
     options_->set_text(kite::get_skin().get_text("root/button/game_menu_options/@label"));

@@ -10,6 +10,7 @@
 #include "game/items/water.h"
 #include "game/screens/common/game_application.h"
 #include "game/screens/common/place_balloon.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/level_up_screen.h"
 #include "game/screens/farm/well_control.h"
@@ -38,11 +39,6 @@
 namespace oxlin::brackenfold {
 
 namespace {
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
 
 GameApplication* app_of(GameSession* session)
 {

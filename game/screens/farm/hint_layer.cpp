@@ -19,6 +19,7 @@
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "game/towns/tutorial_manager.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
@@ -43,11 +44,6 @@ int window_width()
 {
     Kite::KiteAppBase* app = Kite::GetKiteApp();
     return app != nullptr && app->Width() > 0 ? app->Width() : 800;
-}
-
-math::Point2<int> rounded(const math::Point2<float>& p)
-{
-    return math::Point2<int>(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
 }
 
 std::wstring plus(int n) { return L"+" + std::to_wstring(n); }
@@ -150,6 +146,8 @@ void HintLayer::Impl::add_centred_text(const std::wstring& text, const std::stri
     spot.set_position(math::Point2<int>(at.x - size.width / 2, at.y - size.height / 2));
 }
 
+// Long on purpose: one pass over each kind of mark the layer shows (floating texts, the bugs', plants' and hunger
+// bars, fresh products, hungry plants, the free water), each a short loop over the layer's shared lists.
 void HintLayer::Impl::on_update(float dt)
 {
     drop_stale_bars();

@@ -19,23 +19,16 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-Kite::KiteAppBase* app_of(GameSession* host)
-{
-    if (host != nullptr && host->app() != nullptr)
-        return host->app();
-    return Kite::GetKiteApp();
-}
-
 const char* const tutorial_flag = "level_up_tt_showed";
 
 } // namespace
 
 LevelUpScreen::LevelUpScreen(GameSession* host, bool view_only)
     : BFBasicScreen(screens_of(host), ""), host_(host), dialog_(std::make_unique<LevelUpControl>(host, view_only)),
-      effect_(std::make_unique<FaderPushScreenEffect>(this, app_of(host), 0.25f))
+      effect_(std::make_unique<FaderPushScreenEffect>(this, window_app(host), 0.25f))
 {
     control().add_child(*dialog_);
-    if (Kite::KiteAppBase* app = app_of(host))
+    if (Kite::KiteAppBase* app = window_app(host))
         control().set_dimensions(math::Dimensions2<int>(app->Width(), app->Height()));
     const math::Dimensions2<int> root = control().dimensions();
     const math::Dimensions2<int> size = dialog_->dimensions();

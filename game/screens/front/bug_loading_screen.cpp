@@ -75,17 +75,17 @@ void load_bug_kinds_step(BugLoadingTask& task)
     }
 }
 
-class LS;
+class BugKindsLoadingScreen;
 
-std::shared_ptr<LS> bug_loading_screen;
+std::shared_ptr<BugKindsLoadingScreen> bug_loading_screen;
 bool bug_loading_active = false;
 
-void close_bug_loading_screen(LS& screen);
+void close_bug_loading_screen(BugKindsLoadingScreen& screen);
 
-class LS : public LoadingScreenCore {
+class BugKindsLoadingScreen : public LoadingScreenCore {
 public:
-    LS(GameSession* session, const std::set<std::string>& kinds);
-    ~LS() override;
+    BugKindsLoadingScreen(GameSession* session, const std::set<std::string>& kinds);
+    ~BugKindsLoadingScreen() override;
 
     void on_deactivated() override;
 
@@ -102,7 +102,8 @@ private:
 // its fade-in, waiting at its end for what is not loaded yet: a farm day waits only for the reading and decoding
 // of its bugs' pictures (a fill time in update steps held every day behind the overlay for as long as the slowest
 // frames took to make it up), and the farm under it always sees the same number of updates.
-LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreenCore(session, "", 0.0f, 0.25f)
+BugKindsLoadingScreen::BugKindsLoadingScreen(GameSession* session, const std::set<std::string>& kinds)
+    : LoadingScreenCore(session, "", 0.0f, 0.25f)
 {
     task_.kinds = kinds;
     if (Game* game = session->game()) {
@@ -117,20 +118,20 @@ LS::LS(GameSession* session, const std::set<std::string>& kinds) : LoadingScreen
     start_worker(load_bug_kinds_thread, &task_);
 }
 
-LS::~LS()
+BugKindsLoadingScreen::~BugKindsLoadingScreen()
 {
     task_.stop.store(true, std::memory_order_release);
     join_worker();
 }
 
-void LS::on_deactivated()
+void BugKindsLoadingScreen::on_deactivated()
 {
     LoadingScreenCore::on_deactivated();
     if (bug_loading_screen.get() == this)
         bug_loading_screen.reset();
 }
 
-void close_bug_loading_screen(LS& screen)
+void close_bug_loading_screen(BugKindsLoadingScreen& screen)
 {
     if (screens::ScreenSystem* system = screen.screen_system())
         system->pop_top();
@@ -141,7 +142,7 @@ void close_bug_loading_screen(LS& screen)
 
 void show_bug_loading_screen(GameSession* session, const std::set<std::string>& kinds)
 {
-    bug_loading_screen = std::make_shared<LS>(session, kinds);
+    bug_loading_screen = std::make_shared<BugKindsLoadingScreen>(session, kinds);
     session->screen_system()->push_overlay(bug_loading_screen);
     bug_loading_active = true;
 }

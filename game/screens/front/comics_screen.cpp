@@ -1,6 +1,7 @@
 #include "game/screens/front/comics_screen.h"
 
 #include "appframework/app/kite_app_base.h"
+#include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
@@ -12,18 +13,13 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/first_comics";
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
+const char* const comics_skin = "root/first_comics";
 
 } // namespace
 
-ComicsScreen::ComicsScreen(GameSession* session) : BFBasicScreen(screens_of(session), skin_path)
+ComicsScreen::ComicsScreen(GameSession* session) : BFBasicScreen(screens_of(session), comics_skin)
 {
-    const std::string path = skin_path;
+    const std::string path = comics_skin;
     continue_ = std::make_unique<kite::StringButton>(control(), path + "/ok", "root/button_styles/normal", nullptr);
     continue_->set_text(kite::get_skin().get_text("root/button/continue_game/@label"));
     continue_->set_on_pressed([this] { on_continue(); });

@@ -10,6 +10,7 @@
 #include "appframework/image/image.h"
 #include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen_testing.h"
 #include "game/session/game_session.h"
 #include "oxlin/core/stopwatch.h"
@@ -34,18 +35,6 @@ const int batch_size = 5;
 const std::uint64_t line_interval_ms = 1000;
 // Pixels per second of step.
 const float bug_speed = 100.0f;
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
-kite::App* app_of(GameSession* session)
-{
-    if (session != nullptr && session->app() != nullptr)
-        return session->app();
-    return dynamic_cast<kite::App*>(Kite::GetKiteApp());
-}
 
 math::Dimensions2<int> window_size(kite::App* app)
 {
@@ -183,7 +172,7 @@ void CreditsScreen::Chunk::update(float step)
 }
 
 CreditsScreen::CreditsScreen(GameSession* session)
-    : BFBasicScreen(screens_of(session), ""), session_(session), app_(app_of(session)),
+    : BFBasicScreen(screens_of(session), ""), session_(session), app_(session_app(session)),
       step_(app_ != nullptr ? static_cast<float>(app_->frame_time_ms()) / 1000.0f : 0.032f)
 {
     line_timer_.start();

@@ -5,6 +5,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/image.h"
 #include "game/services/resource_manager.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/front/screen_layout.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
@@ -20,13 +21,8 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/highscores";
+const char* const high_scores_skin = "root/highscores";
 const char* const shown_table = "adventure";
-
-kite::ScreenSystem* screens_of(kite::App* app)
-{
-    return app != nullptr ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr;
-}
 
 // Right-aligned: the text ends at x.
 void draw_right(Kite::Font& font, Kite::Graphics* g, int x, int y, const std::wstring& text, const Kite::Color& color)
@@ -38,15 +34,15 @@ void draw_right(Kite::Font& font, Kite::Graphics* g, int x, int y, const std::ws
 
 HighScoresScreen::HighScoresScreen(kite::App* app, const std::string& table_name, int highlight,
                                    const HighScores::Entry& player)
-    : HighScoresScreen(has_layout_dimensions(skin_path), app, table_name, highlight, player)
+    : HighScoresScreen(has_layout_dimensions(high_scores_skin), app, table_name, highlight, player)
 {
 }
 
 HighScoresScreen::HighScoresScreen(bool had_dimensions, kite::App* app, const std::string& table_name, int highlight,
                                    const HighScores::Entry& player)
-    : BFBasicScreen(screens_of(app), skin_path), table_name_(table_name), highlight_(highlight), player_(player)
+    : BFBasicScreen(screens_of(app), high_scores_skin), table_name_(table_name), highlight_(highlight), player_(player)
 {
-    const std::string path = skin_path;
+    const std::string path = high_scores_skin;
     ok_ = std::make_unique<kite::StringButton>(control(), path + "/ok", "root/button_styles/normal", nullptr);
     Kite::KiteAppBase* base = app != nullptr ? static_cast<Kite::KiteAppBase*>(app) : Kite::GetKiteApp();
     effect_ = std::make_unique<FaderPushScreenEffect>(this, base, 0.25f);
@@ -129,7 +125,7 @@ void HighScoresScreen::draw_table(Kite::Graphics* g, const math::Point2<int>& or
         return;
     // Asked for only when it is shown: the player's own line below a table that does not hold them.
     if (out_line_.empty())
-        out_line_ = kite::get_skin().get_text(std::string(skin_path) + "/@out_line");
+        out_line_ = kite::get_skin().get_text(std::string(high_scores_skin) + "/@out_line");
     const int out_x = x_shift + out_line_pos_.x;
     const int baseline = out_line_pos_.y + ascent;
     font.DrawString(g, out_x, baseline, out_line_, selected_color_, Kite::Rect());

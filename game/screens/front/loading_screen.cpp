@@ -77,10 +77,10 @@ void load_common_group_step(LoadingTask& task)
         load_step(task);
 }
 
-class LS : public LoadingScreenCore {
+class GameLoadingScreen : public LoadingScreenCore {
 public:
-    explicit LS(GameSession* session);
-    ~LS() override;
+    explicit GameLoadingScreen(GameSession* session);
+    ~GameLoadingScreen() override;
 
     void on_deactivated() override;
 
@@ -94,10 +94,10 @@ private:
     LoadingTask task_;
 };
 
-std::shared_ptr<LS> loading_screen;
+std::shared_ptr<GameLoadingScreen> loading_screen;
 std::shared_ptr<MainMenuScreen> main_menu_screen;
 
-LS::LS(GameSession* session) : LoadingScreenCore(session, "loading", 8.0f)
+GameLoadingScreen::GameLoadingScreen(GameSession* session) : LoadingScreenCore(session, "loading", 8.0f)
 {
     task_.resource_manager = app_->resource_manager();
     if (start_worker(load_common_group_thread, &task_)) {
@@ -108,21 +108,21 @@ LS::LS(GameSession* session) : LoadingScreenCore(session, "loading", 8.0f)
     }
 }
 
-LS::~LS()
+GameLoadingScreen::~GameLoadingScreen()
 {
     task_.done.store(true, std::memory_order_release);
     join_worker();
     kite::get_skin().adopt_loaded_images();
 }
 
-void LS::on_deactivated()
+void GameLoadingScreen::on_deactivated()
 {
     LoadingScreenCore::on_deactivated();
     if (loading_screen.get() == this)
         loading_screen.reset();
 }
 
-void LS::after_base_update()
+void GameLoadingScreen::after_base_update()
 {
     if (task_.failed.load(std::memory_order_acquire) && !task_.error_text.empty())
         throw_runtime_error(SourceLocation{"LoadingScreen", 247, "LS::on_calculate"}, task_.error_text.c_str());
@@ -134,7 +134,7 @@ void start_common_group_loading(kite::ResourceManager* manager) { manager->start
 
 void show_loading_screen(GameSession* session)
 {
-    loading_screen = std::make_shared<LS>(session);
+    loading_screen = std::make_shared<GameLoadingScreen>(session);
     session->screen_system()->push(loading_screen);
 }
 

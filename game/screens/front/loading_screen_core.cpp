@@ -6,6 +6,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/services/resource_manager.h"
+#include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/screens/screen_control.h"
@@ -23,11 +24,6 @@ bool thread_creation_fails = false;
 
 } // namespace
 
-kite::ScreenSystem* screen_system_of(GameSession* session)
-{
-    return session ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
 bool thread_creation_blocked() { return thread_creation_fails; }
 
 namespace testing {
@@ -38,7 +34,7 @@ void set_thread_creation_fails(bool fails) { thread_creation_fails = fails; }
 
 LoadingScreenCore::LoadingScreenCore(GameSession* session, const std::string& skin_path, float fill_time,
                                      float least_time)
-    : BFBasicScreen(screen_system_of(session), skin_path), session_(session), app_(session->app()),
+    : BFBasicScreen(screens_of(session), skin_path), session_(session), app_(session->app()),
       step_(static_cast<float>(app_->frame_time_ms()) / 1000.0f), fill_time_(fill_time), least_time_(least_time)
 {
     app_->SetDemoSuspended(true);

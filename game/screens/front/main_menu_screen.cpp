@@ -6,6 +6,7 @@
 #include "game/session/background_patches_downloader.h"
 #include "game/services/resource_manager.h"
 #include "game/screens/common/game_application.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/high_scores_screen.h"
 #include "game/screens/front/options_screen.h"
@@ -27,20 +28,15 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/main_menu";
+const char* const main_menu_skin = "root/main_menu";
 const char* const menu_style = "root/button_styles/menu";
-
-kite::ScreenSystem* screen_system_of(GameSession* session)
-{
-    return session ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
 
 } // namespace
 
 MainMenuScreen::MainMenuScreen(GameSession* session)
-    : BFBasicScreen(screen_system_of(session), skin_path), session_(session)
+    : BFBasicScreen(screens_of(session), main_menu_skin), session_(session)
 {
-    const std::string path = skin_path;
+    const std::string path = main_menu_skin;
     kite::ScreenControl& root = control();
     adventure_ = std::make_unique<kite::StringButton>(root, path + "/adventure", menu_style, nullptr);
     options_ = std::make_unique<kite::StringButton>(root, path + "/options", menu_style, nullptr);

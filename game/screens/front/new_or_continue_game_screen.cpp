@@ -15,8 +15,8 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/new_or_continue_game";
-const char* const button_style = "root/button_styles/normal";
+const char* const new_or_continue_skin = "root/new_or_continue_game";
+const char* const question_button_style = "root/button_styles/normal";
 
 // The session asks with this screen from before main on.
 const bool g_asks = (
@@ -29,14 +29,15 @@ const bool g_asks = (
 } // namespace
 
 NewOrContinueGameScreen::NewOrContinueGameScreen(kite::App* app, Callback callback)
-    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, skin_path), app_(app),
-      on_result_(std::move(callback))
+    : BFBasicScreen(app ? dynamic_cast<kite::ScreenSystem*>(app->screen_system()) : nullptr, new_or_continue_skin),
+      app_(app), on_result_(std::move(callback))
 {
-    const std::string path = skin_path;
+    const std::string path = new_or_continue_skin;
     kite::ScreenControl& root = control();
-    new_game_button_ = std::make_unique<kite::StringButton>(root, path + "/new_game", button_style, nullptr);
-    continue_button_ = std::make_unique<kite::StringButton>(root, path + "/continue_game", button_style, nullptr);
-    return_button_ = std::make_unique<kite::StringButton>(root, path + "/return", button_style, nullptr);
+    new_game_button_ = std::make_unique<kite::StringButton>(root, path + "/new_game", question_button_style, nullptr);
+    continue_button_ =
+        std::make_unique<kite::StringButton>(root, path + "/continue_game", question_button_style, nullptr);
+    return_button_ = std::make_unique<kite::StringButton>(root, path + "/return", question_button_style, nullptr);
     text_ = std::make_unique<kite::TextSpotProp>(&root, path + "/text", "common", kite::lang_property_manager_id,
                                                  kite::lang_property_manager_id);
     effect_ = std::make_unique<FaderPushScreenEffect>(this, app, 0.25f);
@@ -68,9 +69,9 @@ NewOrContinueGameScreen::~NewOrContinueGameScreen()
 
 void NewOrContinueGameScreen::on_new_game_pressed()
 {
-    confirmation_ =
-        std::make_shared<MessageScreen>(app_, 1, kite::get_skin().get_text(std::string(skin_path) + "/@confirmation"),
-                                        [this](MessageScreen::ButtonType answer) { on_confirmation_answer(answer); });
+    confirmation_ = std::make_shared<MessageScreen>(
+        app_, 1, kite::get_skin().get_text(std::string(new_or_continue_skin) + "/@confirmation"),
+        [this](MessageScreen::ButtonType answer) { on_confirmation_answer(answer); });
     if (screens::ScreenSystem* system = screens::Screen::screen_system())
         system->push_overlay(confirmation_);
 }

@@ -3,6 +3,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/game_application.h"
 #include "game/services/user_options.h"
+#include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/screen_layout.h"
 #include "game/session/game_session.h"
@@ -26,29 +27,17 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/options";
+const char* const options_skin = "root/options";
 const char* const preview_entry = "root/sounds/slider";
-
-kite::ScreenSystem* screens_of(GameSession* session)
-{
-    return session != nullptr ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
-
-kite::App* app_of(GameSession* session)
-{
-    if (session != nullptr && session->app() != nullptr)
-        return session->app();
-    return dynamic_cast<kite::App*>(Kite::GetKiteApp());
-}
 
 } // namespace
 
-OptionsScreen::OptionsScreen(GameSession* session) : OptionsScreen(has_layout_dimensions(skin_path), session) {}
+OptionsScreen::OptionsScreen(GameSession* session) : OptionsScreen(has_layout_dimensions(options_skin), session) {}
 
 OptionsScreen::OptionsScreen(bool had_dimensions, GameSession* session)
-    : BFBasicScreen(screens_of(session), skin_path), session_(session), app_(app_of(session))
+    : BFBasicScreen(screens_of(session), options_skin), session_(session), app_(session_app(session))
 {
-    const std::string path = skin_path;
+    const std::string path = options_skin;
     music_slider_ = std::make_unique<kite::Slidebar>(control().widget(), path + "/music_volume");
     sound_slider_ = std::make_unique<kite::Slidebar>(control().widget(), path + "/sound_volume");
     full_screen_ = std::make_unique<kite::ImageCheckButton>(control(), path + "/fullscreen");

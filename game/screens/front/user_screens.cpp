@@ -5,6 +5,7 @@
 #include "appframework/image/image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/screens/common/list_box_control.h"
+#include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "oxlin_kite/app/app.h"
@@ -26,14 +27,9 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const select_path = "root/select_user";
+const char* const user_select_path = "root/select_user";
 const char* const new_user_path = "root/new_user";
-const char* const button_style = "root/button_styles/normal";
-
-kite::ScreenSystem* screen_system_of(GameSession* session)
-{
-    return session ? dynamic_cast<kite::ScreenSystem*>(session->screen_system()) : nullptr;
-}
+const char* const user_button_style = "root/button_styles/normal";
 
 math::Dimensions2<int> window_size(GameSession* session)
 {
@@ -53,13 +49,13 @@ void pop_top_of(screens::Screen& screen)
 // --- SelectUserScreen ---
 
 SelectUserScreen::SelectUserScreen(GameSession* session, bool auto_pick)
-    : BFBasicScreen(screen_system_of(session), select_path), session_(session), auto_pick_(auto_pick)
+    : BFBasicScreen(screens_of(session), user_select_path), session_(session), auto_pick_(auto_pick)
 {
-    const std::string path = select_path;
+    const std::string path = user_select_path;
     kite::ScreenControl& root = control();
-    ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", button_style, nullptr);
-    new_ = std::make_unique<kite::StringButton>(root, path + "/new", button_style, nullptr);
-    delete_ = std::make_unique<kite::StringButton>(root, path + "/delete", button_style, nullptr);
+    ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", user_button_style, nullptr);
+    new_ = std::make_unique<kite::StringButton>(root, path + "/new", user_button_style, nullptr);
+    delete_ = std::make_unique<kite::StringButton>(root, path + "/delete", user_button_style, nullptr);
     list_ = std::make_unique<ListBoxControl>(root.widget(), path + "/list_box");
     title_ = std::make_unique<kite::TextSpotProp>(&root, "root/options/title", "common", kite::lang_property_manager_id,
                                                   kite::lang_property_manager_id);
@@ -140,7 +136,7 @@ void SelectUserScreen::choose_selected_user()
 
 void SelectUserScreen::open_new_user_screen()
 {
-    opened_screen_ = std::make_shared<NewUserScreen>(screen_system_of(session_), session_);
+    opened_screen_ = std::make_shared<NewUserScreen>(screens_of(session_), session_);
     if (screens::ScreenSystem* system = screens::Screen::screen_system())
         system->push_overlay(opened_screen_);
 }
@@ -237,8 +233,8 @@ NewUserScreen::NewUserScreen(kite::ScreenSystem* screen_system, GameSession* ses
     const std::string path = new_user_path;
     kite::ScreenControl& root = control();
     edit_ = std::make_unique<kite::EditBox>(root.widget(), path + "/edit");
-    ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", button_style, nullptr);
-    cancel_ = std::make_unique<kite::StringButton>(root, path + "/cancel", button_style, nullptr);
+    ok_ = std::make_unique<kite::StringButton>(root, path + "/ok", user_button_style, nullptr);
+    cancel_ = std::make_unique<kite::StringButton>(root, path + "/cancel", user_button_style, nullptr);
     header_ = std::make_unique<kite::StringSpot>();
     properties_ = std::make_unique<kite::KitePropertyHolder>(path, kite::lang_property_manager_id);
 

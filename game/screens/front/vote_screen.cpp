@@ -13,16 +13,16 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/screens/vote_screen";
+const char* const vote_skin = "root/screens/vote_screen";
 const char* const group = "main_menu";
 
 int show_tablet_message(const char* text) { return MessageBoxA(nullptr, text, "ipad", MB_OK); }
 
 } // namespace
 
-VoteScreen::VoteScreen(kite::ScreenSystem* screen_system) : BFBasicScreen(screen_system, skin_path)
+VoteScreen::VoteScreen(kite::ScreenSystem* screen_system) : BFBasicScreen(screen_system, vote_skin)
 {
-    const std::string path = skin_path;
+    const std::string path = vote_skin;
     vote_ = std::make_unique<kite::ImagePushButton>(control(), path + "/vote");
     close_ = std::make_unique<kite::ImagePushButton>(control(), path + "/close");
     text_ = std::make_unique<kite::TextSpotProp>(&control(), path + "/text", "");

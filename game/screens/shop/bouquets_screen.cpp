@@ -18,6 +18,7 @@
 #include "game/session/users.h"
 #include "game/shop/bouquet_data.h"
 #include "game/shop/bouquet_items.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
@@ -36,9 +37,9 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const char* const skin_path = "root/bouquets_screen";
+const char* const bouquets_skin = "root/bouquets_screen";
 const char* const tutorial_flower = "p_romashka_1";
-const int snap_distance = 30;
+const int bouquet_snap_distance = 30;
 const float back_hint_delay = 10.0f;
 
 const char* const caption_paths[4][2] = {
@@ -47,13 +48,6 @@ const char* const caption_paths[4][2] = {
     {"root/bouquets_screen/own_basket_caption", "root/bouquets_screen/@own_basket_caption"},
     {"root/bouquets_screen/bouquet_orders_caption", "root/bouquets_screen/@bouquet_orders_caption"},
 };
-
-int distance(const math::Point2<int>& a, const math::Point2<int>& b)
-{
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    return static_cast<int>(std::sqrt(dx * dx + dy * dy));
-}
 
 bool is_tutorial_flower(const BouquetItem* item)
 {
@@ -140,18 +134,18 @@ void BouquetsScreen::InputHandler::on_position(const math::Point2<int>& point)
         return;
     Vira::BouquetData& order = farm.bouquet(best_order);
     items_->set_near_slot(order.item(best_slot).get(), order.slot_position(best_slot));
-    if (best < snap_distance && !items_->is_snapped())
+    if (best < bouquet_snap_distance && !items_->is_snapped())
         items_->snap(best_order, best_slot);
 }
 
-BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, skin_path), session_(session)
+BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, bouquets_skin), session_(session)
 {
     if (GameApplication* app = GameApplication::instance())
         frame_time_ = static_cast<float>(app->framework_app().frame_time_ms()) / 1000.0f;
     else if (Kite::KiteAppBase* base = Kite::GetKiteApp())
         frame_time_ = static_cast<float>(base->mFrameTime) / 1000.0f;
     kite::ScreenControl& root = control();
-    back_button_ = std::make_unique<kite::StringButton>(root, std::string(skin_path) + "/exit",
+    back_button_ = std::make_unique<kite::StringButton>(root, std::string(bouquets_skin) + "/exit",
                                                         "root/button_styles/normal", nullptr);
     for (int i = 0; i < 4; ++i)
         captions_[i] = std::make_unique<kite::TextSpotProp>(&root, caption_paths[i][0], caption_paths[i][1]);

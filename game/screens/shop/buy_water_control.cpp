@@ -25,7 +25,7 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const std::string layout_path = "root/controls/buy_water";
+const std::string water_layout_path = "root/controls/buy_water";
 
 // The spot follows its holder's "font" and "color".
 template <class Spot>
@@ -48,19 +48,20 @@ BuyWaterControl::BuyWaterControl(Game* game, const boost::function<void()>& on_b
     : game_(game), on_bought_(on_bought)
 {
     const std::string style = "root/button_styles/normal";
-    buy_ = std::make_unique<kite::StringButton>(*this, layout_path + "/buy", style, nullptr);
-    buy_all_ = std::make_unique<kite::StringButton>(*this, layout_path + "/buy_all", style, nullptr);
-    exit_ = std::make_unique<kite::StringButton>(*this, layout_path + "/exit", style, nullptr);
+    buy_ = std::make_unique<kite::StringButton>(*this, water_layout_path + "/buy", style, nullptr);
+    buy_all_ = std::make_unique<kite::StringButton>(*this, water_layout_path + "/buy_all", style, nullptr);
+    exit_ = std::make_unique<kite::StringButton>(*this, water_layout_path + "/exit", style, nullptr);
     const char* manager = kite::lang_property_manager_id;
-    title_holder_ = std::make_unique<kite::PropertySpotHolder>(&title_, this, layout_path + "/title", false, manager);
+    title_holder_ =
+        std::make_unique<kite::PropertySpotHolder>(&title_, this, water_layout_path + "/title", false, manager);
     description_holder_ =
-        std::make_unique<kite::PropertySpotHolder>(&description_, this, layout_path + "/desc", false, manager);
+        std::make_unique<kite::PropertySpotHolder>(&description_, this, water_layout_path + "/desc", false, manager);
     water_holder_ =
-        std::make_unique<kite::PropertySpotHolder>(&water_text_, this, layout_path + "/water", false, manager);
+        std::make_unique<kite::PropertySpotHolder>(&water_text_, this, water_layout_path + "/water", false, manager);
     money_holder_ =
-        std::make_unique<kite::PropertySpotHolder>(&money_text_, this, layout_path + "/money", false, manager);
-    holder_ = std::make_unique<kite::KitePropertyHolder>(layout_path, manager);
-    price_label_ = std::make_unique<kite::TextSpotProp>(this, layout_path + "/water_price", "",
+        std::make_unique<kite::PropertySpotHolder>(&money_text_, this, water_layout_path + "/money", false, manager);
+    holder_ = std::make_unique<kite::KitePropertyHolder>(water_layout_path, manager);
+    price_label_ = std::make_unique<kite::TextSpotProp>(this, water_layout_path + "/water_price", "",
                                                         kite::lang_property_manager_id, kite::lang_property_manager_id);
 
     set_dimensions(holder_->get_dimensions("dimensions", math::Dimensions2<int>(400, 300),

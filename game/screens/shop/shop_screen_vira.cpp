@@ -31,7 +31,7 @@ namespace oxlin::brackenfold {
 namespace {
 
 const char* const shop_skin_path = "root/shop_screen_vira";
-const char* const first_vegetation_mark = "first_vegetation";
+const char* const first_vegetation_flag = "first_vegetation";
 
 float frame_step_of(GameSession* session)
 {
@@ -199,7 +199,7 @@ void ShopScreenVira::on_calculate()
         if (shop_control_)
             shop_control_->on_activated();
     }
-    if (!start_balloon_ && game->has_mark(first_vegetation_mark)) {
+    if (!start_balloon_ && game->has_mark(first_vegetation_flag)) {
         balloon_countdown_ -= frame_step_;
         if (balloon_countdown_ <= 0.0f) {
             balloon_countdown_ = balloon_delay_;
@@ -305,7 +305,7 @@ void ShopScreenVira::on_start_day_pressed()
     Game* game = game_of(game_session_);
     if (shop_control_)
         shop_control_->blink_first_vegetation_balloon();
-    if (game == nullptr || !game->has_mark(first_vegetation_mark))
+    if (game == nullptr || !game->has_mark(first_vegetation_flag))
         return;
     delete_start_day_balloon();
     const std::string key = start_day_warning_key(supplies());

@@ -40,7 +40,7 @@ namespace oxlin::brackenfold {
 namespace {
 
 const std::string image_folder = "data/game/global_map/";
-const int widget_takes_mouse = 16;
+const int map_widget_takes_mouse = 16;
 // Particles advance by a fixed amount per calculated frame, whatever the frame rate.
 const float particle_step = 0.03f;
 
@@ -325,7 +325,7 @@ void GlobalMapScreen::show_town_hint()
     town_hint_style_ =
         std::make_unique<kite::KitePropertyHolder>("root/global_map/show_town_tt", kite::lang_property_manager_id);
     town_hint_text_ = std::make_shared<kite::StaticText>();
-    town_hint_text_->widget()->mWidgetFlagsMod.mRemoveFlags |= widget_takes_mouse;
+    town_hint_text_->widget()->mWidgetFlagsMod.mRemoveFlags |= map_widget_takes_mouse;
     town_hint_text_->set_text(kite::get_skin().get_text("root/tutorial/@global_map_show_town_baloon"));
     if (auto font = ResourceManager::instance().get_font("common", town_hint_style_->get_string("font", "")))
         town_hint_text_->set_font(font);
@@ -338,7 +338,7 @@ void GlobalMapScreen::show_town_hint()
         town_hint_text_->set_dimensions(math::Dimensions2<int>(app->Width(), 0));
     town_hint_text_->fit_dimensions_to_text();
     town_hint_->set_content(town_hint_text_);
-    town_hint_->widget()->mWidgetFlagsMod.mRemoveFlags |= widget_takes_mouse;
+    town_hint_->widget()->mWidgetFlagsMod.mRemoveFlags |= map_widget_takes_mouse;
     control().add_child(*town_hint_);
     const math::Point2<int> at = centre_of(*chosen);
     place_balloon(*town_hint_, at.x, at.y, 20);

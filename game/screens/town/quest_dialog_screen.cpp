@@ -24,7 +24,7 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-const std::string skin_path = "root/quest_dialog";
+const std::string quest_dialog_skin = "root/quest_dialog";
 const std::string style_path = "root/button_styles/normal";
 // The answers stand on the dialog's paper without a picture of their own: their style is dark on light.
 const std::string answer_style_path = "root/button_styles/answer";
@@ -40,19 +40,19 @@ properties::UpdaterPtr follow(F f)
 QuestDialogScreen::DialogPage::DialogPage(QuestDialogScreen* screen, const kite::quests::QuestDialog* dialog, int index,
                                           DialogPage* parent)
     : parent_(parent), screen_(screen), dialog_(dialog), index_(index),
-      text_(std::make_unique<kite::TextSpotProp>(&screen->control(), skin_path + "/text", "common",
+      text_(std::make_unique<kite::TextSpotProp>(&screen->control(), quest_dialog_skin + "/text", "common",
                                                  kite::lang_property_manager_id, kite::lang_property_manager_id)),
-      next_(screen->control(), skin_path + "/next", kite::lang_property_manager_id),
-      previous_(screen->control(), skin_path + "/prev", kite::lang_property_manager_id)
+      next_(screen->control(), quest_dialog_skin + "/next", kite::lang_property_manager_id),
+      previous_(screen->control(), quest_dialog_skin + "/prev", kite::lang_property_manager_id)
 {
     text_->spot()->set_rect_alignment_hor(1);
-    talker_holder_ = std::make_unique<kite::PropertySpotHolder>(&talker_, &screen->control(), skin_path + "/talker",
-                                                                false, kite::lang_property_manager_id);
-    next_holder_ =
-        std::make_unique<kite::PropertyControlHolder>(&next_, skin_path + "/next", kite::lang_property_manager_id);
-    previous_holder_ =
-        std::make_unique<kite::PropertyControlHolder>(&previous_, skin_path + "/prev", kite::lang_property_manager_id);
-    page_holder_ = std::make_unique<kite::KitePropertyHolder>(skin_path, kite::lang_property_manager_id);
+    talker_holder_ = std::make_unique<kite::PropertySpotHolder>(
+        &talker_, &screen->control(), quest_dialog_skin + "/talker", false, kite::lang_property_manager_id);
+    next_holder_ = std::make_unique<kite::PropertyControlHolder>(&next_, quest_dialog_skin + "/next",
+                                                                 kite::lang_property_manager_id);
+    previous_holder_ = std::make_unique<kite::PropertyControlHolder>(&previous_, quest_dialog_skin + "/prev",
+                                                                     kite::lang_property_manager_id);
+    page_holder_ = std::make_unique<kite::KitePropertyHolder>(quest_dialog_skin, kite::lang_property_manager_id);
     next_.set_on_pressed([this] { next_page(); });
     previous_.set_on_pressed([this] { previous_page(); });
     buttons_down_line_ = page_holder_->get_position(
@@ -95,7 +95,7 @@ void QuestDialogScreen::DialogPage::on_phrase(const kite::quests::QuestDialogPhr
     show_talker(phrase->talker);
     text_->spot()->set_text(phrase->text);
     clear_entry();
-    auto ok = std::make_shared<kite::StringButton>(screen_->control(), skin_path + "/ok", style_path, nullptr);
+    auto ok = std::make_shared<kite::StringButton>(screen_->control(), quest_dialog_skin + "/ok", style_path, nullptr);
     QuestDialogScreen* screen = screen_;
     ok->set_on_pressed([screen] { screen->finish(); });
     ok->set_text(kite::get_skin().get_text("root/button/ok/@label"));
@@ -239,7 +239,7 @@ void QuestDialogScreen::DialogPage::on_answer(const kite::quests::QuestDialogAns
 
 QuestDialogScreen::QuestDialogScreen(kite::App* app, kite::quests::SubQuest* sub_quest,
                                      kite::quests::QuestsEvents* events)
-    : BFBasicScreen(screens_of(app), skin_path), events_(events), sub_quest_(sub_quest),
+    : BFBasicScreen(screens_of(app), quest_dialog_skin), events_(events), sub_quest_(sub_quest),
       dialog_(sub_quest->dialog().get()), effect_(std::make_unique<FaderPushScreenEffect>(this, app, 0.25f))
 {
     if (dialog_ != nullptr && dialog_->size() > 0) {

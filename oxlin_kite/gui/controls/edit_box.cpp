@@ -24,7 +24,7 @@ struct EditBoxRegistry {
     EBListener listener;
 };
 
-EditBoxRegistry& registry()
+EditBoxRegistry& edit_box_registry()
 {
     static EditBoxRegistry instance;
     return instance;
@@ -34,29 +34,29 @@ EditBoxRegistry& registry()
 
 void EBListener::TextEntered(int id, const std::wstring&)
 {
-    if (EditBox* box = registry().boxes.find(id))
+    if (EditBox* box = edit_box_registry().boxes.find(id))
         box->on_text_entered();
 }
 
 bool EBListener::AllowKey(int id, int key)
 {
-    EditBox* box = registry().boxes.find(id);
+    EditBox* box = edit_box_registry().boxes.find(id);
     return box && box->allow_key(key);
 }
 
 bool EBListener::AllowChar(int id, wchar_t ch)
 {
-    EditBox* box = registry().boxes.find(id);
+    EditBox* box = edit_box_registry().boxes.find(id);
     return box && box->allow_char(ch);
 }
 
 bool EBListener::AllowText(int id, const std::wstring& text)
 {
-    EditBox* box = registry().boxes.find(id);
+    EditBox* box = edit_box_registry().boxes.find(id);
     return box && box->allow_text(text);
 }
 
-Kite::EditListener& edit_box_listener() { return registry().listener; }
+Kite::EditListener& edit_box_listener() { return edit_box_registry().listener; }
 
 } // namespace impl
 
@@ -71,7 +71,8 @@ struct EditBox::Impl {
 };
 
 EditBox::EditBox(Kite::WidgetContainer* parent, const std::string& path)
-    : Kite::EditWidget(impl::registry().boxes.add(this), &impl::registry().listener), impl_(std::make_unique<Impl>())
+    : Kite::EditWidget(impl::edit_box_registry().boxes.add(this), &impl::edit_box_registry().listener),
+      impl_(std::make_unique<Impl>())
 {
     impl_->path = path;
     impl_->parent = parent;
@@ -81,7 +82,8 @@ EditBox::EditBox(Kite::WidgetContainer* parent, const std::string& path)
 }
 
 EditBox::EditBox(Kite::WidgetContainer* parent)
-    : Kite::EditWidget(impl::registry().boxes.add(this), &impl::registry().listener), impl_(std::make_unique<Impl>())
+    : Kite::EditWidget(impl::edit_box_registry().boxes.add(this), &impl::edit_box_registry().listener),
+      impl_(std::make_unique<Impl>())
 {
     impl_->parent = parent;
     if (parent)
@@ -90,7 +92,7 @@ EditBox::EditBox(Kite::WidgetContainer* parent)
 
 EditBox::~EditBox()
 {
-    impl::registry().boxes.remove(mId);
+    impl::edit_box_registry().boxes.remove(mId);
     if (impl_->parent && impl_->parent->HasWidget(this))
         impl_->parent->RemoveWidget(this);
     impl_->on_text_entered = nullptr;

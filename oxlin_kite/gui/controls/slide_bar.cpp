@@ -20,7 +20,7 @@ struct SlideBarRegistry {
     Listener listener;
 };
 
-SlideBarRegistry& registry()
+SlideBarRegistry& slide_bar_registry()
 {
     static SlideBarRegistry instance;
     return instance;
@@ -30,11 +30,11 @@ SlideBarRegistry& registry()
 
 void Listener::SliderValueChanged(int slider_id, double value)
 {
-    if (Slidebar* bar = registry().bars.find(slider_id))
+    if (Slidebar* bar = slide_bar_registry().bars.find(slider_id))
         bar->on_change(value);
 }
 
-Kite::SliderListener& slide_bar_listener() { return registry().listener; }
+Kite::SliderListener& slide_bar_listener() { return slide_bar_registry().listener; }
 
 } // namespace impl
 
@@ -55,7 +55,8 @@ Slidebar::Looks Slidebar::skin_looks(const std::string& path)
 Slidebar::Slidebar(Kite::WidgetContainer* parent, const std::string& path) : Slidebar(parent, path, skin_looks(path)) {}
 
 Slidebar::Slidebar(Kite::WidgetContainer* parent, const std::string& path, const Looks& looks)
-    : Kite::Slider(looks.track, looks.thumb, impl::registry().bars.add(this), &impl::registry().listener),
+    : Kite::Slider(looks.track, looks.thumb, impl::slide_bar_registry().bars.add(this),
+                   &impl::slide_bar_registry().listener),
       impl_(std::make_unique<Impl>())
 {
     impl_->path = path;
@@ -70,7 +71,7 @@ Slidebar::Slidebar(Kite::WidgetContainer* parent, const std::string& path, const
 
 Slidebar::Slidebar(Kite::WidgetContainer* parent, const std::shared_ptr<Kite::Image>& track,
                    const std::shared_ptr<Kite::Image>& thumb)
-    : Kite::Slider(track, thumb, impl::registry().bars.add(this), &impl::registry().listener),
+    : Kite::Slider(track, thumb, impl::slide_bar_registry().bars.add(this), &impl::slide_bar_registry().listener),
       impl_(std::make_unique<Impl>())
 {
     impl_->parent = parent;
@@ -80,7 +81,7 @@ Slidebar::Slidebar(Kite::WidgetContainer* parent, const std::shared_ptr<Kite::Im
 
 Slidebar::~Slidebar()
 {
-    impl::registry().bars.remove(mId);
+    impl::slide_bar_registry().bars.remove(mId);
     if (impl_->parent && impl_->parent->HasWidget(this))
         impl_->parent->RemoveWidget(this);
     impl_->on_change = nullptr;

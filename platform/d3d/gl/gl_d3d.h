@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d/format_sizes.h"
 #include "platform/d3d/gl/gl_api.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/ref_counted.h"
@@ -63,8 +64,9 @@ protected:
 
 // ---- pixels -----------------------------------------------------------------------------------------------------
 
-// Bytes per pixel of the formats the backend stores; 0 for the others.
-UINT pixel_bytes(D3DFORMAT format);
+// Bytes per pixel of the formats the backend's stores hold, from the shared table (format_pixel_bytes); 0 for
+// the others.
+UINT stored_pixel_bytes(D3DFORMAT format);
 bool texture_format(D3DFORMAT format); // may be a texture or a plain surface
 bool target_format(D3DFORMAT format);  // may be drawn into
 bool opaque_format(D3DFORMAT format);  // has no alpha: it reads as 255

@@ -21,7 +21,7 @@ void copy_rect(Store& from, UINT from_level, const RECT& r, Store& to, UINT to_l
 {
     Store::Level& s = from.levels[from_level];
     Store::Level& d = to.levels[to_level];
-    const UINT bytes = pixel_bytes(from.format);
+    const UINT bytes = stored_pixel_bytes(from.format);
     std::vector<std::uint8_t> scratch;
     const std::uint8_t* source = from.read(from_level, scratch);
     std::uint8_t* dest = to.pixels(to_level);
@@ -367,7 +367,7 @@ HRESULT GlDevice::update_surface(IDirect3DSurface9* source, const RECT& r, IDire
         for (LONG x = r.left; x < r.right; ++x)
             argb.push_back(
                 load_argb(s.store().format, pixels + static_cast<std::size_t>(y) * level.pitch +
-                                                static_cast<std::size_t>(x) * pixel_bytes(s.store().format)));
+                                                static_cast<std::size_t>(x) * stored_pixel_bytes(s.store().format)));
     const Api& gl = context_->use();
     gl.BindTexture(GL_TEXTURE_2D, texture_name(d.store()));
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -407,7 +407,7 @@ HRESULT GlDevice::read_target(IDirect3DSurface9* target, IDirect3DSurface9* dest
     }
     // The pixels are converted into the destination's format.
     Store::Level& level = d.store().levels[d.level()];
-    const UINT bytes = pixel_bytes(d.store().format);
+    const UINT bytes = stored_pixel_bytes(d.store().format);
     const bool opaque = opaque_format(s.store().format);
     std::uint8_t* pixels = d.store().pixels(d.level());
     for (UINT y = 0; y < level.height; ++y)

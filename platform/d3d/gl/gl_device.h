@@ -5,6 +5,7 @@
 // refuses itself is GL's: a call from another thread than the context's, and the copies GL cannot make here.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -383,6 +384,23 @@ private:
         last_batch_ = no_batch;
     }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
+    // The steps of a draw (gl_draw.cpp).
+    struct FirstLook {
+        DWORD diffuse_alpha = 0xFF000000u; // the diffuse colours' alpha bits, and-ed
+        bool one_diffuse = true;
+        DWORD first_diffuse = 0xFFFFFFFFu;
+        // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points
+        // reach half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
+        int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
+                      std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
+        bool inside_scissor = false;
+    };
+    FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
+                         UINT stride) const;
+    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    void convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
+                          GlVertex* converted) const;
+    static void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
 
     // GL objects of the current context.
     GLuint program_ = 0;

@@ -102,98 +102,57 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
     return b;
 }
 
-HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride)
+// One look at a draw's vertices as they came: the diffuse colours, the bounds and whether they keep to the scissor
+// rectangle decide the batch before anything is converted, so that the conversion writes into it.
+GlDevice::FirstLook GlDevice::first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
+                                         UINT stride) const
 {
-    if (lost_)
-        return D3D_OK; // a lost device draws nothing, and says nothing until Present
-    if (!gl_ready())
-        return D3DERR_INVALIDCALL;
-    const UINT n = vertex_count(type, count);
-    if (n == 0)
-        return D3D_OK;
-    if ((forward_.picture || held_clear_.on) && is_window(target().store())) {
-        // The window already holds the picture copied onto it: the draw is left out.
-        if (forward_.picture && !forward_.shown && forward_.opaque && shows_picture(type, count, vertices, stride)) {
-            flush();
-            forward_.shown = true;
-            held_clear_ = {};
-            return D3D_OK;
-        }
-        // Any other draw on the window sees it as plain drawing would have left it. A picture already shown
-        // stays in the window until a draw over it reaches GL (flush) or the picture is needed.
-        if (forward_.picture && !forward_.shown)
-            realize_picture();
-        restore_held_clear();
-    }
-    GLenum primitive = GL_TRIANGLES;
-    if (type == D3DPT_POINTLIST)
-        primitive = GL_POINTS;
-    else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
-        primitive = GL_LINES;
-    const DrawCache& cache = draw_cache(primitive);
     const VertexLayout& layout = cache.layout;
-    if (stride < layout.size)
-        return D3DERR_INVALIDCALL;
     const DrawState& base = cache.base;
-
-    // One look at the vertices as they came: the diffuse colours, the bounds and whether they keep to the scissor
-    // rectangle decide the batch before anything is converted, so that the conversion writes into it.
-    DWORD diffuse_alpha = 0xFF000000u;
-    bool one_diffuse = true;
-    DWORD first_diffuse = 0xFFFFFFFFu;
+    FirstLook look;
     if (layout.diffuse >= 0) {
-        std::memcpy(&first_diffuse, vertices + layout.diffuse, 4);
+        std::memcpy(&look.first_diffuse, vertices + layout.diffuse, 4);
         for (UINT v = 0; v < n; ++v) {
             DWORD c;
             std::memcpy(&c, vertices + static_cast<std::size_t>(v) * stride + layout.diffuse, 4);
-            diffuse_alpha &= c;
-            one_diffuse = one_diffuse && c == first_diffuse;
+            look.diffuse_alpha &= c;
+            look.one_diffuse = look.one_diffuse && c == look.first_diffuse;
         }
     }
-    // The pixels the draw may touch: its vertices' bounds and two pixels more each way (lines and points reach
-    // half a pixel past their vertices, and pixel centres lie half a pixel off the vertices' integers).
-    int box[4] = {std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::min() / 2,
-                  std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
     // Triangles whose vertices all lie inside the scissor rectangle (by half a pixel: no pixel centre they hold
     // lies outside it) are not cut by it.
-    bool inside_scissor = base.scissor && primitive == GL_TRIANGLES;
-    if (layout.transformed) {
-        // A position that is not a number changes no bound (as fmin and fmax have it).
-        float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
-        const float s_left = static_cast<float>(base.scissor_rect[0]) - 0.5f;
-        const float s_top = static_cast<float>(base.scissor_rect[1]) - 0.5f;
-        const float s_right = static_cast<float>(base.scissor_rect[2]) - 0.5f;
-        const float s_bottom = static_cast<float>(base.scissor_rect[3]) - 0.5f;
-        for (UINT v = 0; v < n; ++v) {
-            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
-            const float x = read_float(p), y = read_float(p + 4);
-            left = x < left ? x : left;
-            right = x > right ? x : right;
-            top = y < top ? y : top;
-            bottom = y > bottom ? y : bottom;
-            inside_scissor = inside_scissor && x >= s_left && x <= s_right && y >= s_top && y <= s_bottom;
-        }
-        // A position far off keeps the whole target.
-        if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
-            box[0] = floor_int(left) - 2;
-            box[1] = floor_int(top) - 2;
-            box[2] = ceil_int(right) + 2;
-            box[3] = ceil_int(bottom) + 2;
-        }
-    } else {
-        inside_scissor = false;
+    look.inside_scissor = base.scissor && primitive == GL_TRIANGLES;
+    if (!layout.transformed) {
+        look.inside_scissor = false;
+        return look;
     }
-    const unsigned variant = draw_variant(inside_scissor, diffuse_alpha == 0xFF000000u);
-    const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
-                            : first_diffuse == 0xFFFFFFFFu ? Diffuse::white
-                                                           : Diffuse::flat;
-    const bool covers =
-        (pending_clear_.on || forward_.picture) && covers_target(type, count, vertices, stride, variant_state(variant));
-    if (forward_.picture && forwarded(target().store()) &&
-        !forward_keeps(covers, cache.opaque_by_diffuse[diffuse_alpha == 0xFF000000u ? 1 : 0], variant_state(variant)))
-        return draw(type, count, vertices, stride); // the picture is real now: drawn into it
-    if (pending_clear_.on && batch_count_ == 0 && covers && pending_clear_.framebuffer == base.framebuffer)
-        pending_clear_ = {};
+    // A position that is not a number changes no bound (as fmin and fmax have it).
+    float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+    const float s_left = static_cast<float>(base.scissor_rect[0]) - 0.5f;
+    const float s_top = static_cast<float>(base.scissor_rect[1]) - 0.5f;
+    const float s_right = static_cast<float>(base.scissor_rect[2]) - 0.5f;
+    const float s_bottom = static_cast<float>(base.scissor_rect[3]) - 0.5f;
+    for (UINT v = 0; v < n; ++v) {
+        const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+        const float x = read_float(p), y = read_float(p + 4);
+        left = x < left ? x : left;
+        right = x > right ? x : right;
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+        look.inside_scissor = look.inside_scissor && x >= s_left && x <= s_right && y >= s_top && y <= s_bottom;
+    }
+    // A position far off keeps the whole target.
+    if (left >= -1e6f && top >= -1e6f && right <= 1e6f && bottom <= 1e6f) {
+        look.box[0] = floor_int(left) - 2;
+        look.box[1] = floor_int(top) - 2;
+        look.box[2] = ceil_int(right) + 2;
+        look.box[3] = ceil_int(bottom) + 2;
+    }
+    return look;
+}
+
+GlDevice::Batch& GlDevice::join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+{
     Batch* joined = nullptr;
     if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
         // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
@@ -206,18 +165,22 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     } else {
         joined = &batch_for(variant_state(variant), box, diffuse);
     }
-    Batch& batch = *joined;
     last_batch_ = static_cast<std::size_t>(joined - batches_.data());
     last_variant_ = variant;
-    const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
-    GlVertex* const converted = batch.add_vertices(n);
+    return *joined;
+}
 
-    // Viewport and transforms of this draw.
+// The vertices brought into clip space with this draw's viewport and transforms, their texture coordinates
+// through the stages' matrices.
+void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
+                                GlVertex* converted) const
+{
+    const VertexLayout& layout = cache.layout;
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
     const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
     const bool clip = context_->clip_control();
-    const bool window = base.framebuffer == 0 && window_target_;
+    const bool window = cache.base.framebuffer == 0 && window_target_;
     const float nudge_x = window ? window_nudge_x_ : nudge_x_;
     const float nudge_y = window ? window_nudge_y_ : nudge_y_;
     // Direct3D's pixel centres lie on integers, GL's half a pixel further on. A vertex on a line of pixel
@@ -284,31 +247,33 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
             out.fog = w;
             texture_coordinates(p, out);
         }
-    } else {
-        for (UINT v = 0; v < n; ++v) {
-            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
-            GlVertex& out = converted[v];
-            const float in[4] = {read_float(p), read_float(p + 4), read_float(p + 8), 1.0f};
-            float c[4], eye[4];
-            transform(in, world_view_projection, c);
-            transform(in, world_view, eye);
-            // The half-pixel move after the viewport mapping, in clip space.
-            float shift_x = 0.5f, shift_y = 0.5f;
-            if (c[3] > 0.0f) {
-                shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x);
-                shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y);
-            }
-            out.position[0] = c[0] + c[3] * 2.0f * shift_x / vw;
-            out.position[1] = clip ? c[1] - c[3] * 2.0f * shift_y / vh : -c[1] + c[3] * 2.0f * shift_y / vh;
-            out.position[2] = clip ? c[2] : 2.0f * c[2] - c[3];
-            out.position[3] = c[3];
-            out.fog = eye[2];
-            texture_coordinates(p, out);
-        }
+        return;
     }
+    for (UINT v = 0; v < n; ++v) {
+        const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+        GlVertex& out = converted[v];
+        const float in[4] = {read_float(p), read_float(p + 4), read_float(p + 8), 1.0f};
+        float c[4], eye[4];
+        transform(in, world_view_projection, c);
+        transform(in, world_view, eye);
+        // The half-pixel move after the viewport mapping, in clip space.
+        float shift_x = 0.5f, shift_y = 0.5f;
+        if (c[3] > 0.0f) {
+            shift_x += on_centre(vx + (c[0] / c[3] + 1.0f) * vw / 2.0f, nudge_x);
+            shift_y += on_centre(vy + (1.0f - c[1] / c[3]) * vh / 2.0f, nudge_y);
+        }
+        out.position[0] = c[0] + c[3] * 2.0f * shift_x / vw;
+        out.position[1] = clip ? c[1] - c[3] * 2.0f * shift_y / vh : -c[1] + c[3] * 2.0f * shift_y / vh;
+        out.position[2] = clip ? c[2] : 2.0f * c[2] - c[3];
+        out.position[3] = c[3];
+        out.fog = eye[2];
+        texture_coordinates(p, out);
+    }
+}
 
-    // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
-    const std::uint32_t b = base_index;
+// Lists only: strips keep every triangle's winding, fans turn about their first vertex.
+void GlDevice::add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t b)
+{
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:
@@ -347,6 +312,58 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     default:
         break;
     }
+}
+
+HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride)
+{
+    if (lost_)
+        return D3D_OK; // a lost device draws nothing, and says nothing until Present
+    if (!gl_ready())
+        return D3DERR_INVALIDCALL;
+    const UINT n = vertex_count(type, count);
+    if (n == 0)
+        return D3D_OK;
+    if ((forward_.picture || held_clear_.on) && is_window(target().store())) {
+        // The window already holds the picture copied onto it: the draw is left out.
+        if (forward_.picture && !forward_.shown && forward_.opaque && shows_picture(type, count, vertices, stride)) {
+            flush();
+            forward_.shown = true;
+            held_clear_ = {};
+            return D3D_OK;
+        }
+        // Any other draw on the window sees it as plain drawing would have left it. A picture already shown
+        // stays in the window until a draw over it reaches GL (flush) or the picture is needed.
+        if (forward_.picture && !forward_.shown)
+            realize_picture();
+        restore_held_clear();
+    }
+    GLenum primitive = GL_TRIANGLES;
+    if (type == D3DPT_POINTLIST)
+        primitive = GL_POINTS;
+    else if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
+        primitive = GL_LINES;
+    const DrawCache& cache = draw_cache(primitive);
+    if (stride < cache.layout.size)
+        return D3DERR_INVALIDCALL;
+
+    // The steps: one look at the vertices, the batch they join, their conversion into it, their indices as lists.
+    const FirstLook look = first_look(cache, primitive, vertices, n, stride);
+    const bool opaque_diffuse = look.diffuse_alpha == 0xFF000000u;
+    const unsigned variant = draw_variant(look.inside_scissor, opaque_diffuse);
+    const Diffuse diffuse = !look.one_diffuse                   ? Diffuse::varying
+                            : look.first_diffuse == 0xFFFFFFFFu ? Diffuse::white
+                                                                : Diffuse::flat;
+    const bool covers =
+        (pending_clear_.on || forward_.picture) && covers_target(type, count, vertices, stride, variant_state(variant));
+    if (forward_.picture && forwarded(target().store()) &&
+        !forward_keeps(covers, cache.opaque_by_diffuse[opaque_diffuse ? 1 : 0], variant_state(variant)))
+        return draw(type, count, vertices, stride); // the picture is real now: drawn into it
+    if (pending_clear_.on && batch_count_ == 0 && covers && pending_clear_.framebuffer == cache.base.framebuffer)
+        pending_clear_ = {};
+    Batch& batch = join_batch(variant, look.box, diffuse);
+    const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
+    convert_vertices(cache, vertices, n, stride, batch.add_vertices(n));
+    add_list_indices(batch, type, count, n, base_index);
     return D3D_OK;
 }
 

@@ -232,6 +232,8 @@ VertexLayout layout_of(DWORD fvf)
     return l;
 }
 
+// Long on purpose: the GL state of a draw made field by field from the device's Direct3D states (the viewport,
+// the two stages with their textures and samplers, then the rest of the pipeline); each field is a few lines.
 DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
 {
     DrawState s;

@@ -284,7 +284,7 @@ bool GlDevice::upload(Store& s, UINT index, const RECT* rect)
 {
     const Store::Level& level = s.levels[index];
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(level.width), static_cast<LONG>(level.height)};
-    const UINT bytes = pixel_bytes(s.format);
+    const UINT bytes = stored_pixel_bytes(s.format);
     std::vector<std::uint8_t> scratch;
     const std::uint8_t* pixels = s.read(index, scratch);
     const Api& gl = context_->use();

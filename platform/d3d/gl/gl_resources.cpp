@@ -13,18 +13,17 @@ namespace platform::d3d::gl {
 
 // ---- pixels -----------------------------------------------------------------------------------------------------
 
-UINT pixel_bytes(D3DFORMAT format)
+UINT stored_pixel_bytes(D3DFORMAT format)
 {
     switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
-        return 4;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4:
-        return 2;
+        return format_pixel_bytes(format);
     default:
         return 0;
     }
@@ -112,7 +111,7 @@ void store_argb(D3DFORMAT format, std::uint8_t* p, DWORD c)
         v = c;
         break;
     }
-    const UINT n = pixel_bytes(format);
+    const UINT n = stored_pixel_bytes(format);
     for (UINT i = 0; i < n; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -256,7 +255,7 @@ Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, 
 {
     if (device)
         device->attach(this);
-    const UINT bytes = pixel_bytes(f);
+    const UINT bytes = stored_pixel_bytes(f);
     if (width == 0 || height == 0 || bytes == 0)
         return;
     UINT chain = 1;
@@ -305,7 +304,7 @@ HRESULT lock_level(Store& store, UINT index, D3DLOCKED_RECT* locked, const RECT*
     level.read_only = (flags & D3DLOCK_READONLY) != 0;
     locked->Pitch = static_cast<INT>(level.pitch);
     locked->pBits = store.pixels(index) + static_cast<std::size_t>(r.top) * level.pitch +
-                    static_cast<std::size_t>(r.left) * pixel_bytes(store.format);
+                    static_cast<std::size_t>(r.left) * stored_pixel_bytes(store.format);
     return D3D_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d/format_sizes.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/win32/ref_counted.h"
 
@@ -117,8 +118,7 @@ bool next_cooperative_answer(HRESULT& result);
 
 // ---- pixels -----------------------------------------------------------------------------------------------------
 
-// Bytes per pixel; 0 for block-compressed and unknown formats.
-UINT pixel_bytes(D3DFORMAT format);
+// Bytes per pixel come from the shared table (format_pixel_bytes, platform/d3d/format_sizes.h).
 // Bytes per 4 x 4 block of DXT1 to DXT5; 0 for the others.
 UINT block_bytes(D3DFORMAT format);
 bool is_depth_format(D3DFORMAT format);
@@ -143,7 +143,7 @@ struct Level {
         hash_stale = true;
         return bytes.data() + static_cast<std::size_t>(y) * pitch;
     }
-    std::uint8_t* at(UINT x, UINT y) { return row(y) + static_cast<std::size_t>(x) * pixel_bytes(format); }
+    std::uint8_t* at(UINT x, UINT y) { return row(y) + static_cast<std::size_t>(x) * format_pixel_bytes(format); }
     // An FNV-style hash over the size, format and bytes (eight at a time), renewed only after a change.
     std::uint64_t content_hash();
 };

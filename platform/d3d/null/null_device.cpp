@@ -18,7 +18,7 @@ RECT whole(const Level& level) { return {0, 0, static_cast<LONG>(level.width), s
 // size (the block formats), whose bytes are not copied here.
 bool copy_rect(Level& source, const RECT& r, Level& dest, LONG x, LONG y)
 {
-    const UINT bytes = pixel_bytes(source.format);
+    const UINT bytes = format_pixel_bytes(source.format);
     if (bytes == 0)
         return false;
     for (LONG row = 0; row < r.bottom - r.top; ++row)
@@ -172,10 +172,10 @@ bool NullDevice::supports(D3DRESOURCETYPE type, DWORD usage, D3DFORMAT format, D
         return (pool == D3DPOOL_SCRATCH || has_format(format)) &&
                ((usage & D3DUSAGE_DEPTHSTENCIL) != 0) == is_depth_format(format);
     if (usage & D3DUSAGE_RENDERTARGET)
-        return has_format(format) && !is_depth_format(format) && pixel_bytes(format) != 0;
+        return has_format(format) && !is_depth_format(format) && format_pixel_bytes(format) != 0;
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return has_format(format) && is_depth_format(format);
-    return pixel_bytes(format) != 0 && (pool == D3DPOOL_SCRATCH || has_format(format));
+    return format_pixel_bytes(format) != 0 && (pool == D3DPOOL_SCRATCH || has_format(format));
 }
 
 bool NullDevice::supports_multisample(D3DFORMAT format, D3DMULTISAMPLE_TYPE type) const
@@ -272,8 +272,8 @@ HRESULT NullDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3D
     Level& from = surface_of(source).level();
     Level& to = surface_of(dest).level();
     // Pixels are copied whole, so both sides need one pixel size.
-    const UINT bytes = pixel_bytes(from.format);
-    if (bytes == 0 || bytes != pixel_bytes(to.format))
+    const UINT bytes = format_pixel_bytes(from.format);
+    if (bytes == 0 || bytes != format_pixel_bytes(to.format))
         return D3DERR_INVALIDCALL;
     // Nothing is filtered here: every filter samples the nearest source pixel, by pixel centres.
     const long long sw = sr.right - sr.left, sh = sr.bottom - sr.top;

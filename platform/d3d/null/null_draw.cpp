@@ -27,7 +27,7 @@ HRESULT NullDevice::clear(const std::vector<RECT>& areas, DWORD flags, D3DCOLOR 
             const LONG top = std::max<LONG>(r.top, 0);
             const LONG right = std::min<LONG>(r.right, static_cast<LONG>(level->width));
             const LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(level->height));
-            const std::size_t pixel = pixel_bytes(level->format);
+            const std::size_t pixel = format_pixel_bytes(level->format);
             if (left >= right || top >= bottom || pixel == 0)
                 continue;
             // One pixel is encoded, one row filled with it, and every row copied from that one: a frame's

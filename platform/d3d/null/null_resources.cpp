@@ -9,73 +9,6 @@ namespace platform::d3d::null {
 
 // ---- pixels -----------------------------------------------------------------------------------------------------
 
-UINT pixel_bytes(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A2B10G10R10:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-    case D3DFMT_G16R16:
-    case D3DFMT_A2R10G10B10:
-    case D3DFMT_X8L8V8U8:
-    case D3DFMT_Q8W8V8U8:
-    case D3DFMT_V16U16:
-    case D3DFMT_A2W10V10U10:
-    case D3DFMT_D32:
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4:
-    case D3DFMT_D32F_LOCKABLE:
-    case D3DFMT_D24FS8:
-    case D3DFMT_INDEX32:
-    case D3DFMT_R32F:
-    case D3DFMT_G16R16F:
-    case D3DFMT_MULTI2_ARGB8:
-        return 4;
-    case D3DFMT_R8G8B8:
-        return 3;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8R3G3B2:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8P8:
-    case D3DFMT_A8L8:
-    case D3DFMT_V8U8:
-    case D3DFMT_L6V5U5:
-    case D3DFMT_D16_LOCKABLE:
-    case D3DFMT_D15S1:
-    case D3DFMT_D16:
-    case D3DFMT_L16:
-    case D3DFMT_INDEX16:
-    case D3DFMT_R16F:
-    case D3DFMT_CxV8U8:
-    case D3DFMT_UYVY:
-    case D3DFMT_YUY2:
-    case D3DFMT_R8G8_B8G8:
-    case D3DFMT_G8R8_G8B8:
-        return 2;
-    case D3DFMT_R3G3B2:
-    case D3DFMT_A8:
-    case D3DFMT_P8:
-    case D3DFMT_L8:
-    case D3DFMT_A4L4:
-        return 1;
-    case D3DFMT_A16B16G16R16:
-    case D3DFMT_Q16W16V16U16:
-    case D3DFMT_A16B16G16R16F:
-    case D3DFMT_G32R32F:
-        return 8;
-    case D3DFMT_A32B32G32R32F:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 UINT block_bytes(D3DFORMAT format)
 {
     switch (format) {
@@ -115,7 +48,7 @@ bool Level::allocate(UINT w, UINT h, D3DFORMAT f)
     if (const UINT block = block_bytes(f)) {
         row_bytes = (w + 3) / 4 * block;
         rows = (h + 3) / 4;
-    } else if (const UINT bytes = pixel_bytes(f)) {
+    } else if (const UINT bytes = format_pixel_bytes(f)) {
         row_bytes = w * bytes;
         rows = h;
     } else {
@@ -189,7 +122,7 @@ void store_colour(Level& level, UINT x, UINT y, D3DCOLOR c)
         v = c;
         break;
     }
-    const UINT n = std::min<UINT>(pixel_bytes(level.format), 4);
+    const UINT n = std::min<UINT>(format_pixel_bytes(level.format), 4);
     for (UINT i = 0; i < n; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -219,7 +152,7 @@ void store_depth(Level& level, UINT x, UINT y, float z, DWORD stencil)
         v = (static_cast<DWORD>(clamped * 0xFFFFFF + 0.5) << 8) | (stencil & 0xFF);
         break;
     }
-    const UINT n = pixel_bytes(level.format);
+    const UINT n = format_pixel_bytes(level.format);
     for (UINT i = 0; i < n; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }

@@ -349,7 +349,7 @@ DWORD unused_entry() { return 0; }
 // The table
 
 template <class Fn>
-void* entry(Fn fn)
+void* bass_entry(Fn fn)
 {
     return reinterpret_cast<void*>(fn);
 }
@@ -372,36 +372,36 @@ const char* const unused_names[] = {
 // Only the newer form has these.
 const char* const newer_unused_names[] = {"BASS_PluginLoad", "BASS_ChannelGetLength", "BASS_ChannelPreBuf"};
 
-void register_table()
+void register_bass_table()
 {
     Bass& b = bass();
     bool older = b.older;
     LibraryEntries entries = {
-        {"BASS_Init", older ? entry(&BASS_Init_older) : entry(&BASS_Init)},
-        {"BASS_Free", entry(&BASS_Free)},
-        {"BASS_Stop", entry(&BASS_Stop)},
-        {"BASS_Start", entry(&BASS_Start)},
-        {"BASS_SetGlobalVolumes", older ? entry(&BASS_SetGlobalVolumes) : nullptr},
-        {"BASS_SetVolume", entry(&BASS_SetVolume)},
-        {"BASS_SetConfig", older ? nullptr : entry(&BASS_SetConfig)},
-        {"BASS_GetConfig", older ? nullptr : entry(&BASS_GetConfig)},
-        {"BASS_ChannelStop", entry(&BASS_ChannelStop)},
-        {"BASS_ChannelPlay", entry(&BASS_ChannelPlay)},
-        {"BASS_ChannelPause", entry(&BASS_ChannelPause)},
-        {"BASS_ChannelSetAttributes", entry(&BASS_ChannelSetAttributes)},
-        {"BASS_ChannelSetPosition", entry(&BASS_ChannelSetPosition)},
-        {"BASS_ChannelIsActive", entry(&BASS_ChannelIsActive)},
-        {"BASS_ChannelSetFlags", entry(&BASS_ChannelSetFlags)},
-        {"BASS_MusicLoad", older ? entry(&BASS_MusicLoad_older) : entry(&BASS_MusicLoad)},
-        {"BASS_MusicFree", entry(&BASS_MusicFree)},
-        {"BASS_MusicSetAttribute", entry(&BASS_MusicSetAttribute)},
-        {"BASS_StreamCreateFile", entry(&BASS_StreamCreateFile)},
-        {"BASS_StreamFree", entry(&BASS_StreamFree)},
+        {"BASS_Init", older ? bass_entry(&BASS_Init_older) : bass_entry(&BASS_Init)},
+        {"BASS_Free", bass_entry(&BASS_Free)},
+        {"BASS_Stop", bass_entry(&BASS_Stop)},
+        {"BASS_Start", bass_entry(&BASS_Start)},
+        {"BASS_SetGlobalVolumes", older ? bass_entry(&BASS_SetGlobalVolumes) : nullptr},
+        {"BASS_SetVolume", bass_entry(&BASS_SetVolume)},
+        {"BASS_SetConfig", older ? nullptr : bass_entry(&BASS_SetConfig)},
+        {"BASS_GetConfig", older ? nullptr : bass_entry(&BASS_GetConfig)},
+        {"BASS_ChannelStop", bass_entry(&BASS_ChannelStop)},
+        {"BASS_ChannelPlay", bass_entry(&BASS_ChannelPlay)},
+        {"BASS_ChannelPause", bass_entry(&BASS_ChannelPause)},
+        {"BASS_ChannelSetAttributes", bass_entry(&BASS_ChannelSetAttributes)},
+        {"BASS_ChannelSetPosition", bass_entry(&BASS_ChannelSetPosition)},
+        {"BASS_ChannelIsActive", bass_entry(&BASS_ChannelIsActive)},
+        {"BASS_ChannelSetFlags", bass_entry(&BASS_ChannelSetFlags)},
+        {"BASS_MusicLoad", older ? bass_entry(&BASS_MusicLoad_older) : bass_entry(&BASS_MusicLoad)},
+        {"BASS_MusicFree", bass_entry(&BASS_MusicFree)},
+        {"BASS_MusicSetAttribute", bass_entry(&BASS_MusicSetAttribute)},
+        {"BASS_StreamCreateFile", bass_entry(&BASS_StreamCreateFile)},
+        {"BASS_StreamFree", bass_entry(&BASS_StreamFree)},
     };
     for (const char* name : unused_names)
-        entries.emplace_back(name, entry(&unused_entry));
+        entries.emplace_back(name, bass_entry(&unused_entry));
     for (const char* name : newer_unused_names)
-        entries.emplace_back(name, older ? nullptr : entry(&unused_entry));
+        entries.emplace_back(name, older ? nullptr : bass_entry(&unused_entry));
     // A null address is an entry point the library does not have.
     for (auto& [name, address] : entries)
         if (b.hidden.count(name) != 0)
@@ -409,7 +409,7 @@ void register_table()
     register_library("bass.dll", entries);
 }
 
-[[maybe_unused]] const bool registered = (register_table(), true);
+[[maybe_unused]] const bool bass_registered = (register_bass_table(), true);
 
 } // namespace
 
@@ -419,7 +419,7 @@ void use_bass_older_form(bool older)
 {
     std::lock_guard guard(bass().lock);
     bass().older = older;
-    register_table();
+    register_bass_table();
 }
 
 void hide_bass_entry(const std::string& name, bool hidden)
@@ -429,7 +429,7 @@ void hide_bass_entry(const std::string& name, bool hidden)
         bass().hidden.insert(name);
     else
         bass().hidden.erase(name);
-    register_table();
+    register_bass_table();
 }
 
 void reset_bass_table()
@@ -438,7 +438,7 @@ void reset_bass_table()
     bass().older = false;
     bass().hidden.clear();
     std::fill(std::begin(bass().global_volumes), std::end(bass().global_volumes), 100);
-    register_table();
+    register_bass_table();
 }
 
 int bass_global_volume(DWORD option)

@@ -468,44 +468,44 @@ signed char FMUSIC_IsPlaying(FMUSIC_MODULE* module)
 // The table
 
 template <class Fn>
-void* entry(Fn fn)
+void* fmod_entry(Fn fn)
 {
     return reinterpret_cast<void*>(fn);
 }
 
-void register_table()
+void register_fmod_table()
 {
     LibraryEntries entries = {
-        {"_FSOUND_SetBufferSize@4", entry(&FSOUND_SetBufferSize)},
-        {"_FSOUND_SetHWND@4", entry(&FSOUND_SetHWND)},
-        {"_FSOUND_Init@12", entry(&FSOUND_Init)},
-        {"_FSOUND_Close@0", entry(&FSOUND_Close)},
-        {"_FSOUND_Sample_Load@16", entry(&FSOUND_Sample_Load)},
-        {"_FSOUND_Sample_Alloc@28", entry(&FSOUND_Sample_Alloc)},
-        {"_FSOUND_Sample_Free@4", entry(&FSOUND_Sample_Free)},
-        {"_FSOUND_Sample_Lock@28", entry(&FSOUND_Sample_Lock)},
-        {"_FSOUND_Sample_Unlock@20", entry(&FSOUND_Sample_Unlock)},
-        {"_FSOUND_Sample_SetLoopPoints@12", entry(&FSOUND_Sample_SetLoopPoints)},
-        {"_FSOUND_Sample_GetLength@4", entry(&FSOUND_Sample_GetLength)},
-        {"_FSOUND_Sample_GetDefaults@20", entry(&FSOUND_Sample_GetDefaults)},
-        {"_FSOUND_Sample_GetMode@4", entry(&FSOUND_Sample_GetMode)},
-        {"_FSOUND_PlaySound@8", entry(&FSOUND_PlaySound)},
-        {"_FSOUND_StopSound@4", entry(&FSOUND_StopSound)},
-        {"_FSOUND_SetVolume@8", entry(&FSOUND_SetVolume)},
-        {"_FSOUND_SetPaused@8", entry(&FSOUND_SetPaused)},
-        {"_FSOUND_SetLoopMode@8", entry(&FSOUND_SetLoopMode)},
-        {"_FSOUND_IsPlaying@4", entry(&FSOUND_IsPlaying)},
-        {"_FSOUND_Stream_OpenFile@12", entry(&FSOUND_Stream_OpenFile)},
-        {"_FSOUND_Stream_Close@4", entry(&FSOUND_Stream_Close)},
-        {"_FSOUND_Stream_Play@8", entry(&FSOUND_Stream_Play)},
-        {"_FMUSIC_LoadSong@4", entry(&FMUSIC_LoadSong)},
-        {"_FMUSIC_PlaySong@4", entry(&FMUSIC_PlaySong)},
-        {"_FMUSIC_StopSong@4", entry(&FMUSIC_StopSong)},
-        {"_FMUSIC_SetLooping@8", entry(&FMUSIC_SetLooping)},
-        {"_FMUSIC_SetOrder@8", entry(&FMUSIC_SetOrder)},
-        {"_FMUSIC_SetPaused@8", entry(&FMUSIC_SetPaused)},
-        {"_FMUSIC_SetMasterVolume@8", entry(&FMUSIC_SetMasterVolume)},
-        {"_FMUSIC_IsPlaying@4", entry(&FMUSIC_IsPlaying)},
+        {"_FSOUND_SetBufferSize@4", fmod_entry(&FSOUND_SetBufferSize)},
+        {"_FSOUND_SetHWND@4", fmod_entry(&FSOUND_SetHWND)},
+        {"_FSOUND_Init@12", fmod_entry(&FSOUND_Init)},
+        {"_FSOUND_Close@0", fmod_entry(&FSOUND_Close)},
+        {"_FSOUND_Sample_Load@16", fmod_entry(&FSOUND_Sample_Load)},
+        {"_FSOUND_Sample_Alloc@28", fmod_entry(&FSOUND_Sample_Alloc)},
+        {"_FSOUND_Sample_Free@4", fmod_entry(&FSOUND_Sample_Free)},
+        {"_FSOUND_Sample_Lock@28", fmod_entry(&FSOUND_Sample_Lock)},
+        {"_FSOUND_Sample_Unlock@20", fmod_entry(&FSOUND_Sample_Unlock)},
+        {"_FSOUND_Sample_SetLoopPoints@12", fmod_entry(&FSOUND_Sample_SetLoopPoints)},
+        {"_FSOUND_Sample_GetLength@4", fmod_entry(&FSOUND_Sample_GetLength)},
+        {"_FSOUND_Sample_GetDefaults@20", fmod_entry(&FSOUND_Sample_GetDefaults)},
+        {"_FSOUND_Sample_GetMode@4", fmod_entry(&FSOUND_Sample_GetMode)},
+        {"_FSOUND_PlaySound@8", fmod_entry(&FSOUND_PlaySound)},
+        {"_FSOUND_StopSound@4", fmod_entry(&FSOUND_StopSound)},
+        {"_FSOUND_SetVolume@8", fmod_entry(&FSOUND_SetVolume)},
+        {"_FSOUND_SetPaused@8", fmod_entry(&FSOUND_SetPaused)},
+        {"_FSOUND_SetLoopMode@8", fmod_entry(&FSOUND_SetLoopMode)},
+        {"_FSOUND_IsPlaying@4", fmod_entry(&FSOUND_IsPlaying)},
+        {"_FSOUND_Stream_OpenFile@12", fmod_entry(&FSOUND_Stream_OpenFile)},
+        {"_FSOUND_Stream_Close@4", fmod_entry(&FSOUND_Stream_Close)},
+        {"_FSOUND_Stream_Play@8", fmod_entry(&FSOUND_Stream_Play)},
+        {"_FMUSIC_LoadSong@4", fmod_entry(&FMUSIC_LoadSong)},
+        {"_FMUSIC_PlaySong@4", fmod_entry(&FMUSIC_PlaySong)},
+        {"_FMUSIC_StopSong@4", fmod_entry(&FMUSIC_StopSong)},
+        {"_FMUSIC_SetLooping@8", fmod_entry(&FMUSIC_SetLooping)},
+        {"_FMUSIC_SetOrder@8", fmod_entry(&FMUSIC_SetOrder)},
+        {"_FMUSIC_SetPaused@8", fmod_entry(&FMUSIC_SetPaused)},
+        {"_FMUSIC_SetMasterVolume@8", fmod_entry(&FMUSIC_SetMasterVolume)},
+        {"_FMUSIC_IsPlaying@4", fmod_entry(&FMUSIC_IsPlaying)},
     };
     for (auto& [name, address] : entries)
         if (fmod().hidden.count(name) != 0)
@@ -513,7 +513,7 @@ void register_table()
     register_library("fmod.dll", entries);
 }
 
-[[maybe_unused]] const bool registered = (register_table(), true);
+[[maybe_unused]] const bool fmod_registered = (register_fmod_table(), true);
 
 } // namespace
 
@@ -548,7 +548,7 @@ void hide_fmod_entry(const std::string& name, bool hidden)
         fmod().hidden.insert(name);
     else
         fmod().hidden.erase(name);
-    register_table();
+    register_fmod_table();
 }
 
 } // namespace testing

@@ -26,7 +26,7 @@ constexpr std::uint64_t max_pixels = std::uint64_t(1) << 26;
 
 thread_local int last_error = J2K_ERR_NONE;
 
-int fail(int code)
+int fail_j2k(int code)
 {
     last_error = code;
     return code;
@@ -99,12 +99,12 @@ CodecStream* make_stream(std::vector<std::uint8_t>&& bytes)
     else if (has_prefix(bytes, "\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12))
         format = OPJ_CODEC_JP2;
     else {
-        fail(J2K_ERR_FORMAT);
+        fail_j2k(J2K_ERR_FORMAT);
         return nullptr;
     }
     auto* s = new (std::nothrow) CodecStream;
     if (s == nullptr) {
-        fail(J2K_ERR_MEMORY);
+        fail_j2k(J2K_ERR_MEMORY);
         return nullptr;
     }
     s->data = std::move(bytes);
@@ -112,7 +112,7 @@ CodecStream* make_stream(std::vector<std::uint8_t>&& bytes)
     s->stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
     if (s->codec == nullptr || s->stream == nullptr) {
         delete s;
-        fail(J2K_ERR_MEMORY);
+        fail_j2k(J2K_ERR_MEMORY);
         return nullptr;
     }
     opj_set_error_handler(s->codec, quiet_handler, nullptr);
@@ -127,7 +127,7 @@ CodecStream* make_stream(std::vector<std::uint8_t>&& bytes)
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(s->codec, &parameters)) {
         delete s;
-        fail(J2K_ERR_FORMAT);
+        fail_j2k(J2K_ERR_FORMAT);
         return nullptr;
     }
     last_error = J2K_ERR_NONE;
@@ -142,7 +142,7 @@ bool read_header(CodecStream* s)
                            s->image->numcomps == 0 || s->image->x1 <= s->image->x0 || s->image->y1 <= s->image->y0;
     }
     if (s->header_failed)
-        fail(J2K_ERR_HEADER);
+        fail_j2k(J2K_ERR_HEADER);
     return !s->header_failed;
 }
 
@@ -231,7 +231,7 @@ int J2K_getVersion() { return J2K_CODEC_VERSION; }
 void* J2K_OpenCustom(void* data, const J2K_Callbacks* callbacks)
 {
     if (callbacks == nullptr || callbacks->read == nullptr) {
-        fail(J2K_ERR_ARGUMENT);
+        fail_j2k(J2K_ERR_ARGUMENT);
         return nullptr;
     }
     std::vector<std::uint8_t> bytes;
@@ -248,7 +248,7 @@ void* J2K_OpenCustom(void* data, const J2K_Callbacks* callbacks)
         if (bytes.size() + static_cast<std::size_t>(n) > max_stream_bytes) {
             if (callbacks->close != nullptr)
                 callbacks->close(data);
-            fail(J2K_ERR_TOO_LARGE);
+            fail_j2k(J2K_ERR_TOO_LARGE);
             return nullptr;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
@@ -256,7 +256,7 @@ void* J2K_OpenCustom(void* data, const J2K_Callbacks* callbacks)
     if (callbacks->close != nullptr)
         callbacks->close(data);
     if (!ok) {
-        fail(J2K_ERR_READ);
+        fail_j2k(J2K_ERR_READ);
         return nullptr;
     }
     return make_stream(std::move(bytes));
@@ -265,12 +265,12 @@ void* J2K_OpenCustom(void* data, const J2K_Callbacks* callbacks)
 void* J2K_OpenFile(const char* path)
 {
     if (path == nullptr) {
-        fail(J2K_ERR_ARGUMENT);
+        fail_j2k(J2K_ERR_ARGUMENT);
         return nullptr;
     }
     std::FILE* file = std::fopen(native_path(path).c_str(), "rb");
     if (file == nullptr) {
-        fail(J2K_ERR_READ);
+        fail_j2k(J2K_ERR_READ);
         return nullptr;
     }
     std::vector<std::uint8_t> bytes;
@@ -279,7 +279,7 @@ void* J2K_OpenFile(const char* path)
     while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         if (bytes.size() + n > max_stream_bytes) {
             std::fclose(file);
-            fail(J2K_ERR_TOO_LARGE);
+            fail_j2k(J2K_ERR_TOO_LARGE);
             return nullptr;
         }
         bytes.insert(bytes.end(), chunk, chunk + n);
@@ -287,7 +287,7 @@ void* J2K_OpenFile(const char* path)
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
-        fail(J2K_ERR_READ);
+        fail_j2k(J2K_ERR_READ);
         return nullptr;
     }
     return make_stream(std::move(bytes));
@@ -299,11 +299,11 @@ int J2K_GetInfo(void* image, int* width, int* height, int* components)
 {
     auto* s = static_cast<CodecStream*>(image);
     if (s == nullptr || width == nullptr || height == nullptr || components == nullptr)
-        return fail(J2K_ERR_ARGUMENT);
+        return fail_j2k(J2K_ERR_ARGUMENT);
     if (!read_header(s))
         return J2K_ERR_HEADER;
     if (!dimensions(s->image, 0, width, height))
-        return fail(J2K_ERR_HEADER);
+        return fail_j2k(J2K_ERR_HEADER);
     *components = static_cast<int>(s->image->numcomps);
     return last_error = J2K_ERR_NONE;
 }
@@ -312,11 +312,11 @@ int J2K_GetResolutionDimensions(void* image, int level, int* width, int* height)
 {
     auto* s = static_cast<CodecStream*>(image);
     if (s == nullptr || width == nullptr || height == nullptr || level < 0 || level >= 32)
-        return fail(J2K_ERR_ARGUMENT);
+        return fail_j2k(J2K_ERR_ARGUMENT);
     if (!read_header(s))
         return J2K_ERR_HEADER;
     if (!dimensions(s->image, level, width, height))
-        return fail(J2K_ERR_ARGUMENT);
+        return fail_j2k(J2K_ERR_ARGUMENT);
     return last_error = J2K_ERR_NONE;
 }
 
@@ -324,37 +324,37 @@ int J2K_Decode(void* image, unsigned char** buffer, int* size, const char* optio
 {
     auto* s = static_cast<CodecStream*>(image);
     if (s == nullptr || buffer == nullptr || *buffer == nullptr || size == nullptr || pitch == nullptr)
-        return fail(J2K_ERR_ARGUMENT);
+        return fail_j2k(J2K_ERR_ARGUMENT);
     Options parsed;
     if (!parse_options(options, parsed))
-        return fail(J2K_ERR_OPTION);
+        return fail_j2k(J2K_ERR_OPTION);
     if (!read_header(s))
         return J2K_ERR_HEADER;
     // The decoder works on the stream once.
     if (s->decoded)
-        return fail(J2K_ERR_DECODE);
+        return fail_j2k(J2K_ERR_DECODE);
     int w = 0;
     int h = 0;
     if (!dimensions(s->image, parsed.level, &w, &h))
-        return fail(J2K_ERR_OPTION);
+        return fail_j2k(J2K_ERR_OPTION);
     if (std::uint64_t(w) * std::uint64_t(h) > max_pixels)
-        return fail(J2K_ERR_TOO_LARGE);
+        return fail_j2k(J2K_ERR_TOO_LARGE);
     std::int64_t row_bytes = std::int64_t(w) * parsed.bpp;
     if (*pitch < row_bytes || *size < 0 || std::int64_t(*pitch) * h > *size)
-        return fail(J2K_ERR_BUFFER);
+        return fail_j2k(J2K_ERR_BUFFER);
 
     s->decoded = true;
     if (parsed.level > 0 && !opj_set_decoded_resolution_factor(s->codec, static_cast<OPJ_UINT32>(parsed.level)))
-        return fail(J2K_ERR_OPTION);
+        return fail_j2k(J2K_ERR_OPTION);
     if (!opj_decode(s->codec, s->stream, s->image) || !opj_end_decompress(s->codec, s->stream))
-        return fail(J2K_ERR_DECODE);
+        return fail_j2k(J2K_ERR_DECODE);
 
     const opj_image_t& img = *s->image;
     unsigned count = img.numcomps;
     for (unsigned c = 0; c < count; ++c) {
         const opj_image_comp_t& comp = img.comps[c];
         if (comp.data == nullptr || comp.w == 0 || comp.h == 0)
-            return fail(J2K_ERR_DECODE);
+            return fail_j2k(J2K_ERR_DECODE);
     }
     bool colour = count >= 3;
     bool alpha = count == 2 || count >= 4;
@@ -411,7 +411,7 @@ const char* J2K_getErrorStr(int code)
 
 namespace {
 
-const bool registered = register_library(
+const bool j2k_registered = register_library(
     "j2k-codec.dll", {
                          {"_J2K_getVersion@0", reinterpret_cast<void*>(&J2K_getVersion)},
                          {"_J2K_OpenCustom@8", reinterpret_cast<void*>(&J2K_OpenCustom)},

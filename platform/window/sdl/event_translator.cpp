@@ -64,6 +64,8 @@ WPARAM EventTranslator::mouse_flags() const
     return flags;
 }
 
+// One switch on purpose: each case turns one kind of SDL event into its Windows messages, and the cases read
+// best side by side, sharing the translator's modifier state and the list they fill.
 std::vector<Input> EventTranslator::translate(const SDL_Event& event)
 {
     std::vector<Input> out;

@@ -5,10 +5,10 @@
 namespace render_test {
 namespace {
 
-const Kite::Color white(255, 255, 255, 255);
+const Kite::Color flat_white(255, 255, 255, 255);
 
-std::vector<DrawCall> draw(a3d::Animation& animation, const Matrix4& instance = Matrix4(), Kite::Color color = white,
-                           int draw_mode = -1, int filter = -1)
+std::vector<DrawCall> draw(a3d::Animation& animation, const Matrix4& instance = Matrix4(),
+                           Kite::Color color = flat_white, int draw_mode = -1, int filter = -1)
 {
     Recorder dest;
     Kite::Graphics g(&dest);
@@ -72,12 +72,12 @@ TEST(FlatPath, DrawModeAndFilter)
     additive->material().set_draw_mode(1);
     auto animation = scene({normal, additive});
 
-    std::vector<DrawCall> calls = draw(*animation, Matrix4(), white, -1, 1);
+    std::vector<DrawCall> calls = draw(*animation, Matrix4(), flat_white, -1, 1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].draw_mode, 1);
     EXPECT_NEAR(calls[0].vertices[0].x, 19.5f, 1e-4); // the second quad
 
-    calls = draw(*animation, Matrix4(), white, 1, -1);
+    calls = draw(*animation, Matrix4(), flat_white, 1, -1);
     ASSERT_EQ(calls.size(), 1u); // both in mode 1 now share a batch
     EXPECT_EQ(calls[0].draw_mode, 1);
     EXPECT_EQ(calls[0].count, 4);
@@ -141,7 +141,7 @@ TEST(FlatPath, OffScreenBatchesAreDropped)
     Recorder dest;
     Kite::Graphics g(&dest);
     g.Translate(-10.0f, 0.0f);
-    animation->render(&g, Matrix4(), 0, white, -1, -1);
+    animation->render(&g, Matrix4(), 0, flat_white, -1, -1);
     EXPECT_TRUE(dest.calls.empty());
 }
 
@@ -174,7 +174,7 @@ TEST(FlatPath, StateDuringTheCallAndAfterIt)
     g.SetFogDensity(0.5f);
     g.SetFogColor(Kite::Color(1, 2, 3, 4));
     g.SetColor(Kite::Color(9, 9, 9, 9));
-    animation->render(&g, Matrix4(), 0, white, -1, -1);
+    animation->render(&g, Matrix4(), 0, flat_white, -1, -1);
 
     ASSERT_EQ(dest.calls.size(), 1u);
     const DrawCall& call = dest.calls[0];

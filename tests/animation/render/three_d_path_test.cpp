@@ -5,7 +5,7 @@
 namespace render_test {
 namespace {
 
-const Kite::Color white(255, 255, 255, 255);
+const Kite::Color three_d_white(255, 255, 255, 255);
 
 void expect_matrix(const Matrix4& a, const Matrix4& b, const char* what)
 {
@@ -44,7 +44,7 @@ TEST(ThreeDPath, EachChunkWithItsMatrices)
     instance.translate(7, 8, 0);
     Recorder dest;
     Kite::Graphics g(&dest);
-    animation->render(&g, instance, 0, white, -1, -1);
+    animation->render(&g, instance, 0, three_d_white, -1, -1);
     ASSERT_EQ(dest.calls.size(), 2u);
 
     Matrix4 view = instance;
@@ -80,7 +80,7 @@ TEST(ThreeDPath, WithoutACameraItLandsWhereTheFlatPathDraws)
     animation->is_3d = true;
     Recorder dest(320, 200);
     Kite::Graphics g(&dest);
-    animation->render(&g, Matrix4(), 0, white, -1, -1);
+    animation->render(&g, Matrix4(), 0, three_d_white, -1, -1);
     ASSERT_EQ(dest.calls.size(), 1u);
     const DrawCall& call = dest.calls[0];
     // The vertex through world, view and projection, then from clip space to pixels.
@@ -124,7 +124,7 @@ TEST(ThreeDPath, DepthKeys)
     Recorder dest;
     Kite::Graphics g(&dest);
     animation->is_3d = true;
-    animation->render(&g, Matrix4(), 0, white, -1, -1);
+    animation->render(&g, Matrix4(), 0, three_d_white, -1, -1);
     depths.clear();
     for (const auto& chunk : animation->chunks_ut)
         depths.push_back(chunk->depth);

@@ -40,7 +40,7 @@ const bool reporter_entry = [] {
     return true;
 }();
 
-std::string read_file(const fs::path& path)
+std::string read_dump(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -48,11 +48,11 @@ std::string read_file(const fs::path& path)
     return s.str();
 }
 
-const std::string B = "---------------------------7d3e1f30eec";
+const std::string form_boundary = "---------------------------7d3e1f30eec";
 
 std::string part(const std::string& name, const std::string& value)
 {
-    return "--" + B + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    return "--" + form_boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
 }
 
 TEST(CrashUpload, BodyWithoutDemoHoldsFiveTextParts)
@@ -67,7 +67,7 @@ TEST(CrashUpload, BodyWithoutDemoHoldsFiveTextParts)
     EXPECT_EQ(body, part("prod", "Brackenfold") + part("version", "1.0.2") +
                         part("usertext", "it broke\r\nwhen I clicked\n") +
                         part("errortitle", "Exception at 0001:00000010") +
-                        part("errortext", "Exception: Access Violation\r\n") + "--" + B + "--\r\n");
+                        part("errortext", "Exception: Access Violation\r\n") + "--" + form_boundary + "--\r\n");
 }
 
 TEST(CrashUpload, DemoDumpAndExtraFields)
@@ -81,17 +81,17 @@ TEST(CrashUpload, DemoDumpAndExtraFields)
     const std::string body = CH::BuildUploadBody(parts);
     const std::string expected =
         part("alpha", "first") + part("zeta", "last") + part("prod", "") + part("version", "") + part("usertext", "") +
-        part("errortitle", "") + part("errortext", "") + "--" + B +
+        part("errortitle", "") + part("errortext", "") + "--" + form_boundary +
         "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"error.dmo\"\r\n"
         "Content-Type: application/octet-stream\r\n\r\n" +
-        parts.demo_bytes + "\r\n" + "--" + B +
+        parts.demo_bytes + "\r\n" + "--" + form_boundary +
         "\r\nContent-Disposition: form-data; name=\"dumpfile\"; filename=\"brackenfold.dmp\"\r\n"
         "Content-Type: application/octet-stream\r\n\r\n" +
-        parts.dump_bytes + "\r\n" + "--" + B + "--\r\n";
+        parts.dump_bytes + "\r\n" + "--" + form_boundary + "--\r\n";
     EXPECT_EQ(body, expected);
 
     const std::string request = CH::BuildUploadRequest("dumps.example", body);
-    EXPECT_EQ(request, "POST /dumps/dump.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + B +
+    EXPECT_EQ(request, "POST /dumps/dump.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + form_boundary +
                            "\r\nUser-Agent: Mozilla/4.0 (compatible; kite)\r\nHost: dumps.example\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
@@ -107,7 +107,7 @@ struct FakeApp : Kite::CrashApp {
     std::string GetProductVersion() override { return "9"; }
     bool LoadFileIntoBuffer(const std::string& path, std::vector<unsigned char>& bytes) override
     {
-        std::string text = read_file(path);
+        std::string text = read_dump(path);
         bytes.assign(text.begin(), text.end());
         return fs::exists(path);
     }
@@ -162,9 +162,9 @@ TEST(CrashReport, WithAnApplication)
     int target = 0;
     EXCEPTION_RECORD record{};
     record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-    record.ExceptionAddress = reinterpret_cast<PVOID>(&read_file);
+    record.ExceptionAddress = reinterpret_cast<PVOID>(&read_dump);
     CONTEXT context{};
-    context.Rip = reinterpret_cast<DWORD64>(&read_file);
+    context.Rip = reinterpret_cast<DWORD64>(&read_dump);
     context.Rsp = reinterpret_cast<DWORD64>(&target);
     EXCEPTION_POINTERS pointers{&record, &context};
     EXPECT_EQ(CH::OnUnhandledException(&pointers), EXCEPTION_CONTINUE_SEARCH);
@@ -179,7 +179,7 @@ TEST(CrashReport, WithAnApplication)
     EXPECT_NE(report.find("Windows Ver: NT "), std::string::npos);
     EXPECT_EQ(report.substr(report.size() - 17), "\r\nProduct: Test\r\n");
     EXPECT_EQ(app.clipboard, report);
-    EXPECT_EQ(read_file("reports/crash.txt"), report + "\r\n");
+    EXPECT_EQ(read_dump("reports/crash.txt"), report + "\r\n");
     EXPECT_FALSE(std::filesystem::exists("crash.txt"));
     oxlin::set_report_folder("");
 }
@@ -319,7 +319,7 @@ std::string crash_txt_of_child(bool abort_instead, int* signal)
     // Into the report folder, never the current (the program's) folder.
     if (std::filesystem::exists(dir.path() / "crash.txt"))
         return "crash.txt in the current folder";
-    return read_file(dir.path() / "reports" / "crash.txt");
+    return read_dump(dir.path() / "reports" / "crash.txt");
 }
 
 // Read at every level, so that the compiler can neither prove the recursion endless nor flatten it.
@@ -354,7 +354,7 @@ TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
-    const std::string report = read_file(dir.path() / "crash.txt");
+    const std::string report = read_dump(dir.path() / "crash.txt");
     EXPECT_EQ(report.rfind("Exception: Stack Overflow (code 0xc00000fd) at address ", 0), 0u) << report;
 }
 

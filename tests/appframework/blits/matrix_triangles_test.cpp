@@ -24,8 +24,8 @@ struct Handed {
 };
 std::vector<Handed> g_handed;
 
-int fake_rasteriser(const Kite::PolygonVertex* v, int count, MemoryImage* texture, const Color& color, int mode,
-                    const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend, bool vertexColors)
+int counting_rasteriser(const Kite::PolygonVertex* v, int count, MemoryImage* texture, const Color& color, int mode,
+                        const Rect& clip, std::uint32_t* bits, int pitch, int format, bool blend, bool vertexColors)
 {
     g_handed.push_back({std::vector<Kite::PolygonVertex>(v, v + count), texture, color, mode, clip, bits, pitch, format,
                         blend, vertexColors});
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         saved_ = Kite::GetPolygonRasteriser();
-        Kite::SetPolygonRasteriser(&fake_rasteriser);
+        Kite::SetPolygonRasteriser(&counting_rasteriser);
         g_handed.clear();
     }
     void TearDown() override { Kite::SetPolygonRasteriser(saved_); }

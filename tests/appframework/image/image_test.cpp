@@ -71,9 +71,9 @@ TEST(Color, PackAndUnpack)
 namespace {
 
 // Records what the base class asks of its slots, and serves pixels from a small array when it has one.
-class RecordingImage : public Image {
+class CallRecordingImage : public Image {
 public:
-    RecordingImage(int w, int h, bool serve_pixels) : serve(serve_pixels), pixels(w * h)
+    CallRecordingImage(int w, int h, bool serve_pixels) : serve(serve_pixels), pixels(w * h)
     {
         mWidth = w;
         mHeight = h;
@@ -118,7 +118,7 @@ void record_release(const std::shared_ptr<Image>& parent) { g_released.push_back
 
 TEST(Image, DrawRectIsFourFills)
 {
-    RecordingImage image(10, 10, false);
+    CallRecordingImage image(10, 10, false);
     image.DrawRect(Rect(1, 2, 5, 4), Color(), 0);
     const std::vector<Rect> outline = {{1, 2, 6, 1}, {1, 6, 6, 1}, {1, 3, 1, 3}, {6, 3, 1, 3}};
     EXPECT_EQ(image.fills, outline);
@@ -154,7 +154,7 @@ TEST(Image, GetPixelClampsOnlyWhereThePixelsAre)
 
 TEST(Image, LocksResolveViewsToTheRoot)
 {
-    auto root = std::make_shared<RecordingImage>(8, 8, true);
+    auto root = std::make_shared<CallRecordingImage>(8, 8, true);
     auto view = std::make_shared<Image>();
     view->SetParentRect(root, Rect(2, 3, 4, 4));
     Image inner;
@@ -172,7 +172,7 @@ TEST(Image, LocksResolveViewsToTheRoot)
 
 TEST(Image, UnfilledLockReadsTransparentBlackAndNeverUnlocks)
 {
-    RecordingImage image(4, 4, false);
+    CallRecordingImage image(4, 4, false);
     {
         Image::Lock lock(&image, Rect(1, 1, 2, 2), Image::Lock::Write);
         EXPECT_EQ(lock.bits, nullptr);

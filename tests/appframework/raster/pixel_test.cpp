@@ -87,7 +87,7 @@ TEST(UntexturedPixels, SixteenBitStoresAndBlends)
 // texture, the corner shared by its first four texels, or far outside any texture.
 enum Where { texel, centre, corner, outside };
 
-struct Case {
+struct PixelCase {
     int index;
     Where where;
     std::uint32_t texel;
@@ -98,7 +98,7 @@ struct Case {
 };
 
 template <class Pixel>
-Pixel run(const Case& c)
+Pixel run(const PixelCase& c)
 {
     std::vector<std::uint32_t> one{c.texel};
     std::vector<std::uint32_t> white(16, 0xFFFFFFFFu);
@@ -119,16 +119,16 @@ Pixel run(const Case& c)
 const RasterColor white_color;
 constexpr std::uint32_t W = 0xFFFFFFFFu; // opaque white texel, or white vertex colours
 
-void check32(const std::vector<Case>& cases)
+void check32(const std::vector<PixelCase>& cases)
 {
-    for (const Case& c : cases)
+    for (const PixelCase& c : cases)
         EXPECT_EQ(run<std::uint32_t>(c), c.expect)
             << std::hex << "index " << c.index << " texel " << c.texel << " dest " << c.dest;
 }
 
-void check16(const std::vector<Case>& cases)
+void check16(const std::vector<PixelCase>& cases)
 {
-    for (const Case& c : cases)
+    for (const PixelCase& c : cases)
         EXPECT_EQ(run<std::uint16_t>(c), c.expect)
             << std::hex << "index " << c.index << " texel " << c.texel << " dest " << c.dest;
 }
@@ -297,7 +297,7 @@ TEST(VertexColouredTexturedPixels, FactorsBelowZeroCountAsZero)
 TEST(VertexAlphaTexturedPixels, ThirtyTwoBitDestinations)
 {
     const RasterColor red_half{255, 128, 255, 255};
-    std::vector<Case> cases = {
+    std::vector<PixelCase> cases = {
         {0x1C, texel, argb(8, 255, 255, 255), W, white_color, 0x12345678u, 0x12345678u},
         {0x1C, outside, 0, W, white_color, 0x12345678u, 0x12345678u},
         {0x1C, texel, argb(9, 255, 255, 255), W, white_color, 0xFF000000u, argb(255, 7, 7, 7)},

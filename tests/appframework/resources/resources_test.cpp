@@ -237,9 +237,9 @@ TEST(AspectRatio, ReducesToLowestTerms)
     EXPECT_EQ(Kite::AspectRatio(), Kite::AspectRatio(3, 3));
 }
 
-class RecordingImage : public Kite::Image {
+class LoadRecordingImage : public Kite::Image {
 public:
-    RecordingImage()
+    LoadRecordingImage()
     {
         mWidth = 64;
         mHeight = 64;
@@ -259,7 +259,7 @@ public:
 
 TEST(CursorImageDrawer, CentresTheImageOnThePoint)
 {
-    RecordingImage screen;
+    LoadRecordingImage screen;
     Kite::Graphics g(&screen);
     auto cursor = std::make_shared<Kite::MemoryImage>();
     cursor->Create(5, 5);

@@ -15,7 +15,10 @@ namespace {
 std::string u16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 std::string u32(unsigned v) { return u16(v & 0xFFFF) + u16(v >> 16); }
 std::string u64(std::uint64_t v) { return u32(unsigned(v)) + u32(unsigned(v >> 32)); }
-std::string be32(unsigned v) { return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string sound_be32(unsigned v)
+{
+    return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+}
 
 class SoundLoadingTest : public ox_test::SoundFixture {
 protected:
@@ -134,7 +137,8 @@ TEST_F(SoundLoadingTest, Mp3AloneFailsWithoutFmod)
 TEST_F(SoundLoadingTest, AuFilesGiveMuLawAndLinearSamples)
 {
     auto au = [](unsigned encoding, unsigned size, const std::string& data) {
-        return ".snd" + be32(24) + be32(size) + be32(encoding) + be32(8000) + be32(1) + data;
+        return ".snd" + sound_be32(24) + sound_be32(size) + sound_be32(encoding) + sound_be32(8000) + sound_be32(1) +
+               data;
     };
     dir_.write("sfx/mu.au", au(1, 3, std::string("\xFF\x80\x00", 3)));
     ASSERT_TRUE(manager_->LoadSound(1, "sfx\\mu"));

@@ -14,7 +14,7 @@ using Kite::Color;
 using Kite::Dialog;
 using stock_test::Stock;
 
-struct Heard : Kite::DialogListener {
+struct DialogHeard : Kite::DialogListener {
     std::vector<std::string> calls;
     void DialogButtonPress(int dialog, int button) override
     {
@@ -108,7 +108,7 @@ TEST(Dialog, ButtonsByModeAndTheirReports)
     }
 
     Stock s;
-    Heard heard;
+    DialogHeard heard;
     Dialog d(nullptr, nullptr, 9, false, L"", L"", L"", 1);
     d.mDialogListener = &heard;
     fixed_fonts(d);

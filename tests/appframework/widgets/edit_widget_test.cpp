@@ -114,6 +114,8 @@ struct Script {
     wchar_t password = 0;
 };
 
+// Long on purpose: one table of key and character scripts, each a few lines (the keys, then the text, cursor and
+// selection they leave), run by the one loop at its end.
 TEST(EditWidget, KeyAndCharacterScripts)
 {
     const Script scripts[] = {

@@ -14,9 +14,9 @@ namespace {
 using Kite::Color;
 
 // Fills its whole rectangle with one colour, reaching past it (the clip decides what stays).
-class Paint : public Kite::Widget {
+class FaderPaint : public Kite::Widget {
 public:
-    Paint(int x, int y, int w, int h, Color c) : color_(c)
+    FaderPaint(int x, int y, int w, int h, Color c) : color_(c)
     {
         mX = x;
         mY = y;
@@ -33,7 +33,7 @@ private:
     Color color_;
 };
 
-std::uint32_t pixel(Kite::MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
+std::uint32_t fader_pixel(Kite::MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
 int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 
 struct FaderFixture {
@@ -41,10 +41,10 @@ struct FaderFixture {
     Kite::WidgetManager& wm = *app.mWidgetManager;
     Kite::MemoryImage screen;
     std::shared_ptr<Kite::BlackWidgetsFaderEffect> effect = std::make_shared<Kite::BlackWidgetsFaderEffect>();
-    Paint box{0, 0, 20, 10, Color(255, 255, 255)};
+    FaderPaint box{0, 0, 20, 10, Color(255, 255, 255)};
     Kite::Widget holder;
-    Paint nested{4, 2, 6, 4, Color(0, 0, 255)};
-    Paint top{30, 10, 5, 5, Color(0, 255, 0)};
+    FaderPaint nested{4, 2, 6, 4, Color(0, 0, 255)};
+    FaderPaint top{30, 10, 5, 5, Color(0, 255, 0)};
 
     FaderFixture()
     {
@@ -76,18 +76,18 @@ TEST(BlackWidgetsFaderEffect, WidgetsUnderTheTargetShowDarkenedInThePicture)
     FaderFixture f;
     f.wm.DrawScreen();
     // The white box went through the picture (clipped to itself) and was darkened to about half.
-    const int under = red(pixel(f.screen, 5, 5));
+    const int under = red(fader_pixel(f.screen, 5, 5));
     EXPECT_GT(under, 110);
     EXPECT_LT(under, 145);
-    EXPECT_EQ(pixel(f.screen, 5, 5) >> 24, 0xFFu);
+    EXPECT_EQ(fader_pixel(f.screen, 5, 5) >> 24, 0xFFu);
     // The nested widget landed at its absolute position (24, 12); it does not clip, so its overreach shows.
-    EXPECT_GT(pixel(f.screen, 25, 13) & 0xFF, 100u);
-    EXPECT_EQ(red(pixel(f.screen, 25, 13)), 0);
-    EXPECT_GT(pixel(f.screen, 22, 13) & 0xFF, 100u);
+    EXPECT_GT(fader_pixel(f.screen, 25, 13) & 0xFF, 100u);
+    EXPECT_EQ(red(fader_pixel(f.screen, 25, 13)), 0);
+    EXPECT_GT(fader_pixel(f.screen, 22, 13) & 0xFF, 100u);
     // The box clips: nothing of its overreach at x = 20..21.
-    EXPECT_EQ(red(pixel(f.screen, 21, 5)), 0);
+    EXPECT_EQ(red(fader_pixel(f.screen, 21, 5)), 0);
     // The target draws normally on top, undarkened.
-    EXPECT_EQ(pixel(f.screen, 32, 12), 0xFF00FF00u);
+    EXPECT_EQ(fader_pixel(f.screen, 32, 12), 0xFF00FF00u);
     EXPECT_FALSE(f.effect->IsActive());
     EXPECT_EQ(f.effect->mPicture, nullptr);
 }
@@ -121,10 +121,10 @@ TEST(BlackWidgetsFaderEffect, AFrameDrawnInMemoryShowsTheWidgetsUnderTheVeil)
     Kite::Graphics g(&shot);
     f.wm.DrawWidgetsTo(&g);
     Kite::SetWidgetsFaderHost(nullptr);
-    const int under = red(pixel(shot, 5, 5));
+    const int under = red(fader_pixel(shot, 5, 5));
     EXPECT_GT(under, 110);
     EXPECT_LT(under, 145);
-    EXPECT_EQ(pixel(shot, 32, 12), 0xFF00FF00u);
+    EXPECT_EQ(fader_pixel(shot, 32, 12), 0xFF00FF00u);
 }
 
 TEST(BlackWidgetsFaderEffect, ComposeResetsTheTranslationAndClip)
@@ -136,9 +136,9 @@ TEST(BlackWidgetsFaderEffect, ComposeResetsTheTranslationAndClip)
     g.Translate(15, 5);
     g.ClipRect(0, 0, 3, 3);
     f.effect->Compose(&g);
-    EXPECT_GT(red(pixel(f.screen, 1, 1)), 110); // the picture at the window's origin, outside the old clip
+    EXPECT_GT(red(fader_pixel(f.screen, 1, 1)), 110); // the picture at the window's origin, outside the old clip
     EXPECT_EQ(g.GetTransX(), 0);
-    EXPECT_EQ(pixel(f.screen, 39, 19) >> 24, 128u); // the veil covers the application's size
+    EXPECT_EQ(fader_pixel(f.screen, 39, 19) >> 24, 128u); // the veil covers the application's size
 }
 
 TEST(BlackWidgetsFaderEffect, AnInvisibleTargetComposesNothing)
@@ -146,8 +146,8 @@ TEST(BlackWidgetsFaderEffect, AnInvisibleTargetComposesNothing)
     FaderFixture f;
     f.top.SetVisible(false);
     f.wm.DrawScreen();
-    EXPECT_EQ(pixel(f.screen, 5, 5), 0xFFFFFFFFu); // drawn normally
-    EXPECT_TRUE(f.effect->IsActive());             // until the next frame begins
+    EXPECT_EQ(fader_pixel(f.screen, 5, 5), 0xFFFFFFFFu); // drawn normally
+    EXPECT_TRUE(f.effect->IsActive());                   // until the next frame begins
     EXPECT_EQ(f.effect->mPicture, nullptr);
 }
 

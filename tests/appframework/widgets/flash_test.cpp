@@ -231,7 +231,7 @@ HRESULT fake_get_class_object(REFCLSID clsid, REFIID iid, LPVOID* object)
 const bool registered =
     platform::register_library("flash.ocx", {{"DllGetClassObject", reinterpret_cast<void*>(&fake_get_class_object)}});
 
-class Listener : public Kite::FlashListener {
+class RecordingFlashListener : public Kite::FlashListener {
 public:
     void AnimationEnded(int id) override { log.push_back("ended " + std::to_string(id)); }
     void FlashCommand(int id, const std::string& c, const std::string& a) override
@@ -267,7 +267,7 @@ protected:
     }
 
     stock_test::Stock stock;
-    Listener listener;
+    RecordingFlashListener listener;
 };
 
 TEST_F(Flash, ConstructionAndTeardownOrder)

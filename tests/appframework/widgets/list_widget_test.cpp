@@ -10,10 +10,10 @@ namespace {
 
 using Kite::Color;
 using Kite::ListWidget;
-using Lines = std::vector<std::wstring>;
+using ListLines = std::vector<std::wstring>;
 using stock_test::Stock;
 
-struct Heard : Kite::ListListener {
+struct ListHeard : Kite::ListListener {
     std::vector<std::string> calls;
     void ListClicked(int id, int index, int clicks) override
     {
@@ -29,7 +29,7 @@ struct Heard : Kite::ListListener {
 
 // Two columns: left is the first list of the chain, right its child.
 struct Chain {
-    Heard heard;
+    ListHeard heard;
     ListWidget left{1, stock_test::test_font(8, 20, 15), &heard};
     ListWidget right{2, stock_test::test_font(8, 20, 15), &heard};
 
@@ -46,7 +46,7 @@ TEST(ListWidget, AlphabeticalInsertAndChainedColumns)
     EXPECT_EQ(list.AddLine(L"b", true), 0);
     EXPECT_EQ(list.AddLine(L"a", true), 0);
     EXPECT_EQ(list.AddLine(L"c", true), 2);
-    EXPECT_EQ(list.mLines, (Lines{L"a", L"b", L"c"}));
+    EXPECT_EQ(list.mLines, (ListLines{L"a", L"b", L"c"}));
     // Ordinal by 16-bit units: capitals first, and a character beyond 16 bits before U+FFxx.
     EXPECT_EQ(list.AddLine(L"B", true), 0);
     EXPECT_EQ(list.AddLine(L"\uFF21", true), 4);
@@ -56,8 +56,8 @@ TEST(ListWidget, AlphabeticalInsertAndChainedColumns)
     c.right.SetColor(2, Color(1, 2, 3));
     EXPECT_EQ(c.right.AddLine(L"x", false), 0);
     EXPECT_EQ(c.left.AddLine(L"y", false), 1);
-    EXPECT_EQ(c.left.mLines, (Lines{L"-", L"y"}));
-    EXPECT_EQ(c.right.mLines, (Lines{L"x", L"-"}));
+    EXPECT_EQ(c.left.mLines, (ListLines{L"-", L"y"}));
+    EXPECT_EQ(c.right.mLines, (ListLines{L"x", L"-"}));
     // The new line's colour is the adding list's text colour, in every column.
     EXPECT_EQ(c.left.mLineColors[0], Color(1, 2, 3));
     EXPECT_EQ(c.right.mLineColors[1], Color(0, 0, 0));
@@ -67,8 +67,8 @@ TEST(ListWidget, AlphabeticalInsertAndChainedColumns)
     c.right.SetSelect(1);
     EXPECT_EQ(c.left.mSelectIdx, 1);
     c.right.RemoveLine(0);
-    EXPECT_EQ(c.left.mLines, (Lines{L"y"}));
-    EXPECT_EQ(c.right.mLines, (Lines{L"-"}));
+    EXPECT_EQ(c.left.mLines, (ListLines{L"y"}));
+    EXPECT_EQ(c.right.mLines, (ListLines{L"-"}));
     c.right.RemoveAll();
     EXPECT_TRUE(c.left.mLines.empty() && c.right.mLines.empty());
     EXPECT_TRUE(c.left.mLineColors.empty() && c.right.mLineColors.empty());
@@ -82,9 +82,9 @@ TEST(ListWidget, SortsByPaddedKeysAndKeepsEqualKeysInOrder)
     for (const wchar_t* n : {L"100", L"9", L"10"})
         list.AddLine(n, false);
     list.Sort(true);
-    EXPECT_EQ(list.mLines, (Lines{L"9", L"10", L"100"}));
+    EXPECT_EQ(list.mLines, (ListLines{L"9", L"10", L"100"}));
     list.Sort(false);
-    EXPECT_EQ(list.mLines, (Lines{L"100", L"10", L"9"}));
+    EXPECT_EQ(list.mLines, (ListLines{L"100", L"10", L"9"}));
 
     // Equal keys keep their order, as their colours show; the colours move with their lines.
     ListWidget same(2, stock_test::test_font(), nullptr);
@@ -95,7 +95,7 @@ TEST(ListWidget, SortsByPaddedKeysAndKeepsEqualKeysInOrder)
     same.SetLineColor(1, Color(2, 0, 0));
     same.SetLineColor(2, Color(3, 0, 0));
     same.Sort(true);
-    EXPECT_EQ(same.mLines, (Lines{L"a", L"b", L"b"}));
+    EXPECT_EQ(same.mLines, (ListLines{L"a", L"b", L"b"}));
     EXPECT_EQ(same.mLineColors, (std::vector<Color>{Color(2, 0, 0), Color(1, 0, 0), Color(3, 0, 0)}));
 
     // A chain sorts on this column then the next, or the next first; without a child, on its own key.
@@ -107,15 +107,15 @@ TEST(ListWidget, SortsByPaddedKeysAndKeepsEqualKeysInOrder)
     c.right.SetLine(1, L"1");
     c.right.SetLine(2, L"3");
     c.left.Sort(true);
-    EXPECT_EQ(c.left.mLines, (Lines{L"a", L"k", L"k"}));
-    EXPECT_EQ(c.right.mLines, (Lines{L"3", L"1", L"2"}));
+    EXPECT_EQ(c.left.mLines, (ListLines{L"a", L"k", L"k"}));
+    EXPECT_EQ(c.right.mLines, (ListLines{L"3", L"1", L"2"}));
     c.left.mSortFromChild = true;
     c.left.Sort(true);
-    EXPECT_EQ(c.right.mLines, (Lines{L"1", L"2", L"3"}));
-    EXPECT_EQ(c.left.mLines, (Lines{L"k", L"k", L"a"}));
+    EXPECT_EQ(c.right.mLines, (ListLines{L"1", L"2", L"3"}));
+    EXPECT_EQ(c.left.mLines, (ListLines{L"k", L"k", L"a"}));
     c.right.mSortFromChild = true;
     c.right.Sort(false);
-    EXPECT_EQ(c.right.mLines, (Lines{L"3", L"2", L"1"}));
+    EXPECT_EQ(c.right.mLines, (ListLines{L"3", L"2", L"1"}));
 }
 
 TEST(ListWidget, LineUnderThePointerTruncatesTowardZero)
@@ -202,7 +202,7 @@ TEST(ListWidget, OutOfRangeAndZeroHeightAreHarmless)
     list.RemoveLine(7);
     list.RemoveLine(-1);
     list.SetColorByText(L"missing", Color(1, 1, 1));
-    EXPECT_EQ(list.mLines, (Lines{L"a"}));
+    EXPECT_EQ(list.mLines, (ListLines{L"a"}));
     EXPECT_EQ(list.GetLineIdx(L"a"), 0);
 
     // An item height of 0 counts as one pixel per line.

@@ -55,12 +55,12 @@ std::vector<std::string> parse(const std::string& bytes)
     return out;
 }
 
-using Lines = std::vector<std::string>;
+using ParsedLines = std::vector<std::string>;
 
-struct Case {
+struct ParseCase {
     const char* name;
     std::string bytes;
-    Lines expected;
+    ParsedLines expected;
 };
 
 const std::string utf8_bom = "\xEF\xBB\xBF";
@@ -75,7 +75,7 @@ std::string utf16be(const std::wstring& text)
 
 TEST(XmlParserTest, ElementsAttributesTextAndErrors)
 {
-    const std::vector<Case> cases = {
+    const std::vector<ParseCase> cases = {
         {"simple", "<a>x</a>", {"S[]a", "T[a]x", "E[a]a", "end"}},
         {"attribute order", "<a c=\"1\" b=\"2\"></a>", {"S[]a{c=1,b=2}", "E[a]a", "end"}},
         {"apostrophes are no quotes", "<a x='1'></a>", {"S[]a{x='1'}", "E[a]a", "end"}},
@@ -131,7 +131,7 @@ TEST(XmlParserTest, ElementsAttributesTextAndErrors)
          {"P[]xml| version=\"1.0\" encoding=\"UTF-8\"", "S[]a", "T[a]\xD0\xB0", "E[a]a", "end"}},
         {"crlf in quotes", "<a x=\"1\r\n2\"/>", {"S[]a{x=1\n2}", "E[a]a", "end"}},
     };
-    for (const Case& c : cases)
+    for (const ParseCase& c : cases)
         EXPECT_EQ(parse(c.bytes), c.expected) << c.name;
 }
 

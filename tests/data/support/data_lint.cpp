@@ -320,6 +320,8 @@ void lint_skins(DataSet& data)
         data.miss(std::string(common_skin_doc) + ": the main menu has no backgroundA3D-image");
 }
 
+// Long on purpose: the texts the game looks up (the title, the credit lines, then one list of paths), over one
+// read of the text document.
 void lint_texts(DataSet& data)
 {
     const pugi::xml_document& texts = data.document("xml/en/en.xml");
@@ -448,6 +450,7 @@ void lint_texts(DataSet& data)
         data.miss("xml/language_id.xml: the language is not en");
 }
 
+// Long on purpose: one pass over the properties documents, each check a few lines over the documents read once.
 void lint_properties(DataSet& data)
 {
     // A property reads a point, size or colour as numbers each followed by one separator character, so numbers
@@ -712,6 +715,8 @@ void lint_tables(DataSet& data)
     }
 }
 
+// Long on purpose: the items and the four locations checked against each other, over the documents read once;
+// each check is a few lines.
 void lint_items_and_locations(DataSet& data)
 {
     const pugi::xml_document& items = data.document("xml/locations/items.xml");

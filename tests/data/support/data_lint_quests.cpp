@@ -336,6 +336,8 @@ void check_reachable(DataSet& data, const std::vector<QuestFile>& files)
 
 } // namespace
 
+// Long on purpose: the quest files read once, then each check over all of them in turn (every element first, so
+// that a mark one town sets counts for another, then the waves and the first town's story).
 void lint_quests(DataSet& data)
 {
     std::vector<QuestFile> files;

@@ -149,6 +149,9 @@ TEST_F(Install, TheTreeIsALinuxProgramsAndTheDesktopsValidatorsAcceptItsEntryAnd
         const fs::path icon = root_ / "share/icons/hicolor" / folder / "apps" / (app_id + ".png");
         EXPECT_EQ(png_size(icon), std::make_pair(size, size)) << icon;
     }
+    // The drawing the sizes come from, for a desktop that draws its icons at any size.
+    const fs::path scalable = root_ / "share/icons/hicolor/scalable/apps" / (app_id + ".svg");
+    EXPECT_NE(program_test::read_file(scalable).find("<svg"), std::string::npos) << scalable;
 }
 
 TEST_F(Install, OnAReadOnlyTreeTheInstalledProgramComesToItsMenuEndsWithStatusZeroAndWritesNothingThere)

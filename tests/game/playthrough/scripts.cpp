@@ -54,6 +54,8 @@ void close_dialog(Driver& d)
 
 } // namespace
 
+// Long on purpose: the first session as a person plays it, screen after screen in the order they come; split, the
+// order the player follows would be spread over several functions.
 void session_1(Driver& d)
 {
     // The logos and the loading screen lead to the main menu; with no player yet, the new-user question opens.

@@ -17,12 +17,15 @@
 
 namespace {
 
+using item_bytes::i32;
+using item_bytes::record;
+using item_bytes::u32;
+using item_bytes::u8;
 using oxlin::brackenfold::BouquetItemPtr;
 using oxlin::brackenfold::BouquetItems;
 using oxlin::brackenfold::ProductBouquetItem;
 using oxlin::brackenfold::Vira;
 using oxlin::math::Point2;
-using namespace item_bytes;
 
 class BouquetModel : public bouquet_test::Bouquets {
 protected:

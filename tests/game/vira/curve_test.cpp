@@ -7,9 +7,12 @@
 #include "game/vira/cubic_interpolator.h"
 #include "game/vira/interpolator_manager.h"
 #include "oxlin/io/stream.h"
+#include "tests/game/items/item_bytes.h"
 
 namespace {
 
+using item_bytes::f32;
+using item_bytes::u32;
 using oxlin::brackenfold::InterpolatorManager;
 using Vec = oxlin::math::Vector2<float>;
 using Interp = oxlin::g::CubicInterpolator<Vec>;
@@ -107,21 +110,6 @@ TEST(Curve, KeysOutOfOrderAreSortedAndNoKeysGiveZero)
     EXPECT_EQ(interp.value_at(-1), Vec(0, 0));
     EXPECT_EQ(interp.value_at(1), Vec(5, 5));
     EXPECT_EQ(interp.value_at(3), Vec(10, 10));
-}
-
-std::string u32(std::uint32_t v)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>(v >> (8 * i));
-    return s;
-}
-
-std::string f32(float f)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return u32(bits);
 }
 
 TEST(Curve, SavedFormIsExactAndReadsBack)

@@ -13,12 +13,14 @@
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "game/vira/vira_testing.h"
+#include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 #include "tests/game/vira/field_support.h"
 
 namespace {
 
 using namespace field_test;
+using item_bytes::f32;
 using oxlin::brackenfold::ChangeCapacityObject;
 using oxlin::brackenfold::Game;
 using oxlin::brackenfold::InventoryItemPtr;
@@ -27,22 +29,15 @@ using oxlin::brackenfold::Water;
 using oxlin::math::Point2;
 
 // A product as the boxes count it: of type "product", under its name.
-class Product : public Water {
+class CountedProduct : public Water {
 public:
-    explicit Product(const std::string& name) : name_(name) {}
+    explicit CountedProduct(const std::string& name) : name_(name) {}
     const char* name() const override { return name_.c_str(); }
     const char* type() const override { return "product"; }
 
 private:
     std::string name_;
 };
-
-std::string f32(float v)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    return i32s({bits});
-}
 
 class Storages : public game_test::GameData {
 protected:
@@ -173,7 +168,7 @@ TEST_F(Storages, CuttingBoxesRemovesTheSurplusByName)
     boxes.set_boxes(3);
     std::vector<InventoryItemPtr> items;
     for (const char* name : {"c", "b", "a", "c", "b", "a", "c", "c"}) {
-        items.push_back(boost::make_shared<Product>(name));
+        items.push_back(boost::make_shared<CountedProduct>(name));
         farm->inventory_manager().add(items.back());
     }
     boxes.set_max_boxes(4);

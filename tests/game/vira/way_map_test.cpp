@@ -10,9 +10,11 @@
 #include "game/vira/way_map.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/io/stream.h"
+#include "tests/game/vira/field_support.h"
 
 namespace {
 
+using field_test::i32s;
 using oxlin::brackenfold::WayMap;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
@@ -467,15 +469,6 @@ TEST(WayMapNearest, RayOrder)
 }
 
 // Little-endian 32-bit values as bytes.
-std::string i32s(std::initializer_list<std::int64_t> values)
-{
-    std::string out;
-    for (const std::int64_t v : values)
-        for (int i = 0; i < 4; ++i)
-            out += static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
-    return out;
-}
-
 TEST(WayMapLegacy, RecordsAreReadAndDropped)
 {
     const std::string sizes = i32s({3, 25, 15, 33, 41});

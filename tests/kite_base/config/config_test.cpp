@@ -16,7 +16,7 @@ namespace {
 using oxlin::kite::Config;
 using oxlin::kite::ConfigAttribute;
 
-const std::string header = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
+const std::string config_header = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n";
 
 std::string conversion_error(const std::string& text, int kind)
 {
@@ -176,14 +176,14 @@ TEST_F(ConfigFileTest, SaveWritesTheExactLayout)
     store.set_bool("app/@dt_fixed", false);
     store.set_int("debug/@level", 3);
     ASSERT_TRUE(store.save(file("out.xml").c_str()));
-    EXPECT_EQ(dir.read("out.xml"), header + "  <app\r\n"
-                                            "    dt=\"0.0320000015\"\r\n"
-                                            "    dt_fixed=\"false\"/>\r\n"
-                                            "  <debug\r\n"
-                                            "    level=\"3\"/>\r\n"
-                                            "  <game\r\n"
-                                            "    use_patches=\"true\"/>\r\n"
-                                            "</root>\r\n");
+    EXPECT_EQ(dir.read("out.xml"), config_header + "  <app\r\n"
+                                                   "    dt=\"0.0320000015\"\r\n"
+                                                   "    dt_fixed=\"false\"/>\r\n"
+                                                   "  <debug\r\n"
+                                                   "    level=\"3\"/>\r\n"
+                                                   "  <game\r\n"
+                                                   "    use_patches=\"true\"/>\r\n"
+                                                   "</root>\r\n");
     EXPECT_FALSE(store.save(file("no/such/folder/out.xml").c_str()));
 }
 
@@ -200,7 +200,7 @@ TEST_F(ConfigFileTest, SavedValuesAndNestedSectionsLoadBackTheSame)
     store.add_attribute("text/@bad=key", "lost");
     ASSERT_TRUE(store.save(file("n.xml").c_str()));
     const std::string bytes = dir.read("n.xml");
-    EXPECT_EQ(bytes.rfind(header, 0), 0u);
+    EXPECT_EQ(bytes.rfind(config_header, 0), 0u);
     EXPECT_NE(bytes.find("  <a\r\n    top=\"2\">\r\n    <b\r\n      deep=\"1\">\r\n      <c\r\n"), std::string::npos)
         << bytes;
 

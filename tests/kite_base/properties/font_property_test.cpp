@@ -22,15 +22,15 @@ public:
     Kite::Font* Duplicate() override { return new NamedFont(*this); }
 };
 
-const char* const common_xml = R"(<root><label font="big"/></root>)";
-const char* const lang_xml = R"(<root/>)";
+const char* const font_common_xml = R"(<root><label font="big"/></root>)";
+const char* const font_lang_xml = R"(<root/>)";
 
 class FontProperties : public properties_test::SelecterTest {
 protected:
     void SetUp() override
     {
         SelecterTest::SetUp();
-        register_files(common_xml, lang_xml);
+        register_files(font_common_xml, font_lang_xml);
         fonts_["big"] = FontPtr(new NamedFont);
         fonts_["small"] = FontPtr(new NamedFont);
         oxlin::properties::set_font_lookup([this](const std::string& id) {

@@ -19,19 +19,19 @@ using oxlin::properties::Property;
 using oxlin::properties::read_number_run;
 using properties_test::recorder;
 
-const char* const common_xml = R"(<root>
+const char* const holder_common_xml = R"(<root>
   <item count="12" flag="True" ratio="2.5" pos="12; 30; 7" short="12" color="300; 0; 0" spaced="10 20"/>
   <button_styles><normal font="f1" size="1; 2"/><shop font="f2" size="3; 4"/></button_styles>
   <screen><button button_style="root/button_styles/normal"/></screen>
 </root>)";
-const char* const lang_xml = R"(<root><item title="Hello"/><only_lang a="1"/></root>)";
+const char* const holder_lang_xml = R"(<root><item title="Hello"/><only_lang a="1"/></root>)";
 
 class Holders : public properties_test::SelecterTest {
 protected:
     void SetUp() override
     {
         SelecterTest::SetUp();
-        register_files(common_xml, lang_xml);
+        register_files(holder_common_xml, holder_lang_xml);
     }
     std::string stored(const std::string& path, const std::string& name)
     {

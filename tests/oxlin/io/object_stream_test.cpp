@@ -16,9 +16,9 @@ namespace {
 using namespace oxlin;
 using namespace oxlin::io;
 
-const std::string node_name = "class streams_test::Node";
-const std::string leaf_name = "class streams_test::Leaf";
-const std::string holder_name = "class streams_test::Holder";
+const std::string stream_node_name = "class streams_test::Node";
+const std::string stream_leaf_name = "class streams_test::Leaf";
+const std::string stream_holder_name = "class streams_test::Holder";
 
 // Everything the process-wide log file receives after construction.
 class LogTail {
@@ -52,9 +52,10 @@ TEST(ObjectStreamFormat, WorkedLayoutIsByteExactAndLoadsItsSelfReference)
     out.stream.write_header();
     out.stream.save_object(node, type_name_of(*node));
 
-    const std::string expected = header(2) + pointer(2) + new_name(node_name) + u32(19) + counted("abc") + pointer(2);
+    const std::string expected =
+        header(2) + pointer(2) + new_name(stream_node_name) + u32(19) + counted("abc") + pointer(2);
     EXPECT_EQ(hex(out.bytes()), hex(expected));
-    EXPECT_EQ(out.bytes().size(), 64 + node_name.size());
+    EXPECT_EQ(out.bytes().size(), 64 + stream_node_name.size());
 
     Input in(expected);
     ASSERT_TRUE(in.stream.read_header());
@@ -85,14 +86,14 @@ TEST(ObjectStreamFormat, SecondObjectOfAClassWritesItsIdAndLaterPointersAreBackR
     Node* a = new Node("a", b);
     Output out;
     out.stream.write_header();
-    out.stream.save_object(a, node_name.c_str());
-    out.stream.save_object(a, node_name.c_str());
-    out.stream.save_object(b, node_name.c_str());
+    out.stream.save_object(a, stream_node_name.c_str());
+    out.stream.save_object(a, stream_node_name.c_str());
+    out.stream.save_object(b, stream_node_name.c_str());
 
     const std::string body_b = counted("b") + pointer(0);
     const std::string body_a = counted("a") + pointer(3) + u32(1) + u32(body_b.size()) + body_b;
     const std::string expected =
-        header(2) + pointer(2) + new_name(node_name) + u32(body_a.size()) + body_a + pointer(2) + pointer(3);
+        header(2) + pointer(2) + new_name(stream_node_name) + u32(body_a.size()) + body_a + pointer(2) + pointer(3);
     EXPECT_EQ(hex(out.bytes()), hex(expected));
 
     Input in(expected);
@@ -112,7 +113,7 @@ TEST(ObjectStreamFormat, OtherMarkersHaveNoReservedWordAndBareKeysLoseNoBytes)
     Arena arena;
     const std::string body = counted("x") + pointer(0);
     for (const std::string& marker : {u32(0xFFFFFF00u), u32(0xFFFFFF02u), std::string()}) {
-        Input in(header(2) + marker + u32(2) + new_name(node_name) + u32(body.size()) + body + marker + u32(2) +
+        Input in(header(2) + marker + u32(2) + new_name(stream_node_name) + u32(body.size()) + body + marker + u32(2) +
                  counted("after"));
         in.stream.read_header();
         Node* node = dynamic_cast<Node*>(in.stream.load_object());
@@ -135,7 +136,7 @@ TEST(ObjectStreamFormat, CyclicGraphSurvivesSaveAndLoad)
     c->next = a;
     Output out;
     out.stream.write_header();
-    out.stream.save_object(a, node_name.c_str());
+    out.stream.save_object(a, stream_node_name.c_str());
 
     Input in(out.bytes());
     in.stream.read_header();
@@ -153,11 +154,11 @@ TEST(ObjectStreamFormat, AlwaysNewObjectsUseKeyOneAndLoadAsSeparateObjects)
     Arena arena;
     Node* node = new Node("x");
     Output out;
-    out.stream.save_object(node, node_name.c_str(), true);
-    out.stream.save_object(node, node_name.c_str(), true);
+    out.stream.save_object(node, stream_node_name.c_str(), true);
+    out.stream.save_object(node, stream_node_name.c_str(), true);
     const std::string body = counted("x") + pointer(0);
-    EXPECT_EQ(hex(out.bytes()), hex(pointer(1) + new_name(node_name) + u32(body.size()) + body + pointer(1) + u32(1) +
-                                    u32(body.size()) + body));
+    EXPECT_EQ(hex(out.bytes()), hex(pointer(1) + new_name(stream_node_name) + u32(body.size()) + body + pointer(1) +
+                                    u32(1) + u32(body.size()) + body));
 
     Input in(out.bytes());
     Object* first = in.stream.load_object();
@@ -177,10 +178,10 @@ TEST(ObjectStreamFormat, CountedHoldersShareOneObjectAndOneBlockAfterLoading)
     out.stream.save_object(&holder, type_name_of(holder));
     EXPECT_EQ(holder.first.use_count(), 2) << "the count is restored after saving";
 
-    const std::string leaf = pointer(3) + new_name(leaf_name) + u32(4) + u32(42);
+    const std::string leaf = pointer(3) + new_name(stream_leaf_name) + u32(4) + u32(42);
     const std::string block = pointer(4) + new_name("long") + u32(4) + u32(0);
     const std::string body = leaf + block + pointer(3) + pointer(4);
-    const std::string expected = header(2) + pointer(2) + new_name(holder_name) + u32(body.size()) + body;
+    const std::string expected = header(2) + pointer(2) + new_name(stream_holder_name) + u32(body.size()) + body;
     EXPECT_EQ(hex(out.bytes()), hex(expected));
 
     Input in(expected);
@@ -234,7 +235,7 @@ TEST(ObjectStreamFormat, HoldersOfAnObjectWithoutFactoryLoadEmptyAndReadingGoesO
 
 TEST(ObjectStreamFormat, ObjectWithoutCountBlockGetsABlockOfItsOwn)
 {
-    const std::string bytes = header(2) + pointer(2) + new_name(leaf_name) + u32(4) + u32(5) + pointer(0);
+    const std::string bytes = header(2) + pointer(2) + new_name(stream_leaf_name) + u32(4) + u32(5) + pointer(0);
     Input in(bytes);
     in.stream.read_header();
     RefPtr<Leaf> holder;
@@ -353,7 +354,7 @@ TEST(ObjectStreamValues, NewerVersionedBlockIsRefusedWithItsText)
 TEST(ObjectStreamHeader, FlagsWordDecidesBodyLengthsAndItsLowBitIsIgnored)
 {
     Arena arena;
-    const std::string record = pointer(2) + new_name(node_name) + counted("x") + pointer(0);
+    const std::string record = pointer(2) + new_name(stream_node_name) + counted("x") + pointer(0);
     for (std::uint32_t stored : {0u, 1u}) {
         Input in(header(stored) + record);
         ASSERT_TRUE(in.stream.read_header());
@@ -392,13 +393,13 @@ TEST(ObjectStreamHeader, LegacyStreamsUseTheLegacyFactoryRecordBothWays)
     Output out;
     out.stream.init(&out.buffer, &legacy);
     out.stream.set_flags(0);
-    out.stream.save_object(a, node_name.c_str());
-    EXPECT_EQ(hex(out.bytes()), hex(pointer(2) + counted(node_name) + counted("a") + pointer(3) + u32(0) + u32(1) +
-                                    counted("b") + pointer(0)));
+    out.stream.save_object(a, stream_node_name.c_str());
+    EXPECT_EQ(hex(out.bytes()), hex(pointer(2) + counted(stream_node_name) + counted("a") + pointer(3) + u32(0) +
+                                    u32(1) + counted("b") + pointer(0)));
 
     // An older file: bare keys without markers.
-    const std::string old = u32(2) + counted(node_name) + counted("a") + u32(3) + u32(0) + u32(1) + counted("b") +
-                            u32(0) + counted("after");
+    const std::string old = u32(2) + counted(stream_node_name) + counted("a") + u32(3) + u32(0) + u32(1) +
+                            counted("b") + u32(0) + counted("after");
     for (const std::string& bytes : {out.bytes(), old}) {
         Input in(bytes);
         ASSERT_TRUE(in.stream.read_header());
@@ -422,7 +423,7 @@ TEST(ObjectStreamState, UnknownFactoryIsSkippedWithLengthsAndFailsWithout)
     LogTail log;
     const std::string unknown = "class streams_test::Nobody";
     const std::string records = pointer(2) + new_name(unknown) + u32(5) + "12345" + pointer(3) + u32(1) + u32(2) +
-                                "xy" + pointer(4) + new_name(node_name) + u32(18) + counted("ok") + pointer(2) +
+                                "xy" + pointer(4) + new_name(stream_node_name) + u32(18) + counted("ok") + pointer(2) +
                                 pointer(2);
     Input in(header(2) + records);
     in.stream.read_header();
@@ -530,8 +531,8 @@ TEST(ObjectStreamState, WriterThatCannotTellItsPositionRecordsNoLengths)
     Arena arena;
     OStream out(&sink);
     ASSERT_TRUE(out.write_header());
-    out.save_object(new Node("x"), node_name.c_str());
-    EXPECT_EQ(hex(sink.bytes), hex(header(0) + pointer(2) + new_name(node_name) + counted("x") + pointer(0)));
+    out.save_object(new Node("x"), stream_node_name.c_str());
+    EXPECT_EQ(hex(sink.bytes), hex(header(0) + pointer(2) + new_name(stream_node_name) + counted("x") + pointer(0)));
 }
 
 TEST(ObjectStreamState, ExceptionFromABodyMarksTheWriterAndPassesOn)

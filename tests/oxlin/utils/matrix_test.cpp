@@ -9,9 +9,10 @@ namespace {
 
 using Kite::Matrix3x3;
 using Kite::Transform2D;
-using Kite::Vector2;
+// The float vector by its own name: the geometry tests of this program name the template Vector2.
+using FloatVector = Kite::Vector2;
 
-void expect_point(const Vector2& p, float x, float y)
+void expect_point(const FloatVector& p, float x, float y)
 {
     EXPECT_NEAR(p.x, x, 1e-4f);
     EXPECT_NEAR(p.y, y, 1e-4f);
@@ -22,11 +23,11 @@ TEST(Matrix3x3, LaterOperationsActAfterEarlierOnes)
     Matrix3x3 m;
     m.Translate(10, 0);
     m.Scale(2, 3);
-    expect_point(m.TransformPoint(Vector2(1, 1)), 22, 3);
+    expect_point(m.TransformPoint(FloatVector(1, 1)), 22, 3);
 
     Matrix3x3 r;
     r.Rotate(3.1415927f / 2);
-    expect_point(r.TransformPoint(Vector2(1, 0)), 0, -1); // +sin in m01
+    expect_point(r.TransformPoint(FloatVector(1, 0)), 0, -1); // +sin in m01
 
     const Kite::Vector3 v = m.TransformVector(Kite::Vector3(1, 1, 0));
     EXPECT_FLOAT_EQ(v.x, 2);
@@ -37,11 +38,11 @@ TEST(Matrix3x3, LaterOperationsActAfterEarlierOnes)
     Matrix3x3::Multiply(r, m, product);
     Matrix3x3 same = m;
     same.Rotate(3.1415927f / 2);
-    expect_point(product.TransformPoint(Vector2(5, 7)), same.TransformPoint(Vector2(5, 7)).x,
-                 same.TransformPoint(Vector2(5, 7)).y);
+    expect_point(product.TransformPoint(FloatVector(5, 7)), same.TransformPoint(FloatVector(5, 7)).x,
+                 same.TransformPoint(FloatVector(5, 7)).y);
     Matrix3x3::Multiply(r, m, m); // the output may be an input
-    expect_point(m.TransformPoint(Vector2(5, 7)), product.TransformPoint(Vector2(5, 7)).x,
-                 product.TransformPoint(Vector2(5, 7)).y);
+    expect_point(m.TransformPoint(FloatVector(5, 7)), product.TransformPoint(FloatVector(5, 7)).x,
+                 product.TransformPoint(FloatVector(5, 7)).y);
 }
 
 TEST(Transform2D, NewTransformIsTheIdentity)
@@ -60,7 +61,7 @@ TEST(Transform2D, TranslateThenRotate)
     t.Translate(10, 0);
     t.RotateDegrees(90);
     EXPECT_FALSE(t.complex);
-    expect_point(t.GetMatrix().TransformPoint(Vector2(0, 0)), 0, -10);
+    expect_point(t.GetMatrix().TransformPoint(FloatVector(0, 0)), 0, -10);
 }
 
 TEST(Transform2D, WhenScalingStaysSimple)
@@ -84,8 +85,8 @@ TEST(Transform2D, WhenScalingStaysSimple)
         Matrix3x3 m;
         m.Translate(c.pre_x, c.pre_y);
         m.Scale(c.sx, c.sy);
-        expect_point(t.GetMatrix().TransformPoint(Vector2(3, 4)), m.TransformPoint(Vector2(3, 4)).x,
-                     m.TransformPoint(Vector2(3, 4)).y);
+        expect_point(t.GetMatrix().TransformPoint(FloatVector(3, 4)), m.TransformPoint(FloatVector(3, 4)).x,
+                     m.TransformPoint(FloatVector(3, 4)).y);
     }
 }
 
@@ -102,8 +103,8 @@ TEST(Transform2D, SimpleFormKeepsRotationsTogether)
     Matrix3x3 m;
     m.Rotate(t.rotation);
     m.Translate(1, 2);
-    expect_point(t.GetMatrix().TransformPoint(Vector2(2, 0)), m.TransformPoint(Vector2(2, 0)).x,
-                 m.TransformPoint(Vector2(2, 0)).y);
+    expect_point(t.GetMatrix().TransformPoint(FloatVector(2, 0)), m.TransformPoint(FloatVector(2, 0)).x,
+                 m.TransformPoint(FloatVector(2, 0)).y);
 }
 
 TEST(Transform2D, ComplexTransformFollowsTheMatrix)
@@ -119,11 +120,11 @@ TEST(Transform2D, ComplexTransformFollowsTheMatrix)
     m.Translate(1, 0);
     m.Rotate(0.5f);
     m.Translate(0, 3);
-    expect_point(t.GetMatrix().TransformPoint(Vector2(1, 1)), m.TransformPoint(Vector2(1, 1)).x,
-                 m.TransformPoint(Vector2(1, 1)).y);
+    expect_point(t.GetMatrix().TransformPoint(FloatVector(1, 1)), m.TransformPoint(FloatVector(1, 1)).x,
+                 m.TransformPoint(FloatVector(1, 1)).y);
 }
 
-TEST(Vector2, NormalizeIsApproximate)
+TEST(FloatVector, NormalizeIsApproximate)
 {
     oxlin::math::Vector2<float> v(1, 0);
     v.normalize();

@@ -15,14 +15,14 @@ using oxlin::kite::property_wnd;
 using oxlin::kite::PropertyWndCallback;
 using oxlin::properties::Properties;
 
-const char* const common_xml = R"(<root>
+const char* const editor_common_xml = R"(<root>
   <a x="1"/>
   <only c="1"/>
   <f v="1"><a w="2"/></f>
   <fx c="3"/>
   <g v="old"/>
 </root>)";
-const char* const lang_xml = R"(<root>
+const char* const editor_lang_xml = R"(<root>
   <a t="A"/>
   <f><l t="x"/></f>
 </root>)";
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         WithPropertyWnd::SetUp();
-        register_files(common_xml, lang_xml);
+        register_files(editor_common_xml, editor_lang_xml);
     }
     PropertyWndCallback& callback() { return property_wnd().callback(); }
     std::vector<std::string> listed_paths()

@@ -32,7 +32,7 @@ const char* const fallback_text = "No sound device could be opened; the game pla
 std::vector<std::string> g_debug_lines;
 std::vector<std::string> g_user_lines;
 
-void collect(platform::NoticeLevel level, const std::string& text)
+void collect_notice(platform::NoticeLevel level, const std::string& text)
 {
     (level == platform::NoticeLevel::debug ? g_debug_lines : g_user_lines).push_back(text);
 }
@@ -44,7 +44,7 @@ TEST(SoundDeviceChild, OpensTheOutputTwice)
     const char* wanted = std::getenv("OX_SOUND_CHILD");
     if (wanted == nullptr)
         GTEST_SKIP() << "run by the SoundDevice cases, each in a process of its own";
-    const platform::NoticeSink previous = platform::set_notice_sink(&collect);
+    const platform::NoticeSink previous = platform::set_notice_sink(&collect_notice);
     platform::audio::testing::use_backend(wanted);
     const auto first = platform::audio::choose_backend();
     const auto second = platform::audio::choose_backend();

@@ -19,21 +19,21 @@
 
 namespace {
 
-struct Seen {
+struct SeenEvents {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
 };
 
-std::vector<Seen>& seen()
+std::vector<SeenEvents>& seen()
 {
-    static std::vector<Seen> messages;
+    static std::vector<SeenEvents> messages;
     return messages;
 }
 
 LRESULT CALLBACK record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    seen().push_back(Seen{message, wparam, lparam});
+    seen().push_back(SeenEvents{message, wparam, lparam});
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -175,7 +175,7 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
         SDL_PushEvent(&e);
     }
     ASSERT_TRUE(pump_until([] { return saw(WM_LBUTTONUP); }));
-    std::vector<Seen> input;
+    std::vector<SeenEvents> input;
     for (const auto& m : seen())
         if (m.message == WM_KEYDOWN || m.message == WM_CHAR ||
             (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST))

@@ -16,17 +16,17 @@ using oxlin::brackenfold::MessageScreen;
 
 // The dialog roll is 300 x 200, centred: its corner lies at (250, 200).
 using Harness = oxlin::brackenfold::testing::ScreenHarness;
-const std::string layout = R"(<message_screen>
+const std::string message_layout = R"(<message_screen>
   <text position="20; 20" dimensions="260; 100" font="font" color="255; 255; 255"/>)" +
-                           Harness::button("ok", 100, 140, 100, 40) + Harness::button("yes", 20, 140, 100, 40) +
-                           Harness::button("no", 180, 140, 100, 40) + "</message_screen>";
+                                   Harness::button("ok", 100, 140, 100, 40) + Harness::button("yes", 20, 140, 100, 40) +
+                                   Harness::button("no", 180, 140, 100, 40) + "</message_screen>";
 
 class MessageBox : public Harness {
 protected:
     void SetUp() override
     {
         Harness::SetUp();
-        properties("", layout);
+        properties("", message_layout);
         picture("data/main_menu/dialog_roll", 300, 200, 0xFF806040u);
         text("root/button/ok/@label", L"OK");
         text("root/button/yes/@label", L"Yes");

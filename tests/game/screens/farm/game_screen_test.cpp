@@ -23,7 +23,7 @@ namespace {
 using oxlin::brackenfold::GameScreen;
 namespace hooks = oxlin::brackenfold::testing;
 
-const char* const skills_document = R"(<exp_levels><level l="100"/><level l="100"/><level l="100"/></exp_levels>
+const char* const farm_skills_document = R"(<exp_levels><level l="100"/><level l="100"/><level l="100"/></exp_levels>
 <character><skills><a_skill><level><speed k="0.25"/></level><level><speed k="0.25"/></level></a_skill></skills>
 <skill_limits speed="1" b_skill="1" c_skill="1"/></character>)";
 
@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         FarmDay::SetUp();
-        write_document("locations/skills.xml", skills_document);
+        write_document("locations/skills.xml", farm_skills_document);
     }
     void TearDown() override
     {

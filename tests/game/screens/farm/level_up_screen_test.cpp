@@ -15,7 +15,8 @@ namespace {
 using oxlin::brackenfold::ItemStatControl;
 using oxlin::brackenfold::LevelUpScreen;
 
-const char* const skills_document = R"(<exp_levels><level l="100"/><level l="100"/></exp_levels><character><skills>
+const char* const level_up_skills_document =
+    R"(<exp_levels><level l="100"/><level l="100"/></exp_levels><character><skills>
   <a_skill><level><speed k="0.25"/></level><level><speed k="0.25"/></level></a_skill>
 </skills><skill_limits speed="1"/></character>)";
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         Hud::SetUp();
-        write_document("locations/skills.xml", skills_document);
+        write_document("locations/skills.xml", level_up_skills_document);
         add_common_image("data/game/level_up/level_up_back", flat_image(300, 200, 0xFF405060u));
         tables().set_text("root/tutorial/@level_up", L"Pick a skill");
     }

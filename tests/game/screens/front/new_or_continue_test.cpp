@@ -14,7 +14,7 @@ using oxlin::brackenfold::NewOrContinueGameScreen;
 using Harness = oxlin::brackenfold::testing::ScreenHarness;
 
 // Both dialogs stand on the 300 x 200 roll, centred at (250, 200).
-const std::string layout =
+const std::string question_layout =
     "<new_or_continue_game><text position=\"20; 20\" dimensions=\"260; 100\" font=\"font\" "
     "color=\"255; 255; 255\"/>" +
     Harness::button("new_game", 20, 140, 80, 40) + Harness::button("continue_game", 110, 140, 80, 40) +
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         Harness::SetUp();
-        properties("", layout);
+        properties("", question_layout);
         picture("data/main_menu/dialog_roll", 300, 200, 0xFF806040u);
         text("root/new_or_continue_game/@text", L"A saved game exists");
         text("root/new_or_continue_game/@confirmation", L"Replace it?");

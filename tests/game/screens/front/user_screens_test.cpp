@@ -19,12 +19,15 @@
 #include "oxlin/utils/path_utils.h"
 #include "platform/files/paths.h"
 #include "platform/win32.h"
+#include "tests/game/items/item_bytes.h"
 #include "tests/game/screens/front/front_fixture.h"
 
 namespace {
 
 using namespace oxlin::brackenfold;
 using front_test::FrontTest;
+using item_bytes::str;
+using item_bytes::u32;
 
 class UserScreensTest : public FrontTest {
 protected:
@@ -277,15 +280,6 @@ TEST_F(UserScreensTest, NamesThatLookLikePathsStayInTheirNumberedFolders)
 }
 
 // Little-endian u32 and counted strings, as the object streams write them.
-std::string u32(std::uint32_t v)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-std::string str(const std::string& text) { return u32(static_cast<std::uint32_t>(text.size())) + text; }
-
 TEST_F(UserScreensTest, ADamagedProfileListNeverLeadsTheDeleteOutsideTheProfilesFolder)
 {
     const std::filesystem::path profiles = platform::native_path(oxlin::kite::profiles_dir());

@@ -27,9 +27,9 @@ using oxlin::math::Point2;
 
 // Slot 0 (installed) covers (500, 480) to (530, 520); slot 1, the next box, (550, 480) to (580, 520).
 const Point2<int> on_box(510, 500);
-const Point2<int> on_next(560, 500);
+const Point2<int> on_next_box(560, 500);
 
-class ProductStorageItem : public shop_test::Shop {
+class ProductStorageShop : public shop_test::Shop {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(ProductStorageItem, TheNextBoxIsSoldAtTheSkilledPriceAndShownAfterTheNextUpdate)
+TEST_F(ProductStorageShop, TheNextBoxIsSoldAtTheSkilledPriceAndShownAfterTheNextUpdate)
 {
     ProductStorageShopItem& box = item();
     ASSERT_NE(box.next_box(), nullptr);
@@ -72,7 +72,7 @@ TEST_F(ProductStorageItem, TheNextBoxIsSoldAtTheSkilledPriceAndShownAfterTheNext
     EXPECT_TRUE(box.buy_box_group()->is_visible());
     EXPECT_EQ(box.buy_box_price()->spot()->text(), L"90$");
 
-    press(on_next.x, on_next.y);
+    press(on_next_box.x, on_next_box.y);
     BuyShopItemControl* dialog = buy_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->price_text(), L"Price: 90");
@@ -89,7 +89,7 @@ TEST_F(ProductStorageItem, TheNextBoxIsSoldAtTheSkilledPriceAndShownAfterTheNext
     EXPECT_FALSE(box.buy_box_group()->is_visible());
 }
 
-TEST_F(ProductStorageItem, ABuyWithShortMoneyBuysNothing)
+TEST_F(ProductStorageShop, ABuyWithShortMoneyBuysNothing)
 {
     ProductStorageShopItem& box = item();
     game->set_money(89);
@@ -100,7 +100,7 @@ TEST_F(ProductStorageItem, ABuyWithShortMoneyBuysNothing)
     EXPECT_TRUE(sounds().empty());
 }
 
-TEST_F(ProductStorageItem, WithoutANextBoxNothingIsOffered)
+TEST_F(ProductStorageShop, WithoutANextBoxNothingIsOffered)
 {
     const struct {
         const char* what;
@@ -117,14 +117,14 @@ TEST_F(ProductStorageItem, WithoutANextBoxNothingIsOffered)
         ProductStorageShopItem& box = item();
         EXPECT_EQ(box.next_box(), nullptr);
         EXPECT_TRUE(box.buy_box_group() == nullptr || !box.buy_box_group()->is_visible());
-        press(on_next.x, on_next.y);
+        press(on_next_box.x, on_next_box.y);
         press(on_box.x, on_box.y); // day 0: the installed boxes take no click
         EXPECT_FALSE(shop->is_dialog_open());
         EXPECT_EQ(box.bouquets_screen(), nullptr);
     }
 }
 
-TEST_F(ProductStorageItem, FromDayOneABoxOrTheSellButtonOpensTheBouquetsScreen)
+TEST_F(ProductStorageShop, FromDayOneABoxOrTheSellButtonOpensTheBouquetsScreen)
 {
     ProductStorageShopItem& day0 = item();
     press(on_box.x, on_box.y);
@@ -154,7 +154,7 @@ TEST_F(ProductStorageItem, FromDayOneABoxOrTheSellButtonOpensTheBouquetsScreen)
     EXPECT_NE(box.bouquets_screen(), nullptr);
 }
 
-TEST_F(ProductStorageItem, TheBuyPictureFollowsTheMoneyAtTheNextUpdate)
+TEST_F(ProductStorageShop, TheBuyPictureFollowsTheMoneyAtTheNextUpdate)
 {
     write_properties("", R"(<locations><location_1><shop_control><click_obj_buttons><product_storage>
 <buy_box buy_img="pictures/buy_box_on" cant_buy_img="pictures/buy_box_off" offset="5; 20"/></product_storage>
@@ -173,15 +173,15 @@ TEST_F(ProductStorageItem, TheBuyPictureFollowsTheMoneyAtTheNextUpdate)
     EXPECT_EQ(box.buy_box_group()->dimensions().width, 24);
 }
 
-TEST_F(ProductStorageItem, TheNextBoxRestsTranslucentAndLightsUpUnderTheMouse)
+TEST_F(ProductStorageShop, TheNextBoxRestsTranslucentAndLightsUpUnderTheMouse)
 {
     ProductStorageShopItem& box = item();
     EXPECT_FLOAT_EQ(box.highlight(), 0.75f);
     shop->update(0.0f);
-    const Kite::Color at_rest = draw_all()->GetPixel(on_next.x, on_next.y);
+    const Kite::Color at_rest = draw_all()->GetPixel(on_next_box.x, on_next_box.y);
     EXPECT_EQ(at_rest.alpha, 191);
 
-    move(on_next.x, on_next.y);
+    move(on_next_box.x, on_next_box.y);
     EXPECT_EQ(shop->cursor_kind(), 7);
     shop->update(0.05f);
     EXPECT_NEAR(box.highlight(), 0.875f, 1e-4);
@@ -189,7 +189,7 @@ TEST_F(ProductStorageItem, TheNextBoxRestsTranslucentAndLightsUpUnderTheMouse)
     shop->update(0.05f);
     EXPECT_FLOAT_EQ(box.highlight(), 1.0f) << "(1 - 0.75) x 0.4 s";
     EXPECT_FLOAT_EQ(box.next_box()->fill(), 1.0f);
-    EXPECT_EQ(draw_all()->GetPixel(on_next.x, on_next.y).alpha, 255);
+    EXPECT_EQ(draw_all()->GetPixel(on_next_box.x, on_next_box.y).alpha, 255);
 
     move(300, 300); // leaving the entry shrinks it over (1 - 0.75) x 2 s
     shop->update(0.25f);
@@ -198,7 +198,7 @@ TEST_F(ProductStorageItem, TheNextBoxRestsTranslucentAndLightsUpUnderTheMouse)
     EXPECT_FLOAT_EQ(box.highlight(), 0.75f);
 }
 
-TEST_F(ProductStorageItem, ARefreshForgetsTheBoxUnderTheMouse)
+TEST_F(ProductStorageShop, ARefreshForgetsTheBoxUnderTheMouse)
 {
     game->next_day();
     ProductStorageShopItem& box = item();

@@ -24,7 +24,7 @@ using oxlin::brackenfold::Product;
 using oxlin::brackenfold::SellProductsControl;
 using oxlin::math::Point2;
 
-const std::uint32_t gold = 0xFFFFD700u;
+const std::uint32_t sell_gold = 0xFFFFD700u;
 
 // The strip on the shop's test screen with the owner's listener, which rebuilds it synchronously inside every
 // purge, as the bouquet screen does.
@@ -35,9 +35,9 @@ protected:
         Shop::SetUp();
         auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
         tables.set_text("root/shop_screen_vira/sell_prod/@price", L"%price%");
-        tables.add_image("root/products/apple", flat_image(100, 40, gold));
-        tables.add_image("root/products/lily", flat_image(30, 30, gold));
-        tables.add_image("root/products/tulip", flat_image(20, 20, gold));
+        tables.add_image("root/products/apple", flat_image(100, 40, sell_gold));
+        tables.add_image("root/products/lily", flat_image(30, 30, sell_gold));
+        tables.add_image("root/products/tulip", flat_image(20, 20, sell_gold));
         oxlin::brackenfold::testing::set_factor(game->skills(), "sell_goods", 1.25f);
         // The shop's screen hosts the strip; its panel lists nothing.
         write_farm("");

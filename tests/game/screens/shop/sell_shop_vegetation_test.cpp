@@ -17,7 +17,7 @@ using oxlin::brackenfold::SellShopVegetation;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 
-const std::uint32_t gold = 0xFFFFD700u;
+const std::uint32_t vegetation_gold = 0xFFFFD700u;
 
 // The dialog on the harness's test screen: a picture box at (10, 20) of 100 x 100, the name 20 and the price 50
 // below the top; the name font 8 and the price font 10 pixels a glyph.
@@ -61,7 +61,7 @@ protected:
 TEST_F(SellVegetation, TheTextsAndButtonsStandInAColumnRightOfThePicture)
 {
     layout();
-    SellShopVegetation& sell = open(oxlin::brackenfold::testing::flat_image(120, 80, gold));
+    SellShopVegetation& sell = open(oxlin::brackenfold::testing::flat_image(120, 80, vegetation_gold));
     // left = 10 + 100 + 20; right = 130 + max(80, 60); both texts centred at 170.
     EXPECT_EQ(sell.name_position(), Point2<int>(170, 20));
     EXPECT_EQ(sell.price_position(), Point2<int>(170, 50));
@@ -92,7 +92,7 @@ TEST_F(SellVegetation, TheTextsAndButtonsStandInAColumnRightOfThePicture)
 TEST_F(SellVegetation, KeysCancelAndSellAndEveryEventIsTaken)
 {
     layout("<sell_controll buttons_y_offset=\"40\"/>");
-    SellShopVegetation& sell = open(oxlin::brackenfold::testing::flat_image(30, 30, gold));
+    SellShopVegetation& sell = open(oxlin::brackenfold::testing::flat_image(30, 30, vegetation_gold));
     EXPECT_EQ(sell.sell_button().position().y, 50 + 16 + 20);
 
     // Before the owner sets its actions, keys do nothing.

@@ -30,7 +30,7 @@ using oxlin::math::Point2;
 const Point2<int> on_barrel(610, 400);
 const Point2<int> on_next(660, 400);
 
-class WaterStorageItem : public shop_test::Shop {
+class WaterStorageShop : public shop_test::Shop {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(WaterStorageItem, TheNextBarrelIsSoldAtTheSkilledPriceUntilTheLastIsBought)
+TEST_F(WaterStorageShop, TheNextBarrelIsSoldAtTheSkilledPriceUntilTheLastIsBought)
 {
     WaterStorageShopItem& barrel = item();
     EXPECT_EQ(barrel.price(), 135) << "150 x 0.9";
@@ -99,7 +99,7 @@ TEST_F(WaterStorageItem, TheNextBarrelIsSoldAtTheSkilledPriceUntilTheLastIsBough
     EXPECT_EQ(game->money(), 5);
 }
 
-TEST_F(WaterStorageItem, OnlyABarrelWithRoomIsUnderTheMouse)
+TEST_F(WaterStorageShop, OnlyABarrelWithRoomIsUnderTheMouse)
 {
     allow_water_buying();
     farm().water_storage().add_barrel();
@@ -128,7 +128,7 @@ TEST_F(WaterStorageItem, OnlyABarrelWithRoomIsUnderTheMouse)
     }
 }
 
-TEST_F(WaterStorageItem, ABarrelWithRoomOpensTheWaterPurchaseWhichRefreshesTheFills)
+TEST_F(WaterStorageShop, ABarrelWithRoomOpensTheWaterPurchaseWhichRefreshesTheFills)
 {
     WaterStorageShopItem& not_allowed = item();
     EXPECT_EQ(not_allowed.buy_water_group(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(WaterStorageItem, ABarrelWithRoomOpensTheWaterPurchaseWhichRefreshesTheFi
     EXPECT_FALSE(barrel.buy_water_group()->is_visible());
 }
 
-TEST_F(WaterStorageItem, TheNextBarrelRestsAtHalfAlphaAndLightsUpUnderTheMouse)
+TEST_F(WaterStorageShop, TheNextBarrelRestsAtHalfAlphaAndLightsUpUnderTheMouse)
 {
     WaterStorageShopItem& barrel = item();
     shop->update(0.0f);
@@ -177,7 +177,7 @@ TEST_F(WaterStorageItem, TheNextBarrelRestsAtHalfAlphaAndLightsUpUnderTheMouse)
     EXPECT_FLOAT_EQ(barrel.highlight(), 0.5f) << "0.5 s back";
 }
 
-TEST_F(WaterStorageItem, TheGroupPicturesFollowTheirPrices)
+TEST_F(WaterStorageShop, TheGroupPicturesFollowTheirPrices)
 {
     write_properties("", R"(<locations><location_1><shop_control><click_obj_buttons>
 <product_storage><buy_box buy_img="pictures/barrel_on" cant_buy_img="pictures/barrel_off"/></product_storage>

@@ -52,7 +52,7 @@ const char* const one_step = R"(<?xml version="1.0" encoding="utf-8"?>
 const char* const no_steps = R"(<?xml version="1.0" encoding="utf-8"?>
 <quests></quests>)";
 
-const char* const layout = R"(<global_map>
+const char* const map_layout = R"(<global_map>
   <town_1 position="100; 50" dimensions="40; 30"/><town_2 position="200; 50" dimensions="40; 30"/>
   <town_3 position="301; 150" dimensions="41; 31"/><town_4 position="400; 50" dimensions="40; 30"/>
   <show_town_tt color="0; 0; 0"/>
@@ -84,7 +84,7 @@ protected:
         return oxlin::kite::testing_tables(oxlin::kite::get_common_skin());
     }
 
-    void open(const std::vector<int>& enabled, const std::string& body = layout)
+    void open(const std::vector<int>& enabled, const std::string& body = map_layout)
     {
         start_session(body);
         for (int n = 1; n <= 4; ++n) {
@@ -157,8 +157,9 @@ TEST_F(GlobalMapTest, RefreshEnablesTheEnabledTownsAndTheGivenFarms)
 
 TEST_F(GlobalMapTest, AGivenFarmTakesNoPressATownDoes)
 {
-    open({1}, std::string(layout).insert(std::string(layout).rfind("</global_map>"),
-                                         R"(<vira_1 position="100; 300" dimensions="40; 30"/>)"));
+    open({1}, std::string(map_layout)
+                  .insert(std::string(map_layout).rfind("</global_map>"),
+                          R"(<vira_1 position="100; 300" dimensions="40; 30"/>)"));
     push_seen();
     ASSERT_TRUE(farm(1).is_enabled());
     const auto press = [this](const oxlin::kite::Control& at) {

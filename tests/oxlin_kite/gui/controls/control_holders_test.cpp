@@ -17,12 +17,12 @@ using oxlin::kite::PropertySpotHolder;
 using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 
-const char* const common_xml = R"(<root>
+const char* const holders_common_xml = R"(<root>
   <stored position="10; 20" dimensions="30; 40"/>
   <shared multi_instances="true" position="3; 4" dimensions="5; 6"/>
 </root>)";
 
-const char* const lang_xml = R"(<root>
+const char* const holders_lang_xml = R"(<root>
   <panel position="11; 12" dimensions="13; 14"/>
 </root>)";
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         SelecterTest::SetUp();
-        register_files(common_xml, lang_xml);
+        register_files(holders_common_xml, holders_lang_xml);
     }
     std::string stored(oxlin::kite::KitePropertyManager& manager, const std::string& path, const std::string& name)
     {
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-struct CountingSpot : BasicSpot {
+struct CountingHeldSpot : BasicSpot {
     int resized = 0;
     void on_resized() override { ++resized; }
 };
@@ -80,7 +80,7 @@ TEST_F(ControlHolders, SpotHolders)
 {
     Control control;
     control.set_position(Point2<int>(50, 60));
-    CountingSpot spot;
+    CountingHeldSpot spot;
     spot.set_dimensions(Dimensions2<int>(5, 5));
     const int resized = spot.resized;
     PropertySpotHolder only_position(&spot, &control, "root/stored", true, true);

@@ -21,7 +21,7 @@ using oxlin::math::Dimensions2;
 using oxlin::math::Point2;
 using test_support::TestFont;
 
-const char* const lang_xml = R"(<root>
+const char* const statics_lang_xml = R"(<root>
   <label font="big" color="10; 20; 30" dimensions="70; 20"/>
 </root>)";
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         SelecterTest::SetUp();
-        register_files("", lang_xml);
+        register_files("", statics_lang_xml);
         oxlin::kite::testing::reset_skins();
         tables().add_font("big", big);
         tables().add_font("small", small);

@@ -25,7 +25,7 @@ using oxlin::math::Point2;
 using screens_test::EventProbe;
 using screens_test::Log;
 
-const char* const lang_xml = R"(<root>
+const char* const button_lang_xml = R"(<root>
   <button_styles>
     <plain normal_font="f_normal" normal_color="10; 20; 30"/>
     <rich normal_font="f_normal" active_font="f_active" disabled_font="missing" active_color="1; 2; 3"
@@ -41,7 +41,7 @@ protected:
     {
         set_property_manager_selecter(&selecter);
         dir.write("xml/properties.xml", "<root/>");
-        dir.write("xml/properties_en.xml", lang_xml);
+        dir.write("xml/properties_en.xml", button_lang_xml);
         selecter.register_property_manager(common_property_manager_id, (dir.path() / "xml/properties.xml").string());
         selecter.register_property_manager(lang_property_manager_id, (dir.path() / "xml/properties_en.xml").string());
         tables().add_font("f_normal", normal_font);

@@ -27,7 +27,7 @@ using screens_test::Effect;
 using screens_test::EventProbe;
 using screens_test::Log;
 
-std::shared_ptr<Kite::MemoryImage> solid(int w, int h, std::uint32_t argb)
+std::shared_ptr<Kite::MemoryImage> solid_image(int w, int h, std::uint32_t argb)
 {
     return make_image(w, h, [argb](int, int) { return argb; });
 }
@@ -91,7 +91,7 @@ TEST_F(BasicScreens, TheEffectHostTakesEveryEventFirst)
     log.clear();
     empty.set_effect(static_cast<ScreenEffect*>(nullptr));
     empty.on_update(0.1f);
-    auto target = solid(4, 4, 0);
+    auto target = solid_image(4, 4, 0);
     Kite::Graphics g(target.get());
     empty.on_draw(&g);
     EXPECT_TRUE(log.empty());
@@ -223,7 +223,7 @@ protected:
     const std::string a3d_key = p + "/backgroundA3D-image";
     ox_test::TempDir dir;
     boost::shared_ptr<oxlin::kite::a3d::Animation> animation = boost::make_shared<oxlin::kite::a3d::Animation>();
-    std::shared_ptr<Kite::MemoryImage> image = solid(800, 600, 0xFF102030u);
+    std::shared_ptr<Kite::MemoryImage> image = solid_image(800, 600, 0xFF102030u);
     oxlin::kite::testing::SkinTables& common = testing_tables(get_common_skin());
     oxlin::kite::testing::SkinTables& main = testing_tables(get_skin());
     skins_test::AnimationTable files; // after the application, whose registry it fills
@@ -271,7 +271,7 @@ TEST_F(Backgrounds, Resolution)
          [&] {
              common.set_value(a3d_key, "path", L"nowhere/bg.png");
              common.path_images["nowhere/bg.png"] = image;
-             main.add_image(p + "/background", solid(2, 2, 0)); // not reached
+             main.add_image(p + "/background", solid_image(2, 2, 0)); // not reached
          },
          false, true},
         {"background-image of the main skin",
@@ -353,7 +353,7 @@ protected:
     Veil()
     {
         a->control().set_dimensions(Dimensions2<int>(800, 600));
-        a->control().set_background_image(solid(800, 600, 0xFFFFFFFFu));
+        a->control().set_background_image(solid_image(800, 600, 0xFFFFFFFFu));
         o->control().set_dimensions(Dimensions2<int>(100, 100));
         settle(a);
     }
@@ -418,7 +418,7 @@ protected:
 
     const std::string path = "root/game";
     const std::string drawer_path = path + "/InactiveScreenDrawer/BlackAndWhite";
-    std::shared_ptr<Kite::MemoryImage> red = solid(4, 4, 0xFFFF0000u);
+    std::shared_ptr<Kite::MemoryImage> red = solid_image(4, 4, 0xFFFF0000u);
     std::shared_ptr<screens_test::TestScreen> a = make("A", path);
     std::shared_ptr<screens_test::TestScreen> o = make("O");
 };
@@ -452,7 +452,7 @@ TEST_F(GreyDrawer, FadesInAGreyPictureWhileCovered)
     system.calculate();
     manager.UpdateFrame();
     EXPECT_EQ(drawer()->picture(), nullptr);
-    a->control().set_background_image(solid(4, 4, 0xFF00FF00u));
+    a->control().set_background_image(solid_image(4, 4, 0xFF00FF00u));
     settle(o, true);
     manager.UpdateFrame();
     ASSERT_NE(drawer()->picture(), nullptr);

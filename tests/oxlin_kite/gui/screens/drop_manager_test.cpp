@@ -25,9 +25,9 @@ std::string joined(const std::vector<std::string>& files)
     return out;
 }
 
-class Listener : public DropListener {
+class RecordingDropTarget : public DropListener {
 public:
-    Listener(Log& log, std::string name, int x, int y, int w, int h, bool accepts = true)
+    RecordingDropTarget(Log& log, std::string name, int x, int y, int w, int h, bool accepts = true)
         : log_(log), name_(std::move(name)), x_(x), y_(y), w_(w), h_(h), accepts_(accepts)
     {
     }
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(Drops, OfTwoOverlappingListenersTheLaterGetsTheDrop)
 {
-    Listener a(log, "a", 0, 0, 200, 200), b(log, "b", 100, 100, 200, 200);
+    RecordingDropTarget a(log, "a", 0, 0, 200, 200), b(log, "b", 100, 100, 200, 200);
     manager().add_listener(&a);
     manager().add_listener(&b);
     drop_at(150, 120, {"/tmp/x.png"});
@@ -129,7 +129,7 @@ TEST_F(Drops, OfTwoOverlappingListenersTheLaterGetsTheDrop)
 
 TEST_F(Drops, AListenerThatRefusesDropsGetsTheDropButNoEnter)
 {
-    Listener a(log, "a", 0, 0, 200, 200, false);
+    RecordingDropTarget a(log, "a", 0, 0, 200, 200, false);
     manager().add_listener(&a);
     drop_at(10, 20, {"/tmp/x"});
     EXPECT_EQ(log, (Log{"a drop (10,20) /tmp/x"}));
@@ -138,7 +138,7 @@ TEST_F(Drops, AListenerThatRefusesDropsGetsTheDropButNoEnter)
 
 TEST_F(Drops, TheWindowTakesDropsFromTheFirstListenerToTheLast)
 {
-    Listener a(log, "a", 0, 0, 10, 10), b(log, "b", 0, 0, 10, 10);
+    RecordingDropTarget a(log, "a", 0, 0, 10, 10), b(log, "b", 0, 0, 10, 10);
     EXPECT_FALSE(wt::accepts_files(window));
     manager().add_listener(&a);
     EXPECT_TRUE(wt::accepts_files(window));
@@ -166,7 +166,7 @@ TEST_F(Drops, TheWindowTakesDropsFromTheFirstListenerToTheLast)
 
 TEST_F(Drops, ADragLeaveTellsTheListenerOnceAndForgetsTheFiles)
 {
-    Listener a(log, "a", 0, 0, 300, 300), b(log, "b", 400, 0, 300, 300);
+    RecordingDropTarget a(log, "a", 0, 0, 300, 300), b(log, "b", 400, 0, 300, 300);
     manager().add_listener(&a);
     manager().add_listener(&b);
     IDropTarget* target = wt::drop_target(window);
@@ -198,7 +198,7 @@ TEST_F(Drops, PointsAreClientPointsOfTheMovedWindowAndLongPathsArriveWhole)
     SetWindowPos(window, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    Listener a(log, "a", 0, 0, 800, 600);
+    RecordingDropTarget a(log, "a", 0, 0, 800, 600);
     manager().add_listener(&a);
     const std::string long_path = "/tmp/" + std::string(300, 'p') + ".txt";
     const std::string cyrillic = "/tmp/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0/\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt";
@@ -216,7 +216,7 @@ TEST_F(Drops, PointsAreClientPointsOfTheMovedWindowAndLongPathsArriveWhole)
 
 TEST_F(Drops, ADropOnAWindowWithoutATargetIsIgnored)
 {
-    Listener a(log, "a", 0, 0, 800, 600);
+    RecordingDropTarget a(log, "a", 0, 0, 800, 600);
     manager().add_listener(&a);
     HWND other = make_window(CS_DBLCLKS, kGameStyle, 1000, 100, 200, 200);
     SetCursorPos(1050, 150);
@@ -230,7 +230,7 @@ TEST_F(Drops, ADropOnAWindowWithoutATargetIsIgnored)
 
 TEST_F(Drops, DestroyingTheManagerLeavesTheWindowWithoutItsTarget)
 {
-    Listener a(log, "a", 0, 0, 800, 600);
+    RecordingDropTarget a(log, "a", 0, 0, 800, 600);
     manager().add_listener(&a);
     DropManager::destroy();
     EXPECT_EQ(DropManager::instance(), nullptr);

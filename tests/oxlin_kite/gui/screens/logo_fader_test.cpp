@@ -15,9 +15,9 @@ namespace {
 using namespace oxlin::kite;
 
 // A logo that records the opacity of every draw; times as given (negative: the screen's defaults).
-class Recorder : public LogoFaderObject {
+class FadeRecorder : public LogoFaderObject {
 public:
-    explicit Recorder(float fade_in = -1, float show = -1, float fade_out = -1)
+    explicit FadeRecorder(float fade_in = -1, float show = -1, float fade_out = -1)
         : fade_in_(fade_in), show_(show), fade_out_(fade_out)
     {
     }
@@ -40,7 +40,7 @@ public:
     {
         ++asked;
         if (refills-- > 0)
-            add_logo(std::make_shared<Recorder>(0.0f, 0.1f, 0.0f));
+            add_logo(std::make_shared<FadeRecorder>(0.0f, 0.1f, 0.0f));
     }
     int asked = 0;
     int refills = 0;
@@ -93,7 +93,7 @@ protected:
 TEST_F(LogoFader, DefaultTimesFadeInStayAndFadeOutBySixSecondsOfDrawnFrames)
 {
     auto s = push();
-    auto logo = std::make_shared<Recorder>();
+    auto logo = std::make_shared<FadeRecorder>();
     s->add_logo(logo);
     const int frames = frames_to_finish(*s); // 2 + 2 + 2 seconds at 0.032 s a frame
     EXPECT_GE(frames, 188);
@@ -112,8 +112,8 @@ TEST_F(LogoFader, DefaultTimesFadeInStayAndFadeOutBySixSecondsOfDrawnFrames)
 TEST_F(LogoFader, FadeInTimesOfTheLogo)
 {
     auto s = push();
-    auto instant = std::make_shared<Recorder>(0.0f);
-    auto slow = std::make_shared<Recorder>(4.0f);
+    auto instant = std::make_shared<FadeRecorder>(0.0f);
+    auto slow = std::make_shared<FadeRecorder>(4.0f);
     s->add_logo(instant);
     frame(*s);
     ASSERT_EQ(instant->opacities.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(LogoFader, FadeInTimesOfTheLogo)
 TEST_F(LogoFader, CalculationsWithoutDrawsAdvanceNothing)
 {
     auto s = push();
-    auto logo = std::make_shared<Recorder>();
+    auto logo = std::make_shared<FadeRecorder>();
     s->add_logo(logo);
     frame(*s, 3);
     system.calculate(); // the step the last draw allows
@@ -167,11 +167,11 @@ TEST_F(LogoFader, AnA3dLogoShowsForItsPlayTime)
 TEST_F(LogoFader, TheCallbackRunsOnceEachTimeTheQueueRunsEmpty)
 {
     auto s = push();
-    s->add_logo(std::make_shared<Recorder>(0.0f, 0.0f, 0.0f));
+    s->add_logo(std::make_shared<FadeRecorder>(0.0f, 0.0f, 0.0f));
     frame(*s, 10);
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(s->is_visible());
-    s->add_logo(std::make_shared<Recorder>(0.0f, 0.0f, 0.0f));
+    s->add_logo(std::make_shared<FadeRecorder>(0.0f, 0.0f, 0.0f));
     frame(*s, 10);
     EXPECT_EQ(finished, 2);
 
@@ -192,8 +192,8 @@ TEST_F(LogoFader, TheCallbackRunsOnceEachTimeTheQueueRunsEmpty)
 TEST_F(LogoFader, SkipFinishesAtOnceUnlessForbidden)
 {
     auto s = push();
-    s->add_logo(std::make_shared<Recorder>());
-    s->add_logo(std::make_shared<Recorder>());
+    s->add_logo(std::make_shared<FadeRecorder>());
+    s->add_logo(std::make_shared<FadeRecorder>());
     frame(*s, 3);
     s->forbid_skip();
     s->skip();
@@ -226,7 +226,7 @@ TEST_F(LogoFader, AFadeTimeOfZeroMakesTheFadesInstant)
     auto s = push();
     s->set_fade_time(0);
     s->set_default_time(0.1f);
-    auto logo = std::make_shared<Recorder>();
+    auto logo = std::make_shared<FadeRecorder>();
     s->add_logo(logo);
     EXPECT_GT(frames_to_finish(*s), 0);
     ASSERT_FALSE(logo->opacities.empty());

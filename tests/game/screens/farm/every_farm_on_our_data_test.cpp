@@ -1,0 +1,96 @@
+// Every farm of the valley on our own data set: a new game set on the location, its farm entered and its day shown
+// on the farm-day screen, the first hints taken as read. Each field lies on its location's picture with every
+// ridge and named obstacle drawn, and the whole screen is held to the readable-screens check. The screenshots are
+// kept for the gallery.
+#include <memory>
+#include <string>
+
+#include "game/screens/common/tutorial_screen.h"
+#include "game/screens/farm/game_screen.h"
+#include "game/screens/front/bug_loading_screen.h"
+#include "game/session/game.h"
+#include "game/session/game_session.h"
+#include "game/vira/obstacle.h"
+#include "game/vira/ridge.h"
+#include "game/vira/vira.h"
+#include "oxlin_kite/gui/skins/missing_lookups.h"
+#include "tests/game/readable/support/readable_check.h"
+#include "tests/game/screens/support/our_data_harness.h"
+
+namespace {
+
+using namespace oxlin::brackenfold;
+namespace readable = oxlin::brackenfold::readable;
+
+#ifdef OX_BRACKENFOLD_PATH
+
+class EveryFarmOnOurData : public oxlin::brackenfold::testing::OurDataHarness,
+                           public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        OurDataHarness::SetUp();
+        session = start_anna_game("every_farm_on_our_data");
+        ASSERT_NE(session->game(), nullptr);
+        oxlin::kite::clear_missing_lookups();
+    }
+    void TearDown() override
+    {
+        farm_day.reset();
+        system().reset();
+        release_bug_loading_screen();
+        session.reset();
+        OurDataHarness::TearDown();
+    }
+
+    std::unique_ptr<GameSession> session;
+    std::shared_ptr<GameScreen> farm_day;
+};
+
+TEST_P(EveryFarmOnOurData, TheFieldLiesOnItsPictureWithEverythingDrawnAndReads)
+{
+    const std::string location = "location_" + std::to_string(GetParam());
+    Game* game = session->game();
+    game->set_location(location);
+    game->enable_vira(location);
+    game->enter_vira();
+    push_test_screen();
+    farm_day = std::make_shared<GameScreen>(session.get());
+    system().push(farm_day);
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 400 && system().top() != farm_day; ++i) {
+            if (auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top()))
+                hint->request_close();
+            steps(1);
+        }
+        steps(12);
+        if (system().top() == farm_day)
+            break;
+    }
+    ASSERT_EQ(system().top(), farm_day);
+    auto farm = game->current_vira();
+    ASSERT_NE(farm, nullptr);
+    EXPECT_EQ(game->location_name(), location);
+    ASSERT_NE(farm_day->control().background_image(), nullptr);
+    for (const auto& ridge : farm->installed_ridges()) {
+        ASSERT_TRUE(ridge->obstacle());
+        EXPECT_TRUE(ridge->obstacle()->image()) << ridge->obstacle()->name();
+    }
+    for (const auto& obstacle : farm->obstacles())
+        if (!obstacle->name().empty()) {
+            EXPECT_TRUE(obstacle->image()) << obstacle->name();
+        }
+    const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), location + "_farm"));
+    EXPECT_TRUE(failures.empty()) << readable::describe(location + "_farm", failures.front());
+    screenshot(location + "_farm_on_our_data");
+    EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Farms, EveryFarmOnOurData, ::testing::Values(1, 2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "location_" + std::to_string(info.param);
+                         });
+
+#endif
+
+} // namespace
