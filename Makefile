@@ -6,7 +6,8 @@
 #   make install    makes the release build and installs it under PREFIX (/usr/local), staged under DESTDIR if set
 #   make uninstall  removes what the last `make install` put there (build/release/install_manifest.txt)
 #   make gallery  builds the data set in build/test and writes build/gallery/index.html: every picture at its
-#                 size and every screenshot the tests took (run `make test` first for the screenshots)
+#                 size, every screenshot the tests took (run `make test` first for the screenshots), and every
+#                 sound and piece of music to listen to, with its length
 #   make bench  installs the peer libraries too, builds the pixel benchmarks in build/bench (Release) and prints
 #               our throughput against the best peer's, the GL frame against SDL's renderer, the farm's update
 #               per bug at 25 to 800 bugs, then the game's start-up, the farm day's frames and loading, the idle

@@ -17,7 +17,7 @@ install(TARGETS brackenfold RUNTIME DESTINATION ${OX_INSTALL_BINDIR})
 if(OX_DATA_LOOSE)
   install(DIRECTORY ${OX_BIN_DIR}/xml ${OX_BIN_DIR}/data DESTINATION ${OX_INSTALL_DATADIR})
 else()
-  install(FILES ${OX_BIN_DIR}/main.pak ${OX_BIN_DIR}/xml.pak DESTINATION ${OX_INSTALL_DATADIR})
+  install(FILES ${OX_BIN_DIR}/main.pak ${OX_BIN_DIR}/xml.pak ${OX_BIN_DIR}/paks.md5 DESTINATION ${OX_INSTALL_DATADIR})
 endif()
 install(DIRECTORY ${OX_BIN_DIR}/config ${OX_BIN_DIR}/publisher ${OX_BIN_DIR}/licenses
         DESTINATION ${OX_INSTALL_DATADIR})

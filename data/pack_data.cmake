@@ -1,5 +1,6 @@
 # Packs the staging folder: data/ into main.pak and xml/ into xml.pak with file times zeroed, so the paks depend
-# on the contents alone; or, loose, copies the two folders beside the executable.
+# on the contents alone, and writes their MD5 sums into paks.md5 beside them (md5sum's form), which the game checks
+# each archive against as it adds it; or, loose, copies the two folders beside the executable.
 # With EXPECTED (a list of "file:<path in the staging folder>" and "stamp:<stamp file in STAMPS>" lines, a stamp
 # listing the files under data/ that its tool wrote), files of the staging folder that nothing makes any more are
 # removed first.
@@ -33,7 +34,7 @@ if(LOOSE)
     file(REMOVE_RECURSE ${BIN}/${folder})
     file(COPY ${STAGE}/${folder} DESTINATION ${BIN})
   endforeach()
-  file(REMOVE ${BIN}/main.pak ${BIN}/xml.pak)
+  file(REMOVE ${BIN}/main.pak ${BIN}/xml.pak ${BIN}/paks.md5)
   file(WRITE ${STAMP} "loose\n")
   return()
 endif()
@@ -48,3 +49,9 @@ foreach(pair "main.pak;data" "xml.pak;xml")
     message(FATAL_ERROR "mkpak could not pack ${folder}/ into ${pak}")
   endif()
 endforeach()
+set(sums "")
+foreach(pak main.pak xml.pak)
+  file(MD5 ${BIN}/${pak} sum)
+  string(APPEND sums "${sum}  ${pak}\n")
+endforeach()
+file(WRITE ${BIN}/paks.md5 "${sums}")

@@ -1,6 +1,7 @@
 #include "animation/file/animation_loading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <locale>
 
 #include <boost/make_shared.hpp>
@@ -24,6 +25,15 @@ bool is_plain_file(const std::string& path)
 }
 
 void log_error(const std::string& text) { error_log.begin_as("animationA3d") << text << std::endl; }
+
+std::atomic<DamagedFileHandler> damaged_file_handler{nullptr};
+
+void refuse_damaged(const std::string& path, const std::string& what)
+{
+    log_error(what + " " + path);
+    if (DamagedFileHandler handler = damaged_file_handler.load())
+        handler(path, what);
+}
 
 // Whether a cue name may become part of a path: not absolute, no ".." component, no NUL (which would end the
 // path at the animation's own folder, a name that always exists).
@@ -167,6 +177,8 @@ io::IStream& read_sound_list(io::IStream& stream, Animation& animation)
     return stream;
 }
 
+void set_damaged_file_handler(DamagedFileHandler handler) { damaged_file_handler.store(handler); }
+
 bool load_animation(Animation& animation, const std::string& path, int flags, AnimationLoaderBase& loader)
 {
     if (!is_plain_file(path))
@@ -184,7 +196,7 @@ bool load_animation(Animation& animation, const std::string& path, int flags, An
             return false;
         read_animation(stream, fresh);
         if (stream.failed()) {
-            log_error("Cannot read animation file " + path);
+            refuse_damaged(path, "Cannot read animation file");
             return false;
         }
     }
@@ -198,7 +210,7 @@ bool load_animation(Animation& animation, const std::string& path, int flags, An
     read_sound_list(list, animation);
     list.close();
     if (list.failed()) {
-        log_error("Cannot read sound list " + list_path);
+        refuse_damaged(list_path, "Cannot read sound list");
         animation.sounds.clear();
         return true;
     }

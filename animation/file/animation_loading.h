@@ -27,6 +27,13 @@ boost::shared_ptr<Animation> create_animation(const std::string& path, int flags
 bool load_animation_default(Animation& animation, const std::string& path, int flags);
 boost::shared_ptr<Animation> create_animation_default(const std::string& path, int flags);
 
+// Called, after the refusal is logged, with the path of an animation file or sound list that is there but cannot
+// be read whole and what is wrong with it. Without one (the default) the load goes on as above; the game sets one
+// that stops on the damaged data, since a spot without its animation or a scene without its cues would otherwise
+// pass in silence. Set before any loader thread runs.
+using DamagedFileHandler = void (*)(const std::string& path, const std::string& symptom);
+void set_damaged_file_handler(DamagedFileHandler handler);
+
 // Appends the cues of a sound list to the animation's and reads its looping flag.
 io::IStream& read_sound_list(io::IStream& stream, Animation& animation);
 // One cue record (versions 1 to 3).

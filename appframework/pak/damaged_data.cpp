@@ -1,6 +1,7 @@
 #include "appframework/pak/damaged_data.h"
 
 #include "appframework/pak/pak_interface.h"
+#include "oxlin/core/log.h"
 
 namespace Kite {
 
@@ -29,12 +30,34 @@ std::string damaged_data_message(const std::string& name, const std::string& sym
     return symptom;
 }
 
+std::string refused_archive_message()
+{
+    const PakInterface* paks = get_pak_interface();
+    if (paks == nullptr || paks->refused_archives().empty())
+        return {};
+    const RefusedArchive& refused = paks->refused_archives().front();
+    return archive_named(refused.path) + " " + refused.reason + "." + remedy;
+}
+
 std::string damaged_document_message(const std::string& path, const std::string& symptom)
 {
     const std::string named = damaged_data_message(path, symptom);
     if (named != symptom)
         return named;
     return "The game data file \"" + path + "\" is damaged: it cannot be read whole." + remedy + "\n(" + symptom + ")";
+}
+
+void read_game_document(const std::string& path, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const DamagedGameData&) {
+        throw;
+    } catch (const std::exception& e) {
+        const std::string message = damaged_document_message(path, e.what());
+        oxlin::error_log << message << std::endl;
+        throw DamagedGameData(message);
+    }
 }
 
 } // namespace Kite

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "appframework/pak/pak_pages.h"
 #include "oxlin/core/log.h"
+#include "oxlin/crypt/md5.h"
 #include "platform/core/case_folding.h"
 #include "platform/files/paths.h"
 #include "platform/module/program_folders.h"
@@ -33,6 +36,40 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // Entry keys are upper-cased in the "C" locale, ASCII letters only, as the archives' own tables key them: a name
 // with other letters must find the entry stored under its bytes, not under a wider folding.
 std::string upper_key(const std::string& name) { return platform::ascii_upper(name); }
+
+// The checksum the data build wrote for the archive's file name into paks.md5 beside it (lines of md5sum's
+// form: 32 hex digits, two spaces, the name); empty when there is no such list or no line for the name.
+std::string built_checksum(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::ifstream list(platform::native_path(folder + pak_checksum_list), std::ios::binary);
+    std::string line;
+    while (std::getline(list, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() == 34 + name.size() && line.compare(32, 2, "  ") == 0 &&
+            platform::ascii_upper(line.substr(34)) == platform::ascii_upper(name))
+            return platform::ascii_lower(line.substr(0, 32));
+    }
+    return {};
+}
+
+std::string md5_of(const std::uint8_t* bytes, std::size_t size)
+{
+    oxlin::crypt::Md5 md5;
+    md5.init();
+    md5.update(bytes, size);
+    const unsigned char* digest = md5.finish();
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint32_t i = 0; i < oxlin::crypt::Md5::digest_size; ++i) {
+        text += digits[digest[i] >> 4];
+        text += digits[digest[i] & 15];
+    }
+    return text;
+}
 
 std::string current_directory()
 {
@@ -308,10 +345,11 @@ bool PakInterface::AddPakFile(const std::string& path)
     auto archive = std::make_unique<PakArchive>();
     const std::string folder = current_directory();
     archive->path = path.empty() || is_separator(path[0]) || folder.empty() ? path : folder + "/" + path;
-    // A missing archive is no damage: the data may be in loose folders instead.
+    // A missing archive is no damage: the data may be in loose folders instead. Unless the build's checksum list
+    // beside it names it: then the installation has lost it, and the player is told which one.
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return built_checksum(path).empty() ? false : refuse(*archive, path, "is missing");
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return refuse(*archive, path, "is a folder, not a file");
     archive->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -364,6 +402,12 @@ bool PakInterface::AddPakFile(const std::string& path)
             return refuse(*archive, path,
                           "is cut short or damaged: its entry \"" + record.name + "\" lies beyond the end of the file");
     }
+
+    // Bytes flipped inside an entry leave the directory sound; the build's checksum finds them before anything
+    // of the archive is read, and so before a picture or document they changed can be taken for the player's fault.
+    const std::string expected = built_checksum(path);
+    if (!expected.empty() && md5_of(archive->view, size) != expected)
+        return refuse(*archive, path, "is damaged: its contents are not those the game was built with");
 
     PakArchive* added = archive.get();
     archives_.push_back(std::move(archive));

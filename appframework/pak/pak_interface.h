@@ -81,6 +81,11 @@ public:
     virtual bool FindClose(HANDLE search) = 0;
 };
 
+// The list of the archives' checksums the data build writes beside them; an archive it names is checked against
+// it when added (and refused as missing when it is not there), one it does not name (a patch, a test's own
+// archive) is not.
+inline constexpr const char* pak_checksum_list = "paks.md5";
+
 class PakInterface : public PakInterfaceBase {
 public:
     using EntryMap = std::map<std::string, PakEntry>;

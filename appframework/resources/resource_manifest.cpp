@@ -160,6 +160,9 @@ bool ResourceManager::ParseManifest()
     }
     if (xml_parser_->IsFailed())
         RecordError(narrow(xml_parser_->ErrorText()));
+    else if (!xml_parser_->OpenElements().empty())
+        // The parser ends quietly at the end of the bytes: a manifest cut short would declare only its first half.
+        RecordError("The document ends inside <" + narrow(xml_parser_->OpenElements()) + ">");
     delete xml_parser_;
     xml_parser_ = nullptr;
     reading_list_ = nullptr;

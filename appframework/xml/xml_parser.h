@@ -67,6 +67,8 @@ public:
     std::wstring ErrorText() const { return error_text_; }
     std::string DocumentName() const { return file_name_; }
     int GetLineNumber() const { return line_number_; }
+    // The path of the elements open now: not empty at the end of a document cut short inside one.
+    const std::wstring& OpenElements() const { return section_; }
     // The line on which the element last returned began (the "<" of a tag, the first character of a text).
     int GetElementLineNumber() const { return element_line_; }
 

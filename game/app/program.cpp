@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "appframework/app/crash_handler.h"
 #include "appframework/pak/damaged_data.h"
 #include "appframework/pak/pak_interface.h"
+#include "animation/file/animation_loading.h"
 #include "appframework/raster/rasterizer.h"
 #include "game/session/background_patches_downloader.h"
 #include "game/services/data_location.h"
@@ -214,9 +216,21 @@ int run_game(HINSTANCE instance)
     // Nothing below can run on no data; nothing was loaded yet, so nothing is saved over the player's files.
     if (!kite::file_exists_in_paks_or_disk("xml/resource.xml")) {
         // An archive that is there but damaged is what the player must mend, not a missing installation.
-        const std::string text = Kite::damaged_data_message("xml/resource.xml", missing_data_message(data.candidates));
+        const std::string refused = Kite::refused_archive_message();
+        const std::string text =
+            !refused.empty() ? refused
+                             : Kite::damaged_data_message("xml/resource.xml", missing_data_message(data.candidates));
         error_log << text << std::endl;
         app->ShowFatalMessage(text);
+        app.reset();
+        return 1;
+    }
+    // The application was made with the publisher folder and language these name; half of one would put the
+    // player's profiles or the skins elsewhere, so it is told before anything is read or written through them.
+    try {
+        kite::check_data_root_documents();
+    } catch (const Kite::DamagedGameData& e) {
+        app->ShowFatalMessage(e.what());
         app.reset();
         return 1;
     }
@@ -233,7 +247,20 @@ int run_game(HINSTANCE instance)
         app->mHeight = 600;
         app->mIsWindowed = !full_screen_option();
         step("init");
+        // An animation or its sound list that does not read whole is damaged data, as a picture is: a spot left
+        // empty or a scene without its cues would otherwise pass in silence.
+        kite::a3d::set_damaged_file_handler([](const std::string& path, const std::string& symptom) {
+            const std::string message = Kite::damaged_document_message(path, symptom + " " + path);
+            error_log << message << std::endl;
+            throw Kite::DamagedGameData(message);
+        });
         app->init();
+        // An archive refused as it was added (cut short, its bytes not those it was built with) is told now,
+        // before a screen reads from it and long before Continue reads the player's farm through it.
+        if (const std::string refused = Kite::refused_archive_message(); !refused.empty()) {
+            error_log << refused << std::endl;
+            throw Kite::DamagedGameData(refused);
+        }
         const std::string language = kite::language_id();
         if (kite::settings::use_patches.get()) {
             step("patches");
@@ -254,10 +281,14 @@ int run_game(HINSTANCE instance)
         step("property files");
         // The managers were registered by init before the language was known; both files are loaded now, and
         // neither replaces the other.
-        if (kite::KitePropertyManager* language_properties = kite::lang_properties())
-            language_properties->load(kite::language_property_path());
-        if (kite::KitePropertyManager* default_properties = kite::common_properties())
-            default_properties->load(kite::default_property_path());
+        if (kite::KitePropertyManager* language_properties = kite::lang_properties()) {
+            const std::string path = kite::language_property_path();
+            Kite::read_game_document(path, [&] { language_properties->load(path); });
+        }
+        if (kite::KitePropertyManager* default_properties = kite::common_properties()) {
+            const std::string path = kite::default_property_path();
+            Kite::read_game_document(path, [&] { default_properties->load(path); });
+        }
 
         step("skin files");
         set_skin_path("xml/" + language + "/skin_" + language + ".xml");
@@ -291,9 +322,9 @@ int run_game(HINSTANCE instance)
 
         step("game tables");
         if (kite::PropertyManagerSelecter* selecter = kite::property_manager_selecter()) {
-            selecter->register_property_manager("vegetation", "xml/vegetation.xml");
-            selecter->register_property_manager("bugs", "xml/bugs.xml");
-            selecter->register_property_manager("product", "xml/product.xml");
+            app->register_property_file("vegetation", "xml/vegetation.xml");
+            app->register_property_file("bugs", "xml/bugs.xml");
+            app->register_property_file("product", "xml/product.xml");
             // A closed manager never writes its file again: property files are saved only under the editor.
             if (kite::KiteVisualHoldersManager::instance() == nullptr) {
                 step("close property files");
@@ -351,13 +382,17 @@ int run_game(HINSTANCE instance)
         app->set_frame_presented_callback({});
         app->ShowFatalMessage(e.what());
     } catch (const std::exception& e) {
-        report_exception(e, 0, nullptr, nullptr);
+        // The player reads what failed under the game's own name; the exception's type is for the log's reader,
+        // logged after the box so that the box's recent log lines stay in words.
+        report_error(e.what(), app ? app->mProductName.c_str() : "Brackenfold", 0, nullptr, nullptr);
+        error_log << "The game stopped on " << oxlin::type_name(typeid(e)) << ": " << e.what() << std::endl;
         status = 1;
         if (app)
             app->set_frame_presented_callback({});
     }
 
     shut_down(app, session);
+    kite::a3d::set_damaged_file_handler(nullptr);
     if (Kite::FileExists(play_link)) {
         step("play link");
         ShellExecuteA(nullptr, "", play_link.c_str(), "", "", SW_SHOWNORMAL);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/session/high_scores_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
@@ -52,7 +53,13 @@ HighScores& HighScores::get(const std::string& name)
     if (found != tables.end())
         return *found->second;
     HighScores& table = *tables.emplace(name, std::make_unique<HighScores>()).first->second;
-    table.load(name);
+    try {
+        table.load(name);
+    } catch (...) {
+        // Damaged default rows stop the game; a table half made from them is never kept or saved.
+        tables.erase(name);
+        throw;
+    }
     return table;
 }
 
@@ -92,16 +99,18 @@ void HighScores::load(const std::string& name)
     }
     // A table that is there but cannot be read is kept aside before the defaults are written in its place.
     if (!path_.empty() && kite::path_exists(path_)) {
-        const std::string kept = kite::keep_damaged_file(platform::native_path(path_));
+        std::string removed;
+        const std::string kept = kite::keep_damaged_file(platform::native_path(path_), &removed);
         if (kept.empty()) {
             // Never written over: the table holds the defaults for this run only.
             path_.clear();
         }
         kite::tell_player("high scores damaged " + name,
                           "The high-score table could not be read, so it starts again from the usual scores." +
-                              (kept.empty() ? std::string(" The damaged file could not be moved aside and is left "
-                                                          "as it is.")
-                                            : " The damaged file was kept as " + kept + "."));
+                              (kept.empty()
+                                   ? std::string(" The damaged file could not be moved aside and is left "
+                                                 "as it is.")
+                                   : " The damaged file was kept as " + kept + "." + kite::room_made_words(removed)));
     }
     entries_.clear();
     load_defaults(name);
@@ -109,13 +118,11 @@ void HighScores::load(const std::string& name)
 
 void HighScores::load_defaults(const std::string& name)
 {
+    // The default rows are the game's data: a table that does not parse is damage, told as such, never an
+    // empty table in its place.
     kite::xml::PugiXmlNodeReader document;
-    try {
-        document.load(kite::default_scores_path());
-    } catch (const std::exception& e) {
-        warning_log << e.what() << std::endl;
-        return;
-    }
+    const std::string path = kite::default_scores_path();
+    Kite::read_game_document(path, [&] { document.load(path); });
     const pugi::xml_node scores = document.node("root/scores/" + name);
     for (pugi::xml_node child = scores.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)

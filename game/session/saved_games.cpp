@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 
 #include "appframework/pak/damaged_data.h"
 #include "game/session/saved_games_testing.h"
@@ -20,6 +21,15 @@ namespace oxlin::brackenfold {
 namespace {
 
 const unsigned throwing_states = io::state_failed | io::state_short;
+
+// The errors by which the save's readers refuse its bytes: the maker's exceptions (the stream's failures, a newer
+// version, an unknown class id) and the runtime and domain errors of their checks (a name the tables do not hold).
+// The same kinds the fuzz harnesses accept as refusals, so a hostile file reaches no other.
+bool refused_by_reader(const std::exception& e)
+{
+    return dynamic_cast<const Exception*>(&e) != nullptr || dynamic_cast<const std::runtime_error*>(&e) != nullptr ||
+           dynamic_cast<const std::domain_error*>(&e) != nullptr;
+}
 
 } // namespace
 
@@ -82,20 +92,29 @@ bool SavedGames::load(const std::string& name)
         current_name_.clear();
         throw;
     } catch (const std::exception& e) {
+        // Only the reader's own refusals prove the file damaged: its failures, a newer version, an unknown record
+        // or a value out of its range. Anything else (a fault of the program or of the game's data) is not the
+        // file's, and the file stays where it is for a mended game.
+        if (!refused_by_reader(e)) {
+            game_.reset();
+            current_name_.clear();
+            throw;
+        }
         warning_log << "The saved game " << file << " cannot be read: " << e.what() << std::endl;
         game_.reset();
         current_name_.clear();
         // Kept aside rather than deleted: a newer version's save or a transient fault must not cost the game.
         // The player asked to continue it, so the player is told before anything else happens.
         if (kite::path_exists(file)) {
-            const std::string kept = kite::keep_damaged_file(file);
+            std::string removed;
+            const std::string kept = kite::keep_damaged_file(file, &removed);
             kite::tell_player("saved game unreadable " + file,
                               "Your saved game could not be read, so it cannot be continued." +
                                   (kept.empty() ? std::string(" The file could not be moved aside and is left as it "
                                                               "is: ") +
                                                       file
                                                 : " It was kept aside as " + kept + ".") +
-                                  "\n\nPlay starts a new game.");
+                                  kite::room_made_words(removed) + "\n\nPlay starts a new game.");
         }
     }
     return has_game();

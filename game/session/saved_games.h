@@ -36,9 +36,10 @@ public:
 
     // Replaces the held game (deleting it unsaved) by a new game of that name.
     void new_game(const std::string& name);
-    // Replaces the held game by the saved one; true when a game is held afterwards. A file that cannot be read
-    // is moved aside and no game is held. Damaged game data met on the way (a location's document) leaves the
-    // file where it is and goes on as Kite::DamagedGameData.
+    // Replaces the held game by the saved one; true when a game is held afterwards. A file its readers refuse is
+    // moved aside (beside the copies kept before) and no game is held. Anything else met on the way, damaged game
+    // data (a location's document, a picture the manifest lacks) above all, leaves the file where it is and goes
+    // on: Kite::DamagedGameData for the data.
     bool load(const std::string& name);
     // Writes the held game whole or not at all; a failure is told to the player, the previous save stays and the
     // game stays held. Without a game nothing happens.

@@ -82,10 +82,10 @@ std::vector<std::string> profile_folders_on_disk()
     return folders;
 }
 
-std::string kept_as(const std::string& kept)
+std::string kept_as(const std::string& kept, const std::string& removed)
 {
     return kept.empty() ? std::string(" It could not be moved aside, so it stays as it is.")
-                        : " The damaged file was kept as " + kept + ".";
+                        : " The damaged file was kept as " + kept + "." + kite::room_made_words(removed);
 }
 
 } // namespace
@@ -193,7 +193,8 @@ struct UserList::Impl {
     // reachable. The names were only in the list: each found profile gets a name that says it was recovered.
     void recover(const std::string& path)
     {
-        const std::string kept = kite::keep_damaged_file(path);
+        std::string removed;
+        const std::string kept = kite::keep_damaged_file(path, &removed);
         entries.clear();
         names.clear();
         next_folder = 0;
@@ -212,7 +213,7 @@ struct UserList::Impl {
         // Written at once only when the damaged file is out of the way; otherwise the next change writes it.
         if (!kept.empty())
             save();
-        std::string text = "The list of players could not be read." + kept_as(kept);
+        std::string text = "The list of players could not be read." + kept_as(kept, removed);
         if (entries.empty())
             text += "\n\nNo player's folder was found, so the game starts with no players.";
         else
@@ -293,9 +294,11 @@ boost::shared_ptr<User> UserList::load_user(const std::string& name)
         OutputDebugStringA(("\nRecreate User: " + name + "\n\n").c_str());
         const std::string path = platform::native_path(user_dat_path(entry->second));
         if (kite::path_exists(path)) {
-            const std::string kept = kite::keep_damaged_file(path);
+            std::string removed;
+            const std::string kept = kite::keep_damaged_file(path, &removed);
             kite::tell_player("user.dat damaged " + entry->second,
-                              "The settings of the player \"" + name + "\" could not be read." + kept_as(kept) +
+                              "The settings of the player \"" + name + "\" could not be read." +
+                                  kept_as(kept, removed) +
                                   "\n\nThe saved game is kept; the game's hints will be shown again.");
             if (kept.empty())
                 return boost::shared_ptr<User>(new User(entry->first, entry->second));

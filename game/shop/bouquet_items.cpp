@@ -119,6 +119,14 @@ void BouquetItems::move_to_front(const BouquetItemPtr& item)
     basket_.push_front(item);
 }
 
+bool BouquetItems::flower_at(const math::Point2<int>& point) const
+{
+    for (const BouquetItemPtr& item : basket_)
+        if (distance(point, item->position) <= item->pick_radius())
+            return true;
+    return false;
+}
+
 bool BouquetItems::pick_up(const math::Point2<int>& point)
 {
     near_template_ = nullptr;

@@ -32,6 +32,8 @@ public:
     void remove_product(const Product* product);
 
     bool pick_up(const math::Point2<int>& point);
+    // Whether a basket flower lies under the point, liftable now or not.
+    bool flower_at(const math::Point2<int>& point) const;
     void drag_to(const math::Point2<int>& point);
     void set_near_slot(const BouquetItem* required, const math::Point2<int>& point);
     // The dragged flower onto the order's slot.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/items/inventory_manager.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/core/log.h"
@@ -77,7 +78,14 @@ void Town::read_quest_file()
         warning_log << "town \"" << name_ << "\": not a plain name, so no quest file or texts are read" << std::endl;
         return;
     }
-    quests_.load(kite::location_quests_path(name_));
+    const std::string path = kite::location_quests_path(name_);
+    quests_.load(path);
+    // The town's errands are the game's own data: one that does not parse is damage, never a town without them.
+    if (!quests_.load_failure().empty()) {
+        const std::string message = Kite::damaged_document_message(path, quests_.load_failure());
+        error_log << message << std::endl;
+        throw Kite::DamagedGameData(message);
+    }
 }
 
 void Town::apply_texts()

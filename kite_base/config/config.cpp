@@ -3,6 +3,8 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <set>
 
 #include "appframework/xml/xml_parser.h"
 #include "oxlin/core/exception.h"
@@ -258,6 +260,25 @@ bool Config::load(const char* file, bool* damaged)
     if (damaged != nullptr)
         *damaged = parser.IsFailed() || !element.section.empty() || !rooted;
     return true;
+}
+
+std::vector<std::string> Config::drop_unregistered()
+{
+    std::set<std::string> known;
+    for (const BasicConfigValue* value : values_)
+        known.insert(value->key());
+    std::vector<std::string> dropped;
+    for (auto section = sections_.begin(); section != sections_.end();) {
+        const std::string prefix = section->first.empty() ? "@" : section->first + "/@";
+        section->second.remove_if([&](const Entry& entry) {
+            if (known.count(prefix + entry.first) != 0)
+                return false;
+            dropped.push_back(prefix + entry.first);
+            return true;
+        });
+        section = section->second.empty() ? sections_.erase(section) : std::next(section);
+    }
+    return dropped;
 }
 
 bool Config::save(const char* file, std::error_code* error) const

@@ -56,6 +56,8 @@ class BasicConfigValue {
 public:
     virtual ~BasicConfigValue() = default;
     virtual bool register_default() = 0;
+    // The path of the value in its store ("section/@key").
+    virtual const std::string& key() const = 0;
 };
 
 class Config {
@@ -77,6 +79,9 @@ public:
     // the store empty, when the file cannot be opened. damaged, when given, tells whether the file is there but
     // not a whole document (unopenable, a syntax error, cut short, or without a root element).
     bool load(const char* file, bool* damaged = nullptr);
+    // Removes every attribute whose path no registered value names (and the sections left empty): a name the
+    // program does not know is never written back. The paths removed, in section and file order.
+    std::vector<std::string> drop_unregistered();
     // Writes every section, in name order, to the file (put in place whole). False, with the reason when asked
     // for, when it cannot be written.
     bool save(const char* file, std::error_code* error = nullptr) const;
@@ -163,7 +168,7 @@ public:
     T get() const { return cached_; }
     operator T() const { return cached_; }
     T default_value() const { return default_; }
-    const std::string& key() const { return key_; }
+    const std::string& key() const override { return key_; }
 
 private:
     T default_;
@@ -190,7 +195,7 @@ public:
     }
 
     T default_value() const { return default_; }
-    const std::string& key() const { return key_; }
+    const std::string& key() const override { return key_; }
 
 private:
     T default_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "appframework/pak/damaged_data.h"
 #include "kite_base/files/player_notices.h"
 #include "kite_base/files/stored_files.h"
 #include "oxlin/files/file_system.h"
@@ -84,10 +85,40 @@ bool save_user_options(const Config& store, const std::string& file)
     return false;
 }
 
+namespace {
+
+[[noreturn]] void stop_on_damaged_settings(const std::string& file, const std::string& symptom)
+{
+    const std::string message = Kite::damaged_document_message(file, symptom);
+    error_log << message << std::endl;
+    throw Kite::DamagedGameData(message);
+}
+
+// The settings the program ships are the game's own data, as its archives are: one that is there but does not
+// read whole, or holds a name no setting has (a flipped byte in a name would quietly bring its default back),
+// stops the start with the file named, and is never written over. False when the file cannot be opened.
+bool load_shipped_settings(Config& store, const std::string& file)
+{
+    bool damaged = false;
+    const bool loaded = store.load(file.c_str(), &damaged);
+    if (damaged)
+        stop_on_damaged_settings(file, "it is not a whole XML document");
+    const std::vector<std::string> unknown = store.drop_unregistered();
+    if (!unknown.empty()) {
+        std::string names;
+        for (const std::string& name : unknown)
+            names += (names.empty() ? "" : ", ") + name;
+        stop_on_damaged_settings(file, "it holds names no setting has: " + names);
+    }
+    return loaded;
+}
+
+} // namespace
+
 void load_configuration(const ConfigFiles& files)
 {
     Config& app = app_config();
-    if (!app.load(files.application.c_str()))
+    if (!load_shipped_settings(app, files.application))
         warning_log << "Cannot load application configuration file" << std::endl;
     if (app.read_values()) {
         create_parent_directories(files.application.c_str());
@@ -101,20 +132,31 @@ void load_configuration(const ConfigFiles& files)
         remove_stale_temporaries(files.user.substr(0, slash), 0);
     bool damaged = false;
     bool loaded = user.load(files.user.c_str(), &damaged);
+    // Names the game does not know are damage too (a flipped byte in "full_screen" would otherwise keep the
+    // mangled name and add the default beside it, turning a windowed choice to full screen): never written back.
+    const std::vector<std::string> unknown = user.drop_unregistered();
+    if (loaded && !unknown.empty()) {
+        warning_log << "The options file " << files.user << " holds names the game does not know:";
+        for (const std::string& name : unknown)
+            warning_log << " " << name;
+        warning_log << std::endl;
+        damaged = true;
+    }
     if (damaged) {
         // The player's options are kept aside before anything is written in their place; what was read before
         // the damage stays. A file that could not be moved aside cannot be replaced either: that save fails and
         // is told.
-        const std::string kept = keep_damaged_file(files.user);
+        std::string removed;
+        const std::string kept = keep_damaged_file(files.user, &removed);
         if (!loaded)
-            loaded = user.load(files.installed_user.c_str());
+            loaded = load_shipped_settings(user, files.installed_user);
         user.read_values();
         tell_player("options damaged",
                     "Your options could not be read, so the usual options are used where they were lost." +
                         (kept.empty() ? std::string(" The damaged file could not be moved aside: ") + files.user
-                                      : " The damaged file was kept as " + kept + "."));
+                                      : " The damaged file was kept as " + kept + "." + room_made_words(removed)));
     } else {
-        if (!loaded && !user.load(files.installed_user.c_str()))
+        if (!loaded && !load_shipped_settings(user, files.installed_user))
             warning_log << "Cannot load user configuration file" << std::endl;
         user.read_values();
     }

@@ -60,8 +60,10 @@ ConfigFiles config_files(const std::string& base_name = "config");
 
 // Loads both stores and writes back what they lack: the application file is saved only when a default was added
 // (or a bad value mended); the per-user options file is saved always. Load failures are logged as warnings.
-// A damaged per-user options file is kept as its name + ".bad" and the player told before the defaults are
-// written; a file that cannot be written is told to the player as a failed save.
+// A damaged per-user options file (not whole, or holding names no option has, which are never written back) is
+// kept aside and the player told before the defaults are written; a file that cannot be written is told to the
+// player as a failed save. A shipped file (the application settings, the installed options) damaged so throws
+// Kite::DamagedGameData naming it, before anything is written.
 void load_configuration(const ConfigFiles& files);
 
 // Writes the per-user options; a failure is told to the player (once a run) and the old file stays.

@@ -81,7 +81,7 @@ public:
 
     bool resolved() const { return resolved_; }
     T default_value() const { return default_; }
-    const std::string& key() const { return key_; }
+    const std::string& key() const override { return key_; }
 
 private:
     friend struct DemoConfigTestAccess;

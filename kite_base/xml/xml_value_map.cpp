@@ -9,6 +9,7 @@ bool XmlValueMap::load(const char* file)
 {
     values_.clear();
     loaded_ = false;
+    whole_ = false;
     Kite::XMLParser parser;
     if (file == nullptr || !parser.OpenDocument(file))
         return false;
@@ -17,7 +18,9 @@ bool XmlValueMap::load(const char* file)
     // Running numbers of the "."-elements, by their raw element path; they live while one file is read.
     std::map<std::string, int> counters;
     Kite::XMLElement element;
+    bool rooted = false;
     while (parser.NextElement(&element)) {
+        rooted = rooted || element.type == Kite::XMLElement::TYPE_START;
         if (element.type == Kite::XMLElement::TYPE_END) {
             // The numbering restarts inside each new parent: forget the counters below the closed element.
             const std::string closed = platform::wide_to_utf8(element.section) + "/";
@@ -51,6 +54,7 @@ bool XmlValueMap::load(const char* file)
         for (const auto& [name, value] : element.attributes)
             values_[prefix + platform::wide_to_utf8(name)] = platform::wide_to_utf8(value);
     }
+    whole_ = rooted && !parser.IsFailed() && element.section.empty();
     return true;
 }
 

@@ -21,11 +21,15 @@ public:
     std::string get_string(const std::string& key) const;
 
     bool loaded() const { return loaded_; }
+    // Whether the last file opened was read whole: a root element, no syntax error and nothing left open at its
+    // end (the parser ends quietly at the end of the bytes, even inside an element).
+    bool whole() const { return whole_; }
     const ValueMap& values() const { return values_; }
 
 private:
     ValueMap values_;
     bool loaded_ = false;
+    bool whole_ = false;
 };
 
 } // namespace oxlin::kite

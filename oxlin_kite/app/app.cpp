@@ -6,6 +6,7 @@
 
 #include "animation/file/animation.h"
 #include "animation/scene/texture_cache.h"
+#include "appframework/pak/damaged_data.h"
 #include "appframework/raster/raster_entry.h"
 #include "appframework/resources/resource_host.h"
 #include "appframework/sound/dsound_manager.h"
@@ -160,12 +161,19 @@ void App::Init()
 
     KiteVisualHoldersManager::set_instance(settings::use_visual_property_holders.get() ? impl_->layout_editor.get()
                                                                                        : nullptr);
-    impl_->selecter.register_property_manager(common_property_manager_id, impl_->common_property_file);
-    impl_->selecter.register_property_manager(lang_property_manager_id, impl_->language_property_file);
+    register_property_file(common_property_manager_id, impl_->common_property_file);
+    register_property_file(lang_property_manager_id, impl_->language_property_file);
 
     if (auto* dsound = dynamic_cast<Kite::DSoundManager*>(mSoundManager))
         dsound->SetCacheFolder(make_user_data_path("cached"));
     Kite::init_triangle_rasterisers();
+}
+
+void App::register_property_file(const std::string& id, const std::string& path)
+{
+    // The property files are the game's own data: one that does not parse is damage, told with its archive,
+    // never a window laid out from half a file.
+    Kite::read_game_document(path, [&] { impl_->selecter.register_property_manager(id, path); });
 }
 
 void App::CreateResourceManager()

@@ -94,6 +94,9 @@ public:
     bool restore_window_position();
     // Centres the window in the work area, shrinking it (client aspect kept) when it does not fit.
     void centre_window();
+    // Registers the property manager of one of the game's property files; one that does not parse stops the
+    // game as damaged data (Kite::DamagedGameData naming its archive).
+    void register_property_file(const std::string& id, const std::string& path);
 
 private:
     friend class App_Impl_;

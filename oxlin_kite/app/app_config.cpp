@@ -2,6 +2,8 @@
 // the program's folder holds as installed and which is only ever written under the per-user folder.
 #include "oxlin_kite/app/app.h"
 
+#include "appframework/pak/damaged_data.h"
+#include "oxlin/core/log.h"
 #include "oxlin/core/module_names.h"
 #include "oxlin_kite/app/app_impl.h"
 #include "oxlin_kite/app/app_paths.h"
@@ -84,6 +86,14 @@ void App::read_publisher_settings()
     const std::string written = platform::user_root() + "/" + mCompanyName + "/" + mProductName + "/publisher/app.xml";
     xml::XmlNodeReader document;
     const bool installed = pak_file_exists(publisher_document) && document.load(publisher_document);
+    // The installed document is the game's data: one that is there but does not read whole would quietly give
+    // another language or publisher folder (the player's profiles not found), so it stops the start instead.
+    if (pak_file_exists(publisher_document) && (!installed || document.last_failure())) {
+        const std::string message = Kite::damaged_document_message(
+            publisher_document, installed ? document.last_failure().text : std::string("it cannot be opened"));
+        error_log << message << std::endl;
+        throw Kite::DamagedGameData(message);
+    }
     if (!installed && (!path_exists(written) || !document.load(written)))
         document = xml::XmlNodeReader();
     bool completed = false;

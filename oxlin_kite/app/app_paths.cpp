@@ -4,7 +4,9 @@
 
 #include <mutex>
 
+#include "appframework/pak/damaged_data.h"
 #include "appframework/pak/pak_interface.h"
+#include "oxlin/core/log.h"
 #include "oxlin/files/file_system.h"
 #include "kite_base/config/skin_settings.h"
 #include "kite_base/xml/xml_value_map.h"
@@ -39,6 +41,9 @@ KeptNames& kept()
     static KeptNames names;
     return names;
 }
+
+constexpr const char* folder_document = "/publisher.xml";
+constexpr const char* language_id_document = "/language_id.xml";
 
 // The value of one key of a small document of the data root, read again while it is empty.
 std::string kept_value(std::string KeptNames::*slot, const char* document, const char* key)
@@ -85,9 +90,22 @@ const std::string& data_root()
     return root;
 }
 
-std::string publisher_folder() { return kept_value(&KeptNames::publisher_folder, "/publisher.xml", "path/@folder"); }
+std::string publisher_folder() { return kept_value(&KeptNames::publisher_folder, folder_document, "path/@folder"); }
 
-std::string language_id() { return kept_value(&KeptNames::language, "/language_id.xml", "language/@lang"); }
+std::string language_id() { return kept_value(&KeptNames::language, language_id_document, "language/@lang"); }
+
+void check_data_root_documents()
+{
+    for (const char* document : {folder_document, language_id_document}) {
+        const std::string path = data_root() + document;
+        const XmlValueMap map(path.c_str());
+        if (map.loaded() && !map.whole()) {
+            const std::string message = Kite::damaged_document_message(path, "it is not a whole XML document");
+            error_log << message << std::endl;
+            throw Kite::DamagedGameData(message);
+        }
+    }
+}
 
 void set_publisher_name(const std::string& name)
 {

@@ -17,6 +17,10 @@ const std::string& data_root();
 std::string publisher_folder();
 // "language/@lang" of data root + "/language_id.xml"; kept once not empty.
 std::string language_id();
+// Both documents above, when there, read whole; else throws Kite::DamagedGameData naming the one that is not: the
+// publisher folder or language read from half of one would put the player's profiles, or the skins, elsewhere.
+// The readers above stay quiet, since the application is made with them before anything can be told.
+void check_data_root_documents();
 
 // The publisher's name, set at start-up to the publisher folder.
 void set_publisher_name(const std::string& name);

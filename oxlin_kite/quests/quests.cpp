@@ -23,12 +23,14 @@ void log_reports(const std::vector<std::string>& reports)
 
 std::vector<std::string> Quests::load(const std::string& path)
 {
+    load_failure_.clear();
     xml::XmlNodeReader document;
     if (!document.load(path))
         return {};
     QuestFileReader reader(path);
     // Half a quest could lose its conditions and be enabled at once: a broken file changes nothing.
     if (const xml::ParseFailure& failure = document.last_failure()) {
+        load_failure_ = "line " + std::to_string(failure.line) + ": XML syntax error: " + failure.text;
         reader.report(failure.line, "XML syntax error: " + failure.text + "; nothing is loaded");
         log_reports(reader.reports());
         return reader.reports();

@@ -25,6 +25,9 @@ public:
     // Merges the quest file into the set: each quest of the file replaces the one of its name, taking its
     // progress; quests the file does not name stay. A file that is not well-formed merges nothing.
     std::vector<std::string> load(const std::string& path);
+    // The last load's syntax failure ("line <n>: <text>"), empty when its file read whole or was missing: the game
+    // stops on its own data's failure, a maker's tool only reports it.
+    const std::string& load_failure() const { return load_failure_; }
     // Puts the texts of the language document below prefix into the quests; absent texts stay. A document that
     // is not well-formed gives no texts.
     std::vector<std::string> apply_texts(const std::string& text_path, const std::string& prefix);
@@ -46,6 +49,7 @@ public:
 
 private:
     QuestMap quests_;
+    std::string load_failure_;
 };
 
 } // namespace oxlin::kite::quests

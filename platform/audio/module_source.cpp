@@ -1,5 +1,7 @@
 // Tracker modules through libopenmpt, rendered in stereo at the output's rate. The module plays its orders once:
-// looping is the player's, which goes back to the start when the module ends.
+// looping is the player's, which goes back to the start when the module ends. The dither libopenmpt adds to
+// 16-bit output is turned off: its noise is seeded at random for each module, so the same module would decode to
+// different samples on every run, and recorded sessions and tests could not hold the music bit for bit.
 #include <libopenmpt/libopenmpt.h>
 
 #include "platform/audio/pcm_source.h"
@@ -12,7 +14,11 @@ constexpr int module_rate = 44100;
 
 class ModuleSource final : public PcmSource {
 public:
-    explicit ModuleSource(openmpt_module* module) : module_(module) { openmpt_module_set_repeat_count(module_, 0); }
+    explicit ModuleSource(openmpt_module* module) : module_(module)
+    {
+        openmpt_module_set_repeat_count(module_, 0);
+        openmpt_module_ctl_set_integer(module_, "dither", 0);
+    }
     ~ModuleSource() override { openmpt_module_destroy(module_); }
     ModuleSource(const ModuleSource&) = delete;
     ModuleSource& operator=(const ModuleSource&) = delete;

@@ -10,8 +10,9 @@ namespace platform::testing {
 
 struct ShownMessageBox {
     std::string caption;
-    std::string text;
+    std::string text; // as the program gave it
     UINT type = 0;
+    std::string shown; // as the box shows it (readable_message_text)
 };
 
 // Answers for the next boxes, in order; each is used once and takes the place of showing the box.

@@ -2,10 +2,13 @@
 // everything the code asks for, and nothing else; and a damaged copy shows that the lint names each fault.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio/wav_file.h"
 #include "tests/data/support/data_lint.h"
+#include "tests/data/support/data_lint_detail.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -109,7 +112,7 @@ TEST(DataLintFaults, EachFaultIsNamed)
     edit("xml/bugs.xml", "<eat anim_rows=\"2\" anim_cols=\"2\"", "<eat anim_rows=\"3\" anim_cols=\"2\"");
     edit("xml/locations/location_1.xml", "<slot object=\"box_2\"", "<slot object=\"box_9\"");
     edit("xml/common_skin.xml", "psi=\"effects/harvest.psi\"", "psi=\"effects/harvest_big.psi\"");
-    edit("xml/properties.xml", "<group.00001 bugs=\"snail\"", "<group.00001 bugs=\"slug\"");
+    edit("xml/properties.xml", "<group.00002 bugs=\"snail\"", "<group.00002 bugs=\"slug\"");
     // The bouquet orders: a count off by one, a recipe of two flowers, and a shadow gone.
     edit("xml/properties.xml", "<bouquet_set bouquet_count=\"2\">", "<bouquet_set bouquet_count=\"3\">");
     edit("xml/properties.xml", "<bouquet.00002 bouquet=\"p_kolokolchik_1; p_kolokolchik_1; p_romashka_1\"/>",
@@ -195,6 +198,71 @@ TEST(DataLintFaults, EachFaultIsNamed)
              "attack_bug/@image: the picture \"data/game/progresses/heart_moth\" is missing",
          })
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
+}
+
+// A 22050 Hz mono WAV of a wave made by `wave(t)`, as the effects were once made by rule: one oscillator each.
+void write_beep(const std::filesystem::path& path, double seconds, double (*wave)(double t))
+{
+    std::vector<std::int16_t> pcm;
+    for (int i = 0; i < static_cast<int>(seconds * 22050); ++i)
+        pcm.push_back(static_cast<std::int16_t>(std::lround(wave(i / 22050.0) * 32767)));
+    std::ofstream(path, std::ios::binary) << platform::audio::wav_file(pcm, 1, 22050);
+}
+
+// The rule-made beeps the effects once were: a level-up and a tick the same sine a few Hz apart and as long, far
+// louder than the music, and a looped tone that ends off its wave; and a sound and a module that do not decode.
+TEST(DataLintFaults, BeepsMadeByRuleAreHeard)
+{
+    ox_test::TempDir dir;
+    std::filesystem::copy(OX_DATA_STAGE_DIR, dir.path(), std::filesystem::copy_options::recursive);
+    const std::filesystem::path sounds = dir.path() / "data/sounds";
+    write_beep(sounds / "level_up.wav", 0.35, [](double t) { return 0.4 * std::sin(2 * M_PI * 516 * t); });
+    write_beep(sounds / "tick.wav", 0.35, [](double t) { return 0.4 * std::sin(2 * M_PI * 580 * t); });
+    write_beep(sounds / "bug_attack.wav", 0.15, [](double t) { return 0.1 * std::sin(2 * M_PI * 379 * t + 1); });
+    std::ofstream(sounds / "well_use.wav", std::ios::binary) << "RIFF0000WAVEnot a sound";
+    std::ofstream(dir.path() / "data/music/farm_jig.mod", std::ios::binary) << "M.K. not a module";
+
+    DataSet data(dir.path(), true);
+    data_test::lint_sound_quality(data);
+    const std::string report = listed(data.misses());
+    for (const char* expected :
+         {"data/sounds/level_up.wav and data/sounds/tick.wav: the same sound",
+          "data/sounds/tick.wav: its loudness is -8.", "outside -21.000000 to -15.000000",
+          "data/sounds/bug_attack.wav: its loop clicks at the seam", "data/sounds/well_use.wav: does not decode",
+          "data/music/farm_jig.mod: does not decode"})
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\nin:\n" << report;
+    EXPECT_EQ(data.misses().size(), 6u) << report; // the level-up's loudness besides
+}
+
+// The measures on their own: what counts as one sound twice, and a seam that clicks.
+TEST(DataLintSounds, FingerprintsAndSeams)
+{
+    using data_test::detail::Pcm;
+    auto tone = [](double seconds, double hz, double phase = 0) {
+        Pcm pcm;
+        pcm.rate = 22050;
+        pcm.channels.resize(1);
+        for (int i = 0; i < static_cast<int>(seconds * pcm.rate); ++i)
+            pcm.channels[0].push_back(0.3 * std::sin(2 * M_PI * hz * i / pcm.rate + phase));
+        return pcm;
+    };
+    const auto print = [](const Pcm& pcm) { return data_test::detail::fingerprint(pcm); };
+    struct Case {
+        const char* what;
+        Pcm a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"one tone a little higher", tone(0.3, 600), tone(0.31, 650), true},
+        {"either side of a band's edge", tone(0.35, 480), tone(0.35, 530), true},
+        {"an octave apart", tone(0.3, 300), tone(0.3, 700), false},
+        {"a third longer", tone(0.3, 600), tone(0.4, 600), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(data_test::detail::same_sound(print(c.a), print(c.b)), c.same) << c.what;
+    // 150 whole cycles go round smoothly; cut a quarter cycle short, the wave jumps at the seam.
+    EXPECT_LE(data_test::detail::seam_step(tone(0.5, 300, 0.01)), 2.0);
+    EXPECT_GT(data_test::detail::seam_step(tone(0.5 - 1.0 / 1200, 300, 0.01)), 2.0);
 }
 
 } // namespace

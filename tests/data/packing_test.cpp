@@ -39,7 +39,8 @@ TEST(DataPaks, StayWithinTheirSizes)
     EXPECT_LT(std::filesystem::file_size(std::filesystem::path(OX_DATA_BIN_DIR) / "main.pak"), 10u << 20);
     EXPECT_LT(std::filesystem::file_size(std::filesystem::path(OX_DATA_BIN_DIR) / "xml.pak"), 1u << 20);
     for (const char* beside : {"config/config.cfg.xml", "publisher/app.xml", "LICENSES", "licenses/dejavu.copyright",
-                               "licenses/liberation.copyright", "licenses/comfortaa.copyright"})
+                               "licenses/liberation.copyright", "licenses/comfortaa.copyright",
+                               "licenses/musescore-general-soundfont.copyright"})
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(OX_DATA_BIN_DIR) / beside)) << beside;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(OX_DATA_BIN_DIR) / "data/grm.dat"));
 }

@@ -189,9 +189,10 @@ kite::EventFilterResult PauseScreen::InputHandler::wants_event(const kite::event
 
 kite::EventHandleResult PauseScreen::InputHandler::on_event(const kite::events::Event& event)
 {
+    // A release whose press began before the pause came is no click on it (the dispatch marks it taken).
     const auto* key = dynamic_cast<const kite::KeyPressEvent*>(&event);
-    const bool resume =
-        dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr || (key != nullptr && key->key_code() == 32);
+    const bool resume = (dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr && !event.is_handled()) ||
+                        (key != nullptr && key->key_code() == 32);
     if (resume) {
         if (GameApplication* game_app = GameApplication::of(app_))
             game_app->set_focus_lost(false);

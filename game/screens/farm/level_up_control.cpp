@@ -139,15 +139,26 @@ kite::EventFilterResult LevelUpControl::SkillSelecter::wants_event(const kite::e
 
 kite::EventHandleResult LevelUpControl::SkillSelecter::on_event(const kite::events::Event& event)
 {
+    // The choice is made by a whole click, as a button's: a release whose press began elsewhere (on the field,
+    // as the dialog opened under the pointer) chooses nothing.
+    if (const auto* release = dynamic_cast<const kite::SelectReleaseEvent*>(&event)) {
+        const bool clicked = pressed_ && !event.is_handled() && hit_test(release->position());
+        pressed_ = false;
+        if (!clicked)
+            return kite::EventHandleResult(false);
+        select();
+        return kite::EventHandleResult(true);
+    }
     if (event.is_handled())
         return kite::EventHandleResult(false);
     if (const auto* move = dynamic_cast<const kite::PositionEvent*>(&event)) {
         pointer_ = move->position();
         return kite::EventHandleResult(false);
     }
-    if (const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event); press && hit_test(press->position())) {
-        select();
-        return kite::EventHandleResult(true);
+    if (const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event)) {
+        pointer_ = press->position();
+        pressed_ = hit_test(pointer_);
+        return kite::EventHandleResult(pressed_);
     }
     return kite::EventHandleResult(false);
 }

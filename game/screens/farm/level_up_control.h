@@ -62,7 +62,7 @@ std::shared_ptr<Kite::MemoryImage> mirrored_copy(Kite::Image* source);
 
 class LevelUpControl : public kite::Control {
 public:
-    // One skill's bar and hot area; a press selects it.
+    // One skill's bar and hot area; a click on it (pressed and let go there) selects it.
     class SkillSelecter : public kite::Control {
     public:
         SkillSelecter(LevelUpControl* dialog, const std::string& name, bool view_only);
@@ -88,6 +88,7 @@ public:
         std::unique_ptr<kite::PropertyControlHolder> layout_;
         std::unique_ptr<ProgressSpot> progress_;
         math::Point2<int> pointer_{0, 0};
+        bool pressed_ = false;
         bool is_selected_ = false;
         bool view_only_;
         std::shared_ptr<Kite::Image> selected_image_;

@@ -1,5 +1,7 @@
 #include "game/screens/farm/level_up_screen.h"
 
+#include <algorithm>
+
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"
@@ -33,6 +35,12 @@ LevelUpScreen::LevelUpScreen(GameSession* host, bool view_only)
     const math::Dimensions2<int> root = control().dimensions();
     const math::Dimensions2<int> size = dialog_->dimensions();
     dialog_->set_position(math::Point2<int>((root.width - size.width) / 2, (root.height - size.height) / 2));
+    // Until the click delay is out the dialog is left out of input (its look stays): the screen's root takes
+    // every event, so neither the dialog nor the field below acts. A dialog the player opened to look needs none.
+    if (view_only)
+        click_delay_left_ = 0;
+    else
+        dialog_->set_enabled(false);
 }
 
 LevelUpScreen::~LevelUpScreen()
@@ -77,8 +85,22 @@ void LevelUpScreen::on_calculate()
         control().add_child(*balloon_);
     }
     BFBasicScreen::on_calculate();
+    if (is_top() && click_delay_left_ > 0 && drawn_) {
+        drawn_ = false;
+        const auto* timed = dynamic_cast<kite::App*>(window_app(host_));
+        const float step = timed ? static_cast<float>(timed->frame_time_ms()) / 1000.0f : 0.032f;
+        click_delay_left_ -= std::min(step, 0.1f);
+        if (click_delay_left_ <= 0)
+            dialog_->set_enabled(true);
+    }
     if ((dialog_->is_applied() || dialog_->is_ok_pressed()) && screen_system() != nullptr)
         screen_system()->pop_top();
+}
+
+void LevelUpScreen::on_draw(Kite::Graphics* g)
+{
+    BFBasicScreen::on_draw(g);
+    drawn_ = true;
 }
 
 void LevelUpScreen::on_escape()

@@ -1,10 +1,13 @@
 #include "game/screens/front/bug_loading_screen.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/services/resource_manager.h"
 #include "game/bugs/bug.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
@@ -12,6 +15,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/vira.h"
+#include "oxlin/core/log.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "platform/win32.h"
 
@@ -25,15 +29,24 @@ struct BugLoadingTask {
     ResourceManager::Handle image_cache;
     std::atomic<float> progress{0.33f};
     std::atomic<bool> stop{false};
+    // The words of damaged game data the worker met, written before damaged is set (release) and read by the main
+    // thread after it sees it (acquire): a bug's pictures that cannot be read stop the game there, never a farm
+    // day that goes on without them.
+    std::string damage;
+    std::atomic<bool> damaged{false};
     std::set<std::string> kinds;
     Vira* farm = nullptr;
     // The next kind the main thread loads when there is no worker.
     std::size_t next = 0;
 };
 
+std::function<void(const std::string&)> before_bug_kind;
+
 // One kind: a bug of it built on the farm (joining none of the farm's lists) with its animations loaded.
 void load_kind(BugLoadingTask& task, const std::string& kind)
 {
+    if (before_bug_kind)
+        before_bug_kind(kind);
     Bug bug(task.farm);
     bug.set_kind(kind);
     bug.load_animations();
@@ -53,6 +66,11 @@ DWORD WINAPI load_bug_kinds_thread(LPVOID parameter)
                 return 0;
         }
         return 0;
+    } catch (const Kite::DamagedGameData& e) {
+        task.damage = e.what();
+        task.damaged.store(true, std::memory_order_release);
+        task.progress.store(1.0f, std::memory_order_release);
+        return static_cast<DWORD>(-1);
     } catch (...) {
         task.progress.store(1.0f, std::memory_order_release);
         return static_cast<DWORD>(-1);
@@ -70,6 +88,9 @@ void load_bug_kinds_step(BugLoadingTask& task)
         load_kind(task, *it);
         ++task.next;
         task.progress.store(static_cast<float>(task.next) / static_cast<float>(task.kinds.size()));
+    } catch (const Kite::DamagedGameData&) {
+        task.progress.store(1.0f);
+        throw;
     } catch (...) {
         task.progress.store(1.0f);
     }
@@ -93,6 +114,13 @@ protected:
     float task_progress() const override { return task_.progress.load(std::memory_order_acquire); }
     void main_thread_step() override { load_bug_kinds_step(task_); }
     void complete() override { close_bug_loading_screen(*this); }
+    void after_base_update() override
+    {
+        if (task_.damaged.load(std::memory_order_acquire)) {
+            error_log << task_.damage << std::endl;
+            throw Kite::DamagedGameData(task_.damage);
+        }
+    }
 
 private:
     BugLoadingTask task_;
@@ -154,6 +182,8 @@ void release_bug_loading_screen() { bug_loading_screen.reset(); }
 namespace testing {
 
 void set_bug_loading_active(bool active) { bug_loading_active = active; }
+
+void set_before_bug_kind(std::function<void(const std::string& kind)> hook) { before_bug_kind = std::move(hook); }
 
 LoadingScreenView bug_loading_screen_view()
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appframework/app/kite_app_base.h"
+#include "appframework/pak/damaged_data.h"
 #include "game/screens/common/game_application.h"
 #include "game/screens/front/loading_screen_core.h"
 #include "game/screens/front/loading_screen_testing.h"
@@ -124,8 +125,12 @@ void GameLoadingScreen::on_deactivated()
 
 void GameLoadingScreen::after_base_update()
 {
-    if (task_.failed.load(std::memory_order_acquire) && !task_.error_text.empty())
-        throw_runtime_error(SourceLocation{"LoadingScreen", 247, "LS::on_calculate"}, task_.error_text.c_str());
+    // What the worker could not load is the game's own data (the resource manager's words name its archive):
+    // told as damaged data, not as a program fault under a C++ type name.
+    if (task_.failed.load(std::memory_order_acquire) && !task_.error_text.empty()) {
+        error_log << task_.error_text << std::endl;
+        throw Kite::DamagedGameData(task_.error_text);
+    }
 }
 
 } // namespace

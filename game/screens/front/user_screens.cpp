@@ -1,7 +1,9 @@
 #include "game/screens/front/user_screens.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/screens/common/list_box_control.h"
@@ -89,7 +91,17 @@ SelectUserScreen::SelectUserScreen(GameSession* session, bool auto_pick)
         const Kite::Color current = list_->GetColorOrDefault(i, Kite::Color(0, 0, 0, 255));
         list_->SetColor(i, list_properties_->get_color(colour_names[i], current));
     }
-    list_->Resize(x, y, width, height);
+    const int margin =
+        std::clamp(list_properties_->get_int("text_margin", 0), 0, std::max(0, std::min(width, height) / 4));
+    list_frame_ = list_->background_image();
+    list_frame_at_ = math::Point2<int>(x, y);
+    if (list_frame_ != nullptr && margin > 0) {
+        list_->set_background_image(nullptr);
+        list_->Resize(x + margin, y + margin, width - 2 * margin, height - 2 * margin);
+    } else {
+        list_frame_.reset();
+        list_->Resize(x, y, width, height);
+    }
 }
 
 SelectUserScreen::~SelectUserScreen()
@@ -206,6 +218,8 @@ void SelectUserScreen::on_calculate()
 void SelectUserScreen::on_draw(Kite::Graphics* g)
 {
     BFBasicScreen::on_draw(g);
+    if (list_frame_ != nullptr)
+        g->DrawImage(list_frame_, list_frame_at_.x, list_frame_at_.y);
     if (title_->spot())
         title_->spot()->draw(g);
 }
@@ -250,7 +264,15 @@ NewUserScreen::NewUserScreen(kite::ScreenSystem* screen_system, GameSession* ses
     const int y = properties_->get_int("edit_y", edit_->mY);
     const int width = properties_->get_int("width", edit_->mWidth);
     const int height = properties_->get_int("height", edit_->mHeight);
-    edit_->Resize(x, y, width, height);
+    // The picture keeps the field's place; the widget, and so the text, stands the margin inside it.
+    const int margin = std::clamp(properties_->get_int("text_margin", 0), 0, std::max(0, width / 4));
+    field_ = edit_->background_image();
+    field_at_ = math::Point2<int>(x, y);
+    if (field_ != nullptr && margin > 0)
+        edit_->set_background_image(nullptr);
+    else
+        field_.reset();
+    edit_->Resize(x + margin, y, width - 2 * (field_ != nullptr ? margin : 0), height);
     edit_->set_text_color(properties_->get_color("text_color", Kite::Color(255, 255, 255, 255)));
     edit_->set_hilite_color(properties_->get_color("highlight_color", Kite::Color(0, 0, 0, 255)));
     edit_->set_hilite_text_color(properties_->get_color("highlight_text_color", Kite::Color(255, 255, 255, 255)));
@@ -329,6 +351,8 @@ void NewUserScreen::on_background(Kite::Graphics*)
 void NewUserScreen::on_draw(Kite::Graphics* g)
 {
     BFBasicScreen::on_draw(g);
+    if (field_ != nullptr)
+        g->DrawImage(field_, field_at_.x, field_at_.y);
     // Drawn over the paper, not under it: under it the header would stand on the dimmed list of players.
     header_->draw(g);
 }

@@ -73,6 +73,10 @@ private:
     std::unique_ptr<kite::KitePropertyHolder> screen_properties_;
     std::unique_ptr<kite::KitePropertyHolder> list_properties_;
     std::shared_ptr<Kite::Image> background_;
+    // The list's picture, drawn by the screen at the list's place with the list a margin inside it, so that the
+    // names keep clear of its border (the list writes its lines close to its own edge).
+    std::shared_ptr<Kite::Image> list_frame_;
+    math::Point2<int> list_frame_at_{0, 0};
 };
 
 class NewUserScreen : public BFBasicScreen {
@@ -104,6 +108,10 @@ private:
     std::unique_ptr<kite::StringButton> ok_;
     std::unique_ptr<kite::StringButton> cancel_;
     std::unique_ptr<kite::StringSpot> header_;
+    // The field's picture, drawn by the screen at the field's place: the edit widget stands a margin inside it, so
+    // that a typed name keeps clear of the field's border (the widget writes its text close to its own edge).
+    std::shared_ptr<Kite::Image> field_;
+    math::Point2<int> field_at_{0, 0};
     std::unique_ptr<kite::KitePropertyHolder> properties_;
     std::shared_ptr<Kite::Image> background_;
 };

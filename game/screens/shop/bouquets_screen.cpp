@@ -92,8 +92,14 @@ kite::EventHandleResult BouquetsScreen::InputHandler::on_event(const kite::event
     } else if (dynamic_cast<const kite::SelectPressEvent*>(&event)) {
         screen_->back_timer_ = 0.0f;
         screen_->back_balloon_.reset();
-        if (inside(point) && items_->pick_up(point))
+        if (inside(point) && items_->pick_up(point)) {
+            screen_->refused_press_ = false;
             screen_->show_flower_hint(true);
+        } else if (inside(point) && items_->only_item() != nullptr && items_->flower_at(point)) {
+            // The walk-through lets only the pointed flower be lifted: a press on another one is told so.
+            screen_->refused_press_ = true;
+            screen_->show_flower_hint(false);
+        }
     } else if (dynamic_cast<const kite::SelectReleaseEvent*>(&event)) {
         if (inside(point)) {
             const bool was_snapped = items_->is_snapped();
@@ -149,6 +155,8 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, bo
                                                         "root/button_styles/normal", nullptr);
     for (int i = 0; i < 4; ++i)
         captions_[i] = std::make_unique<kite::TextSpotProp>(&root, caption_paths[i][0], caption_paths[i][1]);
+    money_caption_ = std::make_unique<kite::TextSpotProp>(&root, "root/bouquets_screen/money_caption",
+                                                          "root/bouquets_screen/@money_caption");
     sell_control_ = std::make_unique<SellProductsControl>(
         game(), [this](const boost::shared_ptr<Product>& product) { on_product_sold(product); });
     root.disable_background_fader();
@@ -186,6 +194,7 @@ BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, bo
     inventory_listener_ =
         farm().inventory_manager().add_listener([this](const InventoryManager&) { on_inventory_changed(); });
     sell_control_->rebuild_slots();
+    update_money_caption();
 }
 
 BouquetsScreen::~BouquetsScreen()
@@ -200,6 +209,7 @@ BouquetsScreen::~BouquetsScreen()
     sell_control_.reset();
     for (auto& caption : captions_)
         caption.reset();
+    money_caption_.reset();
     price_labels_.clear();
     back_button_.reset();
 }
@@ -267,6 +277,17 @@ void BouquetsScreen::sell_bouquet(int order)
     vira.submit_bouquet(&vira.bouquet(order));
     update_price_label(order);
     sell_control_->rebuild_slots();
+}
+
+void BouquetsScreen::update_money_caption()
+{
+    const std::int32_t money = game()->money();
+    if (money == shown_money_)
+        return;
+    shown_money_ = money;
+    kite::PlaceholderMap<wchar_t> map;
+    map.set_int(L"%money%", static_cast<int>(money));
+    money_caption_->spot()->set_text(kite::get_skin().get_formatted_text("root/bouquets_screen/@money_caption", map));
 }
 
 void BouquetsScreen::update_price_label(int order)
@@ -368,8 +389,10 @@ void BouquetsScreen::show_flower_hint(bool drag)
         target = items_->only_item()->position;
         flower = items_->only_item();
     }
-    flower_balloon_ =
-        make_balloon(drag ? "root/tutorial/@bouquet_drag_to_target" : "root/tutorial/@bouquet_take_flower");
+    const char* text = drag             ? "root/tutorial/@bouquet_drag_to_target"
+                       : refused_press_ ? "root/tutorial/@bouquet_take_pointed_flower"
+                                        : "root/tutorial/@bouquet_take_flower";
+    flower_balloon_ = make_balloon(text);
     // The balloon's edge stands on the flower's edge, not on its middle: a balloon over the very flower it asks
     // for hides it, and the walk-through lets no other be lifted.
     const std::shared_ptr<Kite::Image> picture = flower != nullptr ? flower->image() : nullptr;
@@ -418,6 +441,7 @@ void BouquetsScreen::on_calculate()
         control().add_child(*sell_balloon_);
     }
     tick_back_hint();
+    update_money_caption();
 }
 
 void BouquetsScreen::on_draw(Kite::Graphics* g)
@@ -444,6 +468,7 @@ void BouquetsScreen::on_draw(Kite::Graphics* g)
         label->draw(g);
     for (const auto& caption : captions_)
         caption->spot()->draw(g);
+    money_caption_->spot()->draw(g);
     items_->draw(g);
 }
 

@@ -7,8 +7,8 @@
 // again after that hint.
 //
 // On the first location a user who has not done it yet is walked through the first order's three slots with hint
-// balloons, only a "p_romashka_1" flower being liftable meanwhile; then come the hints for the first bouquet, the
-// sell strip and the back button. A farm without orders gives the walk-through up.
+// balloons, only a "p_romashka_1" flower being liftable meanwhile (a press on another flower turns the take hint
+// into the word why); then come the hints for the first bouquet, the sell strip and the back button. A farm without orders gives the walk-through up.
 //
 // Orders are kept by their index among the farm's slots (the price labels and the pending order).
 #include <map>
@@ -73,11 +73,13 @@ public:
     void tutorial_step();
     void show_flower_hint(bool drag);
     void tick_back_hint();
+    void update_money_caption();
 
     GameSession* session() const { return session_; }
     BouquetItems& items() const { return *items_; }
     InputHandler& input_handler() const { return *input_handler_; }
     SellProductsControl& sell_control() const { return *sell_control_; }
+    kite::TextSpotProp& money_caption() const { return *money_caption_; }
     kite::StringButton& back_button() const { return *back_button_; }
     int tutorial_bouquet() const { return tutorial_bouquet_; }
     int tutorial_slot() const { return tutorial_slot_; }
@@ -106,6 +108,9 @@ private:
     std::unique_ptr<kite::StringButton> back_button_;
     std::map<int, std::shared_ptr<kite::StringSpot>> price_labels_;
     std::unique_ptr<kite::TextSpotProp> captions_[4];
+    // The player's money, so that a bouquet sold at once or a flower sold from the strip is seen to pay.
+    std::unique_ptr<kite::TextSpotProp> money_caption_;
+    std::int32_t shown_money_ = -1;
     std::unique_ptr<SellProductsControl> sell_control_;
     std::shared_ptr<InputHandler> input_handler_;
     int tutorial_bouquet_ = -1;
@@ -115,6 +120,8 @@ private:
     std::unique_ptr<kite::Tooltip> back_balloon_;
     std::unique_ptr<kite::KitePropertyHolder> sell_balloon_holder_;
     float back_timer_ = 0.0f;
+    // The last press met a flower the walk-through does not let be lifted: the take hint says why.
+    bool refused_press_ = false;
     int pending_bouquet_ = -1;
     int inventory_listener_ = -1;
     // The farm whose inventory it listens to; the screen may outlive it (and the session).

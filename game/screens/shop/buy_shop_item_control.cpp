@@ -6,7 +6,8 @@
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "kite_base/properties/kite_property_holder.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/events.h"
 #include "oxlin_kite/gui/skins/skin.h"
 
@@ -29,13 +30,18 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Kite::Image>& image
 {
     if (const auto* memory = dynamic_cast<const Kite::MemoryImage*>(image.get()))
         picture_ = std::make_shared<Kite::MemoryImage>(*memory);
-    // Without a skin path of their own, the buttons are their labels' size.
-    buy_button_ =
-        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/normal", "root/button/buy");
-    cancel_button_ =
-        std::make_unique<kite::StringPushButton>(*this, std::string(), "root/button/normal", "root/button/cancel");
-
     kite::Skin& skin = kite::get_skin();
+    const std::string style = "root/button_styles/normal_small";
+    buy_button_ = std::make_unique<kite::StringButton>(*this, layout_path + "buy", style, nullptr);
+    cancel_button_ = std::make_unique<kite::StringButton>(*this, layout_path + "cancel", style, nullptr);
+    buy_button_->set_text(skin.get_text("root/button/buy/@label"));
+    cancel_button_->set_text(skin.get_text("root/button/cancel/@label"));
+    // Read once, as the tutorial balloon reads its own.
+    kite::KitePropertyHolder properties("root/buy_shop_item_screen", kite::lang_property_manager_id);
+    name_color_ = properties.get_color("name_color", Kite::Color(60, 40, 15));
+    price_color_ = properties.get_color("price_color", Kite::Color(60, 40, 15));
+    const Kite::Color text_color = properties.get_color("text_color", Kite::Color(40, 30, 10));
+
     image_position_ = skin.get_position(layout_path + "image_rect");
     image_dimensions_ = skin.get_dimensions(layout_path + "image_rect");
     name_font_ = needed_font("root/font/default");
@@ -54,10 +60,10 @@ BuyShopItemControl::BuyShopItemControl(const std::shared_ptr<Kite::Image>& image
     description_.set_dimensions(math::Dimensions2<int>(width, desc_size.height));
     description_.set_font(needed_font("root/font/default_text"));
     description_.set_text(description);
-    description_.set_color(Kite::Color(255, 255, 255));
+    description_.set_color(text_color);
     description_.fit_dimensions_to_text();
 
-    const int right = desc_position.x + width;
+    const int right = desc_position.x + width + std::max(0, desc_position.x);
     const int bottom = desc_position.y + description_.dimensions().height;
     const math::Dimensions2<int> buy_size = buy_button_->dimensions();
     const math::Dimensions2<int> cancel_size = cancel_button_->dimensions();
@@ -120,13 +126,12 @@ kite::EventHandleResult BuyShopItemControl::on_event(const kite::events::Event& 
 }
 
 void BuyShopItemControl::draw_centred(Kite::Graphics* g, const std::shared_ptr<Kite::Font>& font,
-                                      const std::wstring& text, const math::Point2<int>& at)
+                                      const std::wstring& text, const math::Point2<int>& at, const Kite::Color& color)
 {
     if (!font)
         return;
     const Kite::Rect clip(0, 0, dimensions().width, dimensions().height);
-    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text, Kite::Color(255, 255, 0),
-                     clip);
+    font->DrawString(g, at.x - font->StringWidth(text) / 2, at.y + font->GetAscent(), text, color, clip);
 }
 
 void BuyShopItemControl::on_draw(Kite::Graphics* g)
@@ -137,8 +142,8 @@ void BuyShopItemControl::on_draw(Kite::Graphics* g)
         g->DrawImage(picture_.get(), (image_dimensions_.width - w) / 2 + image_position_.x,
                      (image_dimensions_.height - h) / 2 + image_position_.y, Kite::Rect(0, 0, w, h));
     }
-    draw_centred(g, name_font_, name_, name_position_);
-    draw_centred(g, price_font_, price_text_, price_position_);
+    draw_centred(g, name_font_, name_, name_position_, name_color_);
+    draw_centred(g, price_font_, price_text_, price_position_, price_color_);
     description_.draw(g);
 }
 

@@ -5,8 +5,10 @@
 //
 // The layout follows "root/buy_shop_item_screen/": the picture is centred in "image_rect", the name and the price
 // stand at "item_name_text" and "item_price_text", and the description starts at "item_desc_text". The widest of
-// name, price and description sets the dialog's width, so a long name pushes the buttons outwards; the buttons
-// stand 10 pixels below the description at a quarter and three quarters of the width.
+// name, price and description sets the dialog's width, so a long name pushes the buttons outwards; the
+// description's left offset is kept as a margin on the right too. The buttons, with the pictures of "buy" and
+// "cancel", stand 10 pixels below the description at a quarter and three quarters of the width. The texts take
+// the colours "name_color", "price_color" and "text_color", dark on the balloon's cream.
 //
 // The dialog is modal inside its balloon: it marks every event that reaches it handled.
 #include <memory>
@@ -15,7 +17,7 @@
 #include <boost/function.hpp>
 
 #include "oxlin_kite/gui/controls/control.h"
-#include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"
 
 namespace Kite {
@@ -51,14 +53,16 @@ public:
     const math::Point2<int>& price_position() const { return price_position_; }
     const math::Point2<int>& image_position() const { return image_position_; }
     const math::Dimensions2<int>& image_dimensions() const { return image_dimensions_; }
-    kite::StringPushButton& buy_button() { return *buy_button_; }
-    kite::StringPushButton& cancel_button() { return *cancel_button_; }
+    kite::StringButton& buy_button() { return *buy_button_; }
+    kite::StringButton& cancel_button() { return *cancel_button_; }
+    const Kite::Color& name_color() const { return name_color_; }
+    const Kite::Color& price_color() const { return price_color_; }
 
 private:
     // Calls a copy: the action may close the balloon that owns this dialog.
     static void run(const boost::function<void()>& action);
     void draw_centred(Kite::Graphics* g, const std::shared_ptr<Kite::Font>& font, const std::wstring& text,
-                      const math::Point2<int>& at);
+                      const math::Point2<int>& at, const Kite::Color& color);
 
     std::shared_ptr<Kite::Image> image_;
     std::shared_ptr<Kite::MemoryImage> picture_;
@@ -71,8 +75,10 @@ private:
     std::wstring price_text_;
     math::Point2<int> price_position_;
     kite::TextSpot description_;
-    std::unique_ptr<kite::StringPushButton> buy_button_;
-    std::unique_ptr<kite::StringPushButton> cancel_button_;
+    Kite::Color name_color_;
+    Kite::Color price_color_;
+    std::unique_ptr<kite::StringButton> buy_button_;
+    std::unique_ptr<kite::StringButton> cancel_button_;
     boost::function<void()> on_cancel_;
     boost::function<void()> on_buy_;
 };

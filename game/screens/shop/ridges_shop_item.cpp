@@ -406,6 +406,9 @@ void RidgesShopItem::show_dialog(const std::shared_ptr<kite::Control>& content, 
     const math::Point2<int> at((size.width - balloon.width) / 2, (size.height - balloon.height) / 2);
     dialog_balloon_->set_position(at);
     panel->add_child(*dialog_balloon_);
+    // The buttons of the ridge under the pointer and the other entries stay under the dialog, closed.
+    if (auto* shop = dynamic_cast<ShopControl*>(panel))
+        shop->close_items_beside(dialog_balloon_.get());
     balloon_origin_ = point;
     const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_balloon_);
     // Not Tooltip::hide, which only leaves the popup place.
@@ -458,6 +461,8 @@ void RidgesShopItem::shrink_dialog_into(const math::Point2<int>& point)
         return;
     const auto picture = ComeUpControlFromPointController::snapshot_of(*dialog_balloon_);
     kite::Control* panel = dialog_balloon_->parent();
+    if (auto* shop = dynamic_cast<ShopControl*>(panel))
+        shop->open_items_under_dialog();
     animations_.push_back(boost::make_shared<ComeUpControlFromPointController>(
         picture, point, dialog_balloon_->position(), dialog_balloon_->dimensions(), balloon_time,
         boost::function<void()>(), panel, true));

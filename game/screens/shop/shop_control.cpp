@@ -355,14 +355,16 @@ void each_control(Kite::WidgetContainer& container, const Visit& visit)
 
 } // namespace
 
-void ShopControl::close_items_under_dialog()
+void ShopControl::close_items_under_dialog() { close_items_beside(dialog_.get()); }
+
+void ShopControl::close_items_beside(const kite::Control* kept)
 {
     // A dialog that replaces an open one finds the items closed already.
     if (!closed_by_dialog_.empty())
         return;
     for (Kite::Widget* widget : this->widget()->mWidgets) {
         kite::Control* child = kite::Control::from_widget(widget);
-        if (child == nullptr || child == dialog_.get())
+        if (child == nullptr || child == kept)
             continue;
         const auto close = [this](kite::Control& control) {
             if (!control.is_enabled())

@@ -84,13 +84,15 @@ public:
     int blink_count() const { return blink_count_; }
     // The cursor kind the panel last asked for (1 normal, 7 buy).
     int cursor_kind() const { return cursor_kind_; }
+    // While a dialog stands, what lies under it is closed: the groups beside the dialog and the balloons, and
+    // every button in them, are disabled, and opened again with the dialog's closing (only those it closed). The
+    // panel's own buy dialog does so, and so does an entry's dialog of its own (given as the one kept open).
+    void close_items_beside(const kite::Control* kept);
+    void open_items_under_dialog();
 
 private:
     void on_dialog_buy(ShopItem* item);
-    // While a buy dialog stands, what lies under it is closed: the groups beside the dialog and the balloons, and
-    // every button in them, are disabled, and opened again with the dialog's closing (only those it closed).
     void close_items_under_dialog();
-    void open_items_under_dialog();
     // Through the game's cursor manager when the game application runs.
     void set_cursor(int kind);
     // A hint balloon with the tutorial text at the path, not yet placed or added.

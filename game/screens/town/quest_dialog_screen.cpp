@@ -1,6 +1,5 @@
 #include "game/screens/town/quest_dialog_screen.h"
 
-#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/services/resource_manager.h"
@@ -26,7 +25,7 @@ namespace {
 
 const std::string quest_dialog_skin = "root/quest_dialog";
 const std::string style_path = "root/button_styles/normal";
-// The answers stand on the dialog's paper without a picture of their own: their style is dark on light.
+// The answers are buttons on the dialog's paper, each with the picture of "answer": light words on it.
 const std::string answer_style_path = "root/button_styles/answer";
 
 template <class T, class F>
@@ -84,9 +83,9 @@ void QuestDialogScreen::DialogPage::show_talker(const std::string& talker)
 
 void QuestDialogScreen::DialogPage::clear_entry()
 {
-    style_holders_.clear();
     for (auto& button : buttons_)
         screen_->retire(std::move(button));
+    style_holders_.clear();
     buttons_.clear();
 }
 
@@ -113,37 +112,34 @@ void QuestDialogScreen::DialogPage::on_question(const kite::quests::QuestDialogQ
         const kite::quests::QuestDialogAnswer* answer = question->answer(i).get();
         if (answer == nullptr || !answer->is_active(screen_->events()))
             continue;
-        auto button = std::make_shared<kite::StringPushButton>(screen_->control());
-        // A layout without the answers' own style keeps giving them the dialog's button style.
+        // A layout without the answers' own style keeps giving them the dialog's button style. The button reads
+        // its style once; the holder kept beside it follows the style's later edits into it.
         auto holder = std::make_shared<kite::KitePropertyHolder>(answer_style_path, kite::lang_property_manager_id);
-        if (holder->get_string("normal_font", "").empty())
+        const bool own_style = !holder->get_string("normal_font", "").empty();
+        if (!own_style)
             holder = std::make_shared<kite::KitePropertyHolder>(style_path, kite::lang_property_manager_id);
-        kite::StringPushButton* b = button.get();
-        const auto font_of = [](const std::string& id) { return needed_font(id); };
-        holder->get_string("normal_font", "", follow<const std::string&>([b, font_of](const std::string& id) {
-                               b->set_font(font_of(id));
-                           }));
-        holder->get_string("active_font", "", follow<const std::string&>([b, font_of](const std::string& id) {
-                               b->set_active_font(font_of(id));
-                           }));
-        holder->get_string("disabled_font", "", follow<const std::string&>([b, font_of](const std::string& id) {
-                               b->set_disabled_font(font_of(id));
-                           }));
-        holder->get_string("sound_path", "data/sounds/buttons/simple_button_%state%",
-                           follow<const std::string&>([b](const std::string& path) { b->set_sound_path(path); }));
+        auto button = std::make_shared<kite::StringButton>(screen_->control(), quest_dialog_skin + "/answer",
+                                                           own_style ? answer_style_path : style_path, nullptr);
+        kite::StringButton* b = button.get();
         const Kite::Color white(255, 255, 255);
-        holder->get_color("normal_color", white,
-                          follow<const Kite::Color&>([b](const Kite::Color& c) { b->set_normal_color(c); }));
-        holder->get_color("active_color", white,
-                          follow<const Kite::Color&>([b](const Kite::Color& c) { b->set_active_color(c); }));
-        holder->get_color("disabled_color", white,
-                          follow<const Kite::Color&>([b](const Kite::Color& c) { b->set_disabled_color(c); }));
-        holder->get_float("on_select_scale", 0.95f, follow<float>([b](float scale) { b->set_on_select_scale(scale); }));
-        button->set_label(answer->text());
+        holder->get_color("normal_color", white, follow<const Kite::Color&>([b](const Kite::Color& c) {
+                              b->set_state_color(0, c);
+                              b->mark_dirty();
+                          }));
+        holder->get_color("active_color", white, follow<const Kite::Color&>([b](const Kite::Color& c) {
+                              b->set_state_color(1, c);
+                              b->set_state_color(2, c);
+                              b->mark_dirty();
+                          }));
+        holder->get_color("disabled_color", white, follow<const Kite::Color&>([b](const Kite::Color& c) {
+                              b->set_state_color(3, c);
+                              b->mark_dirty();
+                          }));
+        style_holders_.push_back(holder);
+        button->set_text(answer->text());
         total_height += button->dimensions().height;
         button->set_on_pressed([this, answer] { on_answer(answer); });
         buttons_.push_back(button);
-        style_holders_.push_back(holder);
     }
     int top = buttons_down_line_.y - total_height;
     for (const auto& button : buttons_) {

@@ -81,6 +81,7 @@ public:
         kite::ImageSpot talker_;
         std::unique_ptr<kite::TextSpotProp> text_;
         std::vector<std::shared_ptr<kite::BasicButton>> buttons_;
+        // Each answer's style, following its edits into the button (cleared before the buttons).
         std::vector<std::shared_ptr<kite::KitePropertyHolder>> style_holders_;
         kite::ImagePushButton next_;
         kite::ImagePushButton previous_;

@@ -13,12 +13,15 @@
 
 namespace oxlin::brackenfold {
 
-std::wstring join_with_arrow(const std::wstring& header, const std::wstring& detail)
+std::wstring join_header_and_note(const std::wstring& header, const std::wstring& detail)
 {
-    return header + L" -> " + detail;
+    return header + L": " + detail;
 }
 
 namespace {
+
+const Kite::Color open_color(40, 30, 10, 255);
+const Kite::Color done_color(40, 100, 30, 255);
 
 // The journal's quests that carry a note, in the order they were enabled.
 std::vector<const kite::quests::Quest*> noted_quests(QuestManager& quest_manager)
@@ -67,9 +70,9 @@ void QuestInfoScreen::build_lines()
         const std::wstring& detail = quest->detail();
         auto line = std::make_shared<kite::StringSpot>();
         line->set_font(font);
-        line->set_color(quest->status() == kite::quests::QuestStatus::done ? Kite::Color(0, 0, 255, 255)
-                                                                           : Kite::Color(0, 0, 0, 255));
-        line->set_text(join_with_arrow(quest->header(), detail));
+        // Ink on the page, a finished quest in the green of a grown plant: both dark enough to read on it.
+        line->set_color(quest->status() == kite::quests::QuestStatus::done ? done_color : open_color);
+        line->set_text(join_header_and_note(quest->header(), detail));
         line->measure();
         line->set_dimensions(line->text_dimensions());
         line->set_position(math::Point2<int>(start.x, y));

@@ -1,8 +1,8 @@
 #pragma once
 // The overlay of a town's quest journal: one line per enabled quest that carries a progress note, reading the
-// quest's header, an arrow and the note; finished quests are blue, the others black. The lines are built once,
-// when the overlay is made, one under the other from the skin's point "root/quest_info_screen/lines" (the page's
-// corner when the skin has none). Escape, Enter or its close button closes it.
+// quest's header, a colon and the note; finished quests are dark green, the others dark brown ink. The lines are
+// built once, when the overlay is made, one under the other from the skin's point "root/quest_info_screen/lines"
+// (the page's corner when the skin has none). Escape, Enter or its close button closes it.
 //
 // Main thread only.
 #include <list>
@@ -21,8 +21,8 @@ namespace oxlin::brackenfold {
 
 class QuestManager;
 
-// header + " -> " + detail.
-std::wstring join_with_arrow(const std::wstring& header, const std::wstring& detail);
+// header + ": " + detail.
+std::wstring join_header_and_note(const std::wstring& header, const std::wstring& detail);
 // The journal would show at least one line: the town shows its journal button only then.
 bool journal_has_lines(QuestManager& quest_manager);
 

@@ -216,6 +216,10 @@ void ListBox::on_hilite_changed(int, int)
 
 std::shared_ptr<ScrollBar> ListBox::make_scrollbar() { return std::make_shared<ScrollBar>(impl_->path + "/scrollbar"); }
 
+const std::shared_ptr<Kite::Image>& ListBox::background_image() const { return impl_->background; }
+
+void ListBox::set_background_image(const std::shared_ptr<Kite::Image>& image) { impl_->background = image; }
+
 void ListBox::Draw(Kite::Graphics* g)
 {
     if (impl_->background)

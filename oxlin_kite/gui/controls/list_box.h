@@ -49,6 +49,9 @@ public:
     void set_on_line_double_clicked(std::function<void(int)> callback);
     const std::shared_ptr<ScrollBar>& scroll_bar() const;
     void update_scrollbar();
+    // The picture drawn under the lines; a screen that draws it itself around the list takes it away.
+    const std::shared_ptr<Kite::Image>& background_image() const;
+    void set_background_image(const std::shared_ptr<Kite::Image>& image);
 
 private:
     struct Impl;

@@ -1,6 +1,8 @@
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/screens/screen_dispatch.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct ScreenSystem::ScreenSystem_Impl_ {
     const events::Event* current_event = nullptr;
     std::weak_ptr<Tooltip> shown_tooltip;
     std::shared_ptr<Control> captured;
+    // For each button (select, middle, context): the screens of the stack when it went down, or none while it is
+    // up. A release whose top screen is not among them came to a screen that opened during the press.
+    std::optional<std::vector<std::weak_ptr<screens::Screen>>> pressed_over[3];
 };
 
 namespace {
@@ -77,6 +82,30 @@ void offer(std::vector<Collected>& list, const events::Event& event)
     }
 }
 
+// The button an event presses (0 select, 1 middle, 2 context), or -1. The second press of a double click comes
+// as the open event.
+int pressed_button(const events::Event& event)
+{
+    if (dynamic_cast<const SelectPressEvent*>(&event) || dynamic_cast<const OpenEventA*>(&event))
+        return 0;
+    if (dynamic_cast<const MiddlePressEvent*>(&event))
+        return 1;
+    if (dynamic_cast<const ContextPressEvent*>(&event))
+        return 2;
+    return -1;
+}
+
+int released_button(const events::Event& event)
+{
+    if (dynamic_cast<const SelectReleaseEvent*>(&event))
+        return 0;
+    if (dynamic_cast<const MiddleReleaseEvent*>(&event))
+        return 1;
+    if (dynamic_cast<const ContextReleaseEvent*>(&event))
+        return 2;
+    return -1;
+}
+
 Input& empty_input()
 {
     static Input input;
@@ -110,6 +139,25 @@ Input& ScreenSystem::input() { return impl_->input_processor ? impl_->input_proc
 
 void ScreenSystem::dispatch(const events::Event& event)
 {
+    // A press is remembered even when it reaches no control (a push still queued): the screen that push brings
+    // was not there when the button went down.
+    const int pressed = pressed_button(event);
+    if (pressed >= 0) {
+        auto& over = impl_->pressed_over[pressed].emplace();
+        for (const ScreenPtr& screen : screens())
+            over.push_back(screen);
+    }
+    const int released = released_button(event);
+    bool no_click = false;
+    if (released >= 0) {
+        const auto over = std::move(impl_->pressed_over[released]);
+        impl_->pressed_over[released].reset();
+        const ScreenPtr now = top();
+        // A release whose press was never seen (it went to the desktop, as when the window was clicked back
+        // into focus) stays a release: what acts on a release alone, as the pause, still hears it.
+        no_click = now && over &&
+                   std::none_of(over->begin(), over->end(), [&](const auto& screen) { return screen.lock() == now; });
+    }
     if (!has_no_commands())
         return;
     Kite::WidgetManager* manager = impl_->widget_manager;
@@ -125,6 +173,15 @@ void ScreenSystem::dispatch(const events::Event& event)
             collect(*control, event, list);
 
     event.set_handled_by(nullptr);
+    // A release whose press began before the top screen opened is no click on that screen: every control sees it as taken, so a pressed button lets go without acting and nothing new acts.
+    if (no_click) {
+        auto* basic = dynamic_cast<BasicScreen*>(top().get());
+        if (!basic) {
+            impl_->current_event = outer;
+            return;
+        }
+        event.set_handled_by(&basic->control());
+    }
     offer(list, event);
     impl_->current_event = outer;
 }

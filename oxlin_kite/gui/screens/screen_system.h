@@ -8,7 +8,9 @@
 // event (depth first, front-most child first, each control after its children), then offers the event to each in
 // that order, recording the first that handled it. The root control of the active top screen handles everything,
 // so the screens under it see every event as taken. Input that arrives while stack commands are pending reaches
-// no control.
+// no control. A button's release is a click only on a screen that was on the stack when the button went down: a
+// release whose press began before the top screen opened (a dialog, a hint, a level-up that came mid-click)
+// reaches every control as already taken.
 //
 // Main thread only; the application makes one for its whole run.
 #include <memory>

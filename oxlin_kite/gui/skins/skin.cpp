@@ -115,10 +115,9 @@ Skin::Skin(Kite::ResourceManager* manager, const char* skin_path, const char* la
     : language_(language ? language : ""), manager_(manager)
 {
     if (manager_) {
-        manager_->ParseManifestFile(resource_manifest_path());
+        parse_manifest(resource_manifest_path());
         const std::string override_path = resource_manifest_override();
-        manager_->ParseManifestFile(override_path.empty() ? localised_manifest(resource_manifest_path(), language_)
-                                                          : override_path);
+        parse_manifest(override_path.empty() ? localised_manifest(resource_manifest_path(), language_) : override_path);
     }
     load_documents(skin_path, text_path);
 }
@@ -144,6 +143,15 @@ namespace {
 }
 
 } // namespace
+
+void Skin::parse_manifest(const std::string& path)
+{
+    // A language's own manifest is optional; one that is there and does not read whole is damage, as is the
+    // main one: a picture it no longer declares would stop the game later, where a player's file is open.
+    if (manager_->ParseManifestFile(path) || !file_exists_in_paks_or_disk(path))
+        return;
+    stop_on_damaged_document(path, manager_->GetErrorMessage());
+}
 
 void Skin::load_documents(const char* skin_path, const char* text_path)
 {
@@ -213,10 +221,12 @@ void Skin::load_resources(const std::string& group)
     if (!manager_)
         throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"},
                             "The skin has no resource manager");
+    // What a group could not load is the game's data (the manager's words name its archive): damaged data,
+    // never a fault of whatever asked for the group, a saved game being restored included.
     if (!manager_->LoadResources(group)) {
         const std::string message = manager_->GetErrorMessage();
         error_log << message << std::endl;
-        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::load_resources"}, message.c_str());
+        throw Kite::DamagedGameData(message);
     }
 }
 
@@ -236,13 +246,34 @@ std::shared_ptr<Kite::Font> Skin::find_font(const std::string& id) const
     return manager_ ? manager_->PeekFont(id) : nullptr;
 }
 
+void Skin::stop_on_lookup(bool declared, const std::string& symptom)
+{
+    // An id the manifest does not declare at all is the data's fault (a damaged or cut manifest), whoever asked:
+    // told as damaged data, so that a saved game being restored is not blamed for it. One declared but not
+    // loaded yet is the program's own mistake and stays a plain error.
+    const std::string manifest = resource_manifest_path();
+    if (!declared && !manifest.empty()) {
+        std::string message = Kite::damaged_data_message(manifest, symptom);
+        if (message == symptom)
+            message = "The game data file \"" + manifest +
+                      "\" is damaged: it does not declare what the game asks of it. Reinstalling the game should "
+                      "mend it.\n(" +
+                      symptom + ")";
+        error_log << message << std::endl;
+        throw Kite::DamagedGameData(message);
+    }
+    throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::stop_on_lookup"}, symptom.c_str());
+}
+
 std::shared_ptr<Kite::Image> Skin::image(const std::string& id) const
 {
     std::shared_ptr<Kite::Image> found = find_image(id);
     if (!found) {
         note_missing_lookup("image", id);
-        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::image"},
-                            PrintfToString("Image resource not found: %s", id.c_str()).c_str());
+        const std::string symptom = PrintfToString("Image resource not found: %s", id.c_str());
+        if (!manager_)
+            throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::image"}, symptom.c_str());
+        stop_on_lookup(manager_->GetImageMap().count(id) != 0, symptom);
     }
     return found;
 }
@@ -252,8 +283,10 @@ std::shared_ptr<Kite::Font> Skin::font(const std::string& id) const
     std::shared_ptr<Kite::Font> found = find_font(id);
     if (!found) {
         note_missing_lookup("font", id);
-        throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::font"},
-                            PrintfToString("Font resource not found: %s", id.c_str()).c_str());
+        const std::string symptom = PrintfToString("Font resource not found: %s", id.c_str());
+        if (!manager_)
+            throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::Skin::font"}, symptom.c_str());
+        stop_on_lookup(manager_->GetFontMap().count(id) != 0, symptom);
     }
     return found;
 }

@@ -150,6 +150,8 @@ public:
 private:
     friend struct SkinAccess;
 
+    void parse_manifest(const std::string& path);
+    [[noreturn]] static void stop_on_lookup(bool declared, const std::string& symptom);
     void load_documents(const char* skin_path, const char* text_path);
     void read_value_map(const std::string& path);
     std::wstring read_text(const std::string& path, const PlaceholderMap<wchar_t>* map) const;

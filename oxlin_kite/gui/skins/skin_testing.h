@@ -49,6 +49,16 @@ public:
         replace(fonts_, res);
     }
 
+    // As if the manifest no longer declared the picture.
+    void remove_image(const std::string& id)
+    {
+        const auto at = images_.find(id);
+        if (at == images_.end())
+            return;
+        delete at->second;
+        images_.erase(at);
+    }
+
     std::vector<std::string> loaded_groups;
     std::vector<std::string> unloaded_groups;
 

@@ -375,7 +375,10 @@ private:
         int box[4] = {};
         Diffuse diffuse = Diffuse::white;
     };
-    static constexpr std::size_t max_batches = 16;
+    // Enough for a whole frame of the game (the farm's day draws in about 70 states): the GL work of a frame
+    // then happens once, when something needs its pixels (a present, a read, a texture changed under it), and the
+    // draw calls cost no more than queuing. At 16, the farm's frame was sent four times from inside its draws.
+    static constexpr std::size_t max_batches = 256;
     std::vector<Batch> batches_;
     std::size_t batch_count_ = 0;
     void drop_batches()

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,27 +191,60 @@ TEST_F(AppTest, ProductVersionOfTheExecutable)
     EXPECT_EQ(app.ReadProductVersion(dir.write("other.exe", "x")), "");
 }
 
+// The second copy of the program runs in a process of its own, started afresh from this test program: a fork
+// alone would carry over the locks the first copy's threads held at that moment (the sanitizer's allocator's among
+// them), held by threads the child does not have, and hang its first allocation now and then.
+constexpr const char* second_copy_variable = "OX_TEST_SECOND_COPY";
+
 TEST_F(AppTest, ASecondInstanceExitsBeforeAnyWindowAndRestoresTheFirst)
 {
+    if (const char* role = std::getenv(second_copy_variable)) {
+        // The second copy: the product's name, the first's working folder and its temporary folder (where the
+        // program's name lock and message sockets lie; this process's test run set its own), a line each.
+        std::vector<std::string> given(1);
+        for (const char* c = role; *c != '\0'; ++c) {
+            if (*c == '\n')
+                given.emplace_back();
+            else
+                given.back().push_back(*c);
+        }
+        given.resize(3);
+        setenv("TMPDIR", given[2].c_str(), 1);
+        platform::testing::set_exit_hook([](UINT code) { _exit(static_cast<int>(code)); });
+        KiteAppBase second;
+        second.mProductName = given[0];
+        second.mWorkingFolder = given[1];
+        second.Init();
+        _exit(second.mMainWindow == nullptr ? 40 : 41); // Init returned: it did not exit
+    }
     KiteAppBase first;
     configure(first);
     first.Init();
     ASSERT_NE(first.mMainWindow, nullptr);
     ShowWindow(first.mMainWindow, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(first.mMainWindow));
-    const std::string product = first.mProductName;
 
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string role = first.mProductName + "\n" + first.mWorkingFolder + "\n" + (tmp ? tmp : "/tmp");
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // Everything the new program gets is made before the fork: the child only calls execve.
+    std::vector<std::string> environment{std::string(second_copy_variable) + "=" + role};
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program_arg = program, filter_arg = filter;
+    char* argv[] = {program_arg.data(), filter_arg.data(), nullptr};
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The second copy of the program: its own process, the same user.
-        platform::testing::set_exit_hook([](UINT code) { _exit(static_cast<int>(code)); });
-        platform::windows::testing::reset();
-        KiteAppBase second;
-        second.mProductName = product;
-        second.mWorkingFolder = first.mWorkingFolder;
-        second.Init();
-        _exit(second.mMainWindow == nullptr ? 40 : 41); // Init returned: it did not exit
+        execve(program.c_str(), argv, envp.data());
+        _exit(42);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

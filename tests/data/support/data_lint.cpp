@@ -430,6 +430,7 @@ void lint_texts(DataSet& data)
                              "first_no_water",
                              "first_vegetation_dead",
                              "bouquet_take_flower",
+                             "bouquet_take_pointed_flower",
                              "bouquet_drag_to_target",
                              "bouquet_show_back",
                              "bouquet_show_sell_button",
@@ -856,6 +857,7 @@ void lint(DataSet& data)
     lint_items_and_locations(data);
     lint_quests(data);
     lint_sounds_and_music(data);
+    lint_sound_quality(data);
     lint_names(data);
     lint_code_paths(data);
     lint_unreferenced(data);

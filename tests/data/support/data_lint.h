@@ -18,6 +18,8 @@ void lint_items_and_locations(DataSet& data);
 // The towns' quest files: holders, talkers, texts and every name their actions and conditions carry.
 void lint_quests(DataSet& data);
 void lint_sounds_and_music(DataSet& data);
+// Every effect and piece of music decoded and measured: loudness in range, no two effects alike, loops seamless.
+void lint_sound_quality(DataSet& data);
 void lint_names(DataSet& data);
 void lint_code_paths(DataSet& data);
 void lint_unreferenced(DataSet& data);

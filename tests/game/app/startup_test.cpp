@@ -301,7 +301,9 @@ TEST_F(StartUp, AnExceptionFromAnUpdateIsReportedOnceAndTheShutdownStillSavesAnd
             boxes.push_back(line);
     ASSERT_EQ(boxes.size(), 1u) << dump(run);
     EXPECT_NE(boxes[0].find("the probe's update failed"), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("runtime_error"), std::string::npos) << boxes[0];
+    // Titled with the game's name, never with a C++ type name.
+    EXPECT_EQ(boxes[0].rfind("box Brackenfold | ", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].find("runtime_error"), std::string::npos) << boxes[0];
     // The whole shutdown, then the link, then the end.
     Lines tail = shutdown_steps;
     tail.push_back("play link");

@@ -44,7 +44,8 @@ std::pair<int, int> centred(const Picture& picture) { return {(800 - picture.wid
 
 class Farmer {
 public:
-    Farmer(Person& p, const std::vector<int>& planted) : p_(p), skin_(p.skin())
+    Farmer(Person& p, const std::vector<int>& planted, Pace pace)
+        : p_(p), skin_(p.skin()), look_every_(pace.look_every_ms), clicks_at_button_(pace.clicks_where_level_up_opens)
     {
         for (int n : planted)
             ridges_.push_back(ridge_rect(p, n));
@@ -56,6 +57,7 @@ public:
     {
         const auto started = Clock::now();
         auto plants_due = started;
+        auto shells_due = started;
         for (;;) {
             // The day is the game's own time: on a busy machine its frames come slower and it lasts longer.
             if (Clock::now() - started > std::chrono::seconds(240))
@@ -66,11 +68,15 @@ public:
                 continue;
             }
             if (match(f, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6) {
-                spend_level_up();
+                if (!clicks_at_button_ || level_up_seen(f))
+                    spend_level_up();
                 continue;
             }
+            pressed_since_look_ = false;
             if (match(f, roll_, roll_at_.first, roll_at_.second) >= 0.6) {
                 leave_day(f);
+                if (look_every_ > 0)
+                    tally_["plants kept"] = plants_kept_;
                 return tally_;
             }
             if (const auto button = hint_close_button(p_, f)) {
@@ -81,9 +87,14 @@ public:
                 p_.sleep(400);
                 continue;
             }
+            if (look_every_ > 0) {
+                look_now(f, started);
+                continue;
+            }
             // The plants and the whistle come before the bugs when they are due: on a busy machine each look
             // takes long and there is always a bug to chase, and a hand that chased first left the plants dry.
             if (Clock::now() >= plants_due) {
+                gather_shells(f);
                 tend_plants(f);
                 plants_due = Clock::now() + std::chrono::milliseconds(2500);
                 continue;
@@ -94,6 +105,11 @@ public:
                 p_.click({400, 330}, 3);
                 ++tally_["helper whistled"];
                 continue;
+            }
+            // A shell lies where its snail died: picked up before another bug is chased.
+            if (Clock::now() >= shells_due) {
+                gather_shells(f);
+                shells_due = Clock::now() + std::chrono::milliseconds(1000);
             }
             if (Clock::now() > still_until_) {
                 still_.clear();
@@ -110,6 +126,14 @@ public:
                 // A bug is chased with a hurried hand: it walks on while the hand comes.
                 p_.quick_click(*bug);
                 ++tally_["bug chased"];
+                pressed_since_look_ = true;
+                // A bug's death raises the level: the press that comes after it meets the level-up as it opens.
+                if (clicks_at_button_)
+                    press_where_level_up_opens();
+                continue;
+            }
+            if (clicks_at_button_) {
+                press_where_level_up_opens();
                 continue;
             }
             p_.sleep(100);
@@ -117,6 +141,70 @@ public:
     }
 
 private:
+    // One look of a person who looks only now and then: the plants counted and tended, the bugs in sight chased
+    // until none is left (for 8 s at most), then nothing until the next look.
+    void look_now(const Frame& f, Clock::time_point started)
+    {
+        if (Clock::now() < next_look_) {
+            p_.sleep(200);
+            return;
+        }
+        const auto look_started = Clock::now();
+        next_look_ = look_started + std::chrono::milliseconds(look_every_);
+        ++tally_["look"];
+        p_.keep("look " + std::to_string(tally_["look"]), f);
+        plants_kept_ = count_plants(f);
+        tend_plants(f);
+        // A plant being eaten shows its hearts over it, though its bug may hide behind it at its foot: the foot
+        // is hit until the hearts go.
+        for (const Rect& ridge : ridges_)
+            for (int blow = 0; blow < 4; ++blow) {
+                const Rect over{ridge.x - 10, std::max(64, ridge.y - 120), ridge.width + 20, 110};
+                if (!find_picture(p_.look(), heart_, over, 0.7))
+                    break;
+                p_.quick_click({ridge.x + ridge.width / 2, ridge.y + ridge.height + 8});
+                ++tally_["eaten plant defended"];
+            }
+        if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) && !hint_paper(p_, f)) {
+            p_.click({400, 330}, 3);
+            ++tally_["helper whistled"];
+        }
+        while (Clock::now() - look_started < std::chrono::seconds(8)) {
+            const Frame now = p_.look();
+            if (hint_close_button(p_, now) || match(now, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6 ||
+                match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
+                break; // the loop above reads it
+            const auto bug = find_bug(now);
+            if (!bug)
+                break;
+            const Rect patch{bug->first - 24, bug->second - 18, 48, 36};
+            p_.sleep(150);
+            if (changed(p_.look(), now, patch) < 0.03) {
+                still_.push_back(*bug);
+                continue;
+            }
+            p_.quick_click(*bug);
+            ++tally_["bug chased"];
+        }
+    }
+
+    // The planted ridges that still carry a plant: its stems stand over the ridge where the farm's own picture
+    // shows grass.
+    int count_plants(const Frame& f) const
+    {
+        int n = 0;
+        for (const Rect& ridge : ridges_) {
+            int differ = 0, all = 0;
+            for (int y = std::max(64, ridge.y - 40); y < ridge.y; y += 2)
+                for (int x = ridge.x + 8; x < ridge.x + ridge.width - 8; x += 2, ++all)
+                    if (distance(f.at(x, y), farm_.at(x, y) & 0xFFFFFF) > 40)
+                        ++differ;
+            if (all > 0 && differ * 5 > all)
+                ++n;
+        }
+        return n;
+    }
+
     // A bug is a patch of one of the bugs' body colours where the farm's own picture shows something else.
     std::optional<std::pair<int, int>> find_bug(const Frame& f) const
     {
@@ -146,6 +234,25 @@ private:
         return std::nullopt;
     }
 
+    // The shells that killed snails left on the field, each picked up by a click (they are what the mayor asks
+    // for on the second day; before his errand no snail leaves one).
+    void gather_shells(const Frame& f)
+    {
+        Frame now = f;
+        for (int n = 0; n < 6; ++n) {
+            const auto at = find_picture(now, shell_, Rect{0, 64, 800, 536}, 0.75);
+            if (!at)
+                return;
+            p_.click({at->first + shell_.width / 2, at->second + shell_.height / 2});
+            p_.sleep(300);
+            now = p_.look();
+            // Counted once it has gone from where it lay: a click that missed it is made again.
+            const Rect spot{at->first - 8, at->second - 8, shell_.width + 16, shell_.height + 16};
+            if (!find_picture(now, shell_, spot, 0.75))
+                ++tally_["shell gathered"];
+        }
+    }
+
     // Each plant: its ripe flower gathered where it shows, then the plant itself clicked, which waters it when
     // it is thirsty.
     void tend_plants(const Frame& f)
@@ -162,10 +269,52 @@ private:
             }
             p_.click({ridge.x + ridge.width / 2, ridge.y + ridge.height / 2});
             ++tally_["plant tended"];
+            pressed_since_look_ = true;
+            // A watering raises the level: the press that comes after it meets the level-up as it opens.
+            if (clicks_at_button_ && !press_where_level_up_opens())
+                return;
         }
     }
 
-    // A skill chosen, its level taken, the dialog closed by the OK that then stands where the button stood.
+    // A press held a while where the level-up's button will stand, made right after a look that showed no
+    // dialog (so that, should the dialog open with it, it falls in the dialog's first half second); false, with no
+    // press, when the look showed the dialog.
+    bool press_where_level_up_opens()
+    {
+        // Seen here, the dialog opened with the field click just made: the loop's next look counts it so.
+        if (match(p_.look(), level_up_, level_up_at_.first, level_up_at_.second) >= 0.6)
+            return false;
+        p_.long_click(level_up_button_);
+        pressed_since_look_ = true;
+        ++tally_["field pressed"];
+        return true;
+    }
+
+    // The level-up dialog just seen by a person who was pressing the field where its button stands: when a click
+    // of the field (a press there, a watering, a bug chased) came since the look before, it was made as the
+    // dialog opened, and the dialog must still stand when it has come to rest (a press that acted on it took the level and closed it); false when
+    // the day's end took it away first.
+    bool level_up_seen(const Frame& f)
+    {
+        const bool pressed_as_it_opened = pressed_since_look_;
+        pressed_since_look_ = false;
+        p_.keep("level_up_seen", f);
+        p_.sleep(700);
+        const Frame now = settled(p_, "the level-up dialog");
+        if (match(now, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6) {
+            if (pressed_as_it_opened)
+                ++tally_["field pressed as a level-up opened"];
+            return true;
+        }
+        // The day's end takes the dialog away for its closing dialog (whose paper the level-up's also matches):
+        // that is no press's doing.
+        if (match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
+            return false;
+        throw StepFailed("the level-up dialog went before the person chose: a press of the field made as it "
+                         "opened acted on it");
+    }
+
+    // A skill chosen and its level taken by the button, which closes the dialog.
     void spend_level_up()
     {
         const Frame shown = settled(p_, "the level-up dialog");
@@ -174,11 +323,9 @@ private:
         const auto icon = skin_.pair("root/level_up/icons/farming", "position").value_or(std::make_pair(24, 120));
         p_.pause(800, 1500);
         p_.click({corner.first + icon.first + 16, corner.second + icon.second + 16});
-        const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
-        const std::pair<int, int> at{corner.first + button.x + button.width / 2,
-                                     corner.second + button.y + button.height / 2};
-        // The button takes the level, and the OK that then stands in its place closes the dialog: pressed again
-        // until the dialog has gone, however slowly the first press shows.
+        const std::pair<int, int> at = level_up_button_;
+        // The button takes the level and closes the dialog: pressed again until the dialog has gone, however
+        // slowly the first press shows.
         const auto closed = [&](const Frame& f) { return match(f, level_up_, corner.first, corner.second) < 0.3; };
         for (int press = 0; press < 4; ++press) {
             p_.pause(400, 900);
@@ -214,11 +361,24 @@ private:
     std::vector<std::uint32_t> bug_colours_;
     const Picture farm_ = skin_.picture("game/farms/location_1");
     const Picture product_ = skin_.picture("products/p_romashka_1");
+    const Picture shell_ = skin_.picture("quest_items/snail_shell");
+    const Picture heart_ = skin_.picture("game/progresses/heart_vegetation");
     const std::uint32_t product_colour_ = body_colour(product_);
     const Picture level_up_ = skin_.picture("game/level_up/level_up_back");
     const std::pair<int, int> level_up_at_ = centred(level_up_);
     const Picture roll_ = skin_.picture("main_menu/dialog_roll");
     const std::pair<int, int> roll_at_ = centred(roll_);
+    const int look_every_;
+    const bool clicks_at_button_;
+    // The level-up dialog's button where it stands over the field when the dialog opens.
+    const std::pair<int, int> level_up_button_ = [this] {
+        const Rect button = skin_.rect("root/level_up/level_up_button").value_or(Rect{200, 346, 120, 36});
+        return std::make_pair(level_up_at_.first + button.x + button.width / 2,
+                              level_up_at_.second + button.y + button.height / 2);
+    }();
+    bool pressed_since_look_ = false;
+    Clock::time_point next_look_ = Clock::now();
+    int plants_kept_ = 0;
     DayTally tally_;
     std::vector<std::pair<int, int>> still_;
     Clock::time_point still_until_ = Clock::now();
@@ -226,9 +386,9 @@ private:
 
 } // namespace
 
-DayTally play_farm_day(Person& p, const std::vector<int>& planted_ridges)
+DayTally play_farm_day(Person& p, const std::vector<int>& planted_ridges, Pace pace)
 {
-    Farmer farmer(p, planted_ridges);
+    Farmer farmer(p, planted_ridges, pace);
     DayTally tally = farmer.play();
     for (const auto& [what, n] : tally)
         std::cerr << "person: the day: " << what << ": " << n << std::endl;

@@ -191,6 +191,18 @@ void Person::quick_click(std::pair<int, int> at, bool jump)
     desktop_.sync();
 }
 
+void Person::long_click(std::pair<int, int> at)
+{
+    ensure_window();
+    move_to(at);
+    pause(30, 80);
+    desktop_.button(1, true);
+    desktop_.sync();
+    pause(250, 450);
+    desktop_.button(1, false);
+    desktop_.sync();
+}
+
 void Person::click_control(const std::string& skin_path)
 {
     const auto at = skin_.centre(skin_path);
@@ -256,6 +268,25 @@ bool Person::window_framed()
     ensure_window();
     const auto extents = desktop_.frame_extents();
     return extents && (*extents)[2] >= 8;
+}
+
+bool Person::window_framed_and_still()
+{
+    if (!window_framed())
+        return false;
+    const Rect before = window_;
+    const auto frame_before = desktop_.frame_extents();
+    sleep(350);
+    if (!window_framed())
+        return false;
+    const Rect& now = window_;
+    const bool still = now.x == before.x && now.y == before.y && now.width == before.width &&
+                       now.height == before.height && desktop_.frame_extents() == frame_before;
+    if (!still)
+        std::cerr << "person: " << std::fixed << std::setprecision(1) << seconds() << " s: the window moved from "
+                  << before.x << "," << before.y << " " << before.width << "x" << before.height << " to " << now.x
+                  << "," << now.y << " " << now.width << "x" << now.height << std::endl;
+    return still;
 }
 
 void Person::type(const std::string& text)

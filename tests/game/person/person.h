@@ -51,6 +51,8 @@ public:
     // A hurried hand: moves there along its path and presses after a short rest (30-80 ms); with jump, the
     // pointer's one and only move lands on the point, as a hand that comes from outside the window does.
     void quick_click(std::pair<int, int> at, bool jump = false);
+    // A hand that lingers on the button: moves there, rests 30-80 ms and holds the press for 250-450 ms.
+    void long_click(std::pair<int, int> at);
     // Moves onto the control of the skin path and clicks its middle.
     void click_control(const std::string& skin_path);
     // Presses at one point, moves to the other with the button held in many small steps, lets go there.
@@ -63,6 +65,9 @@ public:
     void press_with_alt(unsigned long keysym);
     // Whether the window manager frames the window (it leaves a full-screen window bare).
     bool window_framed();
+    // Whether the window is framed and has kept its place, its size and its frame over a third of a second: the
+    // window manager frames a window leaving full screen before the window has taken its own size and place.
+    bool window_framed_and_still();
     // The window manager's close button on the window's frame.
     void close_window();
     // Waits for the program to end by itself; its status (-1 when it did not end in time).

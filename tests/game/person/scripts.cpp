@@ -57,6 +57,42 @@ void leave_game(Person& p, const std::string& where)
     p.click_control("root/main_menu/exit");
 }
 
+// From the saved first town: the talker's words, the farm shop's two seedlings beside the farm's own daisy, and
+// the first day started, up to its first hint.
+void into_first_day(Person& p)
+{
+    const Skin& skin = p.skin();
+    into_saved_town(p);
+    // The one who has a word for the new player stands large in the corner.
+    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
+    talk_to(p, talker, "the talker's words");
+    read_dialog(p);
+    shop_from_town(p, settled(p, "the town after the talker's words"));
+    p.pause(800, 1500);
+    p.keep("shop");
+    plant(p, 1);
+    p.keep("planted");
+    close_hint(p, "the start-day hint");
+    // The second seedling goes on the ridge past the farm's own plant.
+    p.pause(400, 900);
+    plant(p, 3);
+    p.pause(400, 900);
+    // A hint that came late (on a busy machine) stands over the shop's buttons: it is closed first.
+    for (int late = 0; late < 3; ++late) {
+        const Frame now = settled(p, "the farm shop before the day");
+        if (!hint_close_button(p, now))
+            break;
+        close_hint(p, "a late hint of the shop", 3000);
+    }
+    const Frame shop = p.look();
+    p.click_control("root/shop_screen_vira/start_day");
+    // The loading screen of the day, then the farm under the day's first hint.
+    p.wait_for(
+        "the first day", [&](const Frame& f) { return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value(); },
+        30000);
+    p.keep("day");
+}
+
 } // namespace
 
 void first_day(Person& p, const Restart& restart)
@@ -106,35 +142,7 @@ void first_farm_day(Person& p, const Restart& restart)
 {
     (void)restart;
     const Skin& skin = p.skin();
-    into_saved_town(p);
-    // The one who has a word for the new player stands large in the corner.
-    const auto talker = skin.centre("root/town_screen/large_quest_holder").value();
-    talk_to(p, talker, "the talker's words");
-    read_dialog(p);
-    shop_from_town(p, settled(p, "the town after the talker's words"));
-    p.pause(800, 1500);
-    p.keep("shop");
-    plant(p, 1);
-    p.keep("planted");
-    close_hint(p, "the start-day hint");
-    // The second seedling goes on the ridge past the farm's own plant.
-    p.pause(400, 900);
-    plant(p, 3);
-    p.pause(400, 900);
-    // A hint that came late (on a busy machine) stands over the shop's buttons: it is closed first.
-    for (int late = 0; late < 3; ++late) {
-        const Frame now = settled(p, "the farm shop before the day");
-        if (!hint_close_button(p, now))
-            break;
-        close_hint(p, "a late hint of the shop", 3000);
-    }
-    const Frame shop = p.look();
-    p.click_control("root/shop_screen_vira/start_day");
-    // The loading screen of the day, then the farm under the day's first hint.
-    p.wait_for(
-        "the first day", [&](const Frame& f) { return changed(f, shop, whole) > 0.2 && hint_paper(p, f).has_value(); },
-        30000);
-    p.keep("day");
+    into_first_day(p);
     const DayTally day = play_farm_day(p, {1, 2, 3});
     for (const char* done : {"bug chased", "plant tended", "helper whistled"})
         if (day.count(done) == 0)
@@ -147,8 +155,10 @@ void first_farm_day(Person& p, const Restart& restart)
     // The game starts on the full screen; Alt+Return puts it in a window, which the player leaves by the window's
     // close button, and the program ends by itself.
     p.press_with_alt(XK_Return);
+    // The window is closed only once it has taken its place: aimed at the title bar the window manager drew first,
+    // the press could miss the close button when the window then moved to its own size.
     p.wait_for(
-        "the game in a window", [&](const Frame&) { return p.window_framed(); }, 15000);
+        "the game in a window", [&](const Frame&) { return p.window_framed_and_still(); }, 15000);
     p.pause(800, 1500);
     p.keep("windowed");
     p.close_window();
@@ -357,6 +367,160 @@ void mayor(Person& p, const Restart& restart)
     p.click_control("root/main_menu/exit");
 }
 
+// The second farm day from the town where the mayor told of the snails on the road east (profiles/road_news):
+// the day played for their shells, the shells handed to the mayor the next morning, and the road east open on
+// the map, into the next town.
+void second_day(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    // The game was left on the map: it goes on there, and the first town is a click away.
+    p.wait_for("the main menu with Ann's game", main_menu_of(skin), 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Picture map = skin.picture("game/global_map/global_map_back");
+    p.wait_for("the map of the saved game", shows(map, 0, 0, screen_share), 20000);
+    const Frame map_seen = settled(p, "the map of the saved game");
+    p.keep("map_again");
+    static const Picture first_town_icon = skin.picture("game/global_map/town_1");
+    p.click(skin.centre("root/global_map/town_1", &first_town_icon).value());
+    static const Picture first_town = skin.picture("game/towns/location_1");
+    p.wait_for("the first town", shown_or_hinted(p, first_town, 0.3, map_seen), 20000);
+    close_hints_if_any(p, "the town");
+    const Frame town = settled(p, "the town");
+    shop_from_town(p, town);
+    const Frame shop = settled(p, "the farm shop before the second day");
+    p.keep("shop");
+    p.click_control("root/shop_screen_vira/start_day");
+    static const Picture farm = skin.picture("game/farms/location_1");
+    p.wait_for(
+        "the second day",
+        [&](const Frame& f) {
+            return changed(f, shop, Rect{560, 520, 240, 80}) > 0.3 && match(f, farm, 0, 0) >= 0.3;
+        },
+        30000);
+    p.keep("day");
+    const DayTally day = play_farm_day(p, {1, 2, 3});
+    if (day.count("shell gathered") == 0 || day.at("shell gathered") < 3)
+        throw StepFailed("the second day gave fewer than three shells");
+    p.keep("day_played");
+    // The next morning: the mayor takes the shells and the road east opens.
+    close_hints_if_any(p, "the next morning");
+    static const Picture mayor = skin.picture("game/towns/quests/holders/mayor");
+    const auto mayor_at = skin.centre("root/locations/location_1/quest_holders/mayor", &mayor).value();
+    talk_to(p, mayor_at, "the mayor's thanks for the shells");
+    read_dialog(p);
+    close_hints_if_any(p, "what follows the shells");
+    p.keep("shells_handed");
+    // The mayor's last words open the road and the game takes the player to the map; from the town otherwise.
+    if (!shows(map, 0, 0, screen_share)(p.look()))
+        p.click_control("root/town_screen/to_global_map");
+    p.wait_for("the map", shows(map, 0, 0, screen_share), 15000);
+    close_hints_if_any(p, "the map");
+    const Frame on_map = settled(p, "the map");
+    p.keep("map");
+    // The valley's town east of the first stands open: its own picture, not its greyed one, where the map puts it.
+    static const Picture open_town = skin.picture("game/global_map/town_2");
+    const auto town_2 = find_picture(on_map, open_town, Rect{300, 100, 260, 240}, 0.8);
+    if (!town_2)
+        throw StepFailed("the road east is not open on the map");
+    p.pause(600, 1200);
+    p.click({town_2->first + open_town.width / 2, town_2->second + open_town.height / 2});
+    static const Picture next_town = skin.picture("game/towns/location_2");
+    p.wait_for("the next town", shown_or_hinted(p, next_town, 0.3, on_map), 20000);
+    p.keep("next_town");
+    leave_game(p, "the next town");
+}
+
+void paced_day(Person& p, const Restart& restart)
+{
+    (void)restart;
+    into_first_day(p);
+    const DayTally day = play_farm_day(p, {1, 2, 3}, Pace{.look_every_ms = 10000});
+    const int kept = day.count("plants kept") ? day.at("plants kept") : 0;
+    if (kept < 2)
+        throw StepFailed("a look every 10 s kept " + std::to_string(kept) + " of the 3 daisies");
+    p.keep("day_played");
+    leave_game(p, "the next morning");
+}
+
+void busy_hand(Person& p, const Restart& restart)
+{
+    (void)restart;
+    into_first_day(p);
+    const DayTally day = play_farm_day(p, {1, 2, 3}, Pace{.clicks_where_level_up_opens = true});
+    if (day.count("field pressed as a level-up opened") == 0)
+        throw StepFailed("no level-up opened while the field was being pressed where its button stands");
+    p.keep("day_played");
+    leave_game(p, "the next morning");
+}
+
+// A later location from the saved game of its morning after the first farm day (profiles/morning_<n>): its town,
+// its farm shop over its own farm, and its farm day begun, then the game left by the game menu from the day.
+template <int Location>
+void visit(Person& p, const Restart& restart)
+{
+    (void)restart;
+    const Skin& skin = p.skin();
+    const std::string n = std::to_string(Location);
+    const Picture town_picture = skin.picture("game/towns/location_" + n);
+    const Picture farm = skin.picture("game/farms/location_" + n);
+    p.wait_for("the main menu with the saved game", main_menu_of(skin), 120000);
+    p.pause(500, 1200);
+    continue_saved_game(p);
+    const Frame town = p.wait_for("the town of location " + n, shown_or_hinted(p, town_picture, 0.3, p.look()), 20000);
+    p.keep("town_" + n);
+    close_hints_if_any(p, "the town of location " + n);
+    p.click_control("root/town_screen/shop_screen_vira");
+    p.wait_for("the farm shop of location " + n, shown_or_hinted(p, farm, 0.3, town), 10000);
+    close_hints_if_any(p, "the farm shop of location " + n);
+    const Frame shop = settled(p, "the farm shop of location " + n);
+    p.keep("shop_" + n);
+    // Where "Start the day" stood, the day shows the farm's own ground; a box's veil over the shop does not.
+    const Rect start = skin.rect("root/shop_screen_vira/start_day").value_or(Rect{600, 540, 180, 40});
+    const auto ground_where_start_stood = [&](const Frame& f) {
+        int same = 0, all = 0;
+        for (int y = start.y; y < start.y + start.height; y += 3)
+            for (int x = start.x; x < start.x + start.width; x += 3, ++all) {
+                const std::uint32_t a = f.at(x, y), b = farm.at(x, y);
+                int d = 0;
+                for (int sh = 0; sh <= 16; sh += 8)
+                    d = std::max(d, std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)));
+                same += d < 40;
+            }
+        return all > 0 && same * 10 > all * 6;
+    };
+    p.click_control("root/shop_screen_vira/start_day");
+    // A morning with less water than plants asks whether to start all the same: yes.
+    // Its Yes is the button on the left of the box's middle.
+    static const Picture box = skin.picture("common/message_box");
+    static const Picture button = skin.picture("buttons/back_normal");
+    const int bx = (800 - box.width) / 2, by = (600 - box.height) / 2;
+    for (int asked = 0;; ++asked) {
+        const Frame f = p.wait_for(
+            "the farm day of location " + n,
+            [&](const Frame& now) { return ground_where_start_stood(now) || match(now, box, bx, by) >= 0.6; }, 30000);
+        if (ground_where_start_stood(f) && changed(f, shop, start) > 0.3)
+            break;
+        if (asked == 2)
+            p.give_up("the farm day of location " + n + " after its question");
+        p.keep("question_" + n, f);
+        p.pause(800, 1500);
+        const auto yes = find_picture(f, button, Rect{100, 100, 300, 420}, 0.6);
+        if (!yes)
+            p.give_up("the Yes of the question before the farm day of location " + n);
+        p.click({yes->first + button.width / 2, yes->second + button.height / 2});
+        p.sleep(800);
+    }
+    p.pause(2000, 3000);
+    p.keep("farm_day_" + n);
+    to_main_menu(p, "the farm day of location " + n);
+    p.wait_for("the main menu after the farm day of location " + n, main_menu_of(skin), 15000);
+    p.keep("main_menu_saved");
+    p.pause(500, 1200);
+    p.click_control("root/main_menu/exit");
+}
+
 void quick_hands(Person& p, const Restart& restart)
 {
     (void)restart;
@@ -398,10 +562,20 @@ void quick_hands(Person& p, const Restart& restart)
 
 const std::map<std::string, Script>& scripts()
 {
-    static const std::map<std::string, Script> all{
-        {"first_day", &first_day}, {"first_farm_day", &first_farm_day}, {"second_start", &second_start},
-        {"first_win", &first_win}, {"bouquet_hints", &bouquet_hints},   {"first_bouquet", &first_bouquet},
-        {"mayor", &mayor},         {"quick_hands", &quick_hands}};
+    static const std::map<std::string, Script> all{{"first_day", &first_day},
+                                                   {"first_farm_day", &first_farm_day},
+                                                   {"second_start", &second_start},
+                                                   {"first_win", &first_win},
+                                                   {"bouquet_hints", &bouquet_hints},
+                                                   {"first_bouquet", &first_bouquet},
+                                                   {"mayor", &mayor},
+                                                   {"quick_hands", &quick_hands},
+                                                   {"paced_day", &paced_day},
+                                                   {"busy_hand", &busy_hand},
+                                                   {"second_day", &second_day},
+                                                   {"visit_2", &visit<2>},
+                                                   {"visit_3", &visit<3>},
+                                                   {"visit_4", &visit<4>}};
     return all;
 }
 

@@ -27,6 +27,16 @@ void first_win(Person& p, const Restart& restart);
 void bouquet_hints(Person& p, const Restart& restart);
 void first_bouquet(Person& p, const Restart& restart);
 void mayor(Person& p, const Restart& restart);
+// The second farm day played for the snails' shells, the shells handed to the mayor, the road east open.
+void second_day(Person& p, const Restart& restart);
+
+// A player who looks at the first farm day only once in 10 s, from the first town as first_farm_day: most of the
+// three daisies stand at the day's end.
+void paced_day(Person& p, const Restart& restart);
+
+// A player who keeps pressing the first farm day's field, each press held a while, where the level-up dialog's
+// button stands when it opens: no press made as it opens takes the level.
+void busy_hand(Person& p, const Restart& restart);
 
 // A hurried player: presses that come a moment after the pointer arrives on a button, and with its first move.
 void quick_hands(Person& p, const Restart& restart);

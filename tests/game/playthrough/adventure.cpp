@@ -33,6 +33,7 @@
 #include "tests/game/playthrough/screen_lookup.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_button.h"
+#include "oxlin_kite/gui/skins/skin.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/quests/quest.h"
 #include "tests/game/playthrough/script_targets.h"
@@ -185,9 +186,12 @@ std::optional<Move> dialog_move()
     auto* dialog = settled_top<QuestDialogScreen>();
     if (dialog == nullptr || dialog->is_finished())
         return std::nullopt;
-    // The first answer shown is the one that does the errand; when only "not yet" is offered, that one.
-    if (const kite::Control* answer = Driver::find_control([](const kite::Control& c) {
-            return c.is_on_top_screen() && c.is_visible() && dynamic_cast<const kite::StringPushButton*>(&c) != nullptr;
+    // The first answer shown is the one that does the errand; when only "not yet" is offered, that one. The
+    // answers are the dialog's text buttons other than its OK.
+    const std::wstring ok = kite::get_skin().get_text("root/button/ok/@label");
+    if (const kite::Control* answer = Driver::find_control([&ok](const kite::Control& c) {
+            const auto* button = dynamic_cast<const kite::StringButton*>(&c);
+            return c.is_on_top_screen() && c.is_visible() && button != nullptr && button->text() != ok;
         }))
         return centre_of("answer", *answer);
     if (auto next = press("next page", "root/quest_dialog/next"))

@@ -72,6 +72,26 @@ int planted_ridges()
     return planted;
 }
 
+void start_the_day(Driver& d)
+{
+    d.click("root/shop_screen_vira/start_day");
+    d.play_until(
+        "the day started",
+        []() -> std::optional<Move> {
+            if (Driver::top_screen() != "root/message_screen")
+                return std::nullopt;
+            if (const kite::Control* yes = Driver::find_control([](const kite::Control& c) {
+                    return c.name() == "root/message_screen/yes" && c.is_on_top_screen();
+                })) {
+                const auto at = yes->absolute_position();
+                const auto size = yes->dimensions();
+                return Move{"start with little water", at.x + size.width / 2, at.y + size.height / 2, false};
+            }
+            return std::nullopt;
+        },
+        [] { return Driver::top_screen() == "root/game_screen"; }, 3000);
+}
+
 Chooser hint_closer()
 {
     return []() -> std::optional<Move> {

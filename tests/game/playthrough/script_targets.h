@@ -28,6 +28,9 @@ int planted_ridges();
 // Closes the tutorial balloons that come over a screen: a balloon's button, or a press where a balloon without
 // one points.
 Chooser hint_closer();
+// The farm shop's "Start the day", and Yes when the shop asks whether to start with less water than planted
+// ridges (a day whose plants lived long drinks the barrel dry), until the farm day is the top screen.
+void start_the_day(Driver& d);
 // The screen of this skin path has been the settled top screen for this many looks in a row (a balloon coming
 // in between starts the count again).
 std::function<bool()> stays_on_top(const std::string& skin_path, int looks);

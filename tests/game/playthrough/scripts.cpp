@@ -104,7 +104,7 @@ void session_1(Driver& d)
         "two ridges planted", [planted_before] { return planted_ridges() == *planted_before + 2; }, 60);
     d.wait_updates(30).shot("planted");
     // The day starts: the bugs' loading overlay, then the farm.
-    d.click("root/shop_screen_vira/start_day");
+    start_the_day(d);
     d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("farm_day");
     // The day, played: balloons closed, bugs hit, plants watered, products gathered, the helper whistled for.
     auto tally = std::make_shared<FarmDayTally>();
@@ -258,7 +258,7 @@ void session_2(Driver& d)
     d.wait_shown("root/town_screen").wait_updates(30).click("root/town_screen/shop_screen_vira");
     d.wait_shown("root/shop_screen_vira");
     d.play_until("the shop's balloons", hint_closer(), stays_on_top("root/shop_screen_vira", 90), 3000);
-    d.click("root/shop_screen_vira/start_day");
+    start_the_day(d);
     d.wait_screen("root/game_screen", 3000).wait_updates(30).shot("second_day");
     auto tally = std::make_shared<FarmDayTally>();
     d.play_until("the second farm day", farm_day_player(tally), farm_day_over, 30000);

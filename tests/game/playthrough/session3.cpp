@@ -39,8 +39,8 @@ void session_3(Driver& d)
     // The shop's balloons tell of what the second day offers: each is read and closed.
     d.wait_shown("root/shop_screen_vira");
     d.play_until("the shop's balloons", hint_closer(), stays_on_top("root/shop_screen_vira", 90), 3000);
-    d.shot("shop_second_day").click("root/shop_screen_vira/start_day");
-    // The water bought in the first session is enough for the ridge left: the day starts without a question.
+    d.shot("shop_second_day");
+    start_the_day(d);
     d.wait_screen("root/game_screen", 3000);
     d.play_until("the farm's balloons", hint_closer(), stays_on_top("root/game_screen", 90), 3000);
     d.shot("second_day");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "appframework/pak/damaged_data.h"
 #include "tests/game/session/profiles_support.h"
 
 namespace {
@@ -131,6 +132,22 @@ TEST_F(Scores, DefaultTableWhenTheFileCannotBeRead)
     // No element for the name: an empty table, and no file yet.
     EXPECT_EQ(HighScores::get("hard").size(), 0);
     EXPECT_FALSE(exists(hs("hard")));
+}
+
+// The default rows are the game's data: cut short, they stop the game on words naming them, and no table is
+// written from half of them.
+TEST_F(Scores, DamagedDefaultRowsAreToldAsDamagedData)
+{
+    write_document("en/default_scores_en.xml", "<root><scores><adventure><s name=\"x\" days=\"30\" mon");
+    try {
+        HighScores::get("adventure");
+        ADD_FAILURE() << "a table was made from damaged rows";
+    } catch (const Kite::DamagedGameData& e) {
+        const std::string words = e.what();
+        EXPECT_NE(words.find("default_scores_en.xml"), std::string::npos) << words;
+        EXPECT_NE(words.find("Reinstalling the game should mend it."), std::string::npos) << words;
+    }
+    EXPECT_FALSE(exists(hs("adventure")));
 }
 
 TEST_F(Scores, SavedWhenAskedAndAtTheSessionsEndButNotAtExit)

@@ -28,6 +28,7 @@
 #include "game/session/users.h"
 #include "kite_base/config/config.h"
 #include "kite_base/config/config_values.h"
+#include "kite_base/files/player_notices.h"
 #include "kite_base/files/player_notices_testing.h"
 #include "kite_base/files/stored_files_testing.h"
 #include "platform/ui/message_box_testing.h"
@@ -358,6 +359,44 @@ TEST_F(PlayerFiles, ASavedGameThatMeetsADamagedLocationDocumentStaysWhereItIs)
     EXPECT_EQ(read_bytes(game_file()), bytes);
     EXPECT_FALSE(fs::exists(game_file() + ".bad"));
     EXPECT_EQ(platform::testing::shown_message_boxes().size(), 0u);
+}
+
+// Options whose names were damaged read as well-formed XML: a name the game does not know is dropped, never
+// written back beside the default it stood for, and the file is kept aside as damaged with the player told.
+TEST_F(PlayerFiles, OptionsWithADamagedNameAreKeptAsideAndTheNameNotWrittenBack)
+{
+    const std::string damaged = "<root><options full_scresn=\"false\" music_volume=\"40\"/></root>";
+    write_bytes(options_, damaged);
+    const Start after = start();
+    EXPECT_EQ(after.music, 40);
+    EXPECT_EQ(boxes_saying("options could not be read"), 1);
+    EXPECT_EQ(read_bytes(options_ + ".bad"), damaged);
+    const std::string written = read_bytes(options_);
+    EXPECT_EQ(written.find("full_scresn"), std::string::npos) << written;
+    EXPECT_NE(written.find("music_volume=\"40\""), std::string::npos) << written;
+    EXPECT_NE(written.find("full_screen=\"true\""), std::string::npos) << written;
+    // The file written back holds known names only: the next start says nothing.
+    oxlin::kite::testing::reset_player_notices();
+    platform::testing::clear_shown_message_boxes();
+    start();
+    EXPECT_EQ(platform::testing::shown_message_boxes().size(), 0u);
+
+    // A second damage keeps the first copy; with every copy's place taken, the oldest makes room and is named.
+    const std::string again = "<root><optiors music_volume=\"30\"/></root>";
+    write_bytes(options_, again);
+    oxlin::kite::testing::reset_player_notices();
+    start();
+    EXPECT_EQ(read_bytes(options_ + ".bad"), damaged);
+    EXPECT_EQ(read_bytes(options_ + ".bad.1"), again);
+    for (unsigned n = 2; n < oxlin::kite::kept_damaged_copies; ++n)
+        write_bytes(options_ + ".bad." + std::to_string(n), "kept");
+    write_bytes(options_, again);
+    oxlin::kite::testing::reset_player_notices();
+    platform::testing::clear_shown_message_boxes();
+    start();
+    EXPECT_EQ(boxes_saying("the oldest damaged copy kept before, " + options_ + ".bad, was removed"), 1);
+    EXPECT_EQ(read_bytes(options_ + ".bad.1"), again);
+    EXPECT_EQ(read_bytes(options_ + ".bad." + std::to_string(oxlin::kite::kept_damaged_copies)), again);
 }
 
 // A save that cannot be written: one box naming the folder, the old files whole, the game still held.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/items/quest_item.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
@@ -19,6 +20,9 @@
 #include "oxlin/core/exception.h"
 #include "oxlin/io/boost_registry.h"
 #include "kite_base/config/config_values.h"
+#include "kite_base/config/skin_settings.h"
+#include "kite_base/files/player_notices.h"
+#include "oxlin_kite/gui/skins/skin_testing.h"
 #include "tests/game/session/saves_support.h"
 
 namespace {
@@ -315,8 +319,13 @@ protected:
         EXPECT_FALSE(saves->load("adventure"));
         EXPECT_FALSE(saves->has_game());
         EXPECT_FALSE(saves->exists("adventure"));
-        EXPECT_EQ(read_file(file + ".bad"), bytes);
+        // Beside the copies kept before it, which stay.
+        const std::vector<unsigned> copies = oxlin::kite::damaged_copies(file);
+        ASSERT_EQ(copies.size(), kept_before + 1);
+        EXPECT_EQ(read_file(oxlin::kite::damaged_copy_name(file, copies.back())), bytes);
+        ++kept_before;
     }
+    std::size_t kept_before = 0;
 
     std::string folder;
     std::string file;
@@ -388,6 +397,30 @@ TEST_F(SavedFiles, ASaveKilledHalfwayLeavesTheLastGoodSave)
     EXPECT_EQ(saves->game()->money(), 777);
 }
 
+// A picture the game's data no longer declares, met as the farm of a saved game is restored, is the data's fault:
+// the game stops on words naming the manifest, and the save stays where it is, byte for byte.
+TEST_F(SavedFiles, ASaveThatMeetsAPictureTheDataLacksStaysWhereItIs)
+{
+    const std::string bytes = save_new_game();
+    saves->close();
+    const std::string manifest = resource_manifest_path();
+    set_resource_manifest_path("xml/resource.xml");
+    oxlin::kite::testing_tables(oxlin::kite::get_skin()).manager().remove_image("root/water_storage/barrel_1/mask");
+    try {
+        saves->load("adventure");
+        ADD_FAILURE() << "the farm was restored without its picture";
+    } catch (const Kite::DamagedGameData& e) {
+        const std::string words = e.what();
+        EXPECT_NE(words.find("\"xml/resource.xml\" is damaged"), std::string::npos) << words;
+        EXPECT_NE(words.find("Reinstalling the game should mend it."), std::string::npos) << words;
+        EXPECT_NE(words.find("root/water_storage/barrel_1/mask"), std::string::npos) << words;
+    }
+    set_resource_manifest_path(manifest);
+    EXPECT_FALSE(saves->has_game());
+    EXPECT_EQ(read_file(file), bytes);
+    EXPECT_FALSE(std::filesystem::exists(file + ".bad"));
+}
+
 TEST_F(SavedFiles, UnreadableSavesAreKeptAside)
 {
     const std::string played = game_file_bytes(play(3, 1, true));
@@ -415,7 +448,7 @@ TEST_F(SavedFiles, UnreadableSavesAreKeptAside)
     ASSERT_NE(at, std::string::npos);
     unsafe.replace(at, name.size(), std::string("\x04\0\0\0../x", 8));
     expect_kept_aside(unsafe);
-    // A file of any content exists; an older ".bad" is replaced.
+    // A file of any content exists.
     expect_kept_aside("not a game");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/bugs/bug_arriver.h"
 #include "game/items/water.h"
 #include "game/vira/ridge.h"
@@ -85,6 +86,21 @@ TEST_F(QuestRules, ADayDelayBehindAFailingConditionHasNoStartDay)
     game().next_day();
     manager().update();
     EXPECT_TRUE(town().quests().find("q")->enabled());
+}
+
+// The town's errands that do not parse are the game's damaged data: the town is never made without them.
+TEST_F(QuestRules, AQuestFileThatDoesNotParseStopsTheGameNamingIt)
+{
+    write_document("locations/location_1_quests.xml",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<quests><q enabled_sub_quests=\"s\">\n</quests>");
+    try {
+        town();
+        ADD_FAILURE() << "the town plays on without its errands";
+    } catch (const Kite::DamagedGameData& e) {
+        const std::string words = e.what();
+        EXPECT_NE(words.find("\"xml/locations/location_1_quests.xml\" is damaged"), std::string::npos) << words;
+        EXPECT_NE(words.find("line 3: XML syntax error"), std::string::npos) << words;
+    }
 }
 
 TEST_F(QuestRules, MarksAndEmptyRidges)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/game/items/item_bytes.h"
 #include "tests/game/support/game_data.h"
 #include "tests/game/vira/field_support.h"
 
@@ -12,13 +13,8 @@ namespace towns_test {
 
 using field_test::counted;
 using field_test::i32s;
-
-inline std::string f32(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return i32s({bits});
-}
+// The one float writer of the tests, so that a unit holding towns and items tests sees one f32.
+using item_bytes::f32;
 
 class TownsData : public game_test::GameData {
 protected:

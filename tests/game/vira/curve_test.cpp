@@ -11,8 +11,6 @@
 
 namespace {
 
-using item_bytes::f32;
-using item_bytes::u32;
 using oxlin::brackenfold::InterpolatorManager;
 using Vec = oxlin::math::Vector2<float>;
 using Interp = oxlin::g::CubicInterpolator<Vec>;
@@ -114,6 +112,9 @@ TEST(Curve, KeysOutOfOrderAreSortedAndNoKeysGiveZero)
 
 TEST(Curve, SavedFormIsExactAndReadsBack)
 {
+    // Declared here, not for the file: a unity unit beside another test's byte helpers must not see two.
+    using item_bytes::f32;
+    using item_bytes::u32;
     Interp interp;
     interp.bias = 0.25f;
     interp.tension = 0.5f;

@@ -68,6 +68,28 @@ TEST(XmlValueMapTest, MissingFileAndSyntaxError)
     EXPECT_TRUE(map.values().empty());
     EXPECT_TRUE(map.load(dir.write("e.xml", "<root><a x=\"1\"/><b y=\"2\"></c><d z=\"3\"/></root>").c_str()));
     EXPECT_EQ(map.values(), (Values{{"a/@x", "1"}, {"b/@y", "2"}}));
+    EXPECT_FALSE(map.whole());
+}
+
+// Whether a document was read whole: a cut one ends quietly, inside an element or an attribute.
+TEST(XmlValueMapTest, WholeOnlyForADocumentReadToItsEnd)
+{
+    ox_test::TempDir dir;
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"<root><path folder=\"oxlinworks\"/></root>", true},
+        {"<root><path folder=\"oxlinworks\"/>", false},
+        {"<root><path fo", false},
+        {"<?xml version=\"1.0\"?>", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        XmlValueMap map;
+        EXPECT_TRUE(map.load(dir.write("p.xml", c.text).c_str())) << c.text;
+        EXPECT_EQ(map.whole(), c.whole) << c.text;
+    }
 }
 
 TEST(XmlValueMapTest, ReadsFromAPakArchive)

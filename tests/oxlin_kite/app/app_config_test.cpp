@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "appframework/pak/damaged_data.h"
 #include "kite_base/config/config_values.h"
 #include "kite_base/files/application_paths.h"
 #include "platform/files/paths.h"
@@ -112,6 +113,47 @@ TEST_F(KiteAppTest, PublisherDocument)
         configure(app);
         app.load_config();
         EXPECT_EQ(skin_language(), "fr");
+    }
+}
+
+// The files the program ships beside its archives are the game's data: damaged, each stops the start with its
+// name and the remedy, before anything is written over it or in the player's folder.
+TEST_F(KiteAppTest, ADamagedShippedSettingsFileStopsTheStartAndIsLeftAsItIs)
+{
+    const struct {
+        const char* file;
+        const char* bytes;
+        const char* symptom;
+    } cases[] = {
+        {"config/config.cfg.xml", "<root><app grm_create=\"false\" dt=\"0.03", "not a whole XML document"},
+        {"config/config.cfg.xml", "<root><debug cheats_enabled=\"false\" show_load_prugress=\"false\"/></root>",
+         "names no setting has: debug/@show_load_prugress"},
+        {"config/config_user.cfg.xml", "<root><options music_volume=\"30\" full_scre", "not a whole XML document"},
+        {"config/config_user.cfg.xml", "<root><options full_sceen=\"false\"/></root>", "options/@full_sceen"},
+        {"publisher/app.xml", "<app language=\"en\" publisher=\"oxl", "Unexpected End of File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.bytes);
+        std::filesystem::remove_all(dir.path() / "config");
+        std::filesystem::remove_all(dir.path() / "publisher");
+        std::filesystem::remove_all(dir.path() / "user");
+        app_config().clear();
+        user_config().clear();
+        set_skin_language("");
+        dir.write(c.file, c.bytes);
+        TestApp app;
+        configure(app);
+        try {
+            app.load_config();
+            ADD_FAILURE() << "the start went on";
+        } catch (const Kite::DamagedGameData& e) {
+            const std::string words = e.what();
+            EXPECT_NE(words.find(std::string(c.file) + "\" is damaged"), std::string::npos) << words;
+            EXPECT_NE(words.find("Reinstalling the game should mend it."), std::string::npos) << words;
+            EXPECT_NE(words.find(c.symptom), std::string::npos) << words;
+        }
+        EXPECT_EQ(dir.read(c.file), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(user_path("config/config_user.cfg.xml")));
     }
 }
 

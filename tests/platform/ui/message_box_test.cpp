@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <optional>
@@ -110,6 +111,97 @@ TEST_F(MessageBoxes, ABackendThatCannotShowFallsBackToHeadless)
     FixedBackend retry(IDRETRY);
     platform::testing::set_message_box_backend(&retry);
     EXPECT_EQ(MessageBoxA(nullptr, "t", "c", MB_RETRYCANCEL), IDRETRY);
+    // No box was drawn: the error stream gets the sentence whole, as the log does, not broken at 60 columns.
+    platform::testing::set_message_box_backend(&cannot);
+    const std::string sentence = std::string(50, 'a') + " " + std::string(50, 'b');
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, sentence.c_str(), "c", MB_OK);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(sentence), std::string::npos);
+}
+
+// What the backend shows: each path in the home folder as "~", each line within 60 columns, broken where the
+// text has a space (else after a '/'); the history keeps the text as given beside it, and the log gets it whole.
+struct ShownBackend final : platform::ui::Backend {
+    int show(HWND, const std::string& text, const std::string&, UINT) override
+    {
+        shown = text;
+        return IDOK;
+    }
+    std::string shown;
+};
+
+std::size_t widest_line(const std::string& text)
+{
+    std::size_t widest = 0, columns = 0;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            columns = 0;
+            continue;
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            widest = std::max(widest, ++columns);
+    }
+    return widest;
+}
+
+TEST_F(MessageBoxes, ABoxShowsPathsFromHomeAndLinesOfAtMostSixtyColumns)
+{
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("HOME"))
+        saved = old;
+    setenv("HOME", "/home/anna", 1);
+    const std::string damaged = "The list of players could not be read; it was made again from the profile folders. "
+                                "The damaged file was kept as /home/anna/.local/share/Oxlinworks/Brackenfold/"
+                                "users.id.bad.";
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Short and sweet.", "Short and sweet."},
+        {"/home/anna", "~"},
+        {"Kept as /home/anna/x.bad, not /home/annabel/x or /x/home/anna/y.",
+         "Kept as ~/x.bad, not /home/annabel/x or /x/home/anna/y."},
+        // Exactly 60 columns stay one line; the space after them breaks it.
+        {std::string(60, 'a') + " b", std::string(60, 'a') + "\nb"},
+        {damaged, "The list of players could not be read; it was made again\nfrom the profile folders. The damaged "
+                  "file was kept as\n~/.local/share/Oxlinworks/Brackenfold/users.id.bad."},
+        // A path with no space in it breaks after a '/'; a word with neither at the column.
+        {"/var/" + std::string(70, 'p') + "/f", "/var/\n" + std::string(60, 'p') + "\n" + std::string(10, 'p') + "/f"},
+        // The text's own breaks stay, "\r\n" too; columns are characters, not bytes.
+        {"One.\r\nTwo.\n\nThree.", "One.\r\nTwo.\n\nThree."},
+        {std::string(30, 'x') + " " +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i)
+                     s += "\xd0\xb6"; // ж
+                 return s;
+             }(),
+         std::string(30, 'x') + "\n" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i)
+                     s += "\xd0\xb6";
+                 return s;
+             }()},
+    };
+    ShownBackend backend;
+    platform::testing::set_message_box_backend(&backend);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::readable_message_text(c.text), c.shown);
+        EXPECT_LE(widest_line(platform::readable_message_text(c.text)), platform::message_columns);
+        MessageBoxA(nullptr, c.text.c_str(), "Brackenfold", MB_OK);
+        EXPECT_EQ(backend.shown, c.shown);
+        const auto boxes = platform::testing::shown_message_boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, c.text);
+        EXPECT_EQ(boxes.back().shown, c.shown);
+        EXPECT_EQ(Logged::lines().back(), "Brackenfold|" + c.text);
+    }
+    if (saved)
+        setenv("HOME", saved->c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 } // namespace

@@ -225,6 +225,9 @@ TEST(WindowOnDisplay, RealWindowTakesInputGoesFullScreenAndCloses)
     GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, 800);
     EXPECT_EQ(client.bottom, 600);
+    // Back from full screen the window manager is again told one size only: it offers no maximize.
+    EXPECT_TRUE(ox_test::frame_hints(window).fixed_size);
+    EXPECT_EQ(ox_test::frame_hints(window).functions & 16u, 0u);
 
     seen().clear();
     e = with_window(SDL_WINDOWEVENT, id);

@@ -162,6 +162,30 @@ TEST_F(Tutorial, PressesBeforeAndAfterTheDelay)
     screenshot("tutorial_closed");
 }
 
+// A click made as the hint opens was meant for what lay there before: for half a second no press closes it, not
+// even one on its hole or on a hint that any press skips; the same press after the delay does.
+TEST_F(Tutorial, AClickAsTheHintOpensDoesNotCloseIt)
+{
+    show("hint");
+    system().pop_top();
+    steps(1);
+    for (const char* hint : {"hint", "skip"}) {
+        SCOPED_TRACE(hint);
+        auto tutorial = std::make_shared<TutorialScreen>(nullptr, hint);
+        system().push_overlay(tutorial);
+        steps(1);
+        for (int frame = 0; frame < 12; ++frame) { // 0.4 s
+            click(120, 120);
+            steps(1);
+            ASSERT_TRUE(on_top(tutorial)) << "closed " << frame << " frames after it opened";
+        }
+        wait_out_the_delay();
+        click(120, 120);
+        steps(2);
+        EXPECT_EQ(system().top(), test_screen);
+    }
+}
+
 TEST_F(Tutorial, AnyClickToSkipClosesWhereverAndIsSwallowed)
 {
     auto tutorial = show("skip");

@@ -4,12 +4,14 @@
 // kept for the gallery.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/game_screen.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/session/users.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -84,6 +86,71 @@ TEST_P(EveryFarmOnOurData, TheFieldLiesOnItsPictureWithEverythingDrawnAndReads)
     EXPECT_TRUE(failures.empty()) << readable::describe(location + "_farm", failures.front());
     screenshot(location + "_farm_on_our_data");
     EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
+}
+
+// The first farm's hints about its plants, each shown at the first and at the last ridge as the day shows it, and
+// those about full boxes and empty barrels, each read as it stands over the field: a balloon covers only what it
+// points at.
+class FirstFarmHints : public EveryFarmOnOurData {};
+
+TEST_F(FirstFarmHints, EachReadsWhereItPoints)
+{
+    Game* game = session->game();
+    game->enable_vira("location_1");
+    game->enter_vira();
+    push_test_screen();
+    farm_day = std::make_shared<GameScreen>(session.get());
+    system().push(farm_day);
+    steps(12);
+    for (int i = 0; i < 400 && system().top() != farm_day; ++i) {
+        if (auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top()))
+            hint->request_close();
+        steps(1);
+    }
+    ASSERT_EQ(system().top(), farm_day);
+    auto farm = game->current_vira();
+    ASSERT_FALSE(farm->installed_ridges().empty());
+    const std::vector<oxlin::math::Point2<int>> places = {farm->installed_ridges().front()->position(),
+                                                          farm->installed_ridges().back()->position()};
+    struct Shown {
+        const char* hint;
+        bool anchored;
+    };
+    const Shown hints[] = {{"flower", true},
+                           {"water", true},
+                           {"first_vegetation_dead", true},
+                           {"first_no_room", false},
+                           {"first_no_water", false}};
+    std::string found;
+    int read = 0;
+    for (const Shown& h : hints)
+        for (std::size_t p = 0; p < (h.anchored ? places.size() : 1); ++p) {
+            SCOPED_TRACE(std::string(h.hint) + " at place " + std::to_string(p));
+            // Each is shown afresh: a hint once seen is not queued again.
+            session->user()->remove_flag(h.hint);
+            ASSERT_TRUE(game->tutorial_manager().enqueue("vira_location_1", h.hint));
+            if (h.anchored)
+                game->tutorial_manager().set_anchor("vira_location_1", h.hint, places[p]);
+            std::shared_ptr<TutorialScreen> shown;
+            for (int i = 0; i < 200 && shown == nullptr; ++i) {
+                steps(1);
+                shown = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+            }
+            ASSERT_NE(shown, nullptr);
+            // Past its fade-in.
+            steps(12);
+            const std::string name = std::string("location_1_farm_hint_") + h.hint + "_" + std::to_string(p);
+            for (const auto& f : readable::check(readable::take_look(*app.mWidgetManager, &system(), name)))
+                found += readable::describe(name, f) + "\n";
+            ++read;
+            screenshot(name);
+            shown->request_close();
+            for (int i = 0; i < 60 && system().top() != farm_day; ++i)
+                steps(1);
+            ASSERT_EQ(system().top(), farm_day);
+        }
+    EXPECT_EQ(read, 8);
+    EXPECT_TRUE(found.empty()) << found;
 }
 
 INSTANTIATE_TEST_SUITE_P(Farms, EveryFarmOnOurData, ::testing::Values(1, 2, 3, 4),

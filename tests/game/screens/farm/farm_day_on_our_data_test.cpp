@@ -261,7 +261,7 @@ TEST_F(FarmDayOnOurData, TheContinueDayDialogShowsItsButtonOnItsPicture)
     EXPECT_NE(dialog->control().background_image(), nullptr);
     auto& cancel = dialog->cancel_button();
     EXPECT_TRUE(cancel.is_visible());
-    EXPECT_EQ(cancel.text(), L"Leave before day " + std::to_wstring(game->day() + 1));
+    EXPECT_EQ(cancel.text(), L"On to day " + std::to_wstring(game->day() + 1));
     EXPECT_EQ(cancel.dimensions(), Dimensions2<int>(260, 40));
     const auto with = frame();
     cancel.set_visible(false);

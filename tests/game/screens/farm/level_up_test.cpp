@@ -128,11 +128,19 @@ TEST_F(LevelUp, SelectingMovesThePreview)
     auto dialog = open(false);
     dialog->selecter("a_skill")->select();
     EXPECT_TRUE(previewing(*dialog, "a_skill"));
-    // A press on the other bar selects it; the first shows only its progress again.
+    // A click on the other bar selects it; the first shows only its progress again. A press alone chooses
+    // nothing, nor a release alone.
     input.set_position(Point2<int>(20, 45));
     oxlin::kite::SelectPressEvent press(&input);
+    oxlin::kite::SelectReleaseEvent release(&input);
+    EXPECT_FALSE(dialog->selecter("a_skill")->on_event(release).get());
+    EXPECT_FALSE(dialog->selecter("c_skill")->on_event(release).get());
+    EXPECT_EQ(dialog->selected(), dialog->selecter("a_skill"));
     EXPECT_FALSE(dialog->selecter("a_skill")->on_event(press).get());
     EXPECT_TRUE(dialog->selecter("c_skill")->on_event(press).get());
+    EXPECT_EQ(dialog->selected(), dialog->selecter("a_skill"));
+    EXPECT_FALSE(dialog->selecter("a_skill")->on_event(release).get());
+    EXPECT_TRUE(dialog->selecter("c_skill")->on_event(release).get());
     EXPECT_EQ(dialog->selected(), dialog->selecter("c_skill"));
     EXPECT_FALSE(dialog->selecter("a_skill")->is_selected());
     EXPECT_FALSE(previewing(*dialog, "a_skill"));

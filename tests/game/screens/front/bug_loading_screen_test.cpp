@@ -1,7 +1,9 @@
 // The bug-loading screen: no wait beyond its work, the flag the farm day reads, a failed worker that ends it
-// silently, and the main-thread path without a worker.
+// silently, damaged data that stops the game on the main thread, and the main-thread path without a worker.
 #include "game/screens/front/bug_loading_screen.h"
 
+#include "appframework/pak/damaged_data.h"
+#include "game/screens/front/bug_loading_screen_testing.h"
 #include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
 
@@ -17,6 +19,8 @@ class BugLoadingTest : public FrontTest {
 protected:
     void TearDown() override
     {
+        hooks::set_before_bug_kind(nullptr);
+        hooks::set_thread_creation_fails(false);
         release_bug_loading_screen();
         FrontTest::TearDown();
     }
@@ -55,6 +59,34 @@ TEST_F(BugLoadingTest, WithoutAWorkerTheMainThreadLoadsAndTheOverlayEndsWithItsW
     EXPECT_TRUE(is_bug_loading_active());
     EXPECT_EQ(steps_until([] { return !is_bug_loading_active(); }, 400), 8);
     EXPECT_EQ(screens->top(), day);
+}
+
+// A bug's pictures that cannot be read are the data's damage: told on the main thread, before the overlay closes
+// over a farm day that would go on without them, with the worker and without one.
+TEST_F(BugLoadingTest, DamagedDataMetWhileLoadingStopsTheGameWithItsWords)
+{
+    hooks::set_before_bug_kind([](const std::string& kind) {
+        if (kind == "beetle")
+            throw Kite::DamagedGameData("beetle pictures damaged");
+    });
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker ? "worker" : "main thread");
+        hooks::set_thread_creation_fails(!worker);
+        open_over_a_screen();
+        std::string words;
+        const bool stopped = wait_for([&] {
+            try {
+                steps(1);
+            } catch (const Kite::DamagedGameData& e) {
+                words = e.what();
+            }
+            return !words.empty() || !is_bug_loading_active();
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(words, "beetle pictures damaged");
+        release_bug_loading_screen();
+        screens->pop_top();
+    }
 }
 
 TEST_F(BugLoadingTest, TheGameImageCacheExistsAndIsInstalledBeforeTheWorkerStarts)

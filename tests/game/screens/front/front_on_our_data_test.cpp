@@ -30,6 +30,7 @@
 #include "oxlin_kite/gui/skins/skin.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/resources/resource_manager.h"
+#include "oxlin_kite/gui/controls/edit_box.h"
 #include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
@@ -72,6 +73,17 @@ TEST_F(FrontOnOurData, TheNewPlayersBoxStandsBelowTheListOfPlayers)
     const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), "new_player"));
     EXPECT_TRUE(failures.empty()) << readable::describe("new_player", failures.front());
     screenshot("new_player_below_the_list_on_our_data");
+    // The names and the typed one stand a margin inside their pictures, which the layout places at (40, 64) on the
+    // list's screen and (80, 80) on the box.
+    EXPECT_GE(select->list().mX - 40, 6);
+    EXPECT_GE(select->list().mY - 64, 6);
+    EXPECT_GE(box->edit().mX - 80, 6);
+    // A name typed to the field's full width.
+    box->edit().set_text(L"WWWWWWWWWWWWWWWW");
+    steps(2);
+    const auto typed = readable::check(readable::take_look(*app.mWidgetManager, &system(), "new_player_typed"));
+    EXPECT_TRUE(typed.empty()) << readable::describe("new_player_typed", typed.front());
+    screenshot("new_player_typed_on_our_data");
 }
 
 // Every caption takes its font and rectangle from the options layout of the language file, and each one shows.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/screens/front/main_menu_screen.h"
 #include "tests/game/screens/front/front_fixture.h"
 
@@ -149,7 +150,8 @@ TEST_F(LoadingScreenTest, AWorkerFailureSurfacesOnTheMainThreadWithTheCatalogues
     wait_for([&] {
         try {
             steps(1);
-        } catch (const std::runtime_error& e) {
+        } catch (const Kite::DamagedGameData& e) {
+            // The data's fault, told as such: the program's box under a C++ type name is for its own faults.
             error = e.what();
         }
         return !error.empty();

@@ -7,7 +7,9 @@
 #include "game/shop/bouquet_items.h"
 #include "game/screens/shop/bouquets_screen.h"
 #include "game/towns/skills_testing.h"
+#include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
+#include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/game/shop/bouquet_support.h"
 
@@ -29,6 +31,9 @@ protected:
         tables.set_value("root/bouquets_screen/bouquet_points/bp1", "position", L"100 100");
         tables.set_value("root/bouquets_screen/bouquet_points/bp2", "position", L"100 200");
         tables.set_text("root/bouquet/@price", L"%price%");
+        tables.set_text("root/tutorial/@bouquet_take_flower", L"take one");
+        tables.set_text("root/tutorial/@bouquet_take_pointed_flower", L"that one first");
+        tables.set_text("root/bouquets_screen/@money_caption", L"money %money%");
     }
     // The screen covers the window.
     std::string lang_properties() override
@@ -77,6 +82,13 @@ protected:
         return Point2<int>(spot.rect().left, spot.rect().top);
     }
     Point2<int> slot(int order, int i) { return farm().bouquet(order).slot_position(i); }
+    static std::wstring balloon_text(BouquetsScreen& screen)
+    {
+        auto* text = screen.flower_balloon() != nullptr
+                         ? dynamic_cast<oxlin::kite::StaticText*>(screen.flower_balloon()->content().get())
+                         : nullptr;
+        return text != nullptr ? text->text_spot().text() : L"(none)";
+    }
 
     std::shared_ptr<BouquetsScreen> screen_;
 };
@@ -112,12 +124,14 @@ TEST_F(BouquetsScreenTest, TheTutorialWalksTheFirstOrderWithDaisiesOnly)
         EXPECT_STREQ(dynamic_cast<ProductBouquetItem*>(screen.items().only_item())->product_name(), "p_romashka_1");
         system.calculate();
         ASSERT_NE(screen.flower_balloon(), nullptr) << "the take-a-flower hint";
-        // The rose cannot be lifted meanwhile.
+        EXPECT_EQ(balloon_text(screen), L"take one");
+        // The rose cannot be lifted meanwhile, and the hint says why.
         const BouquetItemPtr rose = flower("rose");
         move(rose->position.x, rose->position.y);
         manager.mInputProcessor->MouseDown(rose->position.x, rose->position.y, 1);
         EXPECT_EQ(screen.items().dragged_item(), nullptr);
         manager.mInputProcessor->MouseUp(rose->position.x, rose->position.y, 1);
+        EXPECT_EQ(balloon_text(screen), L"that one first");
         // Only the walk-through's slot takes it, even where another would fit.
         const Point2<int> at = screen.items().only_item()->position;
         move(at.x, at.y);
@@ -232,9 +246,12 @@ TEST_F(BouquetsScreenTest, FlowersSnapOnlyToAMatchingEmptySlotAndCompleteOrdersS
     manager.mInputProcessor->MouseUp(slot(1, 0).x, slot(1, 0).y, 1);
 
     const int money = game->money();
+    EXPECT_EQ(screen.money_caption().spot()->text(), L"money " + std::to_wstring(money));
     const BouquetItemPtr tulip = flower("tulip");
     drag(tulip->position, slot(1, 1));
     EXPECT_EQ(game->money(), money + 91) << "sold at once";
+    system.calculate();
+    EXPECT_EQ(screen.money_caption().spot()->text(), L"money " + std::to_wstring(money + 91)) << "seen to pay";
     EXPECT_EQ(farm().bouquet(1).placed_item(0), nullptr) << "refilled";
     EXPECT_EQ(screen.price_label(1)->text(), std::to_wstring(farm().bouquet(1).price()));
     EXPECT_EQ(corner(*screen.price_label(1)), Point2<int>(100, 192));

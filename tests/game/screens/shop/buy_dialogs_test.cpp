@@ -96,7 +96,8 @@ TEST_F(BuyDialogs, TheWidestTextSetsTheWidthAndPlacesTheButtons)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto dialog = buy_dialog(c.name, L"Red");
-        const int right = 20 + c.width;
+        // The description's offset from the left stays a margin on the right.
+        const int right = 20 + c.width + 20;
         EXPECT_EQ(dialog->name_position(), Point2<int>(20 + c.width / 2, 70));
         EXPECT_EQ(dialog->price_position(), Point2<int>(20 + c.width / 2, 90));
         EXPECT_EQ(dialog->description_spot().dimensions().width, 3 * 8) << "fitted to its text";
@@ -109,19 +110,19 @@ TEST_F(BuyDialogs, TheWidestTextSetsTheWidthAndPlacesTheButtons)
     }
 }
 
-// The buttons have no skin path to size them: they take their labels' size, or the player sees none.
-TEST_F(BuyDialogs, TheButtonsAreTheirLabelsSize)
+// The buttons are buttons of their own path, with the language's labels, inside the dialog and apart.
+TEST_F(BuyDialogs, TheButtonsCarryTheLanguagesLabelsInsideTheDialog)
 {
     auto& tables = oxlin::kite::testing_tables(oxlin::kite::get_skin());
     tables.set_text("root/button/buy/@label", L"Buy");
     tables.set_text("root/button/cancel/@label", L"Cancel");
     auto dialog = buy_dialog(L"Rose", L"Red");
     dialog->set_on_buy([] {});
-    EXPECT_EQ(dialog->buy_button().label(), L"Buy");
-    // The fixture's button font: 8 pixels a letter, 16 high.
-    EXPECT_EQ(dialog->buy_button().dimensions(), Dimensions2<int>(3 * 8, 16));
-    EXPECT_EQ(dialog->cancel_button().dimensions(), Dimensions2<int>(6 * 8, 16));
+    EXPECT_EQ(dialog->buy_button().text(), L"Buy");
+    EXPECT_EQ(dialog->cancel_button().text(), L"Cancel");
     EXPECT_GT(dialog->dimensions().height, dialog->buy_button().position().y) << "the buttons lie in the dialog";
+    EXPECT_LE(dialog->buy_button().position().x + dialog->buy_button().dimensions().width,
+              dialog->cancel_button().position().x);
 }
 
 TEST_F(BuyDialogs, BuyIsHiddenUntilGivenAndEnterBuysOnlyThen)
@@ -145,7 +146,7 @@ TEST_F(BuyDialogs, BuyIsHiddenUntilGivenAndEnterBuysOnlyThen)
     EXPECT_EQ(buys + cancels, 2);
 }
 
-TEST_F(BuyDialogs, TheDialogDrawsItsPictureCentredAndTextsInYellow)
+TEST_F(BuyDialogs, TheDialogDrawsItsPictureCentredAndTextsDarkOnTheCream)
 {
     auto dialog = buy_dialog(L"Rose", L"Red");
     font_->drawn.clear();
@@ -166,9 +167,10 @@ TEST_F(BuyDialogs, TheDialogDrawsItsPictureCentredAndTextsInYellow)
     EXPECT_EQ(font_->drawn[0].text, L"Rose");
     EXPECT_EQ(font_->drawn[0].x, 120 - 16) << "centred on its x";
     EXPECT_EQ(font_->drawn[0].y, 70 + 12) << "baseline at the ascent";
-    EXPECT_EQ(font_->drawn[0].color, Kite::Color(255, 255, 0));
+    // The layout gives no colours here: the dark defaults, read on the balloon's cream.
+    EXPECT_EQ(font_->drawn[0].color, Kite::Color(60, 40, 15));
     EXPECT_EQ(font_->drawn[1].text, L"9$");
-    EXPECT_EQ(font_->drawn[2].color, Kite::Color(255, 255, 255)) << "the description";
+    EXPECT_EQ(font_->drawn[2].color, Kite::Color(40, 30, 10)) << "the description";
 }
 
 TEST_F(BuyDialogs, SeedlingsCostTheSkilledPriceAndStandOnOneLine)

@@ -4,11 +4,13 @@
 // the first seedling; the buy dialog grows out of the press point; the seedling chooser blinks red for a seedling
 // the player cannot pay; the water dialog opens from a barrel; the editing mode shows the way map and selects an
 // obstacle. Each of those pictures is kept as a screenshot.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -180,6 +182,21 @@ protected:
             product->set_kind("p_romashka_1");
             game->add_item(product);
         }
+    }
+    // The readable check over the window now: its failures, one a line; the frame is kept as a screenshot, and a
+    // look that fails also with its boxes marked.
+    std::string read(const std::string& name)
+    {
+        namespace readable = oxlin::brackenfold::readable;
+        const readable::Look look = readable::take_look(*app.mWidgetManager, &system(), name);
+        const auto failures = readable::check(look);
+        std::string found;
+        for (const auto& f : failures)
+            found += readable::describe(name, f) + "\n";
+        screenshot(name);
+        if (!failures.empty())
+            readable::write_marked(fs::path(OX_SCREENSHOT_DIR) / (name + "_marked.png"), look, failures);
+        return found;
     }
     void set_water(int n)
     {
@@ -361,6 +378,39 @@ TEST_F(ShopOnOurData, TheFirstDaysBalloonsReadAndLieUnderTheGameMenusVeil)
     screenshot("shop_balloons_under_game_menu");
 }
 
+// The second day's shop as a player comes back to it: the well and the ridges on sale, flowers in the boxes, water
+// to buy. Each hint the shop queues is read as it stands, then the panel's own balloons beside the day's entries.
+TEST_F(ShopOnOurData, TheSecondDaysHintsAndBalloonsLeaveTheEntriesInSight)
+{
+    game->set_mark_by_day().apply(game, 1);
+    game->set_mark("first_vegetation");
+    farm().enable_buy_well(true);
+    session->user()->add_flag("can_buy_water");
+    game->set_money(1000);
+    for (int i = 0; i < 3; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    push_test_screen();
+    shop = std::make_shared<ShopScreenVira>(session.get(), [this] { ++days_started; });
+    system().push(shop);
+    std::string found;
+    int hints = 0;
+    for (int i = 0; i < 8; ++i) {
+        steps(20);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        found += read("shop_day_2_hint_" + std::to_string(hints++));
+        hint->request_close();
+    }
+    ASSERT_EQ(system().top(), shop) << stack_of(system());
+    steps(20);
+    found += read("shop_day_2");
+    EXPECT_TRUE(found.empty()) << found;
+}
+
 // The first visit to the bouquets screen, hint after hint: the readable check over each state finds no balloon
 // or tooltip over what it does not point at.
 TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
@@ -427,6 +477,86 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
     EXPECT_EQ(enabled_buttons_beside_dialog(), enabled_before);
 }
 
+// Every entry's dialog, opened as a player opens it, with the money to buy and without: a click on each of the
+// entries' buy buttons (the well, the second barrel, the box, the water of the barrel that stands, and a free ridge's
+// button once the pointer rests on that ridge). Each dialog reads: its texts against the balloon, its buttons as
+// buttons, its words inside it; then its own Cancel or Done closes it.
+TEST_F(ShopOnOurData, EveryEntrysDialogReadsWithAndWithoutTheMoney)
+{
+    game->set_mark_by_day().apply(game, 1);
+    farm().enable_buy_well(true);
+    session->user()->add_flag("can_buy_water");
+    set_water(1);
+    open_shop();
+    // The shown, enabled-or-greyed string buttons of the panel outside any dialog, by their words.
+    const auto buttons = [&](const std::function<bool(const std::wstring&)>& wanted, bool in_dialogs) {
+        std::vector<oxlin::kite::StringButton*> out;
+        const std::function<void(Kite::WidgetContainer&, bool)> walk = [&](Kite::WidgetContainer& c, bool dialog) {
+            for (Kite::Widget* w : c.mWidgets) {
+                oxlin::kite::Control* control = oxlin::kite::Control::from_widget(w);
+                if (control != nullptr && !control->is_visible())
+                    continue;
+                const bool inside = dialog || dynamic_cast<oxlin::kite::Tooltip*>(control) != nullptr;
+                if (auto* button = dynamic_cast<oxlin::kite::StringButton*>(control);
+                    button != nullptr && inside == in_dialogs && wanted(button->text()))
+                    out.push_back(button);
+                walk(*w, inside);
+            }
+        };
+        walk(*panel().widget(), false);
+        return out;
+    };
+    const auto is_buy = [](const std::wstring& t) { return t.rfind(L"Buy ", 0) == 0 || t == L"Water"; };
+    const auto is_close = [](const std::wstring& t) { return t == L"Cancel" || t == L"Done"; };
+    RidgesShopItem* ridges = panel().ridges_item();
+    ASSERT_NE(ridges, nullptr);
+    std::string found;
+    int dialogs = 0;
+    for (const int money : {5000, 0}) {
+        game->set_money(money);
+        steps(5);
+        // The entries' buy buttons, and the ridge's, which shows while the pointer rests on a free ridge.
+        std::vector<Point2<int>> presses;
+        for (auto* button : buttons(is_buy, false))
+            presses.push_back(centre(*button));
+        Point2<int> free_ridge(-1, -1);
+        for (const auto& node : ridges->nodes())
+            if (!node->installed()) {
+                free_ridge = node->centre();
+                break;
+            }
+        ASSERT_GE(free_ridge.x, 0) << "no ridge to buy";
+        for (int i = 0; i <= static_cast<int>(presses.size()); ++i) {
+            Point2<int> at;
+            if (i < static_cast<int>(presses.size())) {
+                at = presses[static_cast<std::size_t>(i)];
+            } else {
+                move(free_ridge.x, free_ridge.y);
+                steps(20);
+                const auto ridge_buttons = buttons([](const std::wstring& t) { return t == L"Buy a ridge"; }, false);
+                ASSERT_FALSE(ridge_buttons.empty()) << "the ridge's buy button";
+                at = centre(*ridge_buttons.front());
+            }
+            move(at.x, at.y);
+            steps(2);
+            click(at.x, at.y);
+            steps(15);
+            const auto closers = buttons(is_close, true);
+            if (closers.empty()) {
+                ADD_FAILURE() << "no dialog opened from " << at.x << ", " << at.y;
+                continue;
+            }
+            ++dialogs;
+            found += read("shop_dialog_" + std::to_string(dialogs) + (money > 0 ? "_money" : "_no_money"));
+            click_on(*closers.front());
+            steps(15);
+            EXPECT_TRUE(buttons(is_close, true).empty()) << "the dialog closes";
+        }
+    }
+    EXPECT_GE(dialogs, 8);
+    EXPECT_TRUE(found.empty()) << found;
+}
+
 TEST_F(ShopOnOurData, TheSeedlingChooserBlinksRedForASeedlingBeyondTheMoney)
 {
     game->set_money(0);
@@ -473,7 +603,15 @@ TEST_F(ShopOnOurData, TheWaterDialogOpensFromAnInstalledBarrel)
     steps(12);
     ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
     EXPECT_TRUE(panel().dialog()->is_visible());
-    screenshot("shop_water_dialog");
+    EXPECT_EQ(read("shop_water_dialog"), "");
+    // Without the money for one more bucket, its buttons greyed.
+    panel().close_dialog();
+    steps(10);
+    game->set_money(0);
+    click(618, 370);
+    steps(12);
+    ASSERT_NE(dynamic_cast<BuyWaterControl*>(panel().dialog_content()), nullptr);
+    EXPECT_EQ(read("shop_water_dialog_no_money"), "");
 }
 
 // Two rectangles, left-top and size, share a pixel.

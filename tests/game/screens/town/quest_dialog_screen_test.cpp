@@ -7,6 +7,7 @@
 #include "game/screens/town/quest_dialog_screen.h"
 #include "oxlin_kite/gui/controls/basic_button.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
+#include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"
 #include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "tests/game/screens/town/town_support.h"
@@ -222,17 +223,15 @@ TEST_F(QuestDialogTest, ALiveColourEditRecoloursTheAnswerButtons)
 {
     start_app(styles);
     auto screen = open(town_test::question(nullptr, {{L"WW", "", "", nullptr}}));
-    // The button draws its label once per state at every rebuild, the normal state first.
-    const auto normal_colour_after = [&](std::size_t from) {
-        for (std::size_t i = from; i < test_font->drawn.size(); ++i)
-            if (test_font->drawn[i].text == L"WW")
-                return test_font->drawn[i].color;
-        return Kite::Color(0, 0, 0, 0);
-    };
-    EXPECT_EQ(normal_colour_after(0), Kite::Color(20, 20, 20));
-    const std::size_t before = test_font->drawn.size();
+    const auto& buttons = screen->root_page().buttons();
+    ASSERT_EQ(buttons.size(), 1u);
+    const auto* answer = dynamic_cast<const oxlin::kite::StringButton*>(buttons[0].get());
+    ASSERT_NE(answer, nullptr) << "an answer is a button with a picture of its own";
+    const bool drawn = std::any_of(test_font->drawn.begin(), test_font->drawn.end(),
+                                   [](const auto& d) { return d.text == L"WW" && d.color == Kite::Color(20, 20, 20); });
+    EXPECT_TRUE(drawn) << "in the style's colour";
     edit("root/button_styles/normal", "normal_color", "255; 0; 0");
-    EXPECT_EQ(normal_colour_after(before), Kite::Color(255, 0, 0));
+    EXPECT_EQ(answer->drawn_color(0), Kite::Color(255, 0, 0));
 }
 
 TEST_F(QuestDialogTest, TheRollIsCentredAndOnlyPlainTalkersShowAPicture)

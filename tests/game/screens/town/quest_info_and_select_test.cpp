@@ -54,10 +54,10 @@ TEST_F(JournalTest, LinesForQuestsWithANoteInJournalOrder)
     QuestInfoScreen screen(&app, town.quest_manager());
     const std::vector<std::shared_ptr<oxlin::kite::StringSpot>> lines(screen.lines().begin(), screen.lines().end());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]->text(), L"Bees -> find the hive");
-    EXPECT_EQ(lines[1]->text(), L"Corn -> sow it");
-    EXPECT_EQ(lines[0]->color(), Kite::Color(0, 0, 255, 255));
-    EXPECT_EQ(lines[1]->color(), Kite::Color(0, 0, 0, 255));
+    EXPECT_EQ(lines[0]->text(), L"Bees: find the hive");
+    EXPECT_EQ(lines[1]->text(), L"Corn: sow it");
+    EXPECT_EQ(lines[0]->color(), Kite::Color(40, 100, 30, 255)) << "done";
+    EXPECT_EQ(lines[1]->color(), Kite::Color(40, 30, 10, 255));
     EXPECT_EQ(lines[0]->rect().top, 0);
     EXPECT_EQ(lines[0]->rect().left, 0);
     EXPECT_GT(lines[0]->dimensions().height, 0);

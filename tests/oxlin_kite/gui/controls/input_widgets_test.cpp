@@ -223,7 +223,9 @@ TEST_F(InputWidgets, ListBoxWithoutItsFontFails)
         ListBox list(&manager, "root/nofont");
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Font resource not found: root/nofont/font");
+        // Not declared by the manifest: told as the data's damage, the lookup kept after it.
+        EXPECT_NE(std::string(e.what()).find("is damaged: it does not declare"), std::string::npos) << e.what();
+        EXPECT_TRUE(std::string(e.what()).ends_with("(Font resource not found: root/nofont/font)")) << e.what();
     }
     EXPECT_TRUE(manager.mWidgets.empty());
 }
@@ -329,7 +331,9 @@ TEST_F(InputWidgets, SlideBarWithoutItsThumbFailsAndTakesNoId)
         Slidebar bar(&manager, "root/nothumb");
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Image resource not found: root/nothumb/thumb");
+        // Not declared by the manifest: told as the data's damage, the lookup kept after it.
+        EXPECT_NE(std::string(e.what()).find("is damaged: it does not declare"), std::string::npos) << e.what();
+        EXPECT_TRUE(std::string(e.what()).ends_with("(Image resource not found: root/nothumb/thumb)")) << e.what();
     }
     Slidebar after(&manager, nullptr, solid(4, 4, 0xFFFFFFFFu));
     EXPECT_EQ(after.id(), before.id() + 1);

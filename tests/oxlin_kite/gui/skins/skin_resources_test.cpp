@@ -4,6 +4,7 @@
 
 #include "animation/render/animation_render.h"
 #include "appframework/image/memory_image.h"
+#include "appframework/pak/damaged_data.h"
 #include "appframework/resources/resource_manager.h"
 #include "tests/oxlin_kite/gui/skins/animation_table.h"
 #include "tests/oxlin_kite/gui/skins/skin_test_support.h"
@@ -135,8 +136,12 @@ TEST_F(SkinResources, ById)
     try {
         skin->font("FONT_NONE");
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Font resource not found: FONT_NONE");
+    } catch (const Kite::DamagedGameData& e) {
+        // Declared nowhere: the manifest's damage, named with the lookup after it; one declared but not loaded
+        // (above) is the program's own mistake and stays a plain error.
+        EXPECT_NE(std::string(e.what()).find("\"" + resource_manifest_path() + "\" is damaged"), std::string::npos)
+            << e.what();
+        EXPECT_TRUE(std::string(e.what()).ends_with("(Font resource not found: FONT_NONE)")) << e.what();
     }
 
     // The manifest's fonts under their paths, found in either spelling and any letter case.
@@ -172,7 +177,8 @@ TEST_F(SkinResources, GroupLoads)
     try {
         skin->load_resources("Broken");
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const Kite::DamagedGameData& e) {
+        // The data's fault, whoever asked for the group: a saved game being restored must not be blamed for it.
         EXPECT_STREQ(e.what(), "Failed to load: Broken");
     }
     oxlin::error_log.set_sink(old_sink);
