@@ -36,7 +36,7 @@ test: deps
 # The tests of the threaded areas under ThreadSanitizer, in place of AddressSanitizer. The playthroughs run the
 # whole game: its loader threads, the resource manager's ruler, the cursor thread, video decoding, downloads, the
 # loading screen's worker and the audio output's feeder; the crash areas run the call-stack walker and the reporter.
-TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^video.vp8$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^platform.audio$$|^platform.debug$$|^oxlin.core$$|^oxlin.crash$$|^oxlin.utils$$|^appframework.resources$$|^appframework.sound$$|^appframework.music$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$|^game.screens.front$$|^appframework.image$$|^appframework.d3d$$|^oxlin_kite.app$$|^game.app$$|^game.playthrough$$
+TSAN_LABELS ?= ^resources$$|^animation.scene$$|^video.theora$$|^video.vp8$$|^gl$$|^appframework.app$$|^appframework.net$$|^platform.threads$$|^platform.audio$$|^platform.debug$$|^oxlin.core$$|^oxlin.crash$$|^oxlin.utils$$|^appframework.resources$$|^appframework.sound$$|^appframework.music$$|^oxlin_kite.resources$$|^game.session$$|^game.bugs$$|^game.screens.front$$|^appframework.image$$|^appframework.d3d$$|^oxlin_kite.app$$|^game.app$$|^game.services$$|^game.playthrough$$
 tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DOX_TSAN=ON -DOX_TESTS=ON -DOX_WERROR=$(WERROR)

@@ -10,7 +10,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/game_harness.h"
 #include "fuzz/support/refusals.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/session/exp_table.h"
 #include "game/session/game.h"
 #include "game/session/saved_games.h"

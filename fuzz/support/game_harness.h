@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 
 namespace ox_fuzz {
 

@@ -3,9 +3,11 @@
 #include "appframework/image/graphics.h"
 #include "appframework/pak/pak_interface.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 #include "game/app/program.h"
-#include "game/app/user_options.h"
+#include "game/services/game_clock.h"
+#include "game/services/user_options.h"
+#include "game/session/game.h"
 #include "game/screens/common/message_screen.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/app/app_paths.h"
@@ -160,6 +162,9 @@ void ViraScreenSystem::after_calculate()
 App::App()
 {
     the_app = this;
+    set_instance(this);
+    set_game_time_app(this);
+    set_weapon_cursor_shower([this](const std::string& cursor) { cursor_manager().set_weapon_cursor(cursor); });
     if (PakInterface* paks = kite::pak_interface())
         paks->AddPakFile("xml.pak");
     mCompanyName = "Oxlinworks";
@@ -174,8 +179,12 @@ App::App()
 
 App::~App()
 {
-    if (the_app == this)
+    if (the_app == this) {
         the_app = nullptr;
+        set_instance(nullptr);
+        set_game_time_app(nullptr);
+        set_weapon_cursor_shower(nullptr);
+    }
 }
 
 App* App::instance() { return the_app; }
@@ -248,5 +257,17 @@ std::int32_t App::post_shutdown_callback(std::function<void()> callback)
 }
 
 void App::cancel_shutdown_callback(std::int32_t id) { shutdown_callbacks_.erase(id); }
+
+void App::apply_user_options()
+{
+    SetMusicVolume(static_cast<double>(music_volume_option()) / 100.0);
+    SetSfxVolume(static_cast<double>(sound_volume_option()) / 100.0);
+    // The framework always offers acceleration, so asking for it is the option itself.
+    const bool accelerated = acceleration_option();
+    const bool windowed = !full_screen_option();
+    if (auto* screens = dynamic_cast<kite::ScreenSystem*>(screen_system()))
+        screens->switch_screen_mode(windowed, accelerated);
+    apply_custom_cursor_option();
+}
 
 } // namespace oxlin::brackenfold

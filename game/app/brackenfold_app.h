@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/sound/music_player.h"
@@ -46,10 +47,8 @@ private:
     std::unique_ptr<CursorCtrl> cursor_control_;
 };
 
-class App : public kite::App {
+class App : public kite::App, public GameApplication {
 public:
-    static constexpr const char* product_version = "1.028";
-
     App();
     ~App() override;
 
@@ -63,12 +62,13 @@ public:
     bool wants_to_quit() override;
     screens::ScreenSystem* create_screen_system() override;
 
-    CursorManager& cursor_manager() { return cursor_manager_; }
-    kite::MusicPlayer& music_player() { return music_player_; }
-    void set_focus_lost(bool lost) { focus_lost_ = lost; }
-    bool is_focus_lost() const { return focus_lost_; }
-    // Turns the custom cursors on or off by the user option "options/@custom_cursor".
-    void apply_custom_cursor_option();
+    kite::App& framework_app() override { return *this; }
+    CursorManager& cursor_manager() override { return cursor_manager_; }
+    kite::MusicPlayer& music_player() override { return music_player_; }
+    void set_focus_lost(bool lost) override { focus_lost_ = lost; }
+    bool is_focus_lost() const override { return focus_lost_; }
+    void apply_custom_cursor_option() override;
+    void apply_user_options() override;
 
     // Called after each frame the application base has presented; the program notes its first frame by it.
     void set_frame_presented_callback(std::function<void()> callback) { frame_presented_ = std::move(callback); }

@@ -19,12 +19,12 @@
 #include "appframework/pak/pak_interface.h"
 #include "animation/file/animation_loading.h"
 #include "appframework/raster/rasterizer.h"
-#include "game/app/background_patches_downloader.h"
-#include "game/app/data_location.h"
+#include "game/session/background_patches_downloader.h"
+#include "game/services/data_location.h"
 #include "game/app/brackenfold_app.h"
 #include "game/app/program_testing.h"
-#include "game/app/resource_manager.h"
-#include "game/app/user_options.h"
+#include "game/services/resource_manager.h"
+#include "game/services/user_options.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/loading_screen.h"
@@ -309,7 +309,7 @@ int run_game(HINSTANCE instance)
         set_common_skin_path(kite::data_root() + "/common_skin.xml");
         kite::create_common_skin(app->resource_manager());
         step("user options");
-        apply_user_options(*app);
+        app->apply_user_options();
 
         step("title");
         app->mTitle = kite::get_skin().get_text("root/app/@title");

@@ -20,7 +20,7 @@ extern LogChannel main_log;
 
 int run_game(HINSTANCE instance);
 
-// The text shown when none of the folders tried (game/app/data_location.h) holds a readable "xml.pak" or the
+// The text shown when none of the folders tried (game/services/data_location.h) holds a readable "xml.pak" or the
 // folder "xml".
 std::string missing_data_message(const std::vector<std::string>& folders);
 

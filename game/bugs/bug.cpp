@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
 #include "game/session/game.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"

@@ -8,7 +8,7 @@
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/helper/helper_target.h"
 #include "game/vira/direction.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"

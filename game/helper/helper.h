@@ -19,7 +19,7 @@
 #include "game/helper/helper_brain.h"
 #include "game/vira/visual_object.h"
 #include "game/vira/way_map.h"
-#include "game/app/game_clock.h"
+#include "game/services/game_clock.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::io {

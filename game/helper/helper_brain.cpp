@@ -16,7 +16,7 @@
 #include "game/items/product.h"
 #include "game/items/vegetation.h"
 #include "game/session/game.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

@@ -11,7 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/vira/way_map.h"
-#include "game/app/game_clock.h"
+#include "game/services/game_clock.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::brackenfold {

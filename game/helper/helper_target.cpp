@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/bonuses.h"

@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"

@@ -1,6 +1,6 @@
 #include "game/items/item_document.h"
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold::item_document {

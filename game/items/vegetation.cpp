@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/items/item_record.h"
 #include "game/items/product.h"
 #include "game/items/water.h"
@@ -12,7 +12,7 @@
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "game/vira/controllers.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"

@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/items/item_record.h"
 #include "game/items/items_testing.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
 
 namespace oxlin::brackenfold {

@@ -4,7 +4,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/brackenfold_app.h"
 #include "game/helper/helper.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
@@ -66,13 +65,21 @@ Game::Game(const std::string& name)
     tutorial_manager_.enqueue("town_location_1", "town_talker");
 }
 
+namespace {
+
+std::function<void(const std::string&)> weapon_cursor_shower;
+
+} // namespace
+
+void set_weapon_cursor_shower(std::function<void(const std::string&)> show) { weapon_cursor_shower = std::move(show); }
+
 void Game::set_weapon(const boost::shared_ptr<Weapon>& weapon)
 {
     weapon_ = weapon;
     if (session_ == nullptr || !weapon)
         return;
-    if (App* app = App::instance())
-        app->cursor_manager().set_weapon_cursor(weapon->cursor());
+    if (weapon_cursor_shower)
+        weapon_cursor_shower(weapon->cursor());
 }
 
 Game::Game() : inventory_(this)

@@ -9,6 +9,7 @@
 //
 // Its saved form, the body of the ".game" file, is written and read by write_game and read_game (saved_games.h).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +45,9 @@ class SimpleTown;
 class Vegetation;
 class Vira;
 class Weapon;
+
+// Shows a weapon's cursor for attacks: the game's application sets it while it lives (none: nothing to show).
+void set_weapon_cursor_shower(std::function<void(const std::string&)> show);
 
 class Game {
 public:

@@ -10,7 +10,7 @@
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
 #include "game/items/weapon.h"
-#include "game/session/saved_flags.h"
+#include "game/services/saved_flags.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"

@@ -9,7 +9,7 @@
 #include "appframework/image/image.h"
 #include "game/session/game.h"
 #include "game/shop/bouquet_data.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"

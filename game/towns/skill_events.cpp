@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/towns/skill_records.h"
 #include "game/towns/skills.h"
 #include "oxlin/io/stream.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/towns/skill_records.h"
 #include "oxlin/io/stream.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"

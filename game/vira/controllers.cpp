@@ -7,7 +7,7 @@
 #include "game/items/item_record.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"

@@ -8,7 +8,7 @@
 #include <pugixml.hpp>
 
 #include "appframework/image/image.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/water.h"
 #include "game/session/game.h"

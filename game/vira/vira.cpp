@@ -4,7 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/vegetation.h"

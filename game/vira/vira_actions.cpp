@@ -17,7 +17,7 @@
 #include "game/session/game.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

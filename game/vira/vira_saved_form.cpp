@@ -10,13 +10,13 @@
 
 #include <pugixml.hpp>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
 #include "game/screens/farm/well_control.h"
-#include "game/session/saved_flags.h"
+#include "game/services/saved_flags.h"
 #include "game/shop/bouquet_data.h"
 #include "game/vira/controllers.h"
 #include "game/vira/obstacle.h"

@@ -1,7 +1,7 @@
 #include "game/screens/common/message_screen.h"
 
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"

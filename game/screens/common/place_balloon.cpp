@@ -1,6 +1,6 @@
 #include "game/screens/common/place_balloon.h"
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/text_tooltip.h"

@@ -5,7 +5,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/gui/controls/control_holders.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "kite_base/properties/value_updater.h"

@@ -1,9 +1,12 @@
 #include "game/screens/common/tutorial_actions.h"
 
-#include "game/app/brackenfold_app.h"
+#include "appframework/app/kite_app_base.h"
 #include "game/items/vegetation.h"
+#include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/session/game.h"
 #include "game/vira/ridge.h"
+#include "oxlin_kite/app/app.h"
 
 namespace oxlin::brackenfold {
 
@@ -45,7 +48,7 @@ bool water_tutorial_plant(Game& game, const math::Point2<int>& point)
 
 void show_cursor_kind(kite::App* app, int kind)
 {
-    if (auto* game_app = dynamic_cast<App*>(app))
+    if (GameApplication* game_app = GameApplication::of(app))
         game_app->cursor_manager().set_cursor(kind);
 }
 

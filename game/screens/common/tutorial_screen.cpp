@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/blink_control.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"

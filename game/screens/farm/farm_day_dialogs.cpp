@@ -1,10 +1,11 @@
 #include "game/screens/farm/farm_day_dialogs.h"
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/session_screens.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/front/options_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -13,6 +14,7 @@
 #include "game/vira/vira.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/events.h"
@@ -192,7 +194,7 @@ kite::EventHandleResult PauseScreen::InputHandler::on_event(const kite::events::
     const bool resume = (dynamic_cast<const kite::SelectReleaseEvent*>(&event) != nullptr && !event.is_handled()) ||
                         (key != nullptr && key->key_code() == 32);
     if (resume) {
-        if (auto* game_app = dynamic_cast<App*>(app_))
+        if (GameApplication* game_app = GameApplication::of(app_))
             game_app->set_focus_lost(false);
         pop(screen_->screen_system());
     }

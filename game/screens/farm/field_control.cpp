@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/fonts/font.h"
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/graphics.h"
-#include "game/app/brackenfold_app.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
 #include "game/items/vegetation.h"
 #include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/farm/hint_layer.h"
 #include "game/screens/farm/well_control.h"
@@ -23,6 +24,7 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/sys_font_cache.h"
 #include "oxlin_kite/gui/screens/events.h"
 #include "kite_base/properties/property_manager_selecter.h"
@@ -35,14 +37,14 @@ namespace {
 // application empties when it goes (a font outliving the application would free its pictures into a dead one).
 std::shared_ptr<Kite::SysFont> wave_font() { return kite::SysFontCache::instance().get("Times New Roman", 14); }
 
-App* game_app(Vira* farm)
+GameApplication* game_app(Vira* farm)
 {
     Game* game = farm != nullptr ? farm->game() : nullptr;
     GameSession* session = game != nullptr ? game->session() : nullptr;
     if (session != nullptr)
-        if (auto* app = dynamic_cast<App*>(session->app()))
+        if (GameApplication* app = GameApplication::of(session->app()))
             return app;
-    return App::instance();
+    return GameApplication::instance();
 }
 
 void thick_path(Kite::Graphics* g, const WayMap& map, const WayMap::Path& path)
@@ -94,7 +96,7 @@ void FieldControl::ask_cursor(int kind)
         return;
     cursor_kind_ = kind;
     ++cursor_requests_;
-    if (App* app = game_app(vira_))
+    if (GameApplication* app = game_app(vira_))
         app->cursor_manager().set_cursor(kind);
 }
 

@@ -3,11 +3,12 @@
 #include <map>
 #include <set>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/image/image.h"
-#include "game/app/brackenfold_app.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
@@ -24,12 +25,14 @@
 #include "game/vira/ridge.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "oxlin_kite/gui/screens/events.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
+#include "oxlin_kite/sound/music_player.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
 
@@ -37,29 +40,29 @@ namespace oxlin::brackenfold {
 
 namespace {
 
-App* app_of(GameSession* session)
+GameApplication* app_of(GameSession* session)
 {
     if (session != nullptr)
-        if (auto* app = dynamic_cast<App*>(session->app()))
+        if (GameApplication* app = GameApplication::of(session->app()))
             return app;
-    return App::instance();
+    return GameApplication::instance();
 }
 
 // The farm day covers the window: a layout that gives the screen no size of its own gets the window's, written
 // before the root control reads it (the root's own default is the small square of every unsized control).
 const char* window_sized_layout(GameSession* session, const char* path)
 {
-    if (App* application = app_of(session))
-        if (application->Width() > 0 && application->Height() > 0) {
+    if (GameApplication* game_app = app_of(session))
+        if (kite::App& application = game_app->framework_app(); application.Width() > 0 && application.Height() > 0) {
             kite::KitePropertyHolder layout(path, kite::lang_property_manager_id);
-            layout.get_dimensions("dimensions", math::Dimensions2<int>(application->Width(), application->Height()));
+            layout.get_dimensions("dimensions", math::Dimensions2<int>(application.Width(), application.Height()));
         }
     return path;
 }
 
 } // namespace
 
-GameScreen::InputHandler::InputHandler(kite::Control& parent, App* app)
+GameScreen::InputHandler::InputHandler(kite::Control& parent, GameApplication* app)
     : kite::Control(parent, std::string(), kite::lang_property_manager_id), app_(app)
 {
 }
@@ -84,7 +87,7 @@ GameScreen::GameScreen(GameSession* session)
 {
     step_ = frame_step();
     input_handler_ = std::make_shared<InputHandler>(control(), app());
-    App* application = app();
+    GameApplication* application = app();
     if (application != nullptr)
         application->set_focus_lost(false);
     if (farm_ != nullptr)
@@ -106,12 +109,12 @@ GameScreen::~GameScreen()
     pause_screen_.reset();
 }
 
-App* GameScreen::app() const { return app_of(session_); }
+GameApplication* GameScreen::app() const { return app_of(session_); }
 
 float GameScreen::frame_step() const
 {
-    if (App* application = app())
-        return static_cast<float>(application->frame_time_ms()) / 1000.0f;
+    if (GameApplication* application = app())
+        return static_cast<float>(application->framework_app().frame_time_ms()) / 1000.0f;
     return 0.032f;
 }
 
@@ -127,7 +130,7 @@ void GameScreen::on_shown()
             }
         }
     }
-    if (App* application = app()) {
+    if (GameApplication* application = app()) {
         application->music_player().load_playlist("data/music/game_list.txt");
         application->music_player().set_mode(1);
         application->music_player().play();
@@ -137,7 +140,7 @@ void GameScreen::on_shown()
 void GameScreen::on_hidden()
 {
     BFBasicScreen::on_hidden();
-    if (App* application = app()) {
+    if (GameApplication* application = app()) {
         application->music_player().load_playlist("data/music/menu_list.txt");
         application->music_player().play();
     }
@@ -248,13 +251,13 @@ void GameScreen::on_calculate()
 
 void GameScreen::update_pause()
 {
-    App* application = app();
+    GameApplication* application = app();
     if (application == nullptr || !application->is_focus_lost()) {
         pause_screen_.reset();
         return;
     }
     if (!pause_screen_ && is_top()) {
-        pause_screen_ = std::make_shared<PauseScreen>(application);
+        pause_screen_ = std::make_shared<PauseScreen>(&application->framework_app());
         if (screen_system() != nullptr)
             screen_system()->push_overlay(pause_screen_);
     }

@@ -25,7 +25,7 @@ class Tooltip;
 
 namespace oxlin::brackenfold {
 
-class App;
+class GameApplication;
 class ContinueDayScreen;
 class Game;
 class GameMenuScreen;
@@ -41,12 +41,12 @@ public:
     // Space pauses the game at the next calculation; the key still goes on to the other controls.
     class InputHandler : public kite::Control {
     public:
-        InputHandler(kite::Control& parent, App* app);
+        InputHandler(kite::Control& parent, GameApplication* app);
         kite::EventFilterResult wants_event(const kite::events::Event& event) override;
         kite::EventHandleResult on_event(const kite::events::Event& event) override;
 
     private:
-        App* app_;
+        GameApplication* app_;
     };
 
     struct SkillNotice {
@@ -89,7 +89,7 @@ public:
     const std::shared_ptr<Kite::Image>& background() const { return background_; }
 
 private:
-    App* app() const;
+    GameApplication* app() const;
     float frame_step() const;
     // A hint balloon with the skin text, pointing at the target plus the offset of the property node.
     std::unique_ptr<kite::Tooltip> make_balloon(const std::string& text_path, const std::string& offset_node,

@@ -6,7 +6,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "kite_base/properties/value_updater.h"

@@ -19,7 +19,7 @@
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "game/towns/tutorial_manager.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/string_spot.h"

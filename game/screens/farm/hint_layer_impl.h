@@ -12,7 +12,7 @@
 #include "game/screens/farm/heart_progress.h"
 #include "game/screens/farm/hint_layer.h"
 #include "game/session/game_events.h"
-#include "game/app/game_clock.h"
+#include "game/services/game_clock.h"
 #include "game/vira/serial_number.h"
 #include "oxlin/utils/math.h"
 

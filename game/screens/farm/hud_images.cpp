@@ -1,6 +1,6 @@
 #include "game/screens/farm/hud_images.h"
 
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/gui/skins/skin.h"
 
 namespace oxlin::brackenfold {

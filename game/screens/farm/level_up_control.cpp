@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/progress_spot.h"

@@ -8,7 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "appframework/pak/damaged_data.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/bugs/bug.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
 #include "game/screens/front/loading_screen_core.h"

@@ -8,7 +8,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen_testing.h"

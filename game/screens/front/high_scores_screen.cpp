@@ -1,10 +1,10 @@
 #include "game/screens/front/high_scores_screen.h"
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/fonts/font.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/front/screen_layout.h"
 #include "oxlin_kite/app/app.h"

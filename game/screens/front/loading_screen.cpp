@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "appframework/app/kite_app_base.h"
 #include "appframework/pak/damaged_data.h"
-#include "game/app/brackenfold_app.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/front/loading_screen_core.h"
 #include "game/screens/front/loading_screen_testing.h"
 #include "game/screens/front/main_menu_screen.h"
 #include "game/session/game_session.h"
 #include "oxlin/core/exception.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/screens/screen_system.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "oxlin_kite/resources/resource_manager.h"
@@ -157,7 +159,7 @@ void finish_start_up_loading(GameSession* session)
 {
     session->screen_system()->pop_top();
     show_main_menu(session);
-    if (auto* app = dynamic_cast<App*>(session->app()))
+    if (GameApplication* app = GameApplication::of(session->app()))
         app->apply_custom_cursor_option();
 }
 

@@ -5,7 +5,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"

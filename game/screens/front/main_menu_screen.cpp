@@ -3,9 +3,9 @@
 #include <string>
 
 #include "appframework/image/image.h"
-#include "game/app/background_patches_downloader.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/session/background_patches_downloader.h"
+#include "game/services/resource_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/high_scores_screen.h"
@@ -13,6 +13,7 @@
 #include "game/screens/front/user_screens.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/screens/screen_control.h"
@@ -58,7 +59,7 @@ MainMenuScreen::MainMenuScreen(GameSession* session)
     exit_->set_text(skin.get_text("root/button/menu_exit/@label"));
     highscores_->set_on_pressed([this] { on_highscores(); });
     highscores_->set_text(skin.get_text("root/button/menu_highscores/@label"));
-    version_->set_text(ansi_to_wstring(App::product_version));
+    version_->set_text(ansi_to_wstring(GameApplication::product_version));
     version_->set_on_pressed([this] { on_version(); });
     logoff_->set_on_pressed([this] { on_logoff(); });
 

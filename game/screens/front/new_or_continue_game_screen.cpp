@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"

@@ -1,13 +1,14 @@
 #include "game/screens/front/options_screen.h"
 
 #include "appframework/app/kite_app_base.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/user_options.h"
+#include "game/screens/common/game_application.h"
+#include "game/services/user_options.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/screen_layout.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"
+#include "oxlin_kite/sound/music_player.h"
 #include "oxlin_kite/gui/controls/control_holders.h"
 #include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
@@ -135,8 +136,8 @@ void OptionsScreen::apply_options()
     set_full_screen_option(full_screen_->is_checked());
     set_custom_cursor_option(custom_cursor_->is_checked());
     set_game_warnings_option(game_warnings_->is_checked());
-    if (auto* game_app = dynamic_cast<App*>(app_))
-        apply_user_options(*game_app);
+    if (GameApplication* game_app = GameApplication::of(app_))
+        game_app->apply_user_options();
 }
 
 void OptionsScreen::on_ok()
@@ -157,7 +158,7 @@ void OptionsScreen::on_check_changed(bool) { apply_options(); }
 void OptionsScreen::on_music_slider(int percent)
 {
     kite::set_music_volume(percent);
-    if (auto* game_app = dynamic_cast<App*>(app_)) {
+    if (GameApplication* game_app = GameApplication::of(app_)) {
         const kite::MusicPlayer& player = game_app->music_player();
         if (player.is_playing() && !player.is_paused())
             return;

@@ -2,7 +2,7 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
 #include "oxlin_kite/gui/controls/text_spot_prop.h"
 #include "oxlin_kite/gui/screens/screen_system.h"

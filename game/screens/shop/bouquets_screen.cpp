@@ -6,10 +6,10 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
-#include "game/app/brackenfold_app.h"
+#include "game/screens/common/game_application.h"
 #include "game/items/product.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/shop/sell_products_control.h"
@@ -18,8 +18,9 @@
 #include "game/session/users.h"
 #include "game/shop/bouquet_data.h"
 #include "game/shop/bouquet_items.h"
-#include "game/vira/field_geometry.h"
+#include "game/services/field_geometry.h"
 #include "game/vira/vira.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/string_spot.h"
@@ -145,8 +146,8 @@ void BouquetsScreen::InputHandler::on_position(const math::Point2<int>& point)
 
 BouquetsScreen::BouquetsScreen(GameSession* session) : BFBasicScreen(nullptr, bouquets_skin), session_(session)
 {
-    if (App* app = App::instance())
-        frame_time_ = static_cast<float>(app->frame_time_ms()) / 1000.0f;
+    if (GameApplication* app = GameApplication::instance())
+        frame_time_ = static_cast<float>(app->framework_app().frame_time_ms()) / 1000.0f;
     else if (Kite::KiteAppBase* base = Kite::GetKiteApp())
         frame_time_ = static_cast<float>(base->mFrameTime) / 1000.0f;
     kite::ScreenControl& root = control();

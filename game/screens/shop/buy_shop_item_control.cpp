@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/fonts/font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"

@@ -5,7 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/vegetation.h"

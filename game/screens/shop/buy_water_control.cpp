@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/water.h"
 #include "game/screens/common/number_format.h"

@@ -7,7 +7,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/items/item_document.h"
 #include "game/items/vegetation.h"
 #include "game/screens/common/number_format.h"

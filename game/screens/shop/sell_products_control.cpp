@@ -3,7 +3,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/product.h"

@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 #include "appframework/app/kite_app_base.h"
 #include "game/screens/common/number_format.h"
 #include "game/session/game.h"

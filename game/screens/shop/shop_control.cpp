@@ -10,8 +10,9 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
+#include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/farm/item_stat_control.h"
@@ -27,6 +28,7 @@
 #include "game/vira/vira.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/profiler.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/basic_button.h"
 #include "oxlin_kite/gui/controls/control_impl.h"
 #include "oxlin_kite/gui/controls/statics.h"
@@ -200,7 +202,7 @@ void ShopControl::on_draw(Kite::Graphics* g)
 void ShopControl::set_cursor(int kind)
 {
     cursor_kind_ = kind;
-    if (App* app = App::instance())
+    if (GameApplication* app = GameApplication::instance())
         app->cursor_manager().set_cursor(kind);
 }
 

@@ -12,7 +12,7 @@
 #include "appframework/fonts/font.h"
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/graphics.h"
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/shop/shop_control.h"

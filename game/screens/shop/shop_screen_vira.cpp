@@ -1,9 +1,11 @@
 #include "game/screens/shop/shop_screen_vira.h"
 
-#include "game/app/needed_font.h"
+#include "appframework/app/kite_app_base.h"
+#include "game/services/user_options.h"
+#include "game/services/needed_font.h"
 #include "appframework/image/image.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/user_options.h"
+#include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/items/water.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
@@ -14,6 +16,7 @@
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"
+#include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/control_holders.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "oxlin_kite/gui/controls/string_button.h"
@@ -32,11 +35,11 @@ const char* const first_vegetation_flag = "first_vegetation";
 
 float frame_step_of(GameSession* session)
 {
-    App* app = session != nullptr ? dynamic_cast<App*>(session->app()) : nullptr;
+    GameApplication* app = session != nullptr ? GameApplication::of(session->app()) : nullptr;
     if (app == nullptr)
-        app = App::instance();
+        app = GameApplication::instance();
     if (app != nullptr)
-        return static_cast<float>(app->frame_time_ms()) / 1000.0f;
+        return static_cast<float>(app->framework_app().frame_time_ms()) / 1000.0f;
     return 0.032f;
 }
 
@@ -178,7 +181,7 @@ void ShopScreenVira::on_calculate()
     if (shop_control_)
         shop_control_->update(frame_step_);
     if (editing_)
-        if (App* app = App::instance(); app != nullptr && app->cursor_manager().kind() != 1)
+        if (GameApplication* app = GameApplication::instance(); app != nullptr && app->cursor_manager().kind() != 1)
             app->cursor_manager().set_cursor(1);
     Game* game = game_of(game_session_);
     if (!is_top() || game == nullptr)
@@ -216,8 +219,8 @@ void ShopScreenVira::show_start_day_balloon()
         text->set_font(font);
     text->set_color(start_balloon_holder_->get_color("color", Kite::Color(0, 0, 0)));
     text->set_text(kite::get_skin().get_text("root/tutorial/@start_day_baloon"));
-    App* app = App::instance();
-    text->set_dimensions(math::Dimensions2<int>(app != nullptr ? app->Width() : 800, 0));
+    GameApplication* app = GameApplication::instance();
+    text->set_dimensions(math::Dimensions2<int>(app != nullptr ? app->framework_app().Width() : 800, 0));
     text->fit_dimensions_to_text();
     start_balloon_->flip_vertically();
     start_balloon_->set_content(text);

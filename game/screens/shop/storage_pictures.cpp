@@ -5,7 +5,7 @@
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/controls_holder.h"
 #include "game/vira/change_capacity_object.h"
 #include "game/vira/linear_tween.h"

@@ -8,8 +8,8 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "game/app/game_documents.h"
-#include "game/app/resource_manager.h"
+#include "game/services/game_documents.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/shop_control.h"

@@ -2,7 +2,7 @@
 
 #include "appframework/app/kite_app_base.h"
 #include "appframework/widgets/widget_container.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"

@@ -1,6 +1,6 @@
 #include "game/screens/town/select_quest_dialog_screen.h"
 
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/session_screens.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/app/app.h"

@@ -8,8 +8,9 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_container.h"
-#include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
+#include "game/screens/common/cursor_manager.h"
+#include "game/screens/common/game_application.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"
@@ -293,13 +294,13 @@ TownScreen::~TownScreen()
 
 void TownScreen::set_cursor(int kind)
 {
-    if (auto* app = dynamic_cast<App*>(session_->app()))
+    if (GameApplication* app = GameApplication::of(session_->app()))
         app->cursor_manager().set_cursor(kind);
 }
 
 int TownScreen::cursor_kind() const
 {
-    if (auto* app = dynamic_cast<App*>(session_->app()))
+    if (GameApplication* app = GameApplication::of(session_->app()))
         return app->cursor_manager().kind();
     return 0;
 }

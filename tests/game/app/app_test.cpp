@@ -10,10 +10,11 @@
 
 #include "appframework/app/crash_app.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
 #include "game/items/weapon.h"
 #include "game/screens/common/bf_basic_screen.h"
+#include "game/screens/common/game_application.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
@@ -26,6 +27,7 @@ using game_app_test::GameApp;
 using game_app_test::GameAppTest;
 using oxlin::brackenfold::App;
 using oxlin::brackenfold::BFBasicScreen;
+using oxlin::brackenfold::GameApplication;
 using oxlin::brackenfold::ViraScreenSystem;
 
 // The system's cursor display counter (the cursor shows while it is 0 or more).
@@ -46,9 +48,16 @@ TEST_F(GameAppTest, NamesTheProductAndIsTheGameApplicationWhileItLives)
         EXPECT_EQ(app.mTitle, L"Brackenfold");
         EXPECT_EQ(app.mRegKey, "Oxlinworks\\Brackenfold");
         EXPECT_EQ(App::instance(), &app);
+        // The screens reach it by what they ask of it, from the framework application they are given.
+        EXPECT_EQ(GameApplication::instance(), &app);
+        EXPECT_EQ(GameApplication::of(&app), &app);
+        EXPECT_EQ(&GameApplication::of(&app)->framework_app(), &app);
+        EXPECT_EQ(&GameApplication::instance()->cursor_manager(), &app.cursor_manager());
+        EXPECT_EQ(GameApplication::of(nullptr), nullptr);
         EXPECT_FALSE(app.is_focus_lost());
     }
     EXPECT_EQ(App::instance(), nullptr);
+    EXPECT_EQ(GameApplication::instance(), nullptr);
 }
 
 TEST_F(GameAppTest, TheCrashHandlerAsksTheLiveApplicationAndNoneOnceItIsGone)
@@ -141,21 +150,26 @@ TEST_F(GameAppTest, AWeaponChangeShowsItsCursorOnceTheGameHasASession)
     dir.write("xml/locations/items.xml",
               R"(<weapons><axe attack="2" cursor="axe_cursor"/><club attack="3" cursor="club_cursor"/></weapons>)");
     {
-        GameApp app;
         oxlin::brackenfold::Game game;
+        oxlin::brackenfold::GameSession session(nullptr);
         auto axe = boost::make_shared<oxlin::brackenfold::Weapon>();
         axe->load_kind("axe");
+        {
+            GameApp app;
+            game.set_weapon(axe);
+            EXPECT_EQ(game.weapon(), axe.get());
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), ""); // no session: only stored
+
+            game.attach_session(&session);
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), "axe_cursor");
+            auto club = boost::make_shared<oxlin::brackenfold::Weapon>();
+            club->load_kind("club");
+            game.set_weapon(club);
+            EXPECT_EQ(app.cursor_manager().weapon_cursor(), "club_cursor");
+        }
+        // The application gone, a weapon change is only stored: nothing reaches its cursor manager any more.
         game.set_weapon(axe);
         EXPECT_EQ(game.weapon(), axe.get());
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), ""); // no session: only stored
-
-        oxlin::brackenfold::GameSession session(nullptr);
-        game.attach_session(&session);
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "axe_cursor");
-        auto club = boost::make_shared<oxlin::brackenfold::Weapon>();
-        club->load_kind("club");
-        game.set_weapon(club);
-        EXPECT_EQ(app.cursor_manager().weapon_cursor(), "club_cursor");
         game.attach_session(nullptr);
     }
     oxlin::brackenfold::testing::reset_item_caches();

@@ -10,7 +10,7 @@
 
 #include "appframework/codecs/image_files.h"
 #include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "kite_base/files/application_paths.h"
 #include "tests/oxlin_kite/app/app_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/app/command_line.h"
-#include "game/app/data_location.h"
+#include "game/services/data_location.h"
 #include "game/app/program.h"
 #include "tests/game/app/program_support.h"
 #include "tests/support/temp_dir.h"

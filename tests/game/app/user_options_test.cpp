@@ -2,7 +2,8 @@
 // game (volumes, display mode, custom cursors).
 #include <gtest/gtest.h>
 
-#include "game/app/user_options.h"
+#include "game/app/brackenfold_app.h"
+#include "game/services/user_options.h"
 #include "kite_base/config/config.h"
 #include "tests/game/app/game_app_fixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(GameAppTest, ApplyingSetsTheVolumesAsFractionsAndTheCustomCursors)
         set_custom_cursor_option(c.cursors);
         set_full_screen_option(false);
         set_acceleration_option(true);
-        apply_user_options(app);
+        app.apply_user_options();
         EXPECT_DOUBLE_EQ(app.CurrentMusicVolume(), c.music_volume) << c.music;
         EXPECT_DOUBLE_EQ(app.CurrentSfxVolume(), c.sound_volume) << c.sound;
         EXPECT_EQ(app.cursor_manager().is_enabled(), c.cursors);
@@ -64,21 +65,21 @@ TEST_F(GameAppTest, TheDisplayModeSwitchesOnlyWhenItDiffersOrWithoutAcceleration
     ASSERT_TRUE(app.mIsWindowed);
     set_acceleration_option(true);
     set_full_screen_option(false);
-    apply_user_options(app);
-    apply_user_options(app);
+    app.apply_user_options();
+    app.apply_user_options();
     EXPECT_EQ(app.screen_mode_switches, 0);
 
     set_full_screen_option(true);
-    apply_user_options(app);
+    app.apply_user_options();
     EXPECT_EQ(app.screen_mode_switches, 1);
     EXPECT_FALSE(app.mIsWindowed);
-    apply_user_options(app);
+    app.apply_user_options();
     EXPECT_EQ(app.screen_mode_switches, 1);
 
     // Without acceleration every application asks for the switch.
     set_acceleration_option(false);
-    apply_user_options(app);
-    apply_user_options(app);
+    app.apply_user_options();
+    app.apply_user_options();
     EXPECT_EQ(app.screen_mode_switches, 3);
 }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "appframework/image/graphics.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/items/farm_items.h"
 #include "game/items/quest_item.h"
 #include "game/items/storage_items.h"

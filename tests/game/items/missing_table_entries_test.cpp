@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/items/bonuses.h"
 #include "game/items/farm_items.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "appframework/pak/damaged_data.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/session/game.h"
 #include "game/session/high_scores.h"
 #include "game/session/saved_games.h"

@@ -14,7 +14,7 @@
 
 #include "appframework/codecs/image_files.h"
 #include "appframework/image/memory_image.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
 #include "game/items/water_testing.h"
 #include "game/session/common_param_testing.h"

@@ -8,7 +8,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/controls_holder.h"
 #include "game/screens/common/list_box_control.h"
 #include "game/screens/common/progress_spot.h"

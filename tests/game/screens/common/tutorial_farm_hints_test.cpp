@@ -10,7 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
 #include "game/items/vegetation.h"
 #include "game/items/water.h"

@@ -4,7 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/game_clock_testing.h"
+#include "game/services/game_clock_testing.h"
 #include "game/helper/helper.h"
 #include "game/helper/helper_brain.h"
 #include "game/screens/farm/field_control_testing.h"

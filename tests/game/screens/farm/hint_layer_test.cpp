@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "game/app/game_clock_testing.h"
+#include "game/services/game_clock_testing.h"
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"

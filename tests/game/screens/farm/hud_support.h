@@ -15,7 +15,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/items/item_creator.h"
 #include "game/items/water.h"
 #include "game/session/game.h"

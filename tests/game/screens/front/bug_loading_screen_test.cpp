@@ -3,8 +3,8 @@
 #include "game/screens/front/bug_loading_screen.h"
 
 #include "appframework/pak/damaged_data.h"
-#include "game/app/resource_manager.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
 
 #include "tests/game/screens/front/front_fixture.h"

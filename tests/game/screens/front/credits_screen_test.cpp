@@ -2,7 +2,7 @@
 // leave, the start over, the fixed texts, and what closes it.
 #include <gtest/gtest.h>
 
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/front/credits_screen.h"
 #include "game/screens/front/credits_screen_testing.h"
 #include "platform/win32.h"

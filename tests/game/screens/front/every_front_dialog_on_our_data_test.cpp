@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/screens/front/high_scores_screen.h"
 #include "game/screens/front/new_or_continue_game_screen.h"
 #include "game/screens/front/options_screen.h"

@@ -2,8 +2,8 @@
 // running program, the previews heard while a slider moves, and how it closes and opens the credits.
 #include <gtest/gtest.h>
 
-#include "game/app/resource_manager.h"
-#include "game/app/user_options.h"
+#include "game/services/resource_manager.h"
+#include "game/services/user_options.h"
 #include "game/screens/front/credits_screen_testing.h"
 #include "game/screens/front/options_screen.h"
 #include "kite_base/config/config.h"

@@ -5,7 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 #include "game/items/product.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/item_stat_control.h"

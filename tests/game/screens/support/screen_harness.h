@@ -23,7 +23,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/app/brackenfold_app.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "game/screens/common/bf_basic_screen.h"
 #include "game/screens/common/number_format_testing.h"
 #include "oxlin_kite/gui/screens/screen_system.h"

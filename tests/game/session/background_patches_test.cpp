@@ -1,6 +1,6 @@
 // The background patch download: what counts as installed, a full pass that asks for the message, and a
 // destruction during a stalled transfer.
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
-#include "game/app/user_options.h"
+#include "game/services/user_options.h"
 
-#include "game/app/brackenfold_app.h"
 #include "kite_base/config/config.h"
-#include "oxlin_kite/gui/screens/screen_system.h"
 
 namespace oxlin::brackenfold {
 
@@ -29,17 +27,5 @@ bool custom_cursor_option() { return kite::user_config().get_bool(custom_cursor_
 void set_custom_cursor_option(bool on) { kite::user_config().set_bool(custom_cursor_key, on); }
 bool game_warnings_option() { return kite::user_config().get_bool(game_warnings_key, false); }
 void set_game_warnings_option(bool on) { kite::user_config().set_bool(game_warnings_key, on); }
-
-void apply_user_options(App& app)
-{
-    app.SetMusicVolume(static_cast<double>(music_volume_option()) / 100.0);
-    app.SetSfxVolume(static_cast<double>(sound_volume_option()) / 100.0);
-    // The framework always offers acceleration, so asking for it is the option itself.
-    const bool accelerated = acceleration_option();
-    const bool windowed = !full_screen_option();
-    if (auto* screens = dynamic_cast<kite::ScreenSystem*>(app.screen_system()))
-        screens->switch_screen_mode(windowed, accelerated);
-    app.apply_custom_cursor_option();
-}
 
 } // namespace oxlin::brackenfold

@@ -1,4 +1,4 @@
-#include "game/app/data_location.h"
+#include "game/services/data_location.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/app/data_location.h"
+#include "game/services/data_location.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "appframework/pak/damaged_data.h"
-#include "game/app/game_documents.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents.h"
+#include "game/services/game_documents_testing.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
 #include "tests/support/temp_dir.h"
 

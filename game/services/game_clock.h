@@ -9,7 +9,15 @@
 // manual clock moves. Main thread only.
 #include <cstdint>
 
+namespace oxlin::kite {
+class App;
+}
+
 namespace oxlin::brackenfold {
+
+// The application whose updates the game's time counts: the game's application names itself while it lives, and
+// none (the platform clock's time) after it.
+void set_game_time_app(kite::App* app);
 
 // Milliseconds of game time since an arbitrary start; never goes back.
 std::uint64_t game_time_ms();

@@ -1,4 +1,4 @@
-#include "game/app/needed_font.h"
+#include "game/services/needed_font.h"
 
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "oxlin_kite/gui/skins/skin.h"

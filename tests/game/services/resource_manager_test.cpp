@@ -6,7 +6,7 @@
 
 #include "appframework/fonts/image_font.h"
 #include "appframework/image/memory_image.h"
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 #include "oxlin_kite/gui/controls/control.h"
 #include "oxlin_kite/gui/controls/image_buttons.h"
 #include "oxlin_kite/gui/skins/skin.h"

@@ -2,7 +2,7 @@
 // is suspended, so that a recording and its replay, which run other updates there, time the game alike.
 #include <gtest/gtest.h>
 
-#include "game/app/game_clock.h"
+#include "game/services/game_clock.h"
 #include "tests/game/app/game_app_fixture.h"
 
 namespace {

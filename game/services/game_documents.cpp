@@ -1,4 +1,4 @@
-#include "game/app/game_documents.h"
+#include "game/services/game_documents.h"
 
 #include <map>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "appframework/pak/damaged_data.h"
-#include "game/app/game_documents_testing.h"
+#include "game/services/game_documents_testing.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "kite_base/properties/kite_property_manager.h"

@@ -1,4 +1,4 @@
-#include "game/app/background_patches_downloader.h"
+#include "game/session/background_patches_downloader.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "game/app/game_clock.h"
+#include "game/services/game_clock.h"
 
-#include "game/app/brackenfold_app.h"
-#include "game/app/game_clock_testing.h"
+#include "oxlin_kite/app/app.h"
+#include "game/services/game_clock_testing.h"
 #include "platform/core/clock.h"
 
 namespace oxlin::brackenfold {
@@ -15,12 +15,15 @@ struct GameTime {
 };
 
 GameTime game_time;
+kite::App* counted_app = nullptr;
 
 } // namespace
 
+void set_game_time_app(kite::App* app) { counted_app = app; }
+
 std::uint64_t game_time_ms()
 {
-    App* app = App::instance();
+    kite::App* app = counted_app;
     if (app == nullptr) {
         game_time.counting = false;
         return platform::clock().now_ns() / 1000000u;

@@ -1,4 +1,4 @@
-#include "game/app/resource_manager.h"
+#include "game/services/resource_manager.h"
 
 #include <algorithm>
 

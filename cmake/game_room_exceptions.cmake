@@ -1,0 +1,31 @@
+# The includes inside game/ that still run against the rooms' order (game/CMakeLists.txt), read by the room check
+# (cmake/check_game_rooms.cmake, test build.rooms). Each entry: the including room, the room above it that it
+# includes, the most such lines it may keep, and why. A new include against the order fails the check, and so does
+# one more in a pair listed here; when a change removes some, lower the count (the check says so).
+#   ox_room_exception(<from> <to> <most lines> <why>)
+
+ox_room_exception(items vira 17
+  "an item acts on the farm it lies on: a plant stands on its ridge and reads the farm's day, a product falls as a \
+FlyingProduct, the storages take the harvest")
+ox_room_exception(items session 15
+  "an item asks its game (Game, through GameHolder) for experience, money and the current farm, and a plant reads \
+the player's flags (User) through the session")
+ox_room_exception(shop session 4
+  "the catalogue's entries charge the game's money and read CommonParam's prices")
+ox_room_exception(shop vira 2
+  "the storage and ridge entries place what they sell on the current farm")
+ox_room_exception(vira session 8
+  "the farm reports to its game (money, experience, events) and has the session save the game")
+ox_room_exception(vira bugs 4
+  "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
+ox_room_exception(vira helper 2
+  "the farm holds its helper and moves it with the day")
+ox_room_exception(vira screens 8
+  "the farm lays out its HUD and keeps it with its day: WellControl (whose record is part of the farm's saved form), \
+FieldControl, WhetherTimeControl, ItemStatControl")
+ox_room_exception(bugs session 3
+  "a bug reports its bites and deaths to the game (Game)")
+ox_room_exception(helper session 3
+  "the helper's tasks reach the farm's game and raise its events (GameEvents)")
+ox_room_exception(towns session 6
+  "a town and the quests read and change the game (Game, GameSession, the user) that holds them")

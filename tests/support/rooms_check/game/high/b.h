@@ -1,0 +1,3 @@
+#pragma once
+// The room check's fixture: down the order, allowed.
+#include "game/low/a.h"

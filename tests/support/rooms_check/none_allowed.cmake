@@ -1,0 +1,1 @@
+# The room check's fixture: no exception.
