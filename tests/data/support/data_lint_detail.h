@@ -27,6 +27,9 @@ std::set<std::string> children_names(const pugi::xml_node& node);
 // The manifest's ids by kind ("Image", "Sound", "Font").
 std::map<std::string, std::set<std::string>> manifest_ids(DataSet& data);
 int to_int(const pugi::xml_node& node, const char* key, int fallback);
+// A picture the game asks the skin for by name: the manifest image of that id (as `Skin::image` finds it), else
+// the skin entry's "path"; the file it resolves to, or "" (reported).
+std::string skin_image(DataSet& data, const std::string& entry, const std::string& where);
 
 // Decoded sound, each channel's samples -1..1.
 struct Pcm {
