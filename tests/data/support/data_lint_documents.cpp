@@ -536,5 +536,4 @@ void lint_items_and_locations(DataSet& data)
             data.miss(std::string("xml/locations/skills.xml: no skill ") + skill + ", which the helper's choice reads");
 }
 
-
 } // namespace data_test
