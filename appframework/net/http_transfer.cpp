@@ -127,7 +127,10 @@ void HTTPTransfer::SplitUrl(const std::string& url)
         host_ = url.substr(start, slash - start);
         path_ = url.substr(slash);
     }
-    std::size_t colon = host_.find(':');
+    // A literal IPv6 address stands in brackets ("[::1]:8080") and keeps them, as the URL given to libcurl wants;
+    // its port is the colon after the closing bracket.
+    const std::size_t bracket = host_.starts_with('[') ? host_.find(']') : 0;
+    std::size_t colon = bracket == std::string::npos ? std::string::npos : host_.find(':', bracket);
     if (colon != std::string::npos) {
         int port = 0;
         // A port that is not a decimal number in range leaves the default.

@@ -164,6 +164,9 @@ TEST(HTTPTransfer, SplitsTheUrl)
         {"//h/", "h", 80, "/"},
         {"h:99999/p", "h", 80, "/p"},
         {"", "", 80, "/"},
+        {"http://[::1]:8080/x", "[::1]", 8080, "/x"},
+        {"[fe80::2]/p", "[fe80::2]", 80, "/p"},
+        {"[::1:80/p", "[::1:80", 80, "/p"},
     };
     for (const auto& row : table) {
         HTTPTransfer transfer;
