@@ -127,7 +127,8 @@ std::unique_ptr<PcmSource> open_wav(const std::vector<std::uint8_t>& bytes)
 // Ogg Vorbis decoded as it is read; seeking opens the stream again and skips to the frame.
 class OggSource final : public PcmSource {
 public:
-    explicit OggSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), data_(bytes_.data()), size_(bytes_.size())
+    explicit OggSource(std::vector<std::uint8_t> bytes)
+        : bytes_(std::move(bytes)), data_(bytes_.data()), size_(bytes_.size())
     {
     }
     // Over bytes the caller keeps for the source's life.

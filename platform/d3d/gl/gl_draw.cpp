@@ -385,8 +385,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     // The steps: one look at the vertices, the batch they join, their conversion into it, their indices as lists.
     // A quad (two triangles of a strip) takes the steps laid out for its four vertices.
     const bool quad = type == D3DPT_TRIANGLESTRIP && count == 2;
-    const FirstLook look =
-        quad ? first_look<4>(cache, primitive, vertices, n, stride) : first_look<0>(cache, primitive, vertices, n, stride);
+    const FirstLook look = quad ? first_look<4>(cache, primitive, vertices, n, stride)
+                                : first_look<0>(cache, primitive, vertices, n, stride);
     const bool opaque_diffuse = look.diffuse_alpha == 0xFF000000u;
     const unsigned variant = draw_variant(look.inside_scissor, opaque_diffuse);
     const Diffuse diffuse = !look.one_diffuse                   ? Diffuse::varying

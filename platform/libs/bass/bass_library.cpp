@@ -333,9 +333,9 @@ HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, QWORD offset, QWORD
     if (memory && file != nullptr) {
         if (length == 0 || length > (QWORD(256) << 20))
             return 0;
-        return add_channel(
-            audio::open_sampled_in_place(static_cast<const std::uint8_t*>(file) + offset, static_cast<std::size_t>(length)),
-            false, flags);
+        return add_channel(audio::open_sampled_in_place(static_cast<const std::uint8_t*>(file) + offset,
+                                                        static_cast<std::size_t>(length)),
+                           false, flags);
     }
     std::vector<std::uint8_t> bytes;
     if (!bytes_of(memory, file, offset, length, bytes))
