@@ -127,13 +127,19 @@ std::unique_ptr<PcmSource> open_wav(const std::vector<std::uint8_t>& bytes)
 // Ogg Vorbis decoded as it is read; seeking opens the stream again and skips to the frame.
 class OggSource final : public PcmSource {
 public:
-    explicit OggSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit OggSource(std::vector<std::uint8_t> bytes)
+        : bytes_(std::move(bytes)), data_(bytes_.data()), size_(bytes_.size())
+    {
+    }
+    // Over bytes the caller keeps for the source's life.
+    OggSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     bool open()
     {
         file_ = std::make_unique<VorbisFile>();
         memory_.position = 0;
-        memory_.bytes = &bytes_;
+        memory_.data = data_;
+        memory_.size = size_;
         if (!file_->open(&memory_, callbacks)) {
             file_.reset();
             return false;
@@ -177,7 +183,8 @@ public:
 
 private:
     struct Memory {
-        const std::vector<std::uint8_t>* bytes = nullptr;
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
         std::size_t position = 0;
     };
     static constexpr VorbisCallbacks callbacks = {
@@ -185,8 +192,8 @@ private:
             auto* m = static_cast<Memory*>(source);
             if (size == 0)
                 return 0;
-            std::size_t n = std::min(size * count, m->bytes->size() - m->position) / size;
-            std::memcpy(buffer, m->bytes->data() + m->position, n * size);
+            std::size_t n = std::min(size * count, m->size - m->position) / size;
+            std::memcpy(buffer, m->data + m->position, n * size);
             m->position += n * size;
             return n;
         },
@@ -194,8 +201,8 @@ private:
             auto* m = static_cast<Memory*>(source);
             std::int64_t base = origin == SEEK_SET   ? 0
                                 : origin == SEEK_CUR ? std::int64_t(m->position)
-                                                     : std::int64_t(m->bytes->size());
-            if (base + offset < 0 || base + offset > std::int64_t(m->bytes->size()))
+                                                     : std::int64_t(m->size);
+            if (base + offset < 0 || base + offset > std::int64_t(m->size))
                 return -1;
             m->position = static_cast<std::size_t>(base + offset);
             return 0;
@@ -204,7 +211,9 @@ private:
         [](void* source) -> long { return static_cast<long>(static_cast<Memory*>(source)->position); },
     };
 
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> bytes_; // empty over the caller's bytes
+    const std::uint8_t* data_;
+    std::size_t size_;
     Memory memory_;
     std::unique_ptr<VorbisFile> file_;
     int channels_ = 0;
@@ -217,6 +226,18 @@ int wav_bits(const std::vector<std::uint8_t>& bytes)
 {
     std::optional<WavFormat> format = parse_wav(bytes);
     return format ? format->bits : 0;
+}
+
+std::unique_ptr<PcmSource> open_sampled_in_place(const std::uint8_t* data, std::size_t size)
+{
+    // WAV and MP3 are decoded whole here, so only Ogg Vorbis reads the bytes later.
+    if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) {
+        auto ogg = std::make_unique<OggSource>(data, size);
+        if (!ogg->open())
+            return nullptr;
+        return ogg;
+    }
+    return open_sampled(std::vector<std::uint8_t>(data, data + size));
 }
 
 std::unique_ptr<PcmSource> open_sampled(std::vector<std::uint8_t> bytes)

@@ -31,6 +31,9 @@ int wav_bits(const std::vector<std::uint8_t>& bytes);
 // A source for a sampled sound, told apart by its content: "RIFF" is WAV, "OggS" Ogg Vorbis, anything else is
 // tried as MP3. Null when the bytes decode as none of them.
 std::unique_ptr<PcmSource> open_sampled(std::vector<std::uint8_t> bytes);
+// The same over bytes the caller keeps unchanged for the source's life, as a stream made on a block of memory
+// does: a piece of music read whole stays one copy, not two.
+std::unique_ptr<PcmSource> open_sampled_in_place(const std::uint8_t* data, std::size_t size);
 // A tracker module rendered in stereo at 44100 Hz; null when libopenmpt does not take the bytes.
 std::unique_ptr<PcmSource> open_module(const std::vector<std::uint8_t>& bytes);
 

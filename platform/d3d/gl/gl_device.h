@@ -398,9 +398,13 @@ private:
                       std::numeric_limits<int>::max() / 2, std::numeric_limits<int>::max() / 2};
         bool inside_scissor = false;
     };
+    // Fixed: the vertex count when the caller knows it at compile time (a quad's strip, nearly every 2D draw),
+    // so that the loops over the vertices are laid out for it; 0 reads n.
+    template <UINT Fixed>
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
     Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    template <UINT Fixed>
     void convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
                           GlVertex* converted) const;
     static void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);

@@ -104,9 +104,11 @@ GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4]
 
 // One look at a draw's vertices as they came: the diffuse colours, the bounds and whether they keep to the scissor
 // rectangle decide the batch before anything is converted, so that the conversion writes into it.
-GlDevice::FirstLook GlDevice::first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
-                                         UINT stride) const
+template <UINT Fixed>
+GlDevice::FirstLook GlDevice::first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices,
+                                         UINT any_n, UINT stride) const
 {
+    const UINT n = Fixed != 0 ? Fixed : any_n;
     const VertexLayout& layout = cache.layout;
     const DrawState& base = cache.base;
     FirstLook look;
@@ -172,9 +174,11 @@ GlDevice::Batch& GlDevice::join_batch(unsigned variant, const int (&box)[4], Dif
 
 // The vertices brought into clip space with this draw's viewport and transforms, their texture coordinates
 // through the stages' matrices.
-void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
+template <UINT Fixed>
+void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT any_n, UINT stride,
                                 GlVertex* converted) const
 {
+    const UINT n = Fixed != 0 ? Fixed : any_n;
     const VertexLayout& layout = cache.layout;
     const float vx = static_cast<float>(viewport_.X), vy = static_cast<float>(viewport_.Y);
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
@@ -227,6 +231,38 @@ void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vert
             out.diffuse = 0xFFFFFFFFu;
     };
 
+    if (layout.transformed && !stage[0].transformed && !stage[1].transformed) {
+        // Target pixels, the texture coordinates as they came (every 2D draw): the same arithmetic as below,
+        // with what depends on the draw alone decided once for all its vertices.
+        const int at0 = tex_at[0], at1 = tex_at[1];
+        const bool v0 = tex_v[0], v1 = tex_v[1];
+        const int diffuse_at = layout.diffuse;
+        for (UINT v = 0; v < n; ++v) {
+            const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
+            GlVertex& out = converted[v];
+            const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8), rhw = read_float(p + 12);
+            const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
+            const float nx = column(x, column_of);
+            const float ny_down = row(y, row_of);
+            const float ny = clip ? -ny_down : ny_down;
+            const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+            const float nz = clip ? zc : 2.0f * zc - 1.0f;
+            out.position[0] = nx * w;
+            out.position[1] = ny * w;
+            out.position[2] = nz * w;
+            out.position[3] = w;
+            out.fog = w;
+            out.tex0[0] = at0 >= 0 ? read_float(p + at0) : 0.0f;
+            out.tex0[1] = at0 >= 0 && v0 ? read_float(p + at0 + 4) : 0.0f;
+            out.tex1[0] = at1 >= 0 ? read_float(p + at1) : 0.0f;
+            out.tex1[1] = at1 >= 0 && v1 ? read_float(p + at1 + 4) : 0.0f;
+            if (diffuse_at >= 0)
+                std::memcpy(&out.diffuse, p + diffuse_at, 4);
+            else
+                out.diffuse = 0xFFFFFFFFu;
+        }
+        return;
+    }
     if (layout.transformed) {
         // Target pixels.
         for (UINT v = 0; v < n; ++v) {
@@ -347,7 +383,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         return D3DERR_INVALIDCALL;
 
     // The steps: one look at the vertices, the batch they join, their conversion into it, their indices as lists.
-    const FirstLook look = first_look(cache, primitive, vertices, n, stride);
+    // A quad (two triangles of a strip) takes the steps laid out for its four vertices.
+    const bool quad = type == D3DPT_TRIANGLESTRIP && count == 2;
+    const FirstLook look = quad ? first_look<4>(cache, primitive, vertices, n, stride)
+                                : first_look<0>(cache, primitive, vertices, n, stride);
     const bool opaque_diffuse = look.diffuse_alpha == 0xFF000000u;
     const unsigned variant = draw_variant(look.inside_scissor, opaque_diffuse);
     const Diffuse diffuse = !look.one_diffuse                   ? Diffuse::varying
@@ -362,7 +401,19 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         pending_clear_ = {};
     Batch& batch = join_batch(variant, look.box, diffuse);
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
-    convert_vertices(cache, vertices, n, stride, batch.add_vertices(n));
+    if (quad) {
+        convert_vertices<4>(cache, vertices, n, stride, batch.add_vertices(4));
+        std::uint32_t* index = batch.add_indices(6);
+        // As add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
+        index[0] = base_index;
+        index[1] = base_index + 1;
+        index[2] = base_index + 2;
+        index[3] = base_index + 2;
+        index[4] = base_index + 1;
+        index[5] = base_index + 3;
+        return D3D_OK;
+    }
+    convert_vertices<0>(cache, vertices, n, stride, batch.add_vertices(n));
     add_list_indices(batch, type, count, n, base_index);
     return D3D_OK;
 }

@@ -45,8 +45,13 @@ public:
 
 std::recursive_mutex& lock()
 {
-    static std::recursive_mutex* m = new std::recursive_mutex;
-    return *m;
+    // Every call of the device takes it, a thousand times a frame: on a cache line of its own, so that no
+    // neighbour another thread writes makes each of those a miss.
+    struct alignas(64) Line {
+        std::recursive_mutex mutex;
+    };
+    static Line* line = new Line;
+    return line->mutex;
 }
 
 void testing_note_off_thread_call()

@@ -327,8 +327,18 @@ BOOL BASS_MusicSetAttribute(DWORD handle, DWORD, DWORD)
 HSTREAM BASS_StreamCreateFile(BOOL memory, const void* file, QWORD offset, QWORD length, DWORD flags)
 {
     std::lock_guard guard(bass().lock);
+    if (!bass().initialised)
+        return 0;
+    // A stream on a block of memory plays from it: the caller keeps the block until it frees the stream.
+    if (memory && file != nullptr) {
+        if (length == 0 || length > (QWORD(256) << 20))
+            return 0;
+        return add_channel(audio::open_sampled_in_place(static_cast<const std::uint8_t*>(file) + offset,
+                                                        static_cast<std::size_t>(length)),
+                           false, flags);
+    }
     std::vector<std::uint8_t> bytes;
-    if (!bass().initialised || !bytes_of(memory, file, offset, length, bytes))
+    if (!bytes_of(memory, file, offset, length, bytes))
         return 0;
     return add_channel(audio::open_sampled(std::move(bytes)), false, flags);
 }

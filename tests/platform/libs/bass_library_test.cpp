@@ -92,6 +92,21 @@ TEST_F(BassTable, ALongStreamIsDecodedAsItPlaysAndEndsUnlessItLoops)
     EXPECT_EQ(active(looping), BASS_ACTIVE_STOPPED);
 }
 
+// A stream made on a block of memory reads the caller's block as it plays (the caller keeps it until the stream
+// is freed); a loop opens the Ogg stream again on that same block.
+TEST_F(BassTable, AnOggStreamPlaysFromTheCallersBlockAndLoopsOnIt)
+{
+    const std::string ogg = ox_test::ogg_file_bytes(ox_test::tone(441, 44100, 44100), 1, 44100);
+    DWORD looping = stream_of(ogg, BASS_SAMPLE_LOOP);
+    ASSERT_NE(looping, 0u);
+    get<BASS_ChannelPlay_t>("BASS_ChannelPlay")(looping, TRUE);
+    heard_.listen(2500);
+    EXPECT_EQ(active(looping), BASS_ACTIVE_PLAYING);
+    EXPECT_GT(level_of(heard_.listen(200)).both(), 0.1);
+    EXPECT_TRUE(get<BASS_StreamFree_t>("BASS_StreamFree")(looping));
+    EXPECT_EQ(stream_of(ogg.substr(0, 64)), 0u); // a block cut inside its headers opens no stream
+}
+
 TEST_F(BassTable, AttributesAndGlobalVolumesSetTheHeardGain)
 {
     std::string wav = platform::audio::wav_file(ox_test::tone(441, 44100, 44100 * 4), 1, 44100);
