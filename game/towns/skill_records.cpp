@@ -1,6 +1,5 @@
 #include "game/towns/skill_records.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "oxlin/io/stream.h"
@@ -16,15 +15,9 @@ void write_float(io::OStream& stream, float value)
 
 float read_float(io::IStream& stream)
 {
-    std::uint32_t bits = 0;
-    if (!stream.read_pod(bits).good())
-        return 0.0f;
+    // Factors and totals multiply prices and experience that become whole numbers: bounded, not merely finite.
     float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) {
-        stream.add_state(io::state_failed);
-        return 0.0f;
-    }
+    io::read_amount(stream, value);
     return value;
 }
 

@@ -140,8 +140,8 @@ void Vira::load(io::IStream& stream, Vira& vira)
     // The name becomes a document path and a key of the game's farms.
     if (!is_plain_name(vira.name_))
         throw io::Failure("The saved farm's name is not a plain name: " + vira.name_);
-    stream.read_pod(vira.day_length_);
-    stream.read_pod(vira.time_left_);
+    io::read_amount(stream, vira.day_length_);
+    io::read_amount(stream, vira.time_left_);
     stream.read_pod(vira.reserved_a_);
     stream.read_pod(vira.reserved_b_);
     if (version < 6) {

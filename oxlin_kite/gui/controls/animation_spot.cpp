@@ -1,6 +1,7 @@
 #include "oxlin_kite/gui/controls/animation_spot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "appframework/image/graphics.h"
 #include "oxlin/core/exception.h"
@@ -103,6 +104,12 @@ void AnimationSpot::set_matrix(const math::Matrix4& matrix)
 
 void AnimationSpot::set_position_f(float x, float y)
 {
+    // The readers of the files refuse such points; this holds what reaches it by any other way (a sum that
+    // overflowed) away from a conversion that would be undefined.
+    if (std::isnan(x) || std::isnan(y))
+        return;
+    x = std::clamp(x, -max_position_f, max_position_f);
+    y = std::clamp(y, -max_position_f, max_position_f);
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     set_position(math::Point2<int>(ix, iy));

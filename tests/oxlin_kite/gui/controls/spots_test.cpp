@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "oxlin/core/exception.h"
@@ -176,6 +177,25 @@ TEST_F(Spots, AlphaPositionAndCopy)
     spot.set_position(Point2<int>(10, 3));
     EXPECT_EQ(spot.fraction().x, 0.0f);
     EXPECT_EQ(spot.fraction().y, 0.0f);
+    // Points no screen has: held at the bound (infinities too), and one that is not a number moves nothing.
+    const float far = AnimationSpot::max_position_f;
+    const struct {
+        float x, y;
+        int left, top;
+    } beyond[] = {
+        {1e38f, -1e38f, static_cast<int>(far), static_cast<int>(-far)},
+        {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), static_cast<int>(-far),
+         static_cast<int>(far)},
+        {std::numeric_limits<float>::quiet_NaN(), 7.0f, 10, 3},
+        {7.0f, std::numeric_limits<float>::quiet_NaN(), 10, 3},
+    };
+    for (const auto& b : beyond) {
+        spot.set_position(Point2<int>(10, 3));
+        spot.set_position_f(b.x, b.y);
+        EXPECT_EQ(spot.rect().left, b.left) << b.x;
+        EXPECT_EQ(spot.rect().top, b.top) << b.y;
+    }
+    spot.set_position(Point2<int>(10, 3));
 
     AnimationSpot other;
     other.set_animation(animated(4, Dimensions2<int>(4, 2), AnimationFrame{0, 0, 0, 0, 4, 2}));
