@@ -13,11 +13,10 @@ void write_float(io::OStream& stream, float value)
     stream.write_pod(bits);
 }
 
-float read_float(io::IStream& stream)
+float read_float(io::IStream& stream, float bound)
 {
-    // Factors and totals multiply prices and experience that become whole numbers: bounded, not merely finite.
     float value = 0.0f;
-    io::read_amount(stream, value);
+    io::read_float_in(stream, value, -bound, bound);
     return value;
 }
 
@@ -32,7 +31,7 @@ void write_float_map(io::OStream& stream, const std::map<std::string, float>& ma
     }
 }
 
-void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
+void read_float_map(io::IStream& stream, std::map<std::string, float>& map, float bound)
 {
     map.clear();
     std::uint32_t count = 0;
@@ -41,7 +40,7 @@ void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
     for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
         std::string key;
         io::read_string(stream, key);
-        const float value = read_float(stream);
+        const float value = read_float(stream, bound);
         if (stream.good())
             map[key] = value;
     }

@@ -230,7 +230,7 @@ void Vira::load(io::IStream& stream, Vira& vira)
     const pugi::xml_node element = location_document(vira.name_).node("vira");
     if (element) {
         if (const pugi::xml_attribute time = element.attribute("time"))
-            vira.day_length_ = time.as_float();
+            vira.day_length_ = document_day_length(vira.name_, time);
         vira.load_obstacles(element);
     }
     if (vira.day_length_ < vira.time_left_)

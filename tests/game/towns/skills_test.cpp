@@ -159,7 +159,7 @@ TEST_F(SkillsTest, AFactorThatIsNotFiniteOrFarOutFailsTheLoad)
 {
     // A factor multiplies prices that become whole numbers: one beyond any that play gives is refused too.
     for (const float bad :
-         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e38f, -1e38f}) {
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e38f, -1e38f, 1e6f}) {
         field_test::Input in(i32s({0, 1}) + counted("buy_goods") + f32(bad) + i32s({0, 0}));
         in.stream.exceptions(oxlin::io::state_failed);
         Skills skills;
