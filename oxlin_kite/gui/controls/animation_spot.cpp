@@ -26,7 +26,14 @@ FrameRecord frame_at(const AnimationData* data, int index)
     return *data->frame(static_cast<unsigned>(index));
 }
 
-int to_ms(float seconds) { return static_cast<int>(seconds * 1000.0f + 0.5f); }
+// Times come from skins and animation files: one beyond what an int of milliseconds holds (some 24 days), or not a
+// number, is held at the bound or taken as none instead of converting out of range.
+int to_ms(float seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return static_cast<int>(std::clamp(seconds, -2.0e6f, 2.0e6f) * 1000.0f + 0.5f);
+}
 
 } // namespace
 

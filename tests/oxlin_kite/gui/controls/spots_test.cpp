@@ -150,6 +150,18 @@ TEST_F(Spots, PlayTimeWithoutFrames)
     spot.set_play_time(1.0f);
     EXPECT_EQ(spot.play_time_ms(), 1000);
     EXPECT_EQ(spot.frame_time_ms(), 100);
+    // Times no int of milliseconds holds are held at the bound; one that is not a number is none.
+    const struct {
+        float seconds;
+        int ms;
+    } times[] = {{1e38f, 2000000000},
+                 {-std::numeric_limits<float>::infinity(), -2000000000},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& t : times) {
+        spot.set_play_time(t.seconds);
+        EXPECT_EQ(spot.play_time_ms(), t.ms) << t.seconds;
+    }
+    spot.set_play_time(1.0f);
     spot.play();
     spot.update(0.5f); // nothing to select, nothing to divide by
     EXPECT_EQ(spot.frame_index(), -1);
