@@ -49,6 +49,19 @@ TEST_F(SoundLoadingTest, APlainWavLoadsAndIsNeverCached)
     EXPECT_FALSE(manager_->LoadSound(5, "sfx\\damaged"));
     EXPECT_EQ(manager_->GetSoundBuffer(5), nullptr);
     EXPECT_EQ(manager_->GetSoundPath(5), "");
+
+    // Channels and sample sizes whose frame no format holds (the product once overflowed) are refused.
+    const struct {
+        unsigned channels, bits, rate;
+    } frames[] = {{65025, 65518, 22050}, {65535, 16, 22050}, {2, 65535, 22050}, {2, 16, 0xFFFFFFF0u}};
+    for (const auto& f : frames) {
+        std::string odd = platform::audio::wav_file(tone, 1, 22050);
+        odd.replace(22, 2, u16(f.channels));
+        odd.replace(24, 4, u32(f.rate));
+        odd.replace(34, 2, u16(f.bits));
+        dir_.write("sfx/odd.wav", odd);
+        EXPECT_FALSE(manager_->LoadSound(6, "sfx\\odd")) << f.channels << " x " << f.bits << " at " << f.rate;
+    }
 }
 
 TEST_F(SoundLoadingTest, AnOggIsDecodedAndCachedScrambledWithItsSourceAndTime)
