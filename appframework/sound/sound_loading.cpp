@@ -152,15 +152,20 @@ std::uint64_t last_write_time(const std::string& path)
 
 IDirectSoundBuffer* DSoundManager::CreateBuffer(int channels, std::uint32_t rate, int bits, std::uint32_t bytes)
 {
-    if (sound_ == nullptr || channels <= 0 || channels > 0xFFFF || bits <= 0)
+    if (sound_ == nullptr || channels <= 0 || channels > 0xFFFF || bits <= 0 || bits > 0xFFFF)
+        return nullptr;
+    // A file's channels and sample size, both up to 65535, give a frame no format field holds: such a sound is
+    // damaged, not a product to wrap.
+    const std::uint64_t block = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bits) / 8;
+    if (block == 0 || block > 0xFFFF || block * rate > 0xFFFFFFFFu)
         return nullptr;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<WORD>(channels);
     format.nSamplesPerSec = rate;
     format.wBitsPerSample = static_cast<WORD>(bits);
-    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
+    format.nBlockAlign = static_cast<WORD>(block);
+    format.nAvgBytesPerSec = static_cast<DWORD>(block * rate);
     DSBUFFERDESC desc{sizeof(DSBUFFERDESC), load_flags, bytes, 0, &format};
     IDirectSoundBuffer* buffer = nullptr;
     if (FAILED(sound_->CreateSoundBuffer(&desc, &buffer, nullptr)))

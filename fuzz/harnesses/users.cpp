@@ -4,7 +4,7 @@
 // Links: game
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
@@ -19,9 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     ox_fuzz::scratch_folder();
+    // Each input starts from no profiles at all: the folders and kept-aside copies of the inputs before would pile
+    // up, every list read would walk more of them and the rate would fall with each input.
+    for (const std::string& folder : {oxlin::kite::profiles_dir(), oxlin::kite::legacy_profiles_dir()}) {
+        std::error_code ignored;
+        std::filesystem::remove_all(platform::native_path(folder), ignored);
+    }
     // A list of one profile in folder "1", made by the list itself, stands beside the file the input replaces.
-    for (const std::string& path : {oxlin::kite::users_id_path(), oxlin::kite::last_logged_user_path()})
-        std::remove(platform::native_path(path).c_str());
     {
         UserList list;
         auto made = list.create_user("Fuzz");

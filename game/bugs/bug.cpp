@@ -253,7 +253,7 @@ void Bug::load(io::IStream& stream, Bug& bug)
 {
     stream.read_pod<std::uint32_t>();
     io::read_string(stream, bug.name_);
-    stream.read_pod(bug.life_);
+    io::read_amount(stream, bug.life_);
     bug.walker_.load(stream);
     if (!stream.good())
         return;

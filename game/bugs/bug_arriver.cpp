@@ -252,12 +252,12 @@ void BugArriver::load_state(io::IStream& stream, BugArriver& arriver)
         Group group;
         stream.read_pod<std::uint32_t>();
         io::read_string_vector(stream, group.bugs);
-        stream.read_pod(group.delay);
+        io::read_amount(stream, group.delay);
         if (!stream.good())
             return;
         arriver.pending_.push_back(std::move(group));
     }
-    stream.read_pod(arriver.delay_);
+    io::read_amount(stream, arriver.delay_);
     if (wave_version >= 1)
         io::read_string(stream, arriver.current_key_);
     stream.read_pod(arriver.next_wave_);

@@ -273,8 +273,8 @@ void BugWalker::save(io::OStream& stream) const
 void BugWalker::load(io::IStream& stream)
 {
     stream.read_pod<std::uint32_t>();
-    stream.read_pod(x_);
-    stream.read_pod(y_);
+    io::read_coordinate(stream, x_);
+    io::read_coordinate(stream, y_);
     // The saved id names a registration of the grid as it was; releasing it would free another object's square.
     stream.read_pod<std::int32_t>();
     footprint_ = -1;

@@ -301,8 +301,8 @@ void Helper::load(io::IStream& stream)
     float y = 0.0f;
     std::int32_t saved_cell = -1;
     std::int32_t direction = 1;
-    stream.read_pod(x);
-    stream.read_pod(y);
+    io::read_coordinate(stream, x);
+    io::read_coordinate(stream, y);
     stream.read_pod(saved_cell);
     stream.read_pod(direction);
     if (!stream.good())

@@ -453,7 +453,9 @@ void ProductOnVegetation::load(io::IStream& stream)
         for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
             NodeState state;
             const std::uint32_t record = stream.read_pod<std::uint32_t>();
-            stream.read_pod(state.angle).read_pod(state.min_angle).read_pod(state.max_angle);
+            io::read_coordinate(stream, state.angle);
+            io::read_coordinate(stream, state.min_angle);
+            io::read_coordinate(stream, state.max_angle);
             if (record > 0)
                 stream.read_pod(state.node);
             if (stream.good())

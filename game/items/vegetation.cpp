@@ -87,15 +87,18 @@ void Vegetation::load(io::IStream& stream)
     if (version == 0)
         upgrade_left_ = static_cast<float>(stream.read_pod<std::int32_t>());
     else
-        stream.read_pod(upgrade_left_);
+        io::read_amount(stream, upgrade_left_);
     io::read_string(stream, upgrade_to_vegetation_);
     stream.read_pod(min_product_delay_).read_pod(max_product_delay_);
     stream.read_pod(hunger_min_).read_pod(hunger_max_);
-    stream.read_pod(life_left_).read_pod(life_);
+    io::read_amount(stream, life_left_);
+    io::read_amount(stream, life_);
     stream.read_pod(exp_for_pour_).read_pod(price_sell_).read_pod(price_buy_);
     io::read_string(stream, reserved_text_);
     products_.load(stream);
-    stream.read_pod(product_timer_).read_pod(hunger_time_left_).read_pod(hunger_period_);
+    io::read_amount(stream, product_timer_);
+    io::read_amount(stream, hunger_time_left_);
+    io::read_amount(stream, hunger_period_);
     hungry_ = records::read_flag(stream);
     dead_ = records::read_flag(stream);
     if (version >= 2)

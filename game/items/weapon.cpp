@@ -54,7 +54,7 @@ void Weapon::load(io::IStream& stream)
     const std::uint32_t version = stream.read_pod<std::uint32_t>();
     InventoryItem::load(stream);
     io::read_string(stream, name_);
-    stream.read_pod(attack_);
+    io::read_amount(stream, attack_);
     stream.read_pod(price_);
     if (version > 0)
         io::read_string(stream, cursor_);

@@ -1,6 +1,5 @@
 #include "game/towns/skill_records.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "oxlin/io/stream.h"
@@ -14,17 +13,10 @@ void write_float(io::OStream& stream, float value)
     stream.write_pod(bits);
 }
 
-float read_float(io::IStream& stream)
+float read_float(io::IStream& stream, float bound)
 {
-    std::uint32_t bits = 0;
-    if (!stream.read_pod(bits).good())
-        return 0.0f;
     float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    if (!std::isfinite(value)) {
-        stream.add_state(io::state_failed);
-        return 0.0f;
-    }
+    io::read_float_in(stream, value, -bound, bound);
     return value;
 }
 
@@ -39,7 +31,7 @@ void write_float_map(io::OStream& stream, const std::map<std::string, float>& ma
     }
 }
 
-void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
+void read_float_map(io::IStream& stream, std::map<std::string, float>& map, float bound)
 {
     map.clear();
     std::uint32_t count = 0;
@@ -48,7 +40,7 @@ void read_float_map(io::IStream& stream, std::map<std::string, float>& map)
     for (std::uint32_t i = 0; i < count && stream.good(); ++i) {
         std::string key;
         io::read_string(stream, key);
-        const float value = read_float(stream);
+        const float value = read_float(stream, bound);
         if (stream.good())
             map[key] = value;
     }

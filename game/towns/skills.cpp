@@ -184,8 +184,8 @@ void Skills::load(io::IStream& stream)
 {
     std::uint32_t version = 0;
     stream.read_pod(version);
-    skill_records::read_float_map(stream, factors_);
-    skill_records::read_float_map(stream, totals_);
+    skill_records::read_float_map(stream, factors_, skill_records::max_factor);
+    skill_records::read_float_map(stream, totals_, skill_records::max_factor);
     io::read_string_int_map(stream, levels_taken_);
 }
 

@@ -9,7 +9,11 @@ namespace {
 using Vec = math::Vector2<float>;
 
 void write_vec(io::OStream& stream, const Vec& v) { stream.write_pod(v.x).write_pod(v.y); }
-void read_vec(io::IStream& stream, Vec& v) { stream.read_pod(v.x).read_pod(v.y); }
+void read_vec(io::IStream& stream, Vec& v)
+{
+    io::read_coordinate(stream, v.x);
+    io::read_coordinate(stream, v.y);
+}
 
 } // namespace
 
@@ -36,10 +40,12 @@ void CubicInterpolator<Vec>::load(io::IStream& stream)
 {
     // The version is 1 in every file there is; nothing depends on it.
     stream.read_pod<std::uint32_t>();
-    stream.read_pod(bias).read_pod(tension).read_pod(continuity);
+    io::read_coordinate(stream, bias);
+    io::read_coordinate(stream, tension);
+    io::read_coordinate(stream, continuity);
     io::read_list(stream, keys_, [](io::IStream& s, Key& key) {
         read_vec(s, key.value);
-        s.read_pod(key.time);
+        io::read_amount(s, key.time);
         read_vec(s, key.out_tangent);
         read_vec(s, key.in_tangent);
     });

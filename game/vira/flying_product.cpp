@@ -68,7 +68,8 @@ void FlyingProduct::load(io::IStream& stream)
     io::read_shared_ptr(stream, controller_);
     io::read_shared_ptr(stream, source_vegetation_);
     io::read_shared_ptr(stream, product_);
-    stream.read_pod(position_.x).read_pod(position_.y);
+    io::read_coordinate(stream, position_.x);
+    io::read_coordinate(stream, position_.y);
     stream.read_pod(way_map_id_);
 }
 

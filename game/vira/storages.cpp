@@ -245,7 +245,7 @@ void UnitStorage::load(io::IStream& stream)
     stream.read_pod(installed_index_);
     if (version == 0)
         skip_legacy_slots(stream);
-    stream.read_pod(fill_);
+    io::read_amount(stream, fill_);
     if (version > 1)
         stream.read_pod(max_count_);
     slots_.clear();

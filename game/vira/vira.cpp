@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
@@ -22,6 +23,7 @@
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/sound/sound_api.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
+#include "oxlin/io/stream.h"
 #include "oxlin/utils/string_list.h"
 #include "platform/win32/crt.h"
 
@@ -93,7 +95,7 @@ void Vira::init_location(const std::string& location)
     const pugi::xml_node vira = location_document(location).node("vira");
     if (vira) {
         if (const pugi::xml_attribute time = vira.attribute("time")) {
-            day_length_ = time.as_float();
+            day_length_ = document_day_length(location, time);
             time_left_ = day_length_;
         }
         load_obstacles(vira);
@@ -339,6 +341,16 @@ void Vira::release_screen_controls()
     if (well_control_)
         well_control_->detach();
     field_control_.reset();
+}
+
+float document_day_length(const std::string& location, const pugi::xml_attribute& time)
+{
+    const float seconds = time.as_float();
+    if (!(seconds >= 0.0f && seconds <= io::max_file_amount))
+        throw Kite::DamagedGameData(Kite::damaged_document_message(location_document_path(location),
+                                                                   "the day's length \"" + std::string(time.value()) +
+                                                                       "\" is not a number of seconds"));
+    return seconds;
 }
 
 } // namespace oxlin::brackenfold

@@ -25,8 +25,9 @@
 #include "game/vira/way_map.h"
 
 namespace pugi {
+class xml_attribute;
 class xml_node;
-}
+} // namespace pugi
 
 namespace oxlin::io {
 class IStream;
@@ -299,5 +300,9 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element);
 
 // A random node near the point (range nodes each way) whose area of the radius is free; false when there is none.
 bool free_spot_near(const WayMap& map, const math::Point2<int>& point, int radius, int range, WayMap::NodeIndex& found);
+
+// The day's length the farm's document gives ("time", in seconds). It becomes the clock's minutes and seconds, so
+// one that no day can have (not a number, negative, beyond any) stops the game as damaged data.
+float document_day_length(const std::string& location, const pugi::xml_attribute& time);
 
 } // namespace oxlin::brackenfold

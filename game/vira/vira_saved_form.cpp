@@ -140,8 +140,8 @@ void Vira::load(io::IStream& stream, Vira& vira)
     // The name becomes a document path and a key of the game's farms.
     if (!is_plain_name(vira.name_))
         throw io::Failure("The saved farm's name is not a plain name: " + vira.name_);
-    stream.read_pod(vira.day_length_);
-    stream.read_pod(vira.time_left_);
+    io::read_amount(stream, vira.day_length_);
+    io::read_amount(stream, vira.time_left_);
     stream.read_pod(vira.reserved_a_);
     stream.read_pod(vira.reserved_b_);
     if (version < 6) {
@@ -230,7 +230,7 @@ void Vira::load(io::IStream& stream, Vira& vira)
     const pugi::xml_node element = location_document(vira.name_).node("vira");
     if (element) {
         if (const pugi::xml_attribute time = element.attribute("time"))
-            vira.day_length_ = time.as_float();
+            vira.day_length_ = document_day_length(vira.name_, time);
         vira.load_obstacles(element);
     }
     if (vira.day_length_ < vira.time_left_)

@@ -1,6 +1,8 @@
 #include "kite_base/properties/value_text.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <locale>
@@ -54,7 +56,11 @@ int text_to_int(const std::string& text)
     return static_cast<int>(value);
 }
 
-float text_to_float(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
+float text_to_float(const std::string& text)
+{
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::fabs(value) <= FLT_MAX ? static_cast<float>(value) : 0.0f;
+}
 
 bool text_to_bool(const std::string& text) { return text == "true"; }
 

@@ -8,7 +8,8 @@ namespace oxlin::properties {
 
 // C atoi: optional blanks and sign, the leading digits, 0 when there are none; out-of-range values are clamped.
 int text_to_int(const std::string& text);
-// C atof: 0 when nothing converts.
+// C atof: 0 when nothing converts, and when what converts is no finite float (an infinity, not a number, or
+// beyond a float's range): a document's value that would reach a conversion or a position undefined.
 float text_to_float(const std::string& text);
 // True only for exactly "true".
 bool text_to_bool(const std::string& text);

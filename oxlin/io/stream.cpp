@@ -682,6 +682,21 @@ bool read_count(IStream& stream, std::uint32_t& count)
     return true;
 }
 
+IStream& read_float_in(IStream& stream, float& value, float low, float high)
+{
+    float read = 0.0f;
+    if (!stream.read_pod(read).good())
+        return stream;
+    // Written so that NaN, which compares false with everything, is refused too.
+    if (!(read >= low && read <= high)) {
+        TextualErrorInfo info("a number outside its range");
+        stream.add_state(state_failed, &info);
+        return stream;
+    }
+    value = read;
+    return stream;
+}
+
 OStream& write_string_vector(OStream& stream, const std::vector<std::string>& strings)
 {
     if (strings.size() >= count_marker) {

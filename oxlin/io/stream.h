@@ -255,6 +255,24 @@ IStream& read_wstring(IStream& stream, std::wstring& text);
 // A u32 list count; count_marker means that the real count follows. False when it could not be read.
 bool read_count(IStream& stream, std::uint32_t& count);
 
+// Bounds for the floats of saved files: any coordinate a farm can hold and any time, amount or strength, with room to
+// spare, yet far enough inside an int that a conversion, or the sum of a few such values, stays defined.
+inline constexpr float max_file_coordinate = 1.0e6f;
+inline constexpr float max_file_amount = 1.0e9f;
+
+// One float that must lie in [low, high]: a value outside (infinities and NaN among them) fails the stream, as any
+// refused record does, and leaves value unchanged. A writer of these files never writes one, so such a value marks
+// a damaged or hostile file before anything converts it.
+IStream& read_float_in(IStream& stream, float& value, float low, float high);
+inline IStream& read_coordinate(IStream& stream, float& value)
+{
+    return read_float_in(stream, value, -max_file_coordinate, max_file_coordinate);
+}
+inline IStream& read_amount(IStream& stream, float& value)
+{
+    return read_float_in(stream, value, -max_file_amount, max_file_amount);
+}
+
 // Containers: a u32 count, then the elements; the writer stops at the first element that fails the stream.
 template <class It>
 OStream& write_string_range(OStream& stream, It first, It last, std::uint32_t count)

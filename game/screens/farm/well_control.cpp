@@ -168,10 +168,8 @@ void write_float(io::OStream& stream, float value)
 
 float read_float(io::IStream& stream)
 {
-    std::uint32_t bits = 0;
-    stream.read_pod(bits);
     float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
+    io::read_amount(stream, value);
     return value;
 }
 

@@ -1,6 +1,7 @@
 #include "oxlin_kite/gui/controls/animation_spot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "appframework/image/graphics.h"
 #include "oxlin/core/exception.h"
@@ -25,7 +26,14 @@ FrameRecord frame_at(const AnimationData* data, int index)
     return *data->frame(static_cast<unsigned>(index));
 }
 
-int to_ms(float seconds) { return static_cast<int>(seconds * 1000.0f + 0.5f); }
+// Times come from skins and animation files: one beyond what an int of milliseconds holds (some 24 days), or not a
+// number, is held at the bound or taken as none instead of converting out of range.
+int to_ms(float seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return static_cast<int>(std::clamp(seconds, -2.0e6f, 2.0e6f) * 1000.0f + 0.5f);
+}
 
 } // namespace
 
@@ -103,6 +111,12 @@ void AnimationSpot::set_matrix(const math::Matrix4& matrix)
 
 void AnimationSpot::set_position_f(float x, float y)
 {
+    // The readers of the files refuse such points; this holds what reaches it by any other way (a sum that
+    // overflowed) away from a conversion that would be undefined.
+    if (std::isnan(x) || std::isnan(y))
+        return;
+    x = std::clamp(x, -max_position_f, max_position_f);
+    y = std::clamp(y, -max_position_f, max_position_f);
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     set_position(math::Point2<int>(ix, iy));

@@ -72,8 +72,10 @@ public:
     const math::Matrix4& matrix() const { return matrix_; }
     void set_matrix(const math::Matrix4& matrix);
 
-    // The corner at the truncated point; the rest is kept as the fractions, which an integer move drops.
+    // The corner at the truncated point; the rest is kept as the fractions, which an integer move drops. A point
+    // that is not a number leaves the spot where it is, and one beyond any screen is held inside max_position_f.
     void set_position_f(float x, float y);
+    static constexpr float max_position_f = 1.0e8f;
     math::Vector2<float> position_f() const;
     math::Vector2<float> fraction() const { return math::Vector2<float>(fraction_x_, fraction_y_); }
 

@@ -1,6 +1,7 @@
 // The layout values of a skin: the edited property first, the skin document second, and the document's value
 // registered as the property on first read so that the layout editor finds it.
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -37,7 +38,8 @@ bool full_text_float(const std::string& text, float& out)
     errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE)
+    // A number no float holds is as wrong as a word: it would become an infinity, then an undefined integer.
+    if (end != text.c_str() + text.size() || errno == ERANGE || !(std::fabs(value) <= FLT_MAX))
         return false;
     out = static_cast<float>(value);
     return true;
@@ -48,6 +50,15 @@ bool full_text_float(const std::string& text, float& out)
     const std::string message = "Attempt to read incorrect value of parameter '" + name + "' on a path '" + entry + "'";
     throw_runtime_error(SourceLocation{__FILE__, __LINE__, "oxlin::kite::`anonymous-namespace'::report_cast_error"},
                         message.c_str());
+}
+
+// The whole part of a float value as an int; a value beyond an int is the entry's fault like any wrong text.
+int whole_value(float value, const std::string& entry, const std::string& name)
+{
+    const float whole = std::trunc(value);
+    if (!(whole >= -2147483648.0f && whole < 2147483648.0f))
+        report_cast_error(entry, name);
+    return static_cast<int>(whole);
 }
 
 properties::Property* edited_property(const KitePropertyHolder& holder, const std::string& name)
@@ -132,12 +143,12 @@ float Skin::get_float_or(const std::string& entry, const std::string& name, floa
 
 int Skin::get_int(const std::string& entry, const std::string& name) const
 {
-    return static_cast<int>(std::trunc(get_float(entry, name)));
+    return whole_value(get_float(entry, name), entry, name);
 }
 
 int Skin::get_int_or(const std::string& entry, const std::string& name, int default_value) const
 {
-    return static_cast<int>(std::trunc(float_variator_(entry, name, true, static_cast<float>(default_value))));
+    return whole_value(float_variator_(entry, name, true, static_cast<float>(default_value)), entry, name);
 }
 
 math::Point2<int> Skin::get_position(const std::string& entry) const

@@ -121,6 +121,29 @@ std::vector<std::uint32_t> texels(IDirect3DTexture9* texture, int w, int h)
     return out;
 }
 
+// A colour-keyed picture (every pixel clear or solid) has no alpha channel but has holes: it is never made R5G6B5,
+// whose texels are all opaque, and its clear pixels stay clear on the texture.
+TEST_F(D3DTest, AColourKeyedPictureKeepsItsClearPixels)
+{
+    start();
+    pow2_limits();
+    Kite::MemoryImage* image = keep(make_image(4, 4, 0xFF336699u, true));
+    std::uint32_t* bits = image->GetBits();
+    bits[1] = bits[6] = 0x00000000u;
+    image->mHasTrans = true;
+    t::clear_calls();
+    ASSERT_TRUE(d3d->GetTextureData(image));
+    const auto created = t::call_texts("CreateTexture");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0], "CreateTexture(4, 4, 1, 0, " + std::to_string(D3DFMT_A8R8G8B8) + ", " +
+                              std::to_string(D3DPOOL_MANAGED) + ")");
+    const auto t4 = texels(image->mTextureData->mTiles[0].mTexture, 4, 2);
+    EXPECT_EQ(t4[0], 0xFF336699u);
+    EXPECT_EQ(t4[1] >> 24, 0u);
+    EXPECT_EQ(t4[6] >> 24, 0u);
+    EXPECT_EQ(t4[7], 0xFF336699u);
+}
+
 TEST_F(D3DTest, UploadPadsTheLastColumnAndRow)
 {
     start();

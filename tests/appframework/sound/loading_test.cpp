@@ -1,6 +1,7 @@
 // Loading sounds: the WAV, Ogg Vorbis and Sun AU readers, the cache of decoded sounds and the placeholder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utime.h>
 
 #include "appframework/pak/pak_interface.h"
@@ -48,6 +49,19 @@ TEST_F(SoundLoadingTest, APlainWavLoadsAndIsNeverCached)
     EXPECT_FALSE(manager_->LoadSound(5, "sfx\\damaged"));
     EXPECT_EQ(manager_->GetSoundBuffer(5), nullptr);
     EXPECT_EQ(manager_->GetSoundPath(5), "");
+
+    // Channels and sample sizes whose frame no format holds (the product once overflowed) are refused.
+    const struct {
+        unsigned channels, bits, rate;
+    } frames[] = {{65025, 65518, 22050}, {65535, 16, 22050}, {2, 65535, 22050}, {2, 16, 0xFFFFFFF0u}};
+    for (const auto& f : frames) {
+        std::string odd = platform::audio::wav_file(tone, 1, 22050);
+        odd.replace(22, 2, u16(f.channels));
+        odd.replace(24, 4, u32(f.rate));
+        odd.replace(34, 2, u16(f.bits));
+        dir_.write("sfx/odd.wav", odd);
+        EXPECT_FALSE(manager_->LoadSound(6, "sfx\\odd")) << f.channels << " x " << f.bits << " at " << f.rate;
+    }
 }
 
 TEST_F(SoundLoadingTest, AnOggIsDecodedAndCachedScrambledWithItsSourceAndTime)
@@ -132,6 +146,35 @@ TEST_F(SoundLoadingTest, Mp3AloneFailsWithoutFmod)
     dir_.write("music/only.mp3", std::string(1000, 'x'));
     EXPECT_FALSE(manager_->LoadSound(1, "music\\only"));
     EXPECT_EQ(manager_->GetNumSounds(), 0);
+}
+
+// The MP3 reader belongs to a manager made with FMOD (the game's never is, so its effects are never MP3): the file
+// that the manager without FMOD passes over decodes through FMOD to its tone and is cached like any decoded source.
+TEST_F(SoundLoadingTest, AnMp3LoadsOnlyThroughFmodAndIsCached)
+{
+    if (std::system("command -v lame >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the lame encoder is not installed (Debian package lame); the MP3 reader is not checked";
+    const std::vector<std::int16_t> tone = ox_test::tone(441, 22050, 11025);
+    const std::string raw = dir_.write(
+        "tone.raw", std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * sizeof(std::int16_t)));
+    std::filesystem::create_directories(dir_.path() / "sfx");
+    const std::string command = "lame --quiet -r -s 22.05 --bitwidth 16 --signed --little-endian -m m -b 64 '" + raw +
+                                "' '" + dir_.str() + "/sfx/tone.mp3'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(manager_->LoadSound(1, "sfx\\tone"));
+
+    manager_ = std::make_unique<Kite::DSoundManager>(ox_test::fake_window(), true);
+    manager_->SetCacheFolder(dir_.str() + "/cache");
+    ASSERT_TRUE(manager_->LoadSound(2, "sfx\\tone"));
+    std::vector<std::uint8_t> bytes = samples_of(2);
+    std::vector<std::int16_t> decoded(bytes.size() / 2);
+    std::memcpy(decoded.data(), bytes.data(), decoded.size() * 2);
+    // The encoder pads the start and the end by up to a few frames of 576 samples at this rate.
+    EXPECT_GE(decoded.size(), tone.size());
+    EXPECT_LE(decoded.size(), tone.size() + 6 * 576u);
+    EXPECT_NEAR(ox_test::zero_crossings(decoded, 1), 441, 6);
+    EXPECT_NEAR(manager_->GetSoundLength(2), static_cast<float>(decoded.size()) / 22050, 1e-4);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "cache/sfx/tone.wav"));
 }
 
 TEST_F(SoundLoadingTest, AuFilesGiveMuLawAndLinearSamples)

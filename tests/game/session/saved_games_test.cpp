@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "appframework/pak/damaged_data.h"
 #include "game/items/quest_item.h"
+#include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/session/saved_games_testing.h"
@@ -450,6 +452,96 @@ TEST_F(SavedFiles, UnreadableSavesAreKeptAside)
     expect_kept_aside(unsafe);
     // A file of any content exists.
     expect_kept_aside("not a game");
+}
+
+// A plain value's bytes as the object streams write them.
+template <class T>
+std::string pod_bytes(T value)
+{
+    std::string bytes(sizeof value, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+std::string float_bytes(float value) { return pod_bytes(value); }
+std::string word_bytes(std::uint32_t value) { return pod_bytes(value); }
+
+// Every float the saved game's readers take, replaced in turn by values that no writer writes (far outside any farm,
+// infinite, not a number): each is the file's own fault, refused by its reader and kept aside like any damaged save,
+// never converted to a whole number or used as a position.
+TEST_F(SavedFiles, FloatsNoWriterWritesAreRefusedByTheirReaders)
+{
+    Game& game = play(3, 1, true);
+    Vira& farm = *game.current_vira();
+    auto seedling = boost::make_shared<oxlin::brackenfold::Vegetation>();
+    seedling->set_kind("romashka");
+    ASSERT_TRUE(farm.plant_on_free_ridge(seedling));
+    farm.update(0.032f);
+    const std::string played = game_file_bytes(game);
+    ASSERT_NE(game.helper(), nullptr);
+    ASSERT_FALSE(farm.bugs().empty());
+    ASSERT_FALSE(farm.flying_products().empty());
+    // The helper's whole record: a helper that has not walked stands at 0, 0, which its two floats alone don't find.
+    const std::string helper = bytes_of([&](OStream& s) { game.helper()->save(s); });
+    const auto& bug = *farm.bugs().front();
+    const auto flying = farm.flying_products().front().position();
+    ASSERT_NE(game.weapon(), nullptr);
+    // The weapon's kind, then its attack and its price.
+    const std::string weapon =
+        word_bytes(12) + "simple_sword" + float_bytes(game.weapon()->attack()) + pod_bytes(game.weapon()->price());
+    const oxlin::brackenfold::Vegetation* plant = seedling.get();
+    const std::string lives = float_bytes(plant->life_left()) + float_bytes(plant->life());
+    const std::string timers = float_bytes(plant->product_timer()) + float_bytes(plant->hunger_time_left()) +
+                               float_bytes(plant->hunger_period());
+    // The bug's life, then its walker's record.
+    const std::string bug_record =
+        float_bytes(bug.life()) + word_bytes(0) + float_bytes(bug.position().x) + float_bytes(bug.position().y);
+    // Each float found by the bytes written around it, and its place among them.
+    const struct {
+        const char* what;
+        std::string around;
+        std::size_t at;
+    } fields[] = {
+        {"helper x", helper, 4},
+        {"helper y", helper, 8},
+        {"bug life", bug_record, 0},
+        {"bug x", bug_record, 8},
+        {"bug y", bug_record, 12},
+        {"day length", float_bytes(farm.day_length()) + float_bytes(farm.time_left()), 0},
+        {"time left", float_bytes(farm.day_length()) + float_bytes(farm.time_left()), 4},
+        {"flying product x", float_bytes(flying.x) + float_bytes(flying.y), 0},
+        {"flying product y", float_bytes(flying.x) + float_bytes(flying.y), 4},
+        {"weapon attack", weapon, 16},
+        {"plant life left", lives, 0},
+        {"plant life", lives, 4},
+        {"plant product timer", timers, 0},
+        {"plant hunger left", timers, 4},
+        {"plant hunger period", timers, 8},
+    };
+    const float hostile[] = {1e38f, -1e38f, std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    // The played file itself reads back: what is refused below is the one float alone.
+    write_file(file, played);
+    ASSERT_TRUE(saves->load("adventure"));
+    saves->close();
+    for (const auto& field : fields) {
+        // Every record the bytes find (the weapon is written twice, in the inventory and as the one in hand).
+        std::vector<std::size_t> places;
+        for (std::size_t at = played.find(field.around); at != std::string::npos;
+             at = played.find(field.around, at + 1))
+            places.push_back(at + field.at);
+        ASSERT_FALSE(places.empty()) << field.what << " is not found by its bytes";
+        for (const std::size_t at : places)
+            for (const float value : hostile) {
+                SCOPED_TRACE(std::string(field.what) + " at " + std::to_string(at) + ": " + std::to_string(value));
+                std::string bytes = played;
+                bytes.replace(at, 4, float_bytes(value));
+                expect_kept_aside(bytes);
+                // The copies kept aside are bounded in number; each case starts without them.
+                for (const unsigned copy : oxlin::kite::damaged_copies(file))
+                    std::filesystem::remove(oxlin::kite::damaged_copy_name(file, copy));
+                kept_before = 0;
+            }
+    }
 }
 
 } // namespace

@@ -155,9 +155,11 @@ TEST_F(SkillsTest, RecordBytesAndLoading)
     EXPECT_EQ(loaded.factor("attack"), 1.0f) << "loading clears the factors first";
 }
 
-TEST_F(SkillsTest, AFactorThatIsNotFiniteFailsTheLoad)
+TEST_F(SkillsTest, AFactorThatIsNotFiniteOrFarOutFailsTheLoad)
 {
-    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    // A factor multiplies prices that become whole numbers: one beyond any that play gives is refused too.
+    for (const float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e38f, -1e38f, 1e6f}) {
         field_test::Input in(i32s({0, 1}) + counted("buy_goods") + f32(bad) + i32s({0, 0}));
         in.stream.exceptions(oxlin::io::state_failed);
         Skills skills;

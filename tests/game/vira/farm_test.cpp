@@ -7,6 +7,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/items/water.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/field_control_testing.h"
@@ -162,6 +163,25 @@ TEST_F(Farm, SetUpFromTheLocationsData)
         Vira farm(&game, "location_2");
         EXPECT_EQ(farm.name(), "location_2");
         c.check(farm);
+    }
+}
+
+// A day's length that no day has would become the clock's minutes unchecked: the farm document is damaged, and the
+// game stops on words naming it.
+TEST_F(Farm, ADayLengthNoDayHasIsDamagedData)
+{
+    for (const char* time : {"nan", "inf", "1e39", "-1e38", "3e9", "-5"}) {
+        SCOPED_TRACE(time);
+        oxlin::brackenfold::testing::reset_game_documents();
+        write_properties("<none/>", "");
+        write_document("locations/location_2.xml", std::string("<vira time=\"") + time + "\"/>");
+        try {
+            Vira farm(&game, "location_2");
+            ADD_FAILURE() << "the farm was made with a day of " << farm.day_length() << " s";
+        } catch (const Kite::DamagedGameData& e) {
+            EXPECT_NE(std::string(e.what()).find("location_2.xml"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(time), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_view.h"
+#include "kite_base/properties/value_text.h"
 #include "tests/kite_base/properties/property_test_support.h"
 
 namespace {
@@ -40,6 +41,19 @@ protected:
         return p ? p->value() : "<none>";
     }
 };
+
+TEST(NumberTexts, FloatsThatAreNoFiniteFloatReadAsNothing)
+{
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"2.5", 2.5f},  {"-1e38", -1e38f}, {"abc", 0.0f},    {"nan", 0.0f},
+        {"-inf", 0.0f}, {"1e39", 0.0f},    {"-1e300", 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(oxlin::properties::text_to_float(c.text), c.value) << c.text;
+}
 
 TEST(NumberRuns, SeparatorsAndBlanks)
 {

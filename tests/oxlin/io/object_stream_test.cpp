@@ -1,7 +1,10 @@
 // Object streams: golden bytes of every record kind, round trips, legacy streams and the stream state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "oxlin/io/boost_registry.h"
@@ -315,6 +318,53 @@ TEST(ObjectStreamValues, AllOnesCountReadsAsEmptyAndNothingAfterIt)
     EXPECT_EQ(wide, L"");
     read_string(in.stream, text);
     EXPECT_EQ(text, "next");
+}
+
+// A bounded float: the bounds themselves pass; beyond them, and every NaN, fail the stream (throwing where failures
+// throw, with words) and leave the value as it was.
+TEST(ObjectStreamValues, BoundedFloatsRefuseWhatLiesOutside)
+{
+    const auto bits = [](float value) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        return u32(word);
+    };
+    const struct {
+        float in;
+        bool kept;
+    } cases[] = {
+        {0.0f, true},
+        {-max_file_coordinate, true},
+        {max_file_coordinate, true},
+        {std::nextafter(max_file_coordinate, 2 * max_file_coordinate), false},
+        {-1e38f, false},
+        {std::numeric_limits<float>::infinity(), false},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+        {-std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        Input in(bits(c.in));
+        float value = 7.0f;
+        read_coordinate(in.stream, value);
+        EXPECT_EQ(in.stream.good(), c.kept);
+        EXPECT_EQ(value, c.kept ? c.in : 7.0f);
+    }
+    Input in(bits(2e9f));
+    in.stream.exceptions(state_failed);
+    float value = 0.0f;
+    try {
+        read_amount(in.stream, value);
+        ADD_FAILURE() << "2e9 was taken as an amount";
+    } catch (const Failure& e) {
+        EXPECT_NE(std::string(e.what()).find("a number outside its range"), std::string::npos) << e.what();
+    }
+    // A short read is the stream's own failure, and nothing is read after it.
+    Input cut(std::string(2, '\0'));
+    value = 3.0f;
+    read_float_in(cut.stream, value, 0.0f, 1.0f);
+    EXPECT_FALSE(cut.stream.good());
+    EXPECT_EQ(value, 3.0f);
 }
 
 TEST(ObjectStreamValues, ContainersAreCountedAndMapsKeyOrdered)

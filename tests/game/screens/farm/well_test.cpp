@@ -229,6 +229,7 @@ TEST_F(Well, DamagedRecordsFailTheRead)
         {"negative delay", body(-1, 10, 4, 40, 0, 0)},    {"negative capacity", body(2, 10, -4, 40, 0, 0)},
         {"negative height", body(2, 10, 4, -40, 0, 0)},   {"rest not finite", body(2, 10, 4, 40, nan, 0)},
         {"level not finite", body(2, 10, 4, 40, 0, inf)}, {"cut short", body(2, 10, 4, 40, 0, 1).substr(0, 20)},
+        {"rest far out", body(2, 10, 4, 40, 1e38f, 0)},   {"level far out", body(2, 10, 4, 40, 0, -1e38f)},
     };
     for (const auto& c : refused) {
         WellControl well(farm);

@@ -2,6 +2,8 @@
 // catches up, completion only once the worker has ended, the fade-in, the crawling bug and its text, the
 // worker's failure surfacing on the main thread, and the main-thread path without a worker.
 #include <atomic>
+#include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include "appframework/pak/damaged_data.h"
@@ -139,6 +141,24 @@ TEST_F(LoadingScreenTest, TheSnailCrawlsFromTheRightEdgeToTheLeftWithItsText)
     EXPECT_EQ(view.sprite_x, 0);
     EXPECT_EQ(view.text, L"100 %");
     EXPECT_EQ(view.text_x, view.sprite_frame_width);
+}
+
+// The number beside the snail is the fill rounded to the nearest whole percent, not cut: at 0.4 % a step most
+// steps leave the fill between two whole numbers, and on each drawn step the text says the nearer one.
+TEST_F(LoadingScreenTest, ThePercentageIsTheFillRoundedToTheNearest)
+{
+    hold_worker_at_the_end();
+    start_loading();
+    std::set<std::wstring> said;
+    for (int step = 0; step < 20; ++step) {
+        drawn_steps(1);
+        const hooks::LoadingScreenView view = loading_screen_view();
+        EXPECT_EQ(view.text, std::to_wstring(std::lround(view.shown_progress * 100.0f)) + L" %")
+            << "at a fill of " << view.shown_progress;
+        said.insert(view.text);
+    }
+    // The steps went through several numbers, some of them between whole ones.
+    EXPECT_GE(said.size(), 6u);
 }
 
 TEST_F(LoadingScreenTest, AWorkerFailureSurfacesOnTheMainThreadWithTheCataloguesText)

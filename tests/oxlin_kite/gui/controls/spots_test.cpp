@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "oxlin/core/exception.h"
@@ -149,6 +150,18 @@ TEST_F(Spots, PlayTimeWithoutFrames)
     spot.set_play_time(1.0f);
     EXPECT_EQ(spot.play_time_ms(), 1000);
     EXPECT_EQ(spot.frame_time_ms(), 100);
+    // Times no int of milliseconds holds are held at the bound; one that is not a number is none.
+    const struct {
+        float seconds;
+        int ms;
+    } times[] = {{1e38f, 2000000000},
+                 {-std::numeric_limits<float>::infinity(), -2000000000},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const auto& t : times) {
+        spot.set_play_time(t.seconds);
+        EXPECT_EQ(spot.play_time_ms(), t.ms) << t.seconds;
+    }
+    spot.set_play_time(1.0f);
     spot.play();
     spot.update(0.5f); // nothing to select, nothing to divide by
     EXPECT_EQ(spot.frame_index(), -1);
@@ -176,6 +189,25 @@ TEST_F(Spots, AlphaPositionAndCopy)
     spot.set_position(Point2<int>(10, 3));
     EXPECT_EQ(spot.fraction().x, 0.0f);
     EXPECT_EQ(spot.fraction().y, 0.0f);
+    // Points no screen has: held at the bound (infinities too), and one that is not a number moves nothing.
+    const float far = AnimationSpot::max_position_f;
+    const struct {
+        float x, y;
+        int left, top;
+    } beyond[] = {
+        {1e38f, -1e38f, static_cast<int>(far), static_cast<int>(-far)},
+        {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), static_cast<int>(-far),
+         static_cast<int>(far)},
+        {std::numeric_limits<float>::quiet_NaN(), 7.0f, 10, 3},
+        {7.0f, std::numeric_limits<float>::quiet_NaN(), 10, 3},
+    };
+    for (const auto& b : beyond) {
+        spot.set_position(Point2<int>(10, 3));
+        spot.set_position_f(b.x, b.y);
+        EXPECT_EQ(spot.rect().left, b.left) << b.x;
+        EXPECT_EQ(spot.rect().top, b.top) << b.y;
+    }
+    spot.set_position(Point2<int>(10, 3));
 
     AnimationSpot other;
     other.set_animation(animated(4, Dimensions2<int>(4, 2), AnimationFrame{0, 0, 0, 0, 4, 2}));

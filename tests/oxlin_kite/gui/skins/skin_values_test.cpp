@@ -104,6 +104,17 @@ TEST_F(SkinValues, Numbers)
     // A bad edited property throws even with a default.
     lang().find_node("root/a")->own_property("x")->set_value("one");
     EXPECT_EQ(message("root/a", "x", true), "Attempt to read incorrect value of parameter 'x' on a path 'root/a'");
+    // Numbers no float holds, and whole numbers no int holds, are as wrong as words.
+    auto far = make_skin(R"(<root><a huge="1e39" tiny="-1e300" big="3e9" small="-1e30" edge="2147483520"/></root>)");
+    for (const char* name : {"huge", "tiny"}) {
+        EXPECT_THROW(far->get_float("root/a", name), std::runtime_error) << name;
+        EXPECT_FLOAT_EQ(far->get_float_or("root/a", name, 2.0f), 2.0f) << name;
+    }
+    for (const char* name : {"big", "small"}) {
+        EXPECT_THROW(far->get_int("root/a", name), std::runtime_error) << name;
+        EXPECT_THROW(far->get_int_or("root/a", name, 0), std::runtime_error) << name;
+    }
+    EXPECT_EQ(far->get_int("root/a", "edge"), 2147483520);
 }
 
 TEST_F(SkinValues, Existence)
