@@ -458,6 +458,9 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
         [](ShopItem* item, Point2<int> p) { return dynamic_cast<WaterStorageShopItem*>(item) && p.x >= 650; }, at));
     const int enabled_before = enabled_buttons_beside_dialog();
     EXPECT_GT(enabled_before, 0);
+    // Day 0: "Buy a daisy seedling" stands beside the ridges, where the dialog opens.
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_TRUE(panel().first_vegetation_balloon()->is_visible());
     click(at.x + 10, at.y + 56);
     steps(2);
     ASSERT_NE(panel().dialog(), nullptr);
@@ -469,12 +472,17 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
     EXPECT_FALSE(panel().is_input_blocked());
     ASSERT_TRUE(panel().is_dialog_open());
     EXPECT_TRUE(panel().dialog()->is_visible());
-    screenshot("shop_buy_dialog_open");
+    // The balloon waits behind the dialog, which would cut its words in half, and the dialog reads whole.
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_FALSE(panel().first_vegetation_balloon()->is_visible());
+    EXPECT_EQ(read("shop_buy_dialog_open"), "");
     // What lies beside the dialog is closed while it stands, and opened again with its closing.
     EXPECT_EQ(enabled_buttons_beside_dialog(), 0);
     panel().close_dialog();
     steps(10);
     EXPECT_EQ(enabled_buttons_beside_dialog(), enabled_before);
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_TRUE(panel().first_vegetation_balloon()->is_visible());
 }
 
 // Every entry's dialog, opened as a player opens it, with the money to buy and without: a click on each of the
