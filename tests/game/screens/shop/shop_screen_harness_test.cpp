@@ -36,6 +36,8 @@
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
 #include "game/screens/shop/product_storage_shop_item.h"
+#include "game/shop/bouquet_data.h"
+#include "game/shop/bouquet_items.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/screens/shop/ridges_shop_item.h"
 #include "game/screens/shop/water_storage_shop_item.h"
@@ -443,6 +445,47 @@ TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
     screenshot("bouquets_after_hints_on_our_data");
     EXPECT_GT(looks, 1) << "the first visit shows its hints";
     EXPECT_TRUE(found.empty()) << found;
+}
+
+// The first bouquet made as the walk-through asks, daisy by daisy: "The bouquet is complete" opens over the
+// bouquets screen and is held to the check with what it covers (the order it speaks of among them).
+TEST_F(ShopOnOurData, TheFullBouquetHintReads)
+{
+    for (int i = 0; i < 6; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    open_shop();
+    auto bouquets = std::make_shared<BouquetsScreen>(session.get());
+    system().push(bouquets);
+    for (int i = 0; i < 12; ++i) {
+        steps(30);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        hint->request_close();
+    }
+    ASSERT_EQ(system().top(), bouquets) << stack_of(system());
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        steps(10);
+        ASSERT_NE(bouquets->items().only_item(), nullptr) << "the walk-through's daisy";
+        const Point2<int> from = bouquets->items().only_item()->position;
+        const Point2<int> to = farm().bouquet(0).slot_position(slot);
+        press(from.x, from.y);
+        for (int k = 1; k <= 5; ++k)
+            move(from.x + (to.x - from.x) * k / 5, from.y + (to.y - from.y) * k / 5);
+        release(to.x, to.y);
+    }
+    std::shared_ptr<TutorialScreen> hint;
+    for (int i = 0; i < 200 && hint == nullptr; ++i) {
+        steps(1);
+        hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+    }
+    ASSERT_NE(hint, nullptr) << "the full bouquet's hint";
+    steps(12);
+    EXPECT_EQ(read("bouquets_full_bouquet_hint"), "");
 }
 
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
