@@ -465,7 +465,8 @@ private:
         }
         if (edged >= 2)
             return true;
-        // A frame: on a side, some line up to 6 pixels in that differs from the fill along most of it.
+        // A frame: on a side, some line up to 6 pixels in that differs from the fill along most of its middle
+        // half (a rounded corner takes the ends of a short side).
         int framed_sides = 0;
         for (int side = 0; side < 4; ++side) {
             bool framed = false;
@@ -473,7 +474,7 @@ private:
                 int n = 0, hit = 0;
                 const bool across = side < 2;
                 const int length = across ? box.width : box.height;
-                for (int k = 0; k < length; ++k) {
+                for (int k = length / 4; k < length - length / 4; ++k) {
                     const int x = across ? box.x + k : (side == 2 ? box.x + in : box.x + box.width - 1 - in);
                     const int y = across ? (side == 0 ? box.y + in : box.y + box.height - 1 - in) : box.y + k;
                     ++n;
