@@ -185,6 +185,20 @@ void ShopControl::update(float dt)
         }
     }
 
+    // A hint balloon under a dialog is cut by it, its words half hidden and pointing past it: the balloons wait,
+    // hidden, until the dialog closes.
+    const bool under_dialog = is_dialog_open() || !closed_by_dialog_.empty();
+    for (kite::Tooltip* balloon : {sell_balloon_.get(), buy_water_balloon_.get()})
+        if (balloon != nullptr && balloon->is_visible() == under_dialog) {
+            balloon->set_visible(!under_dialog);
+            mark_dirty();
+        }
+    if (first_vegetation_balloon_ && (under_dialog || blink_left_ <= 0) &&
+        first_vegetation_balloon_->is_visible() == under_dialog) {
+        first_vegetation_balloon_->set_visible(!under_dialog);
+        mark_dirty();
+    }
+
     // Balloons made since the dialog opened would cover it: the dialog goes back on top.
     if (dialog_ && dialog_->parent() == this && dialog_needs_top_) {
         dialog_needs_top_ = false;

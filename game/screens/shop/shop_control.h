@@ -10,6 +10,7 @@
 // It also owns the shop's statistics panel (which the screen moves to its root control) and the small weather
 // dial, and shows three tutorial balloons: the first seedling (day 0 only; it follows the ridge the ridges entry
 // points at and can be made to flash), selling products, and buying water, the last two by the user's flags.
+// While a dialog stands the balloons are hidden: under it their words would be cut in half.
 //
 // Main thread only.
 #include <list>

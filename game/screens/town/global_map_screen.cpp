@@ -340,8 +340,10 @@ void GlobalMapScreen::show_town_hint()
     town_hint_->set_content(town_hint_text_);
     town_hint_->widget()->mWidgetFlagsMod.mRemoveFlags |= map_widget_takes_mouse;
     control().add_child(*town_hint_);
-    const math::Point2<int> at = centre_of(*chosen);
-    place_balloon(*town_hint_, at.x, at.y, 20);
+    // Its tip on the middle of the town's top edge, as the first visit's hint: pointed at the town's middle, the
+    // balloon hid the upper half of the town it sends the player to.
+    const math::Point2<int> at = chosen->absolute_position();
+    place_balloon(*town_hint_, at.x + chosen->dimensions().width / 2, at.y, 20);
 }
 
 void GlobalMapScreen::delete_town_hint()

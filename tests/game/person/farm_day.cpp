@@ -235,22 +235,55 @@ private:
     }
 
     // The shells that killed snails left on the field, each picked up by a click (they are what the mayor asks
-    // for on the second day; before his errand no snail leaves one).
+    // for on the second day; before his errand no snail leaves one). A shell first flies from where its snail died
+    // to where it lies: it is clicked only once two looks find it in one place, and counted once it has gone from
+    // there, whether this click took it or another click of the field (a bug chased beside it).
     void gather_shells(const Frame& f)
     {
-        Frame now = f;
-        for (int n = 0; n < 6; ++n) {
-            const auto at = find_picture(now, shell_, Rect{0, 64, 800, 536}, 0.75);
-            if (!at)
-                return;
-            p_.click({at->first + shell_.width / 2, at->second + shell_.height / 2});
+        const auto near = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+            return std::abs(a.first - b.first) <= 6 && std::abs(a.second - b.second) <= 6;
+        };
+        const auto lying = [&](const Frame& now) {
+            std::vector<std::pair<int, int>> found;
+            Frame masked = now;
+            for (int n = 0; n < 6; ++n) {
+                const auto at = find_picture(masked, shell_, Rect{0, 64, 800, 536}, 0.75);
+                if (!at)
+                    break;
+                found.push_back(*at);
+                for (int y = at->second; y < std::min(masked.height, at->second + shell_.height); ++y)
+                    for (int x = at->first; x < std::min(masked.width, at->first + shell_.width); ++x)
+                        masked.pixels[static_cast<std::size_t>(y) * masked.width + x] = 0xFF00FF;
+            }
+            return found;
+        };
+        const auto count_gone = [&](const std::vector<std::pair<int, int>>& now) {
+            for (auto it = resting_shells_.begin(); it != resting_shells_.end();) {
+                if (std::none_of(now.begin(), now.end(), [&](const auto& at) { return near(at, *it); })) {
+                    ++tally_["shell gathered"];
+                    it = resting_shells_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        std::vector<std::pair<int, int>> first = lying(f);
+        count_gone(first);
+        if (first.empty())
+            return;
+        p_.sleep(250);
+        std::vector<std::pair<int, int>> again = lying(p_.look());
+        count_gone(again);
+        for (const auto& at : again) {
+            if (std::none_of(first.begin(), first.end(), [&](const auto& before) { return near(before, at); }))
+                continue; // still flying
+            if (std::none_of(resting_shells_.begin(), resting_shells_.end(),
+                             [&](const auto& known) { return near(known, at); }))
+                resting_shells_.push_back(at);
+            p_.click({at.first + shell_.width / 2, at.second + shell_.height / 2});
             p_.sleep(300);
-            now = p_.look();
-            // Counted once it has gone from where it lay: a click that missed it is made again.
-            const Rect spot{at->first - 8, at->second - 8, shell_.width + 16, shell_.height + 16};
-            if (!find_picture(now, shell_, spot, 0.75))
-                ++tally_["shell gathered"];
         }
+        count_gone(lying(p_.look()));
     }
 
     // Each plant: its ripe flower gathered where it shows, then the plant itself clicked, which waters it when
@@ -381,6 +414,8 @@ private:
     int plants_kept_ = 0;
     DayTally tally_;
     std::vector<std::pair<int, int>> still_;
+    // The shells seen lying at rest and not yet seen gone.
+    std::vector<std::pair<int, int>> resting_shells_;
     Clock::time_point still_until_ = Clock::now();
 };
 

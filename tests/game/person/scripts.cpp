@@ -402,8 +402,9 @@ void second_day(Person& p, const Restart& restart)
         30000);
     p.keep("day");
     const DayTally day = play_farm_day(p, {1, 2, 3});
-    if (day.count("shell gathered") == 0 || day.at("shell gathered") < 3)
-        throw StepFailed("the second day gave fewer than three shells");
+    // The person's own count of the shells is only a note: a shell that another click of the field took as it
+    // landed is not seen go. The mayor's answer is the count that matters: the road opens for three.
+    const int shells = day.count("shell gathered") ? day.at("shell gathered") : 0;
     p.keep("day_played");
     // The next morning: the mayor takes the shells and the road east opens.
     close_hints_if_any(p, "the next morning");
@@ -421,12 +422,19 @@ void second_day(Person& p, const Restart& restart)
     const Frame on_map = settled(p, "the map");
     p.keep("map");
     // The valley's town east of the first stands open: its own picture, not its greyed one, where the map puts it.
+    // The map's balloon that sends the player there stands over the town's upper part.
     static const Picture open_town = skin.picture("game/global_map/town_2");
-    const auto town_2 = find_picture(on_map, open_town, Rect{300, 100, 260, 240}, 0.8);
-    if (!town_2)
-        throw StepFailed("the road east is not open on the map");
+    static const Picture closed_town = skin.picture("game/global_map/town_2_disabled");
+    const Rect town_2 = skin.rect("root/global_map/town_2").value_or(Rect{420, 220, 0, 0});
+    const double open_share = match(on_map, open_town, town_2.x, town_2.y);
+    const double closed_share = match(on_map, closed_town, town_2.x, town_2.y);
+    std::cerr << "person: the town east on the map: " << open_share << " of its own picture, " << closed_share
+              << " of its greyed one" << std::endl;
+    if (open_share < 0.5 || open_share <= closed_share)
+        throw StepFailed("the road east is not open on the map (the person saw " + std::to_string(shells) +
+                         " shells gathered)");
     p.pause(600, 1200);
-    p.click({town_2->first + open_town.width / 2, town_2->second + open_town.height / 2});
+    p.click({town_2.x + open_town.width / 2, town_2.y + open_town.height * 3 / 4});
     static const Picture next_town = skin.picture("game/towns/location_2");
     p.wait_for("the next town", shown_or_hinted(p, next_town, 0.3, on_map), 20000);
     p.keep("next_town");

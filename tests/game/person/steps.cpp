@@ -206,13 +206,22 @@ void talk_to(Person& p, std::pair<int, int> at, const std::string& what)
 // answers show, and OK (between the arrows) at the end.
 void read_dialog(Person& p)
 {
-    const Frame first = settled(p, "the talker's words");
     const auto next_at = p.skin().pair("root/quest_dialog/next", "position").value();
     const std::pair<int, int> next{next_at.first + 25, next_at.second + 25};
     const Rect ok = p.skin().rect("root/quest_dialog/ok").value();
     const Rect paper{200, 160, 400, 280};
-    // The page's own colour, by its lower left corner: an answer may close the dialog at once.
-    const std::uint32_t page = first.at(paper.x + 10, paper.y + paper.height - 10);
+    // The page's own colour, by its upper right corner (right of the talker's words, above them; the answers
+    // stand in the lower corners), as the dialog's picture has it: an answer may close the dialog at once. The
+    // dialog fades in over a count of the program's frames, which on a busy machine lasts seconds, and two looks
+    // a fifth of a second apart may show one half-faded frame: the words are read, and the page's colour known,
+    // only once the corner shows the picture's own colour.
+    static const Picture roll = p.skin().picture("main_menu/dialog_roll");
+    const int roll_x = (800 - roll.width) / 2, roll_y = (600 - roll.height) / 2;
+    const Rect corner{paper.x + paper.width - 10, paper.y, 10, 10};
+    const std::uint32_t page = roll.at(corner.x + 6 - roll_x, corner.y + 6 - roll_y) & 0xFFFFFF;
+    p.wait_for(
+        "the talker's words in full", [&](const Frame& f) { return share_of_colour(f, corner, page, 4) > 0.9; }, 15000);
+    const Frame first = settled(p, "the talker's words");
     Frame now = first;
     for (int i = 0; i < 10; ++i) {
         if (share_of_colour(now, paper, page, 12) < 0.15) {

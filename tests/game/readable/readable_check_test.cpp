@@ -191,12 +191,7 @@ TEST_F(ReadableOnOurData, AWellMadeScreenPasses)
     start_screen();
     paper(100, 100, 400, 200);
     label(L"Dark words on paper", 120, 120, 300, 20);
-    auto button = std::make_shared<oxlin::kite::StringPushButton>(test_screen->control());
-    button->set_font(font());
-    button->set_normal_color(Kite::Color(40, 30, 10));
-    button->set_label(L"Go on");
-    button->set_position(oxlin::math::Point2<int>(120, 200));
-    labels_.push_back(button);
+    picture_button(L"Go on", 120, 200, 120, 36).spot().set_rect_alignment_hor(1);
     const auto failures = look("well_made");
     EXPECT_TRUE(failures.empty()) << listed(failures);
 }
@@ -249,6 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 button->set_normal_image(flat_image(32, 32, 0xFF6B8F3A));
                                 button->set_position(oxlin::math::Point2<int>(200, 200));
                                 button->set_dimensions(oxlin::math::Dimensions2<int>(32, 32));
+                                t.labels_.push_back(button);
+                            },
+                            "button"},
+                      // "Buy" and "Cancel" as plain words on the dialog's paper: nothing says they can be pressed.
+                      Fault{"plain_words_button",
+                            [](ReadableOnOurData& t) {
+                                t.paper(100, 100, 400, 200);
+                                auto button = std::make_shared<oxlin::kite::StringPushButton>(t.test_screen->control());
+                                button->set_font(t.font());
+                                button->set_normal_color(Kite::Color(40, 30, 10));
+                                button->set_label(L"Cancel");
+                                button->set_position(oxlin::math::Point2<int>(120, 200));
                                 t.labels_.push_back(button);
                             },
                             "button"},

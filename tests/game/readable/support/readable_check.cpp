@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -395,12 +396,109 @@ private:
         return contrast_ratio(values[values.size() / 20], values[values.size() - 1 - values.size() / 20]);
     }
 
+    std::uint32_t backdrop_at(int x, int y) const
+    {
+        return shown_rgb(look_.backdrop[static_cast<std::size_t>(y) * static_cast<std::size_t>(look_.width) +
+                                        static_cast<std::size_t>(x)]);
+    }
+    static int distance(std::uint32_t a, std::uint32_t b)
+    {
+        int d = 0;
+        for (int shift = 0; shift <= 16; shift += 8)
+            d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        return d;
+    }
+    static std::uint32_t mean(const std::vector<std::uint32_t>& pixels)
+    {
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (std::uint32_t p : pixels) {
+            r += (p >> 16) & 0xFF;
+            g += (p >> 8) & 0xFF;
+            b += p & 0xFF;
+        }
+        const std::uint64_t n = std::max<std::uint64_t>(1, pixels.size());
+        return static_cast<std::uint32_t>((r / n) << 16 | (g / n) << 8 | (b / n));
+    }
+
+    // Whether a labelled button looks like one: behind its words (the text left out) lies a shape of its own, a
+    // fill that stands out from what lies around the button on at least two of its sides (a button may sit on a
+    // panel that runs on below it), or a frame along at least three of its sides. Plain words on a panel or on a
+    // picture that runs on past the button read as a caption, not as something to press.
+    bool looks_like_a_button(std::size_t control) const
+    {
+        const ControlInfo& c = look_.controls[control];
+        const Rect box = on_frame(c.box);
+        if (area(box) == 0)
+            return true;
+        std::vector<std::uint32_t> behind;
+        for (std::size_t t = 0; t < look_.texts.size(); ++t) {
+            if (area(glyphs_[t]) == 0 || !ancestor(static_cast<int>(control), look_.texts[t].control))
+                continue;
+            const Rect r =
+                on_frame(Rect(glyphs_[t].x - 3, glyphs_[t].y - 3, glyphs_[t].width + 6, glyphs_[t].height + 6))
+                    .Intersection(box);
+            for (int y = r.y; y < r.y + r.height; ++y)
+                for (int x = r.x; x < r.x + r.width; ++x)
+                    behind.push_back(backdrop_at(x, y));
+        }
+        if (behind.empty())
+            return true; // no words show: the label rule speaks of it
+        const std::uint32_t fill = mean(behind);
+        const auto stands_out = [&](int x, int y) { return distance(backdrop_at(x, y), fill) >= 40; };
+        // The four sides of the ring from 2 to 5 pixels outside the button: top, bottom, left, right.
+        int edged = 0;
+        for (int side = 0; side < 4; ++side) {
+            int n = 0, out = 0;
+            for (int d = 2; d <= 5; ++d) {
+                const bool across = side < 2;
+                const int length = across ? box.width : box.height;
+                for (int k = 0; k < length; ++k) {
+                    const int x = across ? box.x + k : (side == 2 ? box.x - d : box.x + box.width - 1 + d);
+                    const int y = across ? (side == 0 ? box.y - d : box.y + box.height - 1 + d) : box.y + k;
+                    if (x < 0 || y < 0 || x >= look_.width || y >= look_.height)
+                        continue;
+                    ++n;
+                    out += stands_out(x, y) ? 1 : 0;
+                }
+            }
+            edged += n > 0 && out * 10 >= n * 6 ? 1 : 0;
+        }
+        if (edged >= 2)
+            return true;
+        // A frame: on a side, some line up to 6 pixels in that differs from the fill along most of its middle
+        // half (a rounded corner takes the ends of a short side).
+        int framed_sides = 0;
+        for (int side = 0; side < 4; ++side) {
+            bool framed = false;
+            for (int in = 0; in <= 6 && !framed; ++in) {
+                int n = 0, hit = 0;
+                const bool across = side < 2;
+                const int length = across ? box.width : box.height;
+                for (int k = length / 4; k < length - length / 4; ++k) {
+                    const int x = across ? box.x + k : (side == 2 ? box.x + in : box.x + box.width - 1 - in);
+                    const int y = across ? (side == 0 ? box.y + in : box.y + box.height - 1 - in) : box.y + k;
+                    ++n;
+                    hit += stands_out(x, y) ? 1 : 0;
+                }
+                framed = n > 0 && hit * 10 >= n * 7;
+            }
+            framed_sides += framed ? 1 : 0;
+        }
+        return framed_sides >= 3;
+    }
+
     void buttons()
     {
         for (std::size_t i = 0; i < look_.controls.size(); ++i) {
             const ControlInfo& c = look_.controls[i];
-            if (!c.button || !c.enabled || !open(c) || area(c.box) == 0 || draws_text(static_cast<int>(i)))
+            if (!c.button || !c.enabled || !open(c) || area(c.box) == 0)
                 continue;
+            if (draws_text(static_cast<int>(i))) {
+                if (!c.check_box && !looks_like_a_button(i))
+                    fail("button", c.screen, c.path,
+                         "plain words: no filled shape and no frame behind its label " + rect_text(c.box), c.box);
+                continue;
+            }
             const double inner = c.has_picture ? picture_contrast(c.box) : 1.0;
             if (inner < 3.0) {
                 char figures[120];

@@ -12,7 +12,8 @@
 // - fit: a text inside its control (a button's label a margin inside its picture's frame), a control inside its
 //   parent; no two texts of different controls of one screen overlap;
 // - apart: two texts side by side on one line keep half a line between them, two buttons of one screen a gap;
-// - buttons: each shown, enabled button shows a picture or a label;
+// - buttons: each shown, enabled button shows a picture or a label, and a labelled one looks like a button: a
+//   filled shape or a frame behind its words, not plain words on what lies around it;
 // - empty: a balloon or tooltip shows a text (a frame with no words in it tells nothing);
 // - covers: a balloon or tooltip covers no enabled button and no text of the screens under it other than what it
 //   points at; nothing of a screen under an overlay draws above the overlay's root;
@@ -55,6 +56,7 @@ struct ControlInfo {
     bool greyed = false; // a button disabled on its own inside an enabled parent (not closed by it)
     bool button = false;
     bool has_picture = false;
+    bool check_box = false; // a box the player ticks: the box is its look, the words beside it its name
     bool balloon = false;   // a tooltip or a tutorial balloon
     bool has_point = false; // a balloon's point: what it points at
     int point_x = 0;

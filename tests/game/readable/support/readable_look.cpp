@@ -89,6 +89,7 @@ struct Walker {
                 // is closed, with all it holds.
                 info.greyed = info.button && !control->is_enabled() && parent_enabled;
                 info.has_picture = info.button && button_picture(*control);
+                info.check_box = dynamic_cast<const kite::ImageCheckButton*>(control) != nullptr;
                 info.balloon = dynamic_cast<const kite::Tooltip*>(control) != nullptr;
                 info.widget = static_cast<Kite::WidgetContainer*>(widget);
                 if (parent >= 0) {

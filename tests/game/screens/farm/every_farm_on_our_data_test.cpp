@@ -116,11 +116,10 @@ TEST_F(FirstFarmHints, EachReadsWhereItPoints)
         const char* hint;
         bool anchored;
     };
-    const Shown hints[] = {{"flower", true},
-                           {"water", true},
-                           {"first_vegetation_dead", true},
-                           {"first_no_room", false},
-                           {"first_no_water", false}};
+    // The bug's and the helper's hints point at where the bug or the helper stands: here by a ridge.
+    const Shown hints[] = {{"flower", true},         {"water", true},           {"first_vegetation_dead", true},
+                           {"first_no_room", false}, {"first_no_water", false}, {"bug", true},
+                           {"helper", true}};
     std::string found;
     int read = 0;
     for (const Shown& h : hints)
@@ -149,7 +148,7 @@ TEST_F(FirstFarmHints, EachReadsWhereItPoints)
                 steps(1);
             ASSERT_EQ(system().top(), farm_day);
         }
-    EXPECT_EQ(read, 8);
+    EXPECT_EQ(read, 12);
     EXPECT_TRUE(found.empty()) << found;
 }
 

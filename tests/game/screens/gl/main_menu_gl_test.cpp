@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(MainMenuOnGl, AFrameTakesAtMostEightDraws)
+TEST_F(MainMenuOnGl, AFrameTakesAtMostTenDraws)
 {
     ASSERT_STREQ(platform::d3d::backend().name(), "gl") << "the test runs with BRACKENFOLD_D3D=gl";
     // With a player, so that the menu stands alone, its log-off button showing the name.
@@ -61,11 +61,12 @@ TEST_F(MainMenuOnGl, AFrameTakesAtMostEightDraws)
 
     // The first frame also uploads what it draws for the first time (the sky's and clouds' pictures, each font),
     // and draws what the steps before it drew without a present: it is held to the batches' own bound, 256, the
-    // frames after to 8.
+    // frames after to 10 (8 before the version and the change-player buttons had a picture each to look like
+    // buttons: one texture more each).
     EXPECT_LE(draws_of_one_frame(), 256);
     const int draws = draws_of_one_frame();
     EXPECT_GT(draws, 0);
-    EXPECT_LE(draws, 8);
+    EXPECT_LE(draws, 10);
 }
 
 TEST_F(MainMenuOnGl, TheAnimatedSkyIsInTheFrame)

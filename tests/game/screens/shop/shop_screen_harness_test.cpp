@@ -36,6 +36,8 @@
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
 #include "game/screens/shop/product_storage_shop_item.h"
+#include "game/shop/bouquet_data.h"
+#include "game/shop/bouquet_items.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/screens/shop/ridges_shop_item.h"
 #include "game/screens/shop/water_storage_shop_item.h"
@@ -445,6 +447,47 @@ TEST_F(ShopOnOurData, TheBouquetsScreensFirstHintsEachRead)
     EXPECT_TRUE(found.empty()) << found;
 }
 
+// The first bouquet made as the walk-through asks, daisy by daisy: "The bouquet is complete" opens over the
+// bouquets screen and is held to the check with what it covers (the order it speaks of among them).
+TEST_F(ShopOnOurData, TheFullBouquetHintReads)
+{
+    for (int i = 0; i < 6; ++i) {
+        auto product = boost::make_shared<Product>();
+        product->set_kind("p_romashka_1");
+        game->add_item(product);
+    }
+    open_shop();
+    auto bouquets = std::make_shared<BouquetsScreen>(session.get());
+    system().push(bouquets);
+    for (int i = 0; i < 12; ++i) {
+        steps(30);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint == nullptr)
+            break;
+        hint->request_close();
+    }
+    ASSERT_EQ(system().top(), bouquets) << stack_of(system());
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        steps(10);
+        ASSERT_NE(bouquets->items().only_item(), nullptr) << "the walk-through's daisy";
+        const Point2<int> from = bouquets->items().only_item()->position;
+        const Point2<int> to = farm().bouquet(0).slot_position(slot);
+        press(from.x, from.y);
+        for (int k = 1; k <= 5; ++k)
+            move(from.x + (to.x - from.x) * k / 5, from.y + (to.y - from.y) * k / 5);
+        release(to.x, to.y);
+    }
+    std::shared_ptr<TutorialScreen> hint;
+    for (int i = 0; i < 200 && hint == nullptr; ++i) {
+        steps(1);
+        hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+    }
+    ASSERT_NE(hint, nullptr) << "the full bouquet's hint";
+    steps(12);
+    EXPECT_EQ(read("bouquets_full_bouquet_hint"), "");
+}
+
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
 {
     // The mark lets the panel offer the second barrel; the money pays for it.
@@ -458,6 +501,9 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
         [](ShopItem* item, Point2<int> p) { return dynamic_cast<WaterStorageShopItem*>(item) && p.x >= 650; }, at));
     const int enabled_before = enabled_buttons_beside_dialog();
     EXPECT_GT(enabled_before, 0);
+    // Day 0: "Buy a daisy seedling" stands beside the ridges, where the dialog opens.
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_TRUE(panel().first_vegetation_balloon()->is_visible());
     click(at.x + 10, at.y + 56);
     steps(2);
     ASSERT_NE(panel().dialog(), nullptr);
@@ -469,12 +515,17 @@ TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
     EXPECT_FALSE(panel().is_input_blocked());
     ASSERT_TRUE(panel().is_dialog_open());
     EXPECT_TRUE(panel().dialog()->is_visible());
-    screenshot("shop_buy_dialog_open");
+    // The balloon waits behind the dialog, which would cut its words in half, and the dialog reads whole.
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_FALSE(panel().first_vegetation_balloon()->is_visible());
+    EXPECT_EQ(read("shop_buy_dialog_open"), "");
     // What lies beside the dialog is closed while it stands, and opened again with its closing.
     EXPECT_EQ(enabled_buttons_beside_dialog(), 0);
     panel().close_dialog();
     steps(10);
     EXPECT_EQ(enabled_buttons_beside_dialog(), enabled_before);
+    ASSERT_NE(panel().first_vegetation_balloon(), nullptr);
+    EXPECT_TRUE(panel().first_vegetation_balloon()->is_visible());
 }
 
 // Every entry's dialog, opened as a player opens it, with the money to buy and without: a click on each of the

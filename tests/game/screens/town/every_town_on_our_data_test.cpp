@@ -10,6 +10,7 @@
 #include "game/screens/town/town_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
+#include "game/session/users.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
@@ -100,6 +101,40 @@ TEST_P(EveryTownOnOurData, TheStreetShowsItsPeopleWhereTheLayoutStandsThemAndRea
     screenshot(location + "_town_on_our_data");
     EXPECT_TRUE(oxlin::kite::missing_lookups().empty()) << oxlin::kite::missing_lookups().front().name;
 }
+
+// The map's hints on our data, each held to the check with what it covers: a new player's "Click the town to
+// visit it." over the first town, and, once that is read, the recurring "Visit the town" over the newest open one
+// (the road east open), which waits its ten seconds.
+class MapHintsOnOurData : public EveryTownOnOurData {};
+
+TEST_P(MapHintsOnOurData, EachReadsOverTheTownItPointsAt)
+{
+    Game* game = session->game();
+    game->set_comics_shown();
+    const bool first_visit = GetParam() == 1;
+    if (!first_visit) {
+        session->user()->add_flag("first_town");
+        game->enable_town("location_2");
+    }
+    push_test_screen();
+    auto map = std::make_shared<GlobalMapScreen>(session.get());
+    system().push(map);
+    const auto hint = [&] { return first_visit ? map->first_town_hint() : map->town_hint(); };
+    for (int i = 0; i < 2000 && hint() == nullptr; ++i)
+        steps(1);
+    ASSERT_NE(hint(), nullptr);
+    ASSERT_EQ(system().top(), map);
+    steps(12);
+    const std::string name = first_visit ? "map_first_town_hint" : "map_town_hint";
+    const auto failures = readable::check(readable::take_look(*app.mWidgetManager, &system(), name));
+    EXPECT_TRUE(failures.empty()) << readable::describe(name, failures.front());
+    screenshot(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hints, MapHintsOnOurData, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("first_visit") : std::string("road_east_open");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Towns, EveryTownOnOurData, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int>& info) {

@@ -331,8 +331,9 @@ TEST_F(FirstTownRun, TheMapWithTwoTownsSparklesAndPointsAtTheNewerOne)
     const auto& newer = *map->towns()[1]->button;
     const auto tip = newer.absolute_position();
     const auto size = map->town_hint()->dimensions();
-    // Above and to the left of the town's centre, unless the window's edge turned it.
-    EXPECT_EQ(map->town_hint()->position().y + size.height, tip.y + newer.dimensions().height / 2);
+    // Above the town and to the left of its top edge's middle, unless the window's edge turned it: clear of the
+    // town's picture.
+    EXPECT_EQ(map->town_hint()->position().y + size.height, tip.y);
     screenshot("global_map_town_hint");
 }
 

@@ -551,7 +551,7 @@ TEST_F(GlobalMapTest, TheBalloonsPointAtTheirTownsAndHoldTheTownHintBack)
     EXPECT_EQ(map->town_hint(), nullptr);
 
     // Gone with a screen above, the countdown runs once the map is on top again, and the town hint points at the
-    // centre of town 3.
+    // middle of town 3's top edge (its centre 521, 365), clear of the town's picture.
     map->on_escape();
     screens.calculate();
     screens.pop_top();
@@ -561,7 +561,7 @@ TEST_F(GlobalMapTest, TheBalloonsPointAtTheirTownsAndHoldTheTownHintBack)
         screens.calculate();
     ASSERT_NE(map->town_hint(), nullptr);
     const auto hint = map->town_hint()->dimensions();
-    EXPECT_EQ(map->town_hint()->position(), oxlin::math::Point2<int>(521 + 20 - hint.width, 365 - hint.height));
+    EXPECT_EQ(map->town_hint()->position(), oxlin::math::Point2<int>(521 + 20 - hint.width, 350 - hint.height));
 
     // Deactivation takes it away too.
     map->on_escape();
