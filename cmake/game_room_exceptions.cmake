@@ -4,14 +4,14 @@
 # one more in a pair listed here; when a change removes some, lower the count (the check says so).
 #   ox_room_exception(<from> <to> <most lines> <why>)
 
-ox_room_exception(items vira 17
+ox_room_exception(items vira 15
   "an item acts on the farm it lies on: a plant stands on its ridge and reads the farm's day, a product falls as a \
 FlyingProduct, the storages take the harvest")
-ox_room_exception(items session 15
-  "an item asks its game (Game, through GameHolder) for experience, money and the current farm, and a plant reads \
+ox_room_exception(items session 13
+  "an item asks its game (Game) for experience, money and the current farm, and a plant reads \
 the player's flags (User) through the session")
-ox_room_exception(shop session 4
-  "the catalogue's entries charge the game's money and read CommonParam's prices")
+ox_room_exception(shop session 3
+  "the catalogue's entries charge the game's money")
 ox_room_exception(shop vira 2
   "the storage and ridge entries place what they sell on the current farm")
 ox_room_exception(vira session 8
@@ -25,7 +25,7 @@ ox_room_exception(vira screens 8
 FieldControl, WhetherTimeControl, ItemStatControl")
 ox_room_exception(bugs session 3
   "a bug reports its bites and deaths to the game (Game)")
-ox_room_exception(helper session 3
-  "the helper's tasks reach the farm's game and raise its events (GameEvents)")
-ox_room_exception(towns session 6
+ox_room_exception(helper session 2
+  "the helper's tasks reach the farm's game")
+ox_room_exception(towns session 5
   "a town and the quests read and change the game (Game, GameSession, the user) that holds them")

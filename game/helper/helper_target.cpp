@@ -12,7 +12,7 @@
 #include "game/items/product_on_vegetation.h"
 #include "game/items/vegetation.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/vira/controllers.h"
 #include "game/vira/direction.h"
 #include "game/vira/ridge.h"

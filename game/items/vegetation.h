@@ -16,7 +16,7 @@
 
 #include "game/items/inventory_item.h"
 #include "game/items/product_on_vegetation.h"
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

@@ -10,7 +10,7 @@
 #include "game/items/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
-#include "game/session/common_param.h"
+#include "game/services/common_param.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"

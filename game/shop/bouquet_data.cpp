@@ -7,7 +7,7 @@
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/session/common_param.h"
+#include "game/services/common_param.h"
 #include "game/shop/shop_testing.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"

@@ -17,7 +17,7 @@
 #include "game/screens/farm/hint_layer.h"
 #include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/game_session.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"

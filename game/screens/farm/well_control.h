@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "oxlin_kite/gui/controls/control.h"
 
 namespace oxlin::io {

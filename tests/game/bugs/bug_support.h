@@ -18,7 +18,7 @@
 #include "game/items/vegetation.h"
 #include "game/items/weapon.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

@@ -5,7 +5,7 @@
 
 #include "game/items/item_creator.h"
 #include "game/items/storage_items.h"
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 #include "oxlin/io/factory.h"
 #include "tests/game/support/game_data.h"
 

@@ -15,7 +15,7 @@
 #include "game/items/product.h"
 #include "game/items/vegetation.h"
 #include "game/items/weapon.h"
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/support/game_data.h"
 

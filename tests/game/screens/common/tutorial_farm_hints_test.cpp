@@ -17,7 +17,7 @@
 #include "game/items/water_testing.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/common/tutorial_screen_testing.h"
-#include "game/session/common_param_testing.h"
+#include "game/services/common_param_testing.h"
 #include "game/session/game.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

@@ -26,7 +26,7 @@
 #include "game/screens/farm/whether_time_control.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"
 #include "game/session/users.h"

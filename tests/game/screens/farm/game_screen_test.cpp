@@ -9,7 +9,7 @@
 #include "game/screens/farm/well_control.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/users.h"
 #include "game/towns/skill_events_testing.h"
 #include "game/towns/skills.h"
