@@ -27,5 +27,5 @@ ox_room_exception(bugs session 3
   "a bug reports its bites and deaths to the game (Game)")
 ox_room_exception(helper session 2
   "the helper's tasks reach the farm's game")
-ox_room_exception(towns session 5
-  "a town and the quests read and change the game (Game, GameSession, the user) that holds them")
+ox_room_exception(towns session 2
+  "the quests read and change the game (Game) that holds them")

@@ -24,10 +24,10 @@
 #include "game/session/exp_table.h"
 #include "game/vira/game_events.h"
 #include "game/items/game_holder.h"
-#include "game/towns/set_mark_by_day.h"
+#include "game/session/set_mark_by_day.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/whether.h"
 #include "oxlin/core/critical_section.h"
 

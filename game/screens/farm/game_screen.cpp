@@ -21,7 +21,7 @@
 #include "game/session/users.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/ridge.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"

@@ -18,7 +18,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

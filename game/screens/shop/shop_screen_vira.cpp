@@ -12,7 +12,7 @@
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"

@@ -13,7 +13,7 @@
 #include "game/session/users.h"
 #include "game/towns/skill_events_testing.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/game/screens/farm/farm_day_support.h"
 #include "tests/game/screens/support/screen_harness.h"
