@@ -10,10 +10,8 @@ FlyingProduct, the storages take the harvest")
 ox_room_exception(items session 13
   "an item asks its game (Game) for experience, money and the current farm, and a plant reads \
 the player's flags (User) through the session")
-ox_room_exception(shop session 3
-  "the catalogue's entries charge the game's money")
-ox_room_exception(shop vira 2
-  "the storage and ridge entries place what they sell on the current farm")
+ox_room_exception(shop session 2
+  "the prices read the game's skills, and a flower taken back from a bouquet returns its product to the game")
 ox_room_exception(vira session 8
   "the farm reports to its game (money, experience, events) and has the session save the game")
 ox_room_exception(vira bugs 4

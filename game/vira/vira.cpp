@@ -15,7 +15,7 @@
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/controllers.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "kite_base/properties/kite_property_holder.h"

@@ -63,7 +63,7 @@ class Vira {
 public:
     using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
     using RidgeList = std::list<boost::shared_ptr<Ridge>>;
-    // One bouquet order (game/shop/bouquet_data.h).
+    // One bouquet order (game/vira/bouquet_data.h).
     class BouquetData;
 
     // The farm of the location, made from its data.

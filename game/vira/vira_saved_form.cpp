@@ -17,7 +17,7 @@
 #include "game/items/vegetation.h"
 #include "game/screens/farm/well_control.h"
 #include "game/services/saved_flags.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/controllers.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"

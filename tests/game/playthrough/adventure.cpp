@@ -27,7 +27,7 @@
 #include "game/screens/town/town_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/shop/bouquet_items.h"
+#include "game/screens/shop/bouquet_items.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/simple_town.h"
 #include "tests/game/playthrough/screen_lookup.h"

@@ -6,7 +6,7 @@
 #include "game/bugs/bug_arriver.h"
 #include "game/items/quest_item.h"
 #include "game/screens/farm/well_control.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/core/exception.h"
