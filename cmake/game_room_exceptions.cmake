@@ -4,16 +4,16 @@
 # one more in a pair listed here; when a change removes some, lower the count (the check says so).
 #   ox_room_exception(<from> <to> <most lines> <why>)
 
-ox_room_exception(items vira 15
-  "an item acts on the farm it lies on: a plant stands on its ridge and reads the farm's day, a product falls as a \
-FlyingProduct, the storages take the harvest")
-ox_room_exception(items session 13
-  "an item asks its game (Game) for experience, money and the current farm, and a plant reads \
-the player's flags (User) through the session")
+ox_room_exception(items vira 3
+  "a product and water ask the current farm for their room (Vira's capacities), and the inventory's saved form gives \
+the items it reads to the game's prototypes (ItemCreator, which makes every kind, the farm's too)")
+ox_room_exception(items session 4
+  "an item asks its game (Game) for the inventory it lies in and the current farm, and a weapon becomes the game's")
 ox_room_exception(shop session 2
   "the prices read the game's skills, and a flower taken back from a bouquet returns its product to the game")
-ox_room_exception(vira session 8
-  "the farm reports to its game (money, experience, events) and has the session save the game")
+ox_room_exception(vira session 17
+  "the farm and what stands on it report to their game (Game: money, experience, events, the inventory) and read its \
+skills, a plant reads the player's flags (User) through the session, and the farm has the session save the game")
 ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
 ox_room_exception(vira helper 2

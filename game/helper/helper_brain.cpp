@@ -14,7 +14,7 @@
 #include "game/helper/helper.h"
 #include "game/helper/helper_target.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"

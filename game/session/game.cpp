@@ -7,7 +7,7 @@
 #include "game/helper/helper.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/services/common_param.h"

@@ -18,9 +18,9 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/bugs/bug_animation_selecter.h"
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "game/items/inventory_manager.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/session/exp_table.h"
 #include "game/vira/game_events.h"
 #include "game/items/game_holder.h"

@@ -10,7 +10,7 @@
 
 #include "game/bugs/bug_arriver.h"
 #include "game/helper/helper.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
 #include "game/towns/quest_manager.h"

@@ -7,7 +7,7 @@
 #include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/farm/well_control.h"

@@ -8,10 +8,10 @@
 #include <boost/make_shared.hpp>
 
 #include "game/helper/helper.h"
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/farm/well_control.h"
 #include "game/session/game.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/farm/field_control.h"
 #include "game/session/game.h"
 #include "game/vira/controllers.h"

@@ -14,7 +14,7 @@
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/farm/well_control.h"
 #include "game/services/saved_flags.h"
 #include "game/vira/bouquet_data.h"

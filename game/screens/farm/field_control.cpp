@@ -10,7 +10,7 @@
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/cursor_manager.h"
 #include "game/screens/common/game_application.h"
 #include "game/screens/common/number_format.h"

@@ -12,7 +12,7 @@
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/farm/hint_layer_impl.h"
 #include "game/session/game.h"

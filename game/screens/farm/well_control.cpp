@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "appframework/image/image.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/items/water.h"
 #include "game/screens/farm/hud_images.h"
 #include "game/session/game.h"

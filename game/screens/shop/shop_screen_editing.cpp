@@ -23,7 +23,7 @@
 #include "game/vira/ridge.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/sys_font_cache.h"

@@ -15,7 +15,7 @@
 #include "appframework/image/memory_image.h"
 #include "game/bugs/bug.h"
 #include "game/bugs/bug_testing.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/weapon.h"
 #include "game/session/game.h"
 #include "game/vira/game_events.h"

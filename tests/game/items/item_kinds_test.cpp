@@ -9,9 +9,9 @@
 
 #include "appframework/image/graphics.h"
 #include "game/services/game_documents_testing.h"
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/items/quest_item.h"
-#include "game/items/storage_items.h"
+#include "game/vira/storage_items.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/screens/farm/well_control.h"

@@ -8,7 +8,7 @@
 
 #include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/tutorial_screen.h"

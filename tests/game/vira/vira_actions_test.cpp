@@ -6,7 +6,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/items/quest_item.h"
 #include "game/screens/farm/well_control.h"
 #include "game/vira/controllers.h"

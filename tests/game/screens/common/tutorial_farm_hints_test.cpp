@@ -12,7 +12,7 @@
 
 #include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/water_testing.h"
 #include "game/screens/common/tutorial_screen.h"

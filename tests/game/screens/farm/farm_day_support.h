@@ -9,7 +9,7 @@
 #include <boost/make_shared.hpp>
 
 #include "game/app/brackenfold_app.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/hint_layer.h"
 #include "game/screens/farm/hint_layer_impl.h"

@@ -18,7 +18,7 @@
 #include "appframework/pak/pak_reader.h"
 #include "game/services/user_options.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/message_screen.h"
 #include "game/services/game_documents.h"

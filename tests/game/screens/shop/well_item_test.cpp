@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 
 #include "appframework/image/memory_image.h"
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/well_shop_item.h"

@@ -1,4 +1,4 @@
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "game/items/product_on_vegetation.h"
+#include "game/vira/product_on_vegetation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/items/bonuses.h"
-#include "game/items/item_creator.h"
+#include "game/vira/bonuses.h"
+#include "game/vira/item_creator.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"

@@ -1,4 +1,4 @@
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 
 #include <cmath>
 
