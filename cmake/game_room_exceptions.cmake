@@ -8,12 +8,13 @@ ox_room_exception(items vira 3
   "a product and water ask the current farm for their room (Vira's capacities), and the inventory's saved form gives \
 the items it reads to the game's prototypes (ItemCreator, which makes every kind, the farm's too)")
 ox_room_exception(items session 4
-  "an item asks its game (Game) for the inventory it lies in and the current farm, and a weapon becomes the game's")
+  "an item asks its game (Game) for the inventory it lies in and the current farm, a weapon becomes the game's, and \
+the inventory's saved form reaches the game's prototypes")
 ox_room_exception(shop session 2
   "the prices read the game's skills, and a flower taken back from a bouquet returns its product to the game")
-ox_room_exception(vira session 17
-  "the farm and what stands on it report to their game (Game: money, experience, events, the inventory) and read its \
-skills, a plant reads the player's flags (User) through the session, and the farm has the session save the game")
+ox_room_exception(vira session 13
+  "the farm and what stands on it report to their game (Game: money, experience, events, the inventory, the player's \
+flags) and read its skills, and the farm has the session save the game")
 ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
 ox_room_exception(vira helper 2
@@ -22,7 +23,8 @@ ox_room_exception(vira screens 8
   "the farm lays out its HUD and keeps it with its day: WellControl (whose record is part of the farm's saved form), \
 FieldControl, WhetherTimeControl, ItemStatControl")
 ox_room_exception(bugs session 3
-  "a bug reports its bites and deaths to the game (Game)")
+  "a bug reports its bites and deaths to the game (Game), and its waves and pictures read the game's weather and \
+animation caches")
 ox_room_exception(helper session 2
   "the helper's tasks reach the farm's game")
 ox_room_exception(towns session 2

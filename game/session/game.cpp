@@ -11,6 +11,8 @@
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/services/common_param.h"
+#include "game/session/game_session.h"
+#include "game/session/users.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
@@ -113,6 +115,16 @@ Game::~Game()
     // Items that share the holder may outlive the game; they must not reach it afterwards.
     if (holder_)
         holder_->set_game(nullptr);
+}
+
+bool Game::has_player() const { return session_ != nullptr && session_->user() != nullptr; }
+
+bool Game::player_has_flag(const std::string& name) const { return has_player() && session_->user()->has_flag(name); }
+
+void Game::add_player_flag(const std::string& name)
+{
+    if (has_player())
+        session_->user()->add_flag(name);
 }
 
 void Game::change_money(std::int32_t delta)

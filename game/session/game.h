@@ -116,6 +116,10 @@ public:
     // The current weapon: its attack scales the player's hits. With a session attached, the game's cursor
     // manager shows the weapon's cursor for attacks.
     void set_weapon(const boost::shared_ptr<Weapon>& weapon);
+    // The player's flags, through the session: without a session or a player the game has none and takes none.
+    bool has_player() const;
+    bool player_has_flag(const std::string& name) const;
+    void add_player_flag(const std::string& name);
     // Money never goes below 0; gains also raise the total earned.
     void change_money(std::int32_t delta);
     // The new level; the levels gained wait as pending level-ups.

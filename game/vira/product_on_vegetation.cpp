@@ -12,8 +12,6 @@
 #include "game/items/product.h"
 #include "game/vira/vegetation.h"
 #include "game/session/game.h"
-#include "game/session/game_session.h"
-#include "game/session/users.h"
 #include "game/vira/controllers.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -282,9 +280,7 @@ void ProductOnVegetation::update(float dt)
             const std::string key = "vira_" + vira->name();
             const bool added = game->tutorial_manager().enqueue(key, "flower");
             game->tutorial_manager().set_anchor(key, "flower", product->position());
-            if (game->session())
-                if (User* user = game->session()->user())
-                    user->add_flag("first_flower");
+            game->add_player_flag("first_flower");
             if (added && vegetation_->ridge())
                 game->set_tutorial_vegetation(vegetation_);
         }
