@@ -19,9 +19,6 @@ ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
 ox_room_exception(vira helper 2
   "the farm holds its helper and moves it with the day")
-ox_room_exception(vira screens 8
-  "the farm lays out its HUD and keeps it with its day: WellControl (whose record is part of the farm's saved form), \
-FieldControl, WhetherTimeControl, ItemStatControl")
 ox_room_exception(bugs session 3
   "a bug reports its bites and deaths to the game (Game), and its waves and pictures read the game's weather and \
 animation caches")

@@ -15,7 +15,6 @@
 #include "game/screens/common/game_application.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/farm/hint_layer.h"
-#include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
 #include "game/vira/game_events.h"
 #include "game/session/game_session.h"
@@ -24,6 +23,7 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "game/vira/well.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/sys_font_cache.h"
 #include "oxlin_kite/gui/screens/events.h"
@@ -152,7 +152,7 @@ std::vector<VisualObject*> FieldControl::sorted_drawables() const
     std::vector<VisualObject*> list;
     if (vira_ == nullptr)
         return list;
-    if (WellControl* well = vira_->well_control())
+    if (Well* well = vira_->well())
         list.push_back(well);
     for (const auto& obstacle : vira_->obstacles())
         if (obstacle)

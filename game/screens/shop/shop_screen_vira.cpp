@@ -284,7 +284,7 @@ FarmSupplies ShopScreenVira::supplies() const
     if (vira == nullptr || game == nullptr)
         return supplies;
     supplies.buy_water_enabled = vira->buy_water_enabled();
-    supplies.has_well = vira->well_control() != nullptr;
+    supplies.has_well = vira->well() != nullptr;
     const Water water;
     InventoryManager* inventory = game->inventory_manager(&water);
     supplies.waters = inventory != nullptr ? inventory->count(&water) : 0;

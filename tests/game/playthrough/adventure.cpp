@@ -242,7 +242,7 @@ std::optional<Move> shop_move(AdventureLog& log, Game& game)
         log.done.insert(morning + "sold");
         return press("to the bouquets", storages + "product_storage/sell_prod/button");
     }
-    if (!log.done.contains(morning + "water") && farm.buy_water_enabled() && farm.well_control() == nullptr &&
+    if (!log.done.contains(morning + "water") && farm.buy_water_enabled() && farm.well() == nullptr &&
         stored_water(game) < farm.water_capacity()) {
         log.done.insert(morning + "water");
         return press("to the water", storages + "water_storage/buy_water/button");

@@ -226,7 +226,7 @@ TEST_F(WellShop, BuyingPaysGivesTheWellAndHidesTheControl)
     WellItem probe;
     probe.load_kind("well_1");
     EXPECT_EQ(game->inventory_manager(&probe)->count(&probe), 1);
-    EXPECT_NE(farm().well_control(), nullptr) << "the well item made the farm's well control";
+    EXPECT_NE(farm().well(), nullptr) << "the well item made the farm's well";
 }
 
 TEST_F(WellShop, AnOwnedWellIsOpaqueOpensNothingAndKeepsTheNormalCursor)
