@@ -19,10 +19,5 @@ ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
 ox_room_exception(vira helper 2
   "the farm holds its helper and moves it with the day")
-ox_room_exception(bugs session 3
-  "a bug reports its bites and deaths to the game (Game), and its waves and pictures read the game's weather and \
-animation caches")
-ox_room_exception(helper session 2
-  "the helper's tasks reach the farm's game")
 ox_room_exception(towns session 2
   "the quests read and change the game (Game) that holds them")

@@ -171,6 +171,16 @@ void Game::set_location(const std::string& name)
     location_state_.in_town = false;
 }
 
+void Game::queue_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor)
+{
+    tutorial_manager_.enqueue(screen, hint);
+    tutorial_manager_.set_anchor(screen, hint, anchor);
+}
+
+float Game::skill_factor(const std::string& key) const { return skills_.factor(key); }
+
+std::int32_t Game::skill_level(const std::string& name) const { return skills_.level(name); }
+
 BugAnimationSelecter& Game::bug_animation_selecter(const std::string& state)
 {
     Kite::CritSectLock guard(animation_selecters_lock_);

@@ -56,7 +56,7 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
 }
 
 Vira::Vira(Game* game, const std::string& location)
-    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -64,7 +64,8 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game) : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+Vira::Vira(Game* game)
+    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
 }
 

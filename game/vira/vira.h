@@ -44,6 +44,7 @@ class BugArriver;
 struct BouquetRecipe;
 class Controller;
 class EffectsObject;
+class FarmGame;
 class FarmHud;
 class Game;
 class Obstacle;
@@ -87,6 +88,8 @@ public:
     void rebuild_way_map();
 
     Game* game() const { return game_; }
+    // The same game as what the things on the farm ask of it (game/items/farm_game.h); null without a game.
+    FarmGame* farm_game() const { return farm_game_; }
     // The location's name ("location_1"); empty before the farm is read.
     const std::string& name() const { return name_; }
     WayMap& way_map() { return way_map_; }
@@ -250,6 +253,7 @@ private:
     void release_flying_product(FlyingProduct& product);
 
     Game* game_ = nullptr;
+    FarmGame* farm_game_ = nullptr;
     std::string name_;
     float day_length_ = 10.0f;
     float time_left_ = 10.0f;
