@@ -10,8 +10,6 @@ the items it reads to the game's prototypes (ItemCreator, which makes every kind
 ox_room_exception(items session 4
   "an item asks its game (Game) for the inventory it lies in and the current farm, a weapon becomes the game's, and \
 the inventory's saved form reaches the game's prototypes")
-ox_room_exception(shop session 2
-  "the prices read the game's skills, and a flower taken back from a bouquet returns its product to the game")
 ox_room_exception(vira session 13
   "the farm and what stands on it report to their game (Game: money, experience, events, the inventory, the player's \
 flags) and read its skills, and the farm has the session save the game")

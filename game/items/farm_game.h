@@ -1,8 +1,8 @@
 #pragma once
-// What the things on a farm (its bugs, the helper and its tasks) ask of the game they live in: the game's bug
-// pictures, events, weather, tutorial queue and skills, its helper, experience and inventory. The game
-// (Game, game/session/game.h) answers; they reach it through their farm (Vira::farm_game), which is null while the
-// farm belongs to no game.
+// What the things on a farm (its bugs, the helper and its tasks) and the shop's prices and bouquets ask of the game
+// they live in: the game's bug pictures, events, weather, tutorial queue and skills, its helper, experience and
+// inventory. The game (Game, game/session/game.h) answers; the farm's things reach it through their farm
+// (Vira::farm_game), which is null while the farm belongs to no game.
 #include <cstdint>
 #include <string>
 
