@@ -4,28 +4,18 @@
 # one more in a pair listed here; when a change removes some, lower the count (the check says so).
 #   ox_room_exception(<from> <to> <most lines> <why>)
 
-ox_room_exception(items vira 17
-  "an item acts on the farm it lies on: a plant stands on its ridge and reads the farm's day, a product falls as a \
-FlyingProduct, the storages take the harvest")
-ox_room_exception(items session 15
-  "an item asks its game (Game, through GameHolder) for experience, money and the current farm, and a plant reads \
-the player's flags (User) through the session")
-ox_room_exception(shop session 4
-  "the catalogue's entries charge the game's money and read CommonParam's prices")
-ox_room_exception(shop vira 2
-  "the storage and ridge entries place what they sell on the current farm")
-ox_room_exception(vira session 8
-  "the farm reports to its game (money, experience, events) and has the session save the game")
+ox_room_exception(items vira 3
+  "a product and water ask the current farm for their room (Vira's capacities), and the inventory's saved form gives \
+the items it reads to the game's prototypes (ItemCreator, which makes every kind, the farm's too)")
+ox_room_exception(items session 4
+  "an item asks its game (Game) for the inventory it lies in and the current farm, a weapon becomes the game's, and \
+the inventory's saved form reaches the game's prototypes")
+ox_room_exception(vira session 13
+  "the farm and what stands on it report to their game (Game: money, experience, events, the inventory, the player's \
+flags) and read its skills, and the farm has the session save the game")
 ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
 ox_room_exception(vira helper 2
   "the farm holds its helper and moves it with the day")
-ox_room_exception(vira screens 8
-  "the farm lays out its HUD and keeps it with its day: WellControl (whose record is part of the farm's saved form), \
-FieldControl, WhetherTimeControl, ItemStatControl")
-ox_room_exception(bugs session 3
-  "a bug reports its bites and deaths to the game (Game)")
-ox_room_exception(helper session 3
-  "the helper's tasks reach the farm's game and raise its events (GameEvents)")
-ox_room_exception(towns session 6
-  "a town and the quests read and change the game (Game, GameSession, the user) that holds them")
+ox_room_exception(towns session 2
+  "the quests read and change the game (Game) that holds them")

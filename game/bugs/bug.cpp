@@ -5,8 +5,9 @@
 #include "game/services/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/services/field_geometry.h"
+#include "game/vira/game_events.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
@@ -99,12 +100,13 @@ void Bug::load_animations()
 
 void Bug::load_animation(const std::string& state, Spots& spots)
 {
-    if (vira_ == nullptr || vira_->game() == nullptr)
+    if (vira_ == nullptr || vira_->farm_game() == nullptr)
         throw std::runtime_error("A bug without a game has no animations: " + name_);
     const std::string kind_path = "root/bugs/" + name_;
     kite::KitePropertyHolder kind(kind_path, bug_table);
     const std::string folder = kind.get_string("folder", name_);
-    const BugAnimationSelecter::Images& images = vira_->game()->bug_animation_selecter(state).animations(name_, folder);
+    const BugAnimationSelecter::Images& images =
+        vira_->farm_game()->bug_animation_selecter(state).animations(name_, folder);
 
     spots = make_direction_spots(name_, state, images, [this](kite::AnimationSpot& spot) { place_spot(spot); });
 }
@@ -219,8 +221,8 @@ void Bug::hit(float damage)
         if (!changing && vira_ != nullptr)
             vira_->drop_bug_items(items_, rounded(position()));
     }
-    if (vira_ != nullptr && vira_->game() != nullptr)
-        vira_->game()->events().bug_hit(this, damage);
+    if (vira_ != nullptr && vira_->farm_game() != nullptr)
+        vira_->farm_game()->events().bug_hit(this, damage);
 }
 
 bool Bug::is_dead() const
@@ -233,12 +235,9 @@ bool Bug::is_dead() const
 
 void Bug::show_tutorial_hint()
 {
-    if (vira_ == nullptr || vira_->game() == nullptr)
+    if (vira_ == nullptr || vira_->farm_game() == nullptr)
         return;
-    const std::string location = "vira_" + vira_->name();
-    TutorialManager& tutorial = vira_->game()->tutorial_manager();
-    tutorial.enqueue(location, "bug");
-    tutorial.set_anchor(location, "bug", rounded(position()));
+    vira_->farm_game()->queue_hint("vira_" + vira_->name(), "bug", rounded(position()));
 }
 
 void Bug::save(io::OStream& stream, const Bug& bug)

@@ -15,8 +15,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/bugs/bug_walker.h"
-#include "game/vira/serial_number.h"
-#include "game/vira/visual_object.h"
+#include "game/items/serial_number.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::io {

@@ -3,7 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include "appframework/image/image.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/direction.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
@@ -83,9 +83,9 @@ bool BugAnimationSelecter::has_kind(const std::string& kind) const
 
 bool is_bug_kind_loaded(Vira* vira, const std::string& kind)
 {
-    if (vira == nullptr || vira->game() == nullptr)
+    if (vira == nullptr || vira->farm_game() == nullptr)
         return false;
-    return vira->game()->bug_animation_selecter("stand").has_kind(kind);
+    return vira->farm_game()->bug_animation_selecter("stand").has_kind(kind);
 }
 
 std::vector<boost::shared_ptr<kite::AnimationSpot>>

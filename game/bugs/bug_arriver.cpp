@@ -4,8 +4,9 @@
 
 #include <boost/weak_ptr.hpp>
 
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/vira.h"
+#include "game/vira/whether.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/editor/position_selecter.h"
 #include "oxlin_kite/editor/value_selecters.h"
@@ -124,9 +125,9 @@ void BugArriver::set_group_bugs(Group* group, const std::string& text)
 
 float BugArriver::weather_factor() const
 {
-    if (vira_ == nullptr || vira_->game() == nullptr)
+    if (vira_ == nullptr || vira_->farm_game() == nullptr)
         return 1.0f;
-    return vira_->game()->weather().bug_arrive_k(vira_->weather());
+    return vira_->farm_game()->weather().bug_arrive_k(vira_->weather());
 }
 
 math::Point2<int> BugArriver::random_arrive_position() const

@@ -5,7 +5,7 @@
 
 #include "game/bugs/bug.h"
 #include "game/bugs/bug_arriver.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/vira/direction.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"

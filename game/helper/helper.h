@@ -17,7 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/helper/helper_brain.h"
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "game/vira/way_map.h"
 #include "game/services/game_clock.h"
 #include "oxlin/utils/math.h"

@@ -13,9 +13,9 @@
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/helper/helper_target.h"
+#include "game/items/farm_game.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
-#include "game/session/game.h"
+#include "game/vira/vegetation.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/ridge.h"
@@ -105,6 +105,7 @@ void HelperBrain::choose_target()
     if (vira == nullptr)
         return;
     Game* game = vira->game();
+    FarmGame* farm_game = vira->farm_game();
     const math::Vector2<float> position = helper_->position();
     const math::Point2<int> at = rounded(position);
     const WayMap::NodeIndex node = vira->way_map().node_at(at.x, at.y);
@@ -113,7 +114,7 @@ void HelperBrain::choose_target()
     float weights[3] = {0.0f, 0.0f, 0.0f};
     for (int a = 0; a < 3; ++a) {
         // A skill the game's levels do not know counts as level 0.
-        const std::int32_t level = game != nullptr ? game->skills().level(skill_keys[a]) : 0;
+        const std::int32_t level = farm_game != nullptr ? farm_game->skill_level(skill_keys[a]) : 0;
         weights[a] = static_cast<float>(level) * helper_->per_level_skill_prob() + helper_->start_skill_prob();
     }
     if (whistled_) {

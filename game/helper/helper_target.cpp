@@ -7,12 +7,12 @@
 #include "game/services/resource_manager.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
+#include "game/items/farm_game.h"
 #include "game/items/product.h"
-#include "game/items/product_on_vegetation.h"
-#include "game/items/vegetation.h"
-#include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/product_on_vegetation.h"
+#include "game/vira/vegetation.h"
+#include "game/vira/game_events.h"
 #include "game/vira/controllers.h"
 #include "game/vira/direction.h"
 #include "game/vira/ridge.h"
@@ -35,9 +35,9 @@ std::shared_ptr<Kite::Image> helper_icon(const char* path)
 
 float skill_factor(Vira* vira, const char* key)
 {
-    if (vira == nullptr || vira->game() == nullptr)
+    if (vira == nullptr || vira->farm_game() == nullptr)
         return 1.0f;
-    return vira->game()->skills().factor(key);
+    return vira->farm_game()->skill_factor(key);
 }
 
 // Pixels from one point to another, as float.
@@ -76,7 +76,7 @@ math::Point2<int> hanging_point(const Vegetation& plant, const Product* product)
     return product->has_position() ? product->position() : origin;
 }
 
-void update_product_fill(Game* game)
+void update_product_fill(FarmGame* game)
 {
     if (game != nullptr)
         game->current_vira()->product_storage().update_fill();
@@ -131,9 +131,9 @@ void HelperTargetAttackBug::update(float dt)
 {
     (void)dt;
     // A bug killed by the player is left alone: its footprint is gone for good and must not come back.
-    if (is_finished() || vira_->game() == nullptr)
+    if (is_finished() || vira_->farm_game() == nullptr)
         return;
-    Helper* helper = vira_->game()->helper();
+    Helper* helper = vira_->farm_game()->helper();
     if (helper == nullptr)
         return;
     const WayMap& map = vira_->way_map();
@@ -158,11 +158,11 @@ void HelperTargetAttackBug::update(float dt)
             helper->set_direction(direction_to(math::Point2<int>(helper_node.x, helper_node.y),
                                                math::Point2<int>(bug_node.x, bug_node.y)));
         helper->restart_attack_timer();
-        const float damage = vira_->game()->skills().factor("helper_attack") * helper->attack_power();
+        const float damage = vira_->farm_game()->skill_factor("helper_attack") * helper->attack_power();
         bug_->hit(damage);
         if (bug_->is_dead()) {
-            vira_->game()->events().bug_die(bug_.get());
-            vira_->game()->add_experience(bug_->exp());
+            vira_->farm_game()->events().bug_die(bug_.get());
+            vira_->farm_game()->add_experience(bug_->exp());
         }
     }
 }
@@ -195,15 +195,16 @@ void HelperTargetGatherProduct::update(float dt)
     if (!path_.empty() || is_finished())
         return;
     Game* game = vira_->game();
+    FarmGame* farm_game = vira_->farm_game();
     product_->set_gathered(true);
     // The copy of the plant the product fell from stands on no ridge: the flight starts where the product lay.
     vira_->controllers().push_back(boost::make_shared<GatherProductEffectController>(at_, product_, vira_));
     if (game == nullptr)
         return;
-    game->events().product_harvest(source_.get(), product_.get());
-    game->add_item(product_);
+    farm_game->events().product_harvest(source_.get(), product_.get());
+    farm_game->add_item(product_);
     apply_bonuses(game, product_->bonuses());
-    update_product_fill(game);
+    update_product_fill(farm_game);
 }
 
 float HelperTargetGatherProduct::speed_factor() { return skill_factor(vira_, "helper_product_speed"); }
@@ -241,6 +242,7 @@ void HelperTargetGatherProductOnVegetation::update(float dt)
         return;
     const boost::shared_ptr<Vegetation> plant = vegetation_.lock();
     Game* game = vira_->game();
+    FarmGame* farm_game = vira_->farm_game();
     std::list<boost::shared_ptr<Product>>& hanging = plant->products().hanging_products();
     for (auto it = hanging.begin(); it != hanging.end();) {
         // The product leaves the list below; it is kept alive here until its turn is over.
@@ -249,18 +251,18 @@ void HelperTargetGatherProductOnVegetation::update(float dt)
         if (!p || p->is_full(game))
             continue;
         p->set_gathered(true);
-        if (game != nullptr)
-            game->add_experience(p->exp());
+        if (farm_game != nullptr)
+            farm_game->add_experience(p->exp());
         vira_->controllers().push_back(
             boost::make_shared<GatherProductEffectController>(hanging_point(*plant, p.get()), p, vira_));
         if (game != nullptr) {
-            game->events().product_harvest(plant.get(), p.get());
-            game->add_item(p);
+            farm_game->events().product_harvest(plant.get(), p.get());
+            farm_game->add_item(p);
             apply_bonuses(game, p->bonuses());
         }
         plant->products().remove_product(p.get());
     }
-    update_product_fill(game);
+    update_product_fill(farm_game);
 }
 
 float HelperTargetGatherProductOnVegetation::speed_factor() { return skill_factor(vira_, "helper_product_speed"); }

@@ -7,7 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/vira/serial_number.h"
+#include "game/items/serial_number.h"
 #include "oxlin/io/object.h"
 
 namespace oxlin::kite {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/session/game.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"

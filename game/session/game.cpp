@@ -7,10 +7,12 @@
 #include "game/helper/helper.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
-#include "game/session/common_param.h"
+#include "game/services/common_param.h"
+#include "game/session/game_session.h"
+#include "game/session/users.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
@@ -115,6 +117,16 @@ Game::~Game()
         holder_->set_game(nullptr);
 }
 
+bool Game::has_player() const { return session_ != nullptr && session_->user() != nullptr; }
+
+bool Game::player_has_flag(const std::string& name) const { return has_player() && session_->user()->has_flag(name); }
+
+void Game::add_player_flag(const std::string& name)
+{
+    if (has_player())
+        session_->user()->add_flag(name);
+}
+
 void Game::change_money(std::int32_t delta)
 {
     const std::int64_t result = static_cast<std::int64_t>(money_) + delta;
@@ -158,6 +170,16 @@ void Game::set_location(const std::string& name)
     location_state_.on_vira = false;
     location_state_.in_town = false;
 }
+
+void Game::queue_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor)
+{
+    tutorial_manager_.enqueue(screen, hint);
+    tutorial_manager_.set_anchor(screen, hint, anchor);
+}
+
+float Game::skill_factor(const std::string& key) const { return skills_.factor(key); }
+
+std::int32_t Game::skill_level(const std::string& name) const { return skills_.level(name); }
 
 BugAnimationSelecter& Game::bug_animation_selecter(const std::string& state)
 {

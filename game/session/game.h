@@ -18,16 +18,17 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/bugs/bug_animation_selecter.h"
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "game/items/inventory_manager.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/session/exp_table.h"
-#include "game/session/game_events.h"
-#include "game/session/game_holder.h"
-#include "game/towns/set_mark_by_day.h"
+#include "game/vira/game_events.h"
+#include "game/items/farm_game.h"
+#include "game/items/game_holder.h"
+#include "game/session/set_mark_by_day.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/whether.h"
 #include "oxlin/core/critical_section.h"
 
@@ -49,7 +50,7 @@ class Weapon;
 // Shows a weapon's cursor for attacks: the game's application sets it while it lives (none: nothing to show).
 void set_weapon_cursor_shower(std::function<void(const std::string&)> show);
 
-class Game {
+class Game : public FarmGame {
 public:
     struct LocationState {
         std::string location_name;
@@ -61,7 +62,7 @@ public:
     explicit Game(const std::string& name);
     // An empty game to be read from a saved file.
     Game();
-    ~Game();
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -75,22 +76,25 @@ public:
     std::int32_t pending_level_ups() const { return pending_level_ups_; }
     const ExpTable& exp_table() const { return exp_table_; }
     Skills& skills() { return skills_; }
-    Whether& weather() { return weather_; }
+    Whether& weather() override { return weather_; }
     InventoryManager& inventory() { return inventory_; }
     ItemCreator& item_creator() { return item_creator_; }
     BonusRegistry& bonuses() { return bonuses_; }
     Weapon* weapon() const { return weapon_.get(); }
     // How saved items refer to this game; empty in a game made for loading until its holder is read.
     GameHolderPtr holder() const { return holder_; }
-    GameEvents& events() { return events_; }
+    GameEvents& events() override { return events_; }
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
+    void queue_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor) override;
+    float skill_factor(const std::string& key) const override;
+    std::int32_t skill_level(const std::string& name) const override;
     SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
     // The shop's prototypes, one catalogue per game.
     ShopCatalogue& shop_items() { return *shop_items_; }
     const std::string& location_name() const { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
-    Helper* helper() const { return helper_.get(); }
+    Helper* helper() const override { return helper_.get(); }
     bool is_comics_shown() const { return comics_shown_; }
     bool is_new_location() const { return new_location_; }
     Vegetation* tutorial_vegetation() const { return tutorial_vegetation_; }
@@ -116,10 +120,14 @@ public:
     // The current weapon: its attack scales the player's hits. With a session attached, the game's cursor
     // manager shows the weapon's cursor for attacks.
     void set_weapon(const boost::shared_ptr<Weapon>& weapon);
+    // The player's flags, through the session: without a session or a player the game has none and takes none.
+    bool has_player() const;
+    bool player_has_flag(const std::string& name) const;
+    void add_player_flag(const std::string& name);
     // Money never goes below 0; gains also raise the total earned.
     void change_money(std::int32_t delta);
     // The new level; the levels gained wait as pending level-ups.
-    std::int32_t add_experience(std::int32_t n);
+    std::int32_t add_experience(std::int32_t n) override;
     // Nothing when fewer are pending.
     void use_level_ups(std::int32_t n);
     // Raises the day, applies the day's marks, opens the current farm's day and passes over the game's items.
@@ -127,12 +135,12 @@ public:
     // Another location's name empties the bug animation caches; the same name keeps them.
     void set_location(const std::string& name);
     // The cache of the state, made on the first request; it lives until the location changes.
-    BugAnimationSelecter& bug_animation_selecter(const std::string& state);
+    BugAnimationSelecter& bug_animation_selecter(const std::string& state) override;
 
     // The stored farm or town, made on first request.
     boost::shared_ptr<Vira> vira(const std::string& name);
     boost::shared_ptr<SimpleTown> town(const std::string& name);
-    boost::shared_ptr<Vira> current_vira() { return vira(location_name()); }
+    boost::shared_ptr<Vira> current_vira() override { return vira(location_name()); }
     boost::shared_ptr<SimpleTown> current_town() { return town(location_name()); }
     boost::shared_ptr<Vira> enter_vira();
     void leave_vira();
@@ -163,7 +171,7 @@ public:
     // The current farm's inventory for a farm item, the game-wide one otherwise.
     InventoryManager* inventory_manager(const InventoryItem* item);
     // A product that carries bonuses is not stored.
-    void add_item(const InventoryItemPtr& item);
+    void add_item(const InventoryItemPtr& item) override;
     void remove_items(const InventoryItem* item, std::int32_t n);
     // The game-wide inventory's marked items, then the current farm's.
     void purge_removed_items();

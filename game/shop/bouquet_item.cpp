@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/items/product.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/factory.h"
 #include "oxlin/io/ref_ptr.h"
@@ -114,7 +114,7 @@ void ProductBouquetItem::on_placed()
         product_->mark_removed();
 }
 
-void ProductBouquetItem::on_taken_back(Game* game)
+void ProductBouquetItem::on_taken_back(FarmGame* game)
 {
     if (product_ && game)
         game->add_item(product_);

@@ -21,7 +21,7 @@ class Image;
 
 namespace oxlin::brackenfold {
 
-class Game;
+class FarmGame;
 class Product;
 
 class BouquetItem : public io::Object {
@@ -41,7 +41,7 @@ public:
     virtual std::int32_t price() const = 0;
     virtual void use_up() = 0;
     virtual void on_placed() = 0;
-    virtual void on_taken_back(Game* game) = 0;
+    virtual void on_taken_back(FarmGame* game) = 0;
     virtual void on_moved() {}
 
     // The centre on the screen, or for a required flower its slot's offset from the order's position.
@@ -74,7 +74,7 @@ public:
     std::int32_t price() const override;
     void use_up() override;
     void on_placed() override;
-    void on_taken_back(Game* game) override;
+    void on_taken_back(FarmGame* game) override;
     void on_moved() override;
 
     const boost::shared_ptr<Product>& product() const { return product_; }

@@ -1,6 +1,6 @@
 #include "game/shop/shop_item.h"
 
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 
 namespace oxlin::brackenfold {
 
@@ -29,14 +29,14 @@ void ShopItem::leave_hover()
     on_hover_leave();
 }
 
-int buy_price(Game* game, int base_price)
+int buy_price(FarmGame* game, int base_price)
 {
-    return static_cast<int>(static_cast<float>(base_price) * game->skills().factor("buy_goods") + 0.5f);
+    return static_cast<int>(static_cast<float>(base_price) * game->skill_factor("buy_goods") + 0.5f);
 }
 
-int skilled_sell_price(Game* game, int sell_price)
+int skilled_sell_price(FarmGame* game, int sell_price)
 {
-    return static_cast<int>(static_cast<float>(sell_price) * game->skills().factor("sell_goods") + 0.5f);
+    return static_cast<int>(static_cast<float>(sell_price) * game->skill_factor("sell_goods") + 0.5f);
 }
 
 } // namespace oxlin::brackenfold

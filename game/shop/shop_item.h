@@ -17,6 +17,7 @@ class Image;
 
 namespace oxlin::brackenfold {
 
+class FarmGame;
 class Game;
 class ShopControl;
 class ShopItemOnClickControl;
@@ -71,8 +72,8 @@ private:
 using ShopItemPtr = boost::shared_ptr<ShopItem>;
 
 // A shown and charged price: the base price times the player's "buy_goods" factor, rounded.
-int buy_price(Game* game, int base_price);
+int buy_price(FarmGame* game, int base_price);
 // What one piece sold pays: the sell price times the player's "sell_goods" factor, rounded.
-int skilled_sell_price(Game* game, int sell_price);
+int skilled_sell_price(FarmGame* game, int sell_price);
 
 } // namespace oxlin::brackenfold

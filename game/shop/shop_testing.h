@@ -1,7 +1,6 @@
 #pragma once
 // Test hooks of the shop: a prototype of the test's own under a key of a game's catalogue, so the shop panel's
-// handling of entries (availability, overlapping hit areas, prices) can be shown with entries made for the test;
-// and the bouquet layout points, read once per run, forgotten.
+// handling of entries (availability, overlapping hit areas, prices) can be shown with entries made for the test.
 #include <string>
 
 #include "game/shop/shop_catalogue.h"
@@ -14,9 +13,6 @@ struct ShopCatalogueAccess {
         catalogue.prototypes_[key] = item;
     }
 };
-
-// The next order arranged reads its layout points from the skin again.
-void reset_bouquet_layout();
 
 inline void set_prototype(ShopCatalogue& catalogue, const std::string& key, const ShopItemPtr& item)
 {

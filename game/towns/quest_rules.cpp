@@ -10,7 +10,7 @@
 
 #include "game/bugs/bug_arriver.h"
 #include "game/helper/helper.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
 #include "game/towns/quest_manager.h"
@@ -463,7 +463,7 @@ void QuestManager::store_state()
     s.max_barrels = farm->water_storage().barrel_limit();
     s.boxes = farm->product_storage().installed_count();
     s.max_boxes = farm->product_storage().box_limit();
-    s.has_well = farm->well_control() != nullptr;
+    s.has_well = farm->well() != nullptr;
     s.buy_well_enabled = farm->buy_well_enabled();
     s.buy_water_enabled = farm->buy_water_enabled();
     s.manual_work_enabled = farm->manual_work_enabled();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 
 namespace oxlin::io {
 class IStream;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/vira/interpolator_manager.h"
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 
 namespace oxlin::kite {
 class ParticleEmitter;

@@ -3,7 +3,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/vira/controllers.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"

@@ -8,7 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::io {

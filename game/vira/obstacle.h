@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

@@ -1,6 +1,6 @@
 #include "game/vira/ridge.h"
 
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge_rectangle_holder.h"

@@ -11,7 +11,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/vira/change_capacity_object.h"
-#include "game/vira/visual_object.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace pugi {

@@ -8,17 +8,15 @@
 #include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
-#include "game/items/vegetation.h"
-#include "game/screens/farm/field_control.h"
-#include "game/screens/farm/item_stat_control.h"
-#include "game/screens/farm/well_control.h"
-#include "game/screens/farm/whether_time_control.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/vira/controllers.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/farm_hud.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
+#include "game/vira/well.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "oxlin_kite/sound/sound_api.h"
@@ -60,7 +58,7 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
 }
 
 Vira::Vira(Game* game, const std::string& location)
-    : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -68,16 +66,18 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game) : game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+Vira::Vira(Game* game)
+    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
 {
 }
 
 Vira::~Vira()
 {
-    // The well control goes with the farm; the screen controls are the farm's only while a screen shows it.
+    // The well goes with the farm, after the HUD that may show it; the HUD is the farm's only while a screen shows
+    // the farm.
     // The game's helper is not taken off its farm here: it leaves a farm only when it stands on that farm, and
     // destroying another farm (one read from a broken save, the game's own teardown) must not move it.
-    release_screen_controls();
+    release_hud();
 }
 
 void Vira::init_location(const std::string& location)
@@ -179,12 +179,12 @@ bool Vira::has_free_ridge() const
     });
 }
 
-bool Vira::menu_requested() const { return stat_panel_ && stat_panel_->is_menu_requested(); }
+bool Vira::menu_requested() const { return hud_ && hud_->menu_requested(); }
 
 void Vira::clear_menu_request()
 {
-    if (stat_panel_)
-        stat_panel_->clear_menu_request();
+    if (hud_)
+        hud_->clear_menu_request();
 }
 
 void Vira::show_obstacle(const std::string& name)
@@ -197,12 +197,12 @@ void Vira::show_obstacle(const std::string& name)
     way_map_.occupy(it->second->position(), it->second->dimensions());
 }
 
-void Vira::create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
-                               std::int32_t water_capacity, std::int32_t pail_height)
+void Vira::create_well(const std::string& pail, std::int32_t delay, std::int32_t fill_time, std::int32_t water_capacity,
+                       std::int32_t pail_height)
 {
-    if (well_control_)
-        well_control_->detach();
-    well_control_ = std::make_unique<WellControl>(this, pail, delay, fill_time, water_capacity, pail_height);
+    if (well_ && hud_)
+        hud_->drop_well();
+    well_ = std::make_unique<Well>(this, pail, delay, fill_time, water_capacity, pail_height);
 }
 
 bool Vira::hide_obstacle(const std::string& name)
@@ -232,13 +232,13 @@ void Vira::update(float dt)
     Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
     if (helper != nullptr)
         helper->update(dt);
-    // The screen controls are there while a farm-day screen shows the farm; headless the day runs without them.
-    if (weather_dial_)
-        weather_dial_->set_time_left(time_left_);
-    if (field_control_)
-        field_control_->mark_redraw();
-    if (well_control_)
-        well_control_->advance(dt);
+    // The HUD is there while a farm-day screen shows the farm; headless the day runs without it.
+    if (hud_) {
+        hud_->show_time_left(time_left_);
+        hud_->redraw_field();
+    }
+    if (well_)
+        well_->advance(dt);
     if (day_start_sound_pending_) {
         kite::play_sound("data/sounds/day_start", false, true);
         day_start_sound_pending_ = false;
@@ -288,15 +288,15 @@ void Vira::end_day()
     dropped_items_.clear();
     end_day_plants();
     end_day_flying_products();
-    if (well_control_)
-        well_control_->fill_up();
+    if (well_)
+        well_->fill_up();
     water_storage_.update_fill();
     product_storage_.update_fill();
     if (!weather_chosen_) {
         weather_chosen_ = true;
         weather_ = game_ && game_->day() >= 5 ? rand() % 3 : 0;
-        if (weather_dial_)
-            weather_dial_->set_weather(weather_);
+        if (hud_)
+            hud_->show_weather(weather_);
     }
 }
 
@@ -316,32 +316,13 @@ void Vira::start_day()
     controllers_.clear();
 }
 
-void Vira::create_screen_controls(kite::Control& parent)
+void Vira::set_hud(std::unique_ptr<FarmHud> hud)
 {
-    field_control_.reset();
-    field_control_ = std::make_unique<FieldControl>(parent, this);
-    if (well_control_) {
-        well_control_->layout_holder("root/game_screen/well_ctrl/" + well_control_->name(), name_);
-        parent.add_child(*well_control_);
-    }
-    weather_dial_.reset();
-    weather_dial_ = std::make_unique<WhetherTimeControl>(parent, "root/game_screen/whether_time_ctrl");
-    stat_panel_.reset();
-    stat_panel_ = std::make_unique<ItemStatControl>(&parent, game_);
-    weather_dial_->set_day_length(day_length_);
-    weather_dial_->set_time_left(time_left_);
-    weather_dial_->set_weather(weather_);
+    hud_ = std::move(hud);
     show_hunger_progress();
 }
 
-void Vira::release_screen_controls()
-{
-    stat_panel_.reset();
-    weather_dial_.reset();
-    if (well_control_)
-        well_control_->detach();
-    field_control_.reset();
-}
+void Vira::release_hud() { hud_.reset(); }
 
 float document_day_length(const std::string& location, const pugi::xml_attribute& time)
 {

@@ -2,8 +2,8 @@
 // The farm of one location: its field with the walkable grid, obstacles and ridges, its product and water
 // storages, its well, the farm's own inventory, the running effects and controllers, and the farm day that the
 // farm-day screen drives (update while the day runs, end of day, start of the next). While a farm-day screen shows
-// the farm, the farm owns the screen controls it lays out (field view, statistics panel, weather dial) and hangs
-// its well control into the screen; without them (a headless run) the day runs all the same.
+// the farm, the farm owns the HUD that screen laid out for it (game/vira/farm_hud.h) and tells it what changes;
+// without one (a headless run) the day runs all the same.
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
 // The game's helper walks the farm it stands on: the farm advances it and applies the player's click and whistle
@@ -35,9 +35,8 @@ class OStream;
 } // namespace oxlin::io
 
 namespace oxlin::kite {
-class Control;
 class KitePropertyHolder;
-} // namespace oxlin::kite
+}
 
 namespace oxlin::brackenfold {
 
@@ -46,15 +45,14 @@ class BugArriver;
 struct BouquetRecipe;
 class Controller;
 class EffectsObject;
-class FieldControl;
+class FarmGame;
+class FarmHud;
 class Game;
-class ItemStatControl;
 class Obstacle;
 class QuestItem;
 class Ridge;
 class Vegetation;
-class WellControl;
-class WhetherTimeControl;
+class Well;
 
 namespace testing {
 struct ViraAccess;
@@ -64,7 +62,7 @@ class Vira {
 public:
     using ObstacleList = std::list<boost::shared_ptr<Obstacle>>;
     using RidgeList = std::list<boost::shared_ptr<Ridge>>;
-    // One bouquet order (game/shop/bouquet_data.h).
+    // One bouquet order (game/vira/bouquet_data.h).
     class BouquetData;
 
     // The farm of the location, made from its data.
@@ -91,6 +89,8 @@ public:
     void rebuild_way_map();
 
     Game* game() const { return game_; }
+    // The same game as what the things on the farm ask of it (game/items/farm_game.h); null without a game.
+    FarmGame* farm_game() const { return farm_game_; }
     // The location's name ("location_1"); empty before the farm is read.
     const std::string& name() const { return name_; }
     WayMap& way_map() { return way_map_; }
@@ -132,7 +132,7 @@ public:
     void set_buy_water_enabled(bool on) { buy_water_enabled_ = on; }
     void set_manual_work_enabled(bool on) { manual_work_enabled_ = on; }
     const std::vector<std::string>& buyable_vegetations() const { return buyable_vegetations_; }
-    // The statistics panel's game-menu request; false without a panel.
+    // The HUD's game-menu request; false without a HUD.
     bool menu_requested() const;
     void clear_menu_request();
     // An installed ridge has no plant or one marked removed.
@@ -146,9 +146,9 @@ public:
     // Places the dynamic obstacle of the name (first taking it off, so it is never placed twice); a name the farm
     // does not hold places nothing.
     void show_obstacle(const std::string& name);
-    // The well control for the pail, made anew with the well's four numbers (the old one goes).
-    void create_well_control(const std::string& pail, std::int32_t delay, std::int32_t fill_time,
-                             std::int32_t water_capacity, std::int32_t pail_height);
+    // The well for the pail, made anew with the well's four numbers (the old one goes).
+    void create_well(const std::string& pail, std::int32_t delay, std::int32_t fill_time, std::int32_t water_capacity,
+                     std::int32_t pail_height);
     // Takes the first shown obstacle equal to the named one off the field (a static one counts); false when the
     // name is unknown or nothing equal is shown.
     bool hide_obstacle(const std::string& name);
@@ -204,13 +204,13 @@ public:
     bool weather_chosen() const { return weather_chosen_; }
     bool day_start_sound_pending() const { return day_start_sound_pending_; }
 
-    // The controls of a farm-day screen under the parent, and giving them up (the well control stays the farm's).
-    void create_screen_controls(kite::Control& parent);
-    void release_screen_controls();
-    FieldControl* field_control() const { return field_control_.get(); }
-    ItemStatControl* stat_panel() const { return stat_panel_.get(); }
-    WhetherTimeControl* weather_dial() const { return weather_dial_.get(); }
-    WellControl* well_control() const { return well_control_.get(); }
+    // The HUD a farm-day screen laid out for the farm: taken, shown the farm's state and its hungry plants, and
+    // given up when the screen goes (the well stays the farm's). Null while no screen shows the farm.
+    void set_hud(std::unique_ptr<FarmHud> hud);
+    void release_hud();
+    FarmHud* hud() const { return hud_.get(); }
+    // The farm's well; null until a well item is installed.
+    Well* well() const { return well_.get(); }
 
     // The bouquet orders (vira_bouquets.cpp): up to four slots filled from the recipes of the location's bouquet
     // set ("root/locations/<name>/bouquet_set" in the common properties), which the farm follows while it lives.
@@ -254,6 +254,7 @@ private:
     void release_flying_product(FlyingProduct& product);
 
     Game* game_ = nullptr;
+    FarmGame* farm_game_ = nullptr;
     std::string name_;
     float day_length_ = 10.0f;
     float time_left_ = 10.0f;
@@ -271,10 +272,9 @@ private:
     WaterStorage water_storage_;
     ProductStorage product_storage_;
     bool day_start_sound_pending_ = false;
-    std::unique_ptr<FieldControl> field_control_;
-    std::unique_ptr<ItemStatControl> stat_panel_;
-    std::unique_ptr<WhetherTimeControl> weather_dial_;
-    std::unique_ptr<WellControl> well_control_;
+    std::unique_ptr<Well> well_;
+    // Declared after the well, whose control it may hold.
+    std::unique_ptr<FarmHud> hud_;
     std::string well_name_;
     std::string pail_name_;
     bool buy_well_enabled_ = true;

@@ -8,19 +8,20 @@
 #include <boost/make_shared.hpp>
 
 #include "game/helper/helper.h"
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
-#include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
+#include "game/vira/farm_hud.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "game/vira/well.h"
 #include "oxlin_kite/sound/sound_api.h"
 #include "platform/win32/crt.h"
 
@@ -282,7 +283,7 @@ boost::shared_ptr<Obstacle> Vira::dynamic_obstacle(const std::string& name) cons
 
 void Vira::add_well()
 {
-    if (well_control_ || well_name_.empty() || !game_)
+    if (well_ || well_name_.empty() || !game_)
         return;
     if (const InventoryItemPtr well = game_->item_creator().create(well_name_))
         game_->add_item(well);
@@ -290,13 +291,14 @@ void Vira::add_well()
 
 void Vira::remove_well()
 {
-    if (well_name_.empty() || pail_name_.empty() || !well_control_ || !game_)
+    if (well_name_.empty() || pail_name_.empty() || !well_ || !game_)
         return;
     const InventoryItemPtr well = game_->item_creator().create(well_name_);
     if (!well)
         return;
-    well_control_->detach();
-    well_control_.reset();
+    if (hud_)
+        hud_->drop_well();
+    well_.reset();
     game_->remove_items(well.get(), 1);
     hide_obstacle(well_name_);
     hide_obstacle(pail_name_);

@@ -6,7 +6,7 @@
 
 #include "game/items/product.h"
 #include "game/session/game.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/bouquet_recipe.h"
 #include "game/vira/vira.h"
 #include "kite_base/properties/value_updater.h"

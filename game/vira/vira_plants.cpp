@@ -3,10 +3,10 @@
 #include <string>
 
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
-#include "game/screens/farm/field_control.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/vira/controllers.h"
+#include "game/vira/farm_hud.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/sound/sound_api.h"
@@ -81,11 +81,11 @@ void Vira::end_day_flying_products()
 
 void Vira::show_hunger_progress()
 {
-    if (!field_control_)
+    if (!hud_)
         return;
     for (const boost::shared_ptr<Ridge>& ridge : installed_ridges_)
         if (ridge && ridge->vegetation() && ridge->vegetation()->is_hungry())
-            field_control_->show_hunger_progress(ridge->vegetation().get());
+            hud_->show_hunger_progress(ridge->vegetation().get());
 }
 
 bool Vira::has_empty_ridge()

@@ -14,13 +14,14 @@
 #include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
-#include "game/screens/farm/well_control.h"
+#include "game/vira/vegetation.h"
 #include "game/services/saved_flags.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/controllers.h"
+#include "game/vira/farm_hud.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
+#include "game/vira/well.h"
 #include "oxlin/core/exception.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
@@ -121,9 +122,9 @@ void Vira::save(io::OStream& stream, const Vira& vira)
     write_flag(stream, vira.buy_well_enabled_);
     write_flag(stream, vira.buy_water_enabled_);
     write_flag(stream, vira.manual_work_enabled_);
-    write_flag(stream, vira.well_control_ != nullptr);
-    if (vira.well_control_)
-        write_well_control(stream, *vira.well_control_);
+    write_flag(stream, vira.well_ != nullptr);
+    if (vira.well_)
+        write_well(stream, *vira.well_);
     write_bugs(stream, vira.bugs_);
     write_ridges(stream, vira.installed_ridges_);
     write_ridges(stream, vira.not_installed_ridges_);
@@ -195,10 +196,10 @@ void Vira::load(io::IStream& stream, Vira& vira)
         vira.manual_work_enabled_ = read_flag(stream);
 
     if (read_flag(stream) && stream.good()) {
-        if (vira.well_control_)
-            vira.well_control_->detach();
-        vira.well_control_ = std::make_unique<WellControl>(&vira);
-        read_well_control(stream, *vira.well_control_);
+        if (vira.well_ && vira.hud_)
+            vira.hud_->drop_well();
+        vira.well_ = std::make_unique<Well>(&vira);
+        read_well(stream, *vira.well_);
     }
 
     read_bugs(stream, &vira, vira.bugs_);
@@ -289,7 +290,7 @@ void Vira::rebuild_way_map()
         if (ridge && ridge->obstacle())
             way_map_.occupy(ridge->obstacle()->position(), ridge->obstacle()->dimensions());
     }
-    if (well_control_ && !well_name_.empty()) {
+    if (well_ && !well_name_.empty()) {
         show_obstacle(pail_name_);
         show_obstacle(well_name_);
     }

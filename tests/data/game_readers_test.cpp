@@ -7,7 +7,7 @@
 #include "appframework/resources/resource_manager.h"
 #include "game/services/game_documents.h"
 #include "game/services/game_documents_testing.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/session/exp_table.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
 #include "tests/data/support/data_set.h"

@@ -1,7 +1,7 @@
 #include "game/screens/common/tutorial_actions.h"
 
 #include "appframework/app/kite_app_base.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/cursor_manager.h"
 #include "game/screens/common/game_application.h"
 #include "game/session/game.h"

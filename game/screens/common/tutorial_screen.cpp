@@ -14,7 +14,7 @@
 #include "game/screens/common/tutorial_screen_testing.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/text_spot.h"

@@ -10,20 +10,20 @@
 #include "game/bugs/bug.h"
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/cursor_manager.h"
 #include "game/screens/common/game_application.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/farm/hint_layer.h"
-#include "game/screens/farm/well_control.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/game_session.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "game/vira/well.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/sys_font_cache.h"
 #include "oxlin_kite/gui/screens/events.h"
@@ -152,7 +152,7 @@ std::vector<VisualObject*> FieldControl::sorted_drawables() const
     std::vector<VisualObject*> list;
     if (vira_ == nullptr)
         return list;
-    if (WellControl* well = vira_->well_control())
+    if (Well* well = vira_->well())
         list.push_back(well);
     for (const auto& obstacle : vira_->obstacles())
         if (obstacle)

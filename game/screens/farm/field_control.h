@@ -5,7 +5,7 @@
 // see the mouse too. It owns the hint layer, whose listener is on the game's events exactly while the field lives.
 // With "debug/@cheats_enabled" the keys O, F, W, B and I switch the debug overlays and end the day.
 //
-// The farm makes it as a child of the farm-day screen's root control and deletes it when the screen goes.
+// The farm's HUD (farm_screen_hud.h) makes it as a child of the farm-day screen's root control; it goes with the HUD.
 // Main thread only.
 #include <memory>
 #include <vector>

@@ -6,25 +6,27 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/image.h"
 #include "game/bugs/bug_animation_selecter.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/game_application.h"
 #include "game/screens/common/place_balloon.h"
 #include "game/screens/common/session_screens.h"
 #include "game/screens/farm/farm_day_dialogs.h"
+#include "game/screens/farm/farm_screen_hud.h"
 #include "game/screens/farm/level_up_screen.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/game_session.h"
 #include "game/session/users.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/ridge.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
+#include "game/vira/well.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/editor/visual_holders_manager.h"
 #include "oxlin_kite/gui/controls/statics.h"
@@ -91,13 +93,13 @@ GameScreen::GameScreen(GameSession* session)
     if (application != nullptr)
         application->set_focus_lost(false);
     if (farm_ != nullptr)
-        farm_->create_screen_controls(control());
+        lay_out_farm_hud(*farm_, control());
 }
 
 GameScreen::~GameScreen()
 {
     if (farm_ != nullptr)
-        farm_->release_screen_controls();
+        farm_->release_hud();
     background_.reset();
     well_balloon_.reset();
     first_flower_balloon_.reset();
@@ -298,7 +300,7 @@ void GameScreen::update_skill_notices(float dt)
 
 void GameScreen::update_well_hint()
 {
-    WellControl* well = farm_ != nullptr ? farm_->well_control() : nullptr;
+    Well* well = farm_ != nullptr ? farm_->well() : nullptr;
     if (well == nullptr || game_ == nullptr)
         return;
     const int pails = well->pails_available();
@@ -307,8 +309,11 @@ void GameScreen::update_well_hint()
     const int held = inventory != nullptr ? inventory->count(&water) : 0;
     if (pails == well->water_capacity() && farm_->water_capacity() - held >= pails) {
         if (!well_balloon_) {
-            const math::Point2<int> at = well->absolute_position();
-            const math::Dimensions2<int> size = well->dimensions();
+            // A well placed while the screen is up has no control before the next layout.
+            const FarmScreenHud* hud = farm_screen_hud(*farm_);
+            const WellControl* control = hud != nullptr ? hud->well_control() : nullptr;
+            const math::Point2<int> at = control != nullptr ? control->absolute_position() : well->position();
+            const math::Dimensions2<int> size = control != nullptr ? control->dimensions() : well->dimensions();
             well_balloon_ = make_balloon("root/tutorial/@well_tt", "root/tutorial/well_tt", math::Point2<int>(0, -20),
                                          math::Point2<int>(at.x + size.width / 2, at.y + size.height / 2));
         }

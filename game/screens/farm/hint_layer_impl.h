@@ -11,9 +11,9 @@
 #include "appframework/base/color.h"
 #include "game/screens/farm/heart_progress.h"
 #include "game/screens/farm/hint_layer.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/services/game_clock.h"
-#include "game/vira/serial_number.h"
+#include "game/items/serial_number.h"
 #include "oxlin/utils/math.h"
 
 namespace oxlin::kite {

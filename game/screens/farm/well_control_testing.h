@@ -1,25 +1,16 @@
 #pragma once
-// Test hooks of the well: its rest and level set as a saved well would have them, and whether it has switched the
-// hand cursor on.
+// Test hooks of the well's control: whether it has switched the hand cursor on (and the well's own hooks).
 #include "game/screens/farm/well_control.h"
+#include "game/vira/well_testing.h"
 
 namespace oxlin::brackenfold {
 
 struct WellControlAccess {
-    static void set_state(WellControl& well, float delay_left, float level)
-    {
-        well.delay_left_ = delay_left;
-        well.level_ = level;
-    }
-    static bool hovering(const WellControl& well) { return well.hovering_; }
+    static bool hovering(const WellControl& control) { return control.hovering_; }
 };
 
 namespace testing {
-inline void set_well_state(WellControl& well, float delay_left, float level)
-{
-    WellControlAccess::set_state(well, delay_left, level);
-}
-inline bool well_hovering(const WellControl& well) { return WellControlAccess::hovering(well); }
+inline bool well_hovering(const WellControl& control) { return WellControlAccess::hovering(control); }
 } // namespace testing
 
 } // namespace oxlin::brackenfold

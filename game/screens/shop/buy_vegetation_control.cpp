@@ -8,7 +8,7 @@
 #include "game/services/needed_font.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/number_format.h"
 #include "game/session/game.h"
 #include "game/shop/shop_item.h"

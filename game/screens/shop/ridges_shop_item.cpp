@@ -9,7 +9,7 @@
 #include "appframework/widgets/widget_manager.h"
 #include "game/services/game_documents.h"
 #include "game/items/item_document.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/number_format.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"

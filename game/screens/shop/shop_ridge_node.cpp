@@ -2,7 +2,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/shop/ridges_shop_item.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"

@@ -14,7 +14,6 @@
 #include "appframework/image/graphics.h"
 #include "game/services/game_documents.h"
 #include "game/screens/common/number_format.h"
-#include "game/screens/farm/well_control.h"
 #include "game/screens/shop/shop_control.h"
 #include "game/screens/shop/shop_screen_vira.h"
 #include "game/session/game.h"
@@ -23,7 +22,8 @@
 #include "game/vira/ridge.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
-#include "game/items/vegetation.h"
+#include "game/vira/well.h"
+#include "game/vira/vegetation.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/gui/controls/string_button.h"
 #include "oxlin_kite/gui/controls/sys_font_cache.h"
@@ -383,7 +383,7 @@ void ShopScreenVira::draw_farm(Kite::Graphics* g)
 {
     Vira* vira = farm();
     std::vector<VisualObject*> list;
-    if (WellControl* well = vira->well_control())
+    if (Well* well = vira->well())
         list.push_back(well);
     for (const auto& obstacle : vira->obstacles())
         if (obstacle)

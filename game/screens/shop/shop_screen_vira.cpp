@@ -12,7 +12,7 @@
 #include "game/screens/shop/shop_control.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
 #include "oxlin/core/profiler.h"
@@ -284,7 +284,7 @@ FarmSupplies ShopScreenVira::supplies() const
     if (vira == nullptr || game == nullptr)
         return supplies;
     supplies.buy_water_enabled = vira->buy_water_enabled();
-    supplies.has_well = vira->well_control() != nullptr;
+    supplies.has_well = vira->well() != nullptr;
     const Water water;
     InventoryManager* inventory = game->inventory_manager(&water);
     supplies.waters = inventory != nullptr ? inventory->count(&water) : 0;

@@ -9,7 +9,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/shop/shop_item.h"
 #include "game/vira/linear_tween.h"
 

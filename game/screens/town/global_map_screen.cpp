@@ -17,7 +17,7 @@
 #include "game/session/users.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/simple_town.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/app/app.h"
 #include "oxlin_kite/gui/controls/control_holders.h"

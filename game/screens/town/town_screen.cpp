@@ -24,7 +24,7 @@
 #include "game/session/users.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/simple_town.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "oxlin/core/log.h"
 #include "oxlin/core/profiler.h"
 #include "oxlin_kite/app/app.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "tests/data/support/data_lint.h"
 #include "tests/data/support/data_lint_detail.h"
 

@@ -11,7 +11,7 @@
 #include "game/session/game_session.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "d3d/core/d3d_log.h"
 #include "oxlin/core/log_testing.h"
 #include "oxlin/io/factory.h"

@@ -15,7 +15,7 @@
 #include "game/helper/helper.h"
 #include "game/helper/helper_target.h"
 #include "game/helper/helper_testing.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/towns/skills.h"
 #include "oxlin_kite/gui/skins/skin_testing.h"
 #include "oxlin_kite/sound/sound_api_testing.h"

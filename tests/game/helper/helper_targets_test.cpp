@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/items/product_on_vegetation.h"
+#include "game/vira/product_on_vegetation.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/controllers.h"
 #include "tests/game/helper/helper_support.h"

@@ -5,7 +5,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/water.h"
 #include "game/session/game.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/inventory_manager.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/session/game.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/factory.h"

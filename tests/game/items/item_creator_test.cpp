@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/items/item_creator.h"
-#include "game/items/storage_items.h"
-#include "game/session/game_holder.h"
+#include "game/vira/item_creator.h"
+#include "game/vira/storage_items.h"
+#include "game/items/game_holder.h"
 #include "oxlin/io/factory.h"
 #include "tests/game/support/game_data.h"
 

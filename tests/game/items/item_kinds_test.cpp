@@ -9,12 +9,12 @@
 
 #include "appframework/image/graphics.h"
 #include "game/services/game_documents_testing.h"
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/items/quest_item.h"
-#include "game/items/storage_items.h"
+#include "game/vira/storage_items.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
-#include "game/screens/farm/well_control.h"
+#include "game/vira/well.h"
 #include "game/session/game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
@@ -238,24 +238,24 @@ TEST_F(ItemKinds, AWellPlacesItselfAndItsPail)
         game->add_item(well);
         EXPECT_TRUE(shown(*game, "well_1"));
         EXPECT_TRUE(shown(*game, "pail_1"));
-        auto* control = game->current_vira()->well_control();
+        auto* control = game->current_vira()->well();
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->name(), "pail_1");
         EXPECT_EQ(control->delay(), 5);
         EXPECT_EQ(control->fill_time(), 7);
         EXPECT_EQ(control->water_capacity(), 8);
         EXPECT_EQ(control->pail_height(), 30);
-        // The same well again replaces the stored one and builds the control anew.
+        // The same well again replaces the stored one and builds the well anew.
         game->add_item(game->item_creator().create("well_1"));
         EXPECT_EQ(game->current_vira()->inventory_manager().count(well.get()), 1);
-        EXPECT_NE(game->current_vira()->well_control(), nullptr);
+        EXPECT_NE(game->current_vira()->well(), nullptr);
     }
     {
         auto game = new_game();
         game->add_item(game->item_creator().create("dry_well"));
         EXPECT_TRUE(shown(*game, "dry_well"));
         EXPECT_FALSE(shown(*game, "pail_1"));
-        EXPECT_EQ(game->current_vira()->well_control(), nullptr);
+        EXPECT_EQ(game->current_vira()->well(), nullptr);
     }
     WellItem unknown;
     EXPECT_EQ(thrown([&] { unknown.load_kind("x"); }), "Can't find WellItem: x");

@@ -9,13 +9,13 @@
 
 #include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
-#include "game/items/bonuses.h"
-#include "game/items/farm_items.h"
-#include "game/items/item_creator.h"
+#include "game/vira/bonuses.h"
+#include "game/vira/farm_items.h"
+#include "game/vira/item_creator.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/weapon.h"
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/support/game_data.h"
 

@@ -13,7 +13,7 @@
 
 #include "appframework/image/memory_image.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"

@@ -6,7 +6,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
 #include "oxlin/utils/matrix.h"
-#include "game/items/product_on_vegetation.h"
+#include "game/vira/product_on_vegetation.h"
 #include "game/vira/controllers.h"
 #include "kite_base/properties/property_manager_selecter.h"
 #include "tests/game/items/plant_events.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "oxlin/io/boost_registry.h"
 #include "tests/game/items/item_bytes.h"
 #include "tests/game/items/plant_fixture.h"

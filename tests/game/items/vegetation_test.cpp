@@ -6,7 +6,7 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/vira/controllers.h"
 #include "game/vira/vira_testing.h"
 #include "game/towns/skills_testing.h"

@@ -8,7 +8,7 @@
 
 #include "game/app/brackenfold_app.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/message_screen.h"
 #include "game/screens/common/tutorial_screen.h"
@@ -27,7 +27,7 @@
 #include "game/screens/town/town_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
-#include "game/shop/bouquet_items.h"
+#include "game/screens/shop/bouquet_items.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/simple_town.h"
 #include "tests/game/playthrough/screen_lookup.h"
@@ -242,7 +242,7 @@ std::optional<Move> shop_move(AdventureLog& log, Game& game)
         log.done.insert(morning + "sold");
         return press("to the bouquets", storages + "product_storage/sell_prod/button");
     }
-    if (!log.done.contains(morning + "water") && farm.buy_water_enabled() && farm.well_control() == nullptr &&
+    if (!log.done.contains(morning + "water") && farm.buy_water_enabled() && farm.well() == nullptr &&
         stored_water(game) < farm.water_capacity()) {
         log.done.insert(morning + "water");
         return press("to the water", storages + "water_storage/buy_water/button");

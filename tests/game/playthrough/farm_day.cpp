@@ -7,7 +7,7 @@
 #include "game/helper/helper.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/game_screen.h"

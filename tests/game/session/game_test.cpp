@@ -2,7 +2,7 @@
 
 #include "game/items/water.h"
 #include "game/session/game.h"
-#include "game/towns/set_mark_by_day.h"
+#include "game/session/set_mark_by_day.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"

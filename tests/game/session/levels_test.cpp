@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/session/common_param.h"
+#include "game/services/common_param.h"
 #include "game/session/exp_table.h"
 #include "tests/game/support/game_data.h"
 

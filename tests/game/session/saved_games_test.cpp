@@ -12,7 +12,7 @@
 
 #include "appframework/pak/damaged_data.h"
 #include "game/items/quest_item.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "game/session/saved_games_testing.h"
@@ -122,7 +122,7 @@ TEST_F(GameSaves, APlayedGameReadBackWritesTheSameBytes)
 {
     // Saved at a day start, a game read back writes the same bytes.
     Game& game = play(5, 2, false);
-    ASSERT_NE(game.current_vira()->well_control(), nullptr);
+    ASSERT_NE(game.current_vira()->well(), nullptr);
     // The clicks reached the bugs: killed beetles gave experience.
     EXPECT_GT(game.exp(), 0);
     const std::string bytes = game_file_bytes(game);

@@ -117,7 +117,7 @@ protected:
         game.set_location("location_1");
         game.next_day();
         auto farm = game.enter_vira();
-        farm->create_well_control("pail_1", 2, 5, 10, 40);
+        farm->create_well("pail_1", 2, 5, 10, 40);
         game.set_helper(boost::make_shared<oxlin::brackenfold::Helper>());
         game.add_bug_item("horn", 3);
         for (int day = 0; day < days; ++day) {

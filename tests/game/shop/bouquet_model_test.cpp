@@ -8,7 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/shop/bouquet_items.h"
+#include "game/screens/shop/bouquet_items.h"
 #include "oxlin/io/factory.h"
 #include "platform/win32/crt.h"
 #include "tests/game/items/item_bytes.h"

@@ -7,8 +7,8 @@
 #include <boost/make_shared.hpp>
 
 #include "game/items/product.h"
-#include "game/shop/bouquet_data.h"
-#include "game/shop/shop_testing.h"
+#include "game/vira/bouquet_data.h"
+#include "game/vira/bouquet_data_testing.h"
 #include "tests/game/shop/shop_support.h"
 
 namespace bouquet_test {

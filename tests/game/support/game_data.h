@@ -17,7 +17,7 @@
 #include "game/services/game_documents_testing.h"
 #include "game/items/items_testing.h"
 #include "game/items/water_testing.h"
-#include "game/session/common_param_testing.h"
+#include "game/services/common_param_testing.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "oxlin_kite/gui/skins/skin_testing.h"
 #include "oxlin_kite/sound/sound_api_testing.h"

@@ -9,7 +9,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/towns/simple_town.h"
 #include "game/vira/ridge.h"

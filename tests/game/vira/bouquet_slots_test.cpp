@@ -6,8 +6,8 @@
 
 #include "game/items/product.h"
 #include "game/session/game.h"
-#include "game/shop/bouquet_data.h"
-#include "game/shop/shop_testing.h"
+#include "game/vira/bouquet_data.h"
+#include "game/vira/bouquet_data_testing.h"
 #include "game/towns/skills_testing.h"
 #include "game/vira/bouquet_recipe.h"
 #include "game/vira/vira.h"

@@ -14,6 +14,7 @@
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/farm/well_control_testing.h"
+#include "game/screens/farm/farm_screen_hud.h"
 #include "game/screens/farm/whether_time_control.h"
 #include "game/session/game.h"
 #include "game/vira/obstacle.h"
@@ -31,6 +32,7 @@ using oxlin::brackenfold::Game;
 using oxlin::brackenfold::Obstacle;
 using oxlin::brackenfold::Vira;
 using oxlin::brackenfold::Water;
+using oxlin::brackenfold::Well;
 using oxlin::brackenfold::WellControl;
 using oxlin::math::Point2;
 namespace hooks = oxlin::brackenfold::testing;
@@ -45,11 +47,11 @@ protected:
         add_hud_images();
     }
 
-    // The farm of location_1 with a well control, as a placed well gives it.
+    // The farm of location_1 with a well, as a placed well item gives it.
     std::unique_ptr<Vira> farm_with_well()
     {
         auto farm = std::make_unique<Vira>(&game, "location_1");
-        hooks::set_well_control(*farm, std::make_unique<WellControl>(farm.get(), "well_1", 0, 100, 4, 40));
+        hooks::set_well(*farm, std::make_unique<Well>(farm.get(), "well_1", 0, 100, 4, 40));
         return farm;
     }
 
@@ -230,8 +232,8 @@ TEST_F(Farm, DepthKeys)
     EXPECT_EQ(farm->product_storage().depth(), 480 + 40); // the last picture's bottom
     farm->product_storage().set_boxes(0);
     EXPECT_EQ(farm->product_storage().depth(), 0);
-    farm->well_control()->set_position(Point2<int>(300, 200));
-    EXPECT_EQ(farm->well_control()->depth(), 250);
+    farm->well()->set_position(Point2<int>(300, 200));
+    EXPECT_EQ(farm->well()->depth(), 250);
 }
 
 class Steps : public oxlin::brackenfold::GameEventsListener {
@@ -254,7 +256,7 @@ TEST_F(Farm, TheDayCountsDownAndEndsAtExactlyZero)
         game.events().add_listener(&listener);
         auto farm = farm_with_well();
         oxlin::kite::Control screen;
-        farm->create_screen_controls(screen);
+        lay_out_farm_hud(*farm, screen);
         farm->start_day();
         farm->effects().push_back({});
         farm->update(c.step);
@@ -264,9 +266,9 @@ TEST_F(Farm, TheDayCountsDownAndEndsAtExactlyZero)
         EXPECT_EQ(farm->effects().empty(), c.left == 0.0f);
         // The rest of the frame runs also in the step that ends the day.
         EXPECT_EQ(listener.steps, std::vector<float>{c.step});
-        EXPECT_EQ(farm->weather_dial()->time_left(), c.left);
-        EXPECT_EQ(farm->well_control()->level(), c.step);
-        EXPECT_EQ(hooks::redraw_requests(*farm->field_control()), 1);
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->time_left(), c.left);
+        EXPECT_EQ(farm->well()->level(), c.step);
+        EXPECT_EQ(hooks::redraw_requests(*farm_screen_hud(*farm)->field_control()), 1);
         EXPECT_EQ(oxlin::kite::testing::played_sounds(), std::vector<std::string>{"data/sounds/day_start"});
         EXPECT_FALSE(farm->day_start_sound_pending());
         farm->update(0.5f); // the sound plays once
@@ -293,7 +295,7 @@ TEST_F(Farm, StopDayAndTheNight)
     EXPECT_TRUE(farm->dropped_items().empty());
     const auto node = farm->way_map().node_at(400, 300);
     EXPECT_EQ(farm->way_map().counter(node.x, node.y), 0);
-    EXPECT_EQ(farm->well_control()->level(), 100.0f);
+    EXPECT_EQ(farm->well()->level(), 100.0f);
 }
 
 TEST_F(Farm, WeatherIsDrawnOncePerNightAndOnlyFromDayFive)
@@ -301,7 +303,7 @@ TEST_F(Farm, WeatherIsDrawnOncePerNightAndOnlyFromDayFive)
     game.set_location("location_1");
     auto farm = game.current_vira();
     oxlin::kite::Control screen;
-    farm->create_screen_controls(screen);
+    lay_out_farm_hud(*farm, screen);
     // Early days are normal whatever the generator would give.
     unsigned stormy = 1;
     for (;; ++stormy) {
@@ -336,7 +338,7 @@ TEST_F(Farm, WeatherIsDrawnOncePerNightAndOnlyFromDayFive)
         farm->end_day();
         farm->end_day(); // the second call in the day draws nothing
         EXPECT_EQ(farm->weather(), weather);
-        EXPECT_EQ(farm->weather_dial()->weather(), weather);
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->weather(), weather);
         EXPECT_EQ(rand(), after_one_draw);
     }
 }
@@ -415,8 +417,8 @@ TEST_F(Farm, RunsHeadlessWithoutScreenControls)
     farm.update(40.0f);
     EXPECT_TRUE(farm.is_day_over());
     farm.end_day();
-    farm.release_screen_controls();
-    EXPECT_EQ(farm.field_control(), nullptr);
+    farm.release_hud();
+    EXPECT_EQ(farm.hud(), nullptr);
 }
 
 TEST_F(Farm, ScreenControls)
@@ -427,45 +429,50 @@ TEST_F(Farm, ScreenControls)
     auto farm = farm_with_well();
     hooks::set_time_left(*farm, 12.5f);
     hooks::set_weather(*farm, 2);
-    WellControl* well = farm->well_control();
+    Well* well = farm->well();
     {
         oxlin::kite::Control first;
-        farm->create_screen_controls(first);
-        EXPECT_EQ(well->parent(), &first);
-        EXPECT_EQ(farm->field_control()->parent(), &first);
-        EXPECT_EQ(farm->field_control()->vira(), farm.get());
-        EXPECT_EQ(farm->stat_panel()->game(), &game);
-        EXPECT_EQ(farm->weather_dial()->layout_path(), "root/game_screen/whether_time_ctrl");
-        EXPECT_EQ(farm->weather_dial()->day_length(), 30.0f);
-        EXPECT_EQ(farm->weather_dial()->time_left(), 12.5f);
-        EXPECT_EQ(farm->weather_dial()->weather(), 2);
+        lay_out_farm_hud(*farm, first);
+        const WellControl* control = farm_screen_hud(*farm)->well_control();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(&control->well(), well);
+        EXPECT_EQ(control->parent(), &first);
+        EXPECT_EQ(farm_screen_hud(*farm)->field_control()->parent(), &first);
+        EXPECT_EQ(farm_screen_hud(*farm)->field_control()->vira(), farm.get());
+        EXPECT_EQ(farm_screen_hud(*farm)->stat_panel()->game(), &game);
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->layout_path(), "root/game_screen/whether_time_ctrl");
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->day_length(), 30.0f);
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->time_left(), 12.5f);
+        EXPECT_EQ(farm_screen_hud(*farm)->weather_dial()->weather(), 2);
         EXPECT_EQ(well->position(), Point2<int>(300, 200));
         EXPECT_EQ(well->dimensions(), oxlin::math::Dimensions2<int>(60, 70));
         EXPECT_EQ(well->depth(), 250);
+        EXPECT_EQ(control->position(), Point2<int>(300, 200));
+        EXPECT_EQ(control->dimensions(), oxlin::math::Dimensions2<int>(60, 70));
         EXPECT_FALSE(farm->menu_requested());
-        farm->stat_panel()->on_menu_pressed();
+        farm_screen_hud(*farm)->stat_panel()->on_menu_pressed();
         EXPECT_TRUE(farm->menu_requested());
         farm->clear_menu_request();
         EXPECT_FALSE(farm->menu_requested());
-        farm->release_screen_controls();
-        EXPECT_EQ(well->parent(), nullptr);
-        EXPECT_EQ(farm->field_control(), nullptr);
-        EXPECT_EQ(farm->weather_dial(), nullptr);
-        EXPECT_EQ(farm->stat_panel(), nullptr);
+        farm->release_hud();
+        EXPECT_EQ(farm->hud(), nullptr);
     }
     oxlin::kite::Control second;
-    farm->create_screen_controls(second);
-    EXPECT_EQ(farm->well_control(), well);
-    EXPECT_EQ(well->parent(), &second);
-    farm->release_screen_controls();
+    lay_out_farm_hud(*farm, second);
+    EXPECT_EQ(farm->well(), well);
+    ASSERT_NE(farm_screen_hud(*farm)->well_control(), nullptr);
+    EXPECT_EQ(farm_screen_hud(*farm)->well_control()->parent(), &second);
+    EXPECT_EQ(farm_screen_hud(*farm)->well_control()->position(), Point2<int>(300, 200));
+    farm->release_hud();
 
     Vira without_well(&game, "location_1");
     oxlin::kite::Control third;
-    without_well.create_screen_controls(third);
-    EXPECT_NE(without_well.field_control(), nullptr);
-    EXPECT_NE(without_well.weather_dial(), nullptr);
-    EXPECT_NE(without_well.stat_panel(), nullptr);
-    EXPECT_EQ(without_well.well_control(), nullptr);
+    lay_out_farm_hud(without_well, third);
+    EXPECT_NE(farm_screen_hud(without_well)->field_control(), nullptr);
+    EXPECT_NE(farm_screen_hud(without_well)->weather_dial(), nullptr);
+    EXPECT_NE(farm_screen_hud(without_well)->stat_panel(), nullptr);
+    EXPECT_EQ(farm_screen_hud(without_well)->well_control(), nullptr);
+    EXPECT_EQ(without_well.well(), nullptr);
 }
 
 } // namespace

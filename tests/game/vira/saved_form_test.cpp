@@ -5,8 +5,8 @@
 
 #include "game/bugs/bug_arriver.h"
 #include "game/items/quest_item.h"
-#include "game/screens/farm/well_control.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/well.h"
+#include "game/vira/bouquet_data.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "oxlin/core/exception.h"
@@ -91,9 +91,9 @@ std::string compose(Vira& farm, const BodyParts& parts)
             u8(s, parts.buy_water);
         if (parts.version >= 4)
             u8(s, parts.manual_work);
-        u8(s, farm.well_control() != nullptr);
-        if (farm.well_control())
-            write_well_control(s, *farm.well_control());
+        u8(s, farm.well() != nullptr);
+        if (farm.well())
+            write_well(s, *farm.well());
         write_bugs(s, farm.bugs());
         if (parts.version < 5) {
             // Legacy obstacles, one plain and one named, far from anything the location places.
@@ -283,7 +283,7 @@ TEST_F(RebuiltFarm, TheDocumentsDayLengthRaisedToTheTimeLeftRemovedObstaclesAndT
         SCOPED_TRACE(c.time_left);
         Vira source(game_.get(), "location_2");
         oxlin::brackenfold::testing::set_time_left(source, c.time_left);
-        source.create_well_control("pail_1", 2, 5, 10, 40);
+        source.create_well("pail_1", 2, 5, 10, 40);
         const auto loaded = load(farm_bytes(source));
         EXPECT_EQ(loaded->day_length(), c.day_length);
         EXPECT_EQ(loaded->time_left(), c.time_left);
@@ -293,7 +293,7 @@ TEST_F(RebuiltFarm, TheDocumentsDayLengthRaisedToTheTimeLeftRemovedObstaclesAndT
         loaded->show_obstacle("gate");
         EXPECT_TRUE(loaded->way_map().is_free(loaded->way_map().node_at(410, 110)));
         // The well and its pail stand on the grid again; a zero-width obstacle marks nothing.
-        ASSERT_NE(loaded->well_control(), nullptr);
+        ASSERT_NE(loaded->well(), nullptr);
         EXPECT_EQ(loaded->well_name(), "well_1");
         EXPECT_FALSE(loaded->way_map().is_free(loaded->way_map().node_at(710, 310)));
         EXPECT_FALSE(loaded->way_map().is_free(loaded->way_map().node_at(745, 305)));

@@ -6,9 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/items/quest_item.h"
-#include "game/screens/farm/well_control.h"
+#include "game/vira/well.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
 #include "game/vira/flying_product.h"
@@ -325,21 +325,21 @@ TEST_F(FarmActions, TheWellComesAndGoes)
     const std::size_t shown = farm->obstacles().size();
 
     farm->add_well();
-    ASSERT_NE(farm->well_control(), nullptr);
+    ASSERT_NE(farm->well(), nullptr);
     EXPECT_EQ(farm->obstacles().size(), shown + 2);
     EXPECT_EQ(game->inventory_manager(&prototype)->count(&prototype), 1);
     farm->add_well();
     EXPECT_EQ(game->inventory_manager(&prototype)->count(&prototype), 1) << "a second call does nothing";
 
     farm->remove_well();
-    EXPECT_EQ(farm->well_control(), nullptr);
+    EXPECT_EQ(farm->well(), nullptr);
     EXPECT_EQ(farm->obstacles().size(), shown);
     EXPECT_EQ(game->inventory_manager(&prototype)->count(&prototype), 0);
 
     farm->add_well();
     farm->enable_buy_well(false);
     EXPECT_FALSE(farm->buy_well_enabled());
-    EXPECT_EQ(farm->well_control(), nullptr);
+    EXPECT_EQ(farm->well(), nullptr);
 }
 
 TEST_F(FarmActions, TheNightClearsTheFieldAndTheQueriesSeeThePlants)

@@ -13,8 +13,8 @@
 #include "oxlin/utils/string_utils.h"
 #include "oxlin_kite/gui/controls/statics.h"
 #include "game/helper/helper.h"
-#include "game/items/farm_items.h"
-#include "game/items/vegetation.h"
+#include "game/vira/farm_items.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/progress_spot.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/farm_day_dialogs.h"
@@ -22,11 +22,13 @@
 #include "game/screens/farm/game_screen.h"
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/farm/skill_up_control.h"
+#include "game/screens/farm/farm_screen_hud.h"
 #include "game/screens/farm/well_control.h"
+#include "game/vira/well.h"
 #include "game/screens/farm/whether_time_control.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"
 #include "game/session/users.h"
@@ -126,19 +128,19 @@ TEST_F(FarmDayOnOurData, TheFarmDayCoversTheWindowWithItsFieldAndHudInTheirPlace
     const auto shown = screenshot("farm_day_on_our_data");
     EXPECT_EQ(screen.control().position(), Point2<int>(0, 0));
     EXPECT_EQ(screen.control().dimensions(), Dimensions2<int>(800, 600));
-    FieldControl* field = farm().field_control();
+    FieldControl* field = farm_screen_hud(farm())->field_control();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->dimensions(), Dimensions2<int>(800, 600));
     ASSERT_NE(screen.control().background_image(), nullptr);
     EXPECT_EQ(pixel(*shown, 400, 560) >> 24, 0xFFu) << "the location's picture is not under the field";
 
-    WhetherTimeControl* dial = farm().weather_dial();
+    WhetherTimeControl* dial = farm_screen_hud(farm())->weather_dial();
     ASSERT_NE(dial, nullptr);
     EXPECT_EQ(dial->absolute_position(), Point2<int>(700, 70));
     EXPECT_EQ(dial->dimensions(), Dimensions2<int>(90, 90));
     EXPECT_NE(pixel(*shown, 745, 115) >> 24, 0u) << "the dial's face is not drawn";
 
-    ItemStatControl* panel = farm().stat_panel();
+    ItemStatControl* panel = farm_screen_hud(farm())->stat_panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->absolute_position(), Point2<int>(0, 0));
     EXPECT_EQ(panel->dimensions(), Dimensions2<int>(800, 64));
@@ -168,9 +170,9 @@ TEST_F(FarmDayOnOurData, TheFieldDrawsTheHelperTheWellAndItsPail)
     game->add_item(well);
     game->enter_vira();
     open_farm_day();
-    WellControl* pail = farm().well_control();
+    WellControl* pail = farm_screen_hud(farm())->well_control();
     ASSERT_NE(pail, nullptr);
-    EXPECT_EQ(pail->name(), "pail_1");
+    EXPECT_EQ(pail->well().name(), "pail_1");
     EXPECT_EQ(pail->absolute_position(), Point2<int>(604, 182));
     EXPECT_EQ(pail->dimensions(), Dimensions2<int>(32, 46));
     bool well_shown = false;
@@ -208,7 +210,7 @@ TEST_F(FarmDayOnOurData, HitsAndThirstShowTheirRowsOfHearts)
     const auto before = frame();
     game->events().bug_hit(bug, 1.0f);
     game->events().vegetation_attacked(plant, 1.0f);
-    farm_day->farm()->field_control()->show_hunger_progress(plant);
+    farm_screen_hud(*farm_day->farm())->field_control()->show_hunger_progress(plant);
     const auto after = screenshot("farm_day_hearts_on_our_data");
     struct Row {
         const char* what;

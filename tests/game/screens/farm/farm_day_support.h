@@ -9,7 +9,8 @@
 #include <boost/make_shared.hpp>
 
 #include "game/app/brackenfold_app.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
+#include "game/screens/farm/farm_screen_hud.h"
 #include "game/screens/farm/field_control.h"
 #include "game/screens/farm/hint_layer.h"
 #include "game/screens/farm/hint_layer_impl.h"
@@ -59,7 +60,7 @@ protected:
     {
         field = nullptr;
         if (farm != nullptr)
-            farm->release_screen_controls();
+            farm->release_hud();
         // The pictures were made while the game's application was the framework's: they go before it does.
         app.images.clear();
         Hud::TearDown();
@@ -88,8 +89,8 @@ protected:
         root->set_dimensions(oxlin::math::Dimensions2<int>(800, 600));
         manager.AddWidget(root->widget());
         if (controls) {
-            farm->create_screen_controls(*root);
-            field = farm->field_control();
+            lay_out_farm_hud(*farm, *root);
+            field = farm_screen_hud(*farm)->field_control();
         }
     }
     oxlin::brackenfold::User& user() { return *session->user(); }

@@ -6,14 +6,15 @@
 #include "game/screens/farm/game_screen.h"
 #include "game/screens/farm/item_stat_control.h"
 #include "game/screens/farm/level_up_screen.h"
-#include "game/screens/farm/well_control.h"
+#include "game/screens/farm/farm_screen_hud.h"
+#include "game/vira/well.h"
 #include "game/screens/front/bug_loading_screen_testing.h"
 #include "game/session/game.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/users.h"
 #include "game/towns/skill_events_testing.h"
 #include "game/towns/skills.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "oxlin_kite/gui/controls/tooltip.h"
 #include "tests/game/screens/farm/farm_day_support.h"
 #include "tests/game/screens/support/screen_harness.h"
@@ -45,7 +46,7 @@ protected:
     void show(bool continue_day = false)
     {
         screen = std::make_shared<GameScreen>(session.get());
-        field = farm->field_control();
+        field = farm_screen_hud(*farm)->field_control();
         if (continue_day)
             screen->request_continue_day();
         screens.push(screen);
@@ -107,7 +108,7 @@ TEST_F(GameScreenTest, PrecedenceOfOneConditionPerRow)
         {"not on top",
          [this] { screens.push_overlay(std::make_shared<oxlin::brackenfold::BFBasicScreen>(&screens, "")); }, "",
          false},
-        {"menu requested", [this] { farm->stat_panel()->on_menu_pressed(); }, "menu", false},
+        {"menu requested", [this] { farm_screen_hud(*farm)->stat_panel()->on_menu_pressed(); }, "menu", false},
         {"tutorial hint", [this] { game->tutorial_manager().enqueue("vira_location_1", "first_hint"); }, "tutorial",
          false},
         {"level-up with a raisable skill", [this] { game->add_experience(100); }, "level", false},
@@ -294,9 +295,9 @@ TEST_F(GameScreenTest, TheWellBalloonShowsExactlyWhileTheWellIsFullAndTheBarrels
 {
     start_farm("", "location_1", false);
     user().add_flag("first_flower");
-    hooks::set_well_control(*farm, std::make_unique<oxlin::brackenfold::WellControl>(farm, "pail_1", 2, 10, 4, 40));
+    hooks::set_well(*farm, std::make_unique<oxlin::brackenfold::Well>(farm, "pail_1", 2, 10, 4, 40));
     show();
-    oxlin::brackenfold::WellControl* well = farm->well_control();
+    oxlin::brackenfold::Well* well = farm->well();
     ASSERT_NE(well, nullptr);
     empty_water();
     well->fill_up();
@@ -347,7 +348,7 @@ TEST_F(GameScreenTest, ScreenshotOfAFarmDayWithHeartsARisingTextAndTheFirstFlowe
     tables().set_text("root/tutorial/@first_flower", L"A flower will grow here");
     auto* plant = plant_on(0);
     screen = std::make_shared<GameScreen>(session.get());
-    field = farm->field_control();
+    field = farm_screen_hud(*farm)->field_control();
     screen->on_activated();
     ASSERT_NE(screen->first_flower_balloon(), nullptr);
     game->events().vegetation_attacked(plant, 1.0f);

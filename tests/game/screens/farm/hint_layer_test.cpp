@@ -10,9 +10,9 @@
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/items/water.h"
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "game/session/users.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "tests/game/screens/farm/farm_day_support.h"
 
 namespace {

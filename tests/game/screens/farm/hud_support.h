@@ -16,7 +16,7 @@
 #include "appframework/image/memory_image.h"
 #include "appframework/widgets/widget_manager.h"
 #include "game/services/resource_manager.h"
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
 #include "game/vira/vira.h"

@@ -10,7 +10,7 @@
 #include <boost/make_shared.hpp>
 
 #include "game/bugs/bug.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
 #include "game/session/saved_games.h"

@@ -1,10 +1,11 @@
-// The well: refilling, pouring into the farm's water, the hand cursor and its saved record.
+// The well: refilling, pouring into the farm's water through its control, the hand cursor and its saved record.
 #include <sstream>
 
 #include "game/items/water.h"
 #include "game/screens/farm/well_control.h"
 #include "game/screens/farm/well_control_testing.h"
 #include "game/vira/change_capacity_object.h"
+#include "game/vira/well.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/screens/events.h"
 #include "tests/game/items/item_bytes.h"
@@ -14,17 +15,27 @@ namespace {
 
 using oxlin::brackenfold::WellControl;
 using oxlin::math::Point2;
+using FarmWell = oxlin::brackenfold::Well;
 namespace hooks = oxlin::brackenfold::testing;
+
+// A well and the control that shows it (which goes first).
+struct PlacedWell {
+    std::unique_ptr<FarmWell> well;
+    std::unique_ptr<WellControl> control;
+    FarmWell* operator->() const { return well.get(); }
+};
 
 class Well : public hud_test::Hud {
 protected:
-    // A well of fill_time 10 and capacity 4 at (100, 100), 40 x 60, in the root control.
-    std::unique_ptr<WellControl> make_well()
+    // A well of fill_time 10 and capacity 4 at (100, 100), 40 x 60, its control in the root control.
+    PlacedWell make_well()
     {
-        auto well = std::make_unique<WellControl>(farm, "pail_1", 2, 10, 4, 40);
-        well->layout_holder("root/game_screen/well_ctrl/pail_1", "location_1");
-        root->add_child(*well);
-        return well;
+        PlacedWell placed;
+        placed.well = std::make_unique<FarmWell>(farm, "pail_1", 2, 10, 4, 40);
+        placed.well->layout_holder("root/game_screen/well_ctrl/pail_1", "location_1");
+        placed.control = std::make_unique<WellControl>(*placed.well);
+        root->add_child(*placed.control);
+        return placed;
     }
     void press_at(WellControl& well, const Point2<int>& at)
     {
@@ -51,16 +62,18 @@ TEST_F(Well, RestsThenRefills)
     write_properties(well_layout, "");
     auto well = make_well();
     EXPECT_EQ(well->position(), Point2<int>(100, 100));
+    EXPECT_EQ(well.control->position(), Point2<int>(100, 100));
+    EXPECT_EQ(well.control->dimensions(), oxlin::math::Dimensions2<int>(40, 60));
     EXPECT_EQ(well->depth(), 150);
     // Used empty: the two seconds of rest, then three of filling.
-    hooks::set_well_state(*well, 2.0f, 0.0f);
+    hooks::set_well_state(*well.well, 2.0f, 0.0f);
     for (int i = 0; i < 5; ++i)
         well->advance(1.0f);
     EXPECT_FLOAT_EQ(well->level(), 3.0f);
     EXPECT_EQ(well->pails_available(), 1);
     EXPECT_FLOAT_EQ(well->picture()->fill(), 0.3f);
     // A rest that ends inside a step leaves the rest below zero and does not rise in that step.
-    hooks::set_well_state(*well, 0.5f, 0.0f);
+    hooks::set_well_state(*well.well, 0.5f, 0.0f);
     well->advance(0.75f);
     EXPECT_FLOAT_EQ(well->delay_left(), -0.25f);
     EXPECT_FLOAT_EQ(well->level(), 0.0f);
@@ -71,10 +84,10 @@ TEST_F(Well, RestsThenRefills)
         well->advance(1.0f);
     EXPECT_FLOAT_EQ(well->level(), 10.0f);
     EXPECT_EQ(well->pails_available(), 4);
-    hooks::set_well_state(*well, 3.0f, 1.0f);
+    hooks::set_well_state(*well.well, 3.0f, 1.0f);
     well->fill_up();
     // A well item without a fill time is always full instead of dividing by zero.
-    WellControl instant(farm, "pail_1", 2, 0, 4, 40);
+    FarmWell instant(farm, "pail_1", 2, 0, 4, 40);
     instant.advance(1.0f);
     EXPECT_EQ(instant.pails_available(), 4);
     EXPECT_FLOAT_EQ(instant.picture()->fill(), 1.0f);
@@ -95,7 +108,7 @@ TEST_F(Well, PouringGivesWhatTheStockHasRoomFor)
 
     // Full stock: nothing given, still full, silent.
     top_up(0);
-    press_at(*well, Point2<int>(110, 110));
+    press_at(*well.control, Point2<int>(110, 110));
     EXPECT_EQ(water_in_stock(), capacity);
     EXPECT_FLOAT_EQ(well->level(), 10.0f);
     EXPECT_TRUE(oxlin::kite::testing::played_sounds().empty());
@@ -103,7 +116,7 @@ TEST_F(Well, PouringGivesWhatTheStockHasRoomFor)
     // Room for 2: exactly 2 given, and the well is emptied and rests.
     empty_water();
     top_up(2);
-    press_at(*well, Point2<int>(110, 110));
+    press_at(*well.control, Point2<int>(110, 110));
     EXPECT_EQ(water_in_stock(), capacity);
     EXPECT_FLOAT_EQ(well->level(), 0.0f);
     EXPECT_FLOAT_EQ(well->delay_left(), 2.0f);
@@ -113,7 +126,7 @@ TEST_F(Well, PouringGivesWhatTheStockHasRoomFor)
     // A press outside the pail does nothing.
     empty_water();
     well->fill_up();
-    press_at(*well, Point2<int>(10, 10));
+    press_at(*well.control, Point2<int>(10, 10));
     EXPECT_EQ(water_in_stock(), 0);
     EXPECT_FLOAT_EQ(well->level(), 10.0f);
 }
@@ -123,23 +136,23 @@ TEST_F(Well, HandCursorOverAWellWithWater)
     start();
     write_properties(well_layout, "");
     auto well = make_well();
-    hooks::set_well_state(*well, 0.0f, 10.0f);
-    move_to(*well, Point2<int>(110, 110));
-    EXPECT_TRUE(hooks::well_hovering(*well));
+    hooks::set_well_state(*well.well, 0.0f, 10.0f);
+    move_to(*well.control, Point2<int>(110, 110));
+    EXPECT_TRUE(hooks::well_hovering(*well.control));
     EXPECT_EQ(app.CurrentCursor(), 1);
-    move_to(*well, Point2<int>(300, 300));
-    EXPECT_FALSE(hooks::well_hovering(*well));
+    move_to(*well.control, Point2<int>(300, 300));
+    EXPECT_FALSE(hooks::well_hovering(*well.control));
     EXPECT_EQ(app.CurrentCursor(), 0);
     // Emptied under the cursor: off at the next cursor event.
-    move_to(*well, Point2<int>(110, 110));
-    press_at(*well, Point2<int>(110, 110));
-    EXPECT_TRUE(hooks::well_hovering(*well));
-    move_to(*well, Point2<int>(111, 111));
-    EXPECT_FALSE(hooks::well_hovering(*well));
+    move_to(*well.control, Point2<int>(110, 110));
+    press_at(*well.control, Point2<int>(110, 110));
+    EXPECT_TRUE(hooks::well_hovering(*well.control));
+    move_to(*well.control, Point2<int>(111, 111));
+    EXPECT_FALSE(hooks::well_hovering(*well.control));
     EXPECT_EQ(app.CurrentCursor(), 0);
     // No pail: no hand.
-    move_to(*well, Point2<int>(112, 112));
-    EXPECT_FALSE(hooks::well_hovering(*well));
+    move_to(*well.control, Point2<int>(112, 112));
+    EXPECT_FALSE(hooks::well_hovering(*well.control));
 }
 
 TEST_F(Well, DrawsItsPictureHalfFull)
@@ -149,7 +162,7 @@ TEST_F(Well, DrawsItsPictureHalfFull)
     tables().add_image("root/pail_1/pail", flat_image(40, 60, 0xFF806040u));
     tables().add_image("root/pail_1/water", flat_image(40, 60, 0xFF2040E0u));
     auto well = make_well();
-    hooks::set_well_state(*well, 0.0f, 0.0f);
+    hooks::set_well_state(*well.well, 0.0f, 0.0f);
     well->advance(5.0f);
     auto picture = std::make_shared<Kite::MemoryImage>();
     picture->Create(200, 200);
@@ -167,21 +180,21 @@ using item_bytes::i32;
 using item_bytes::str;
 using item_bytes::u32;
 
-std::string record(const WellControl& well)
+std::string record(const FarmWell& well)
 {
     std::stringbuf buffer;
     oxlin::io::OStream stream;
     stream.init(&buffer);
-    oxlin::brackenfold::write_well_control(stream, well);
+    oxlin::brackenfold::write_well(stream, well);
     return buffer.str();
 }
 
-bool read(const std::string& bytes, WellControl& well)
+bool read(const std::string& bytes, FarmWell& well)
 {
     std::stringbuf buffer(bytes);
     oxlin::io::IStream stream;
     stream.init(&buffer);
-    oxlin::brackenfold::read_well_control(stream, well);
+    oxlin::brackenfold::read_well(stream, well);
     return stream.good();
 }
 
@@ -189,13 +202,13 @@ TEST_F(Well, SavedRecordIsExact)
 {
     start();
     add_hud_images({"pail"});
-    WellControl well(farm, "pail", 2, 10, 4, 40);
+    FarmWell well(farm, "pail", 2, 10, 4, 40);
     hooks::set_well_state(well, 0.5f, 3.0f);
     const std::string expected = u32(0) + str("pail") + i32(2) + i32(10) + i32(4) + i32(40) + f32(0.5f) + f32(3.0f);
     EXPECT_EQ(expected.substr(expected.size() - 8), std::string("\x00\x00\x00\x3F\x00\x00\x40\x40", 8));
     EXPECT_EQ(record(well), expected);
 
-    WellControl back(farm);
+    FarmWell back(farm);
     EXPECT_EQ(back.picture(), nullptr);
     ASSERT_TRUE(read(expected, back));
     EXPECT_EQ(back.name(), "pail");
@@ -232,15 +245,15 @@ TEST_F(Well, DamagedRecordsFailTheRead)
         {"rest far out", body(2, 10, 4, 40, 1e38f, 0)},   {"level far out", body(2, 10, 4, 40, 0, -1e38f)},
     };
     for (const auto& c : refused) {
-        WellControl well(farm);
+        FarmWell well(farm);
         EXPECT_FALSE(read(c.bytes, well)) << c.what;
         EXPECT_EQ(well.picture(), nullptr) << c.what;
         EXPECT_EQ(well.fill_time(), 0) << c.what;
     }
-    WellControl high(farm);
+    FarmWell high(farm);
     ASSERT_TRUE(read(body(2, 10, 4, 40, 0, 12.0f), high));
     EXPECT_FLOAT_EQ(high.level(), 10.0f);
-    WellControl low(farm);
+    FarmWell low(farm);
     ASSERT_TRUE(read(body(2, 10, 4, 40, 0, -3.0f), low));
     EXPECT_FLOAT_EQ(low.level(), 0.0f);
 }

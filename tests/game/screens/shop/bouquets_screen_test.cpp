@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/screens/shop/sell_products_control.h"
-#include "game/shop/bouquet_items.h"
+#include "game/screens/shop/bouquet_items.h"
 #include "game/screens/shop/bouquets_screen.h"
 #include "game/towns/skills_testing.h"
 #include "oxlin_kite/gui/controls/statics.h"

@@ -7,7 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "appframework/image/memory_image.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/shop/buy_vegetation_control.h"
 #include "game/screens/shop/sell_shop_vegetation.h"

@@ -6,7 +6,7 @@
 #include <boost/make_shared.hpp>
 
 #include "appframework/image/memory_image.h"
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/screens/shop/buy_shop_item_control.h"
 #include "game/screens/common/controls_holder.h"
 #include "game/screens/shop/well_shop_item.h"
@@ -226,7 +226,7 @@ TEST_F(WellShop, BuyingPaysGivesTheWellAndHidesTheControl)
     WellItem probe;
     probe.load_kind("well_1");
     EXPECT_EQ(game->inventory_manager(&probe)->count(&probe), 1);
-    EXPECT_NE(farm().well_control(), nullptr) << "the well item made the farm's well control";
+    EXPECT_NE(farm().well(), nullptr) << "the well item made the farm's well";
 }
 
 TEST_F(WellShop, AnOwnedWellIsOpaqueOpensNothingAndKeepsTheNormalCursor)

@@ -14,7 +14,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "appframework/pak/pak_reader.h"
 #include "game/helper/helper.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/farm_day_dialogs.h"
 #include "game/screens/farm/game_screen.h"

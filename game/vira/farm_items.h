@@ -44,7 +44,7 @@ public:
     // "root/shop_items/<name>".
     boost::shared_ptr<kite::AnimationSpot> create_icon() override;
     InventoryItemPtr clone() const override;
-    // Shows the well on the current farm and, with a pail, the pail and a new well control.
+    // Shows the well on the current farm and, with a pail, the pail and a new well.
     void on_added(Game* game) override;
     const char* unique_key() const override { return name_.c_str(); }
     bool is_vira_item() const override { return true; }

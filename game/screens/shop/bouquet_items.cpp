@@ -1,4 +1,4 @@
-#include "game/shop/bouquet_items.h"
+#include "game/screens/shop/bouquet_items.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,7 +8,7 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/session/game.h"
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 #include "game/services/field_geometry.h"
 #include "oxlin_kite/gui/skins/skin.h"
 #include "oxlin_kite/sound/sound_api.h"

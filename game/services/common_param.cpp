@@ -1,6 +1,6 @@
-#include "game/session/common_param.h"
+#include "game/services/common_param.h"
 
-#include "game/session/common_param_testing.h"
+#include "game/services/common_param_testing.h"
 #include "kite_base/properties/kite_property_holder.h"
 #include "kite_base/properties/value_updater.h"
 #include "oxlin/utils/string_list.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 #include "oxlin_kite/sound/sound_api_testing.h"
 #include "tests/game/support/game_data.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/session/game.h"
-#include "game/towns/set_mark_by_day.h"
+#include "game/session/set_mark_by_day.h"
 #include "tests/game/towns/towns_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 
 #include <stdexcept>
 
@@ -113,7 +113,7 @@ void WellItem::on_added(Game* game)
     if (pail_.empty())
         return;
     farm->show_obstacle(pail_);
-    farm->create_well_control(pail_, delay_, fill_time_, water_capacity_, pail_height_);
+    farm->create_well(pail_, delay_, fill_time_, water_capacity_, pail_height_);
 }
 
 void WellItem::load_kind(const std::string& name)

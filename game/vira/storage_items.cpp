@@ -1,4 +1,4 @@
-#include "game/items/storage_items.h"
+#include "game/vira/storage_items.h"
 
 #include <boost/make_shared.hpp>
 

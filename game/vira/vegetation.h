@@ -15,8 +15,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/items/inventory_item.h"
-#include "game/items/product_on_vegetation.h"
-#include "game/vira/visual_object.h"
+#include "game/vira/product_on_vegetation.h"
+#include "game/items/visual_object.h"
 #include "oxlin/utils/math.h"
 
 namespace Kite {

@@ -1,4 +1,4 @@
-#include "game/shop/bouquet_data.h"
+#include "game/vira/bouquet_data.h"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +7,8 @@
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/session/common_param.h"
-#include "game/shop/shop_testing.h"
+#include "game/services/common_param.h"
+#include "game/vira/bouquet_data_testing.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/skins/skin.h"

@@ -8,7 +8,7 @@
 #include "game/session/game_session.h"
 #include "game/session/game_session_testing.h"
 #include "game/session/users.h"
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 #include "oxlin_kite/gui/screens/screen_stack.h"
 #include "tests/game/session/profiles_support.h"
 #include "tests/game/towns/towns_support.h"

@@ -1,4 +1,4 @@
-#include "game/items/product_on_vegetation.h"
+#include "game/vira/product_on_vegetation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,11 @@
 
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
-#include "game/items/bonuses.h"
-#include "game/items/item_creator.h"
+#include "game/vira/bonuses.h"
+#include "game/vira/item_creator.h"
 #include "game/items/product.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/session/game.h"
-#include "game/session/game_session.h"
-#include "game/session/users.h"
 #include "game/vira/controllers.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -282,9 +280,7 @@ void ProductOnVegetation::update(float dt)
             const std::string key = "vira_" + vira->name();
             const bool added = game->tutorial_manager().enqueue(key, "flower");
             game->tutorial_manager().set_anchor(key, "flower", product->position());
-            if (game->session())
-                if (User* user = game->session()->user())
-                    user->add_flag("first_flower");
+            game->add_player_flag("first_flower");
             if (added && vegetation_->ridge())
                 game->set_tutorial_vegetation(vegetation_);
         }

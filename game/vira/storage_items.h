@@ -4,7 +4,7 @@
 // next slot's, asked of the game their holder points at; they are full when every described slot is installed.
 // The holder is shared with the game through a RefPtr, so saved upgrades refer back to the game they belong to.
 #include "game/items/inventory_item.h"
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 
 namespace oxlin::brackenfold {
 

@@ -1,4 +1,4 @@
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 
 #include <cmath>
 
@@ -9,8 +9,6 @@
 #include "game/items/product.h"
 #include "game/items/water.h"
 #include "game/session/game.h"
-#include "game/session/game_session.h"
-#include "game/session/users.h"
 #include "game/vira/controllers.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
@@ -226,8 +224,8 @@ void Vegetation::update(float dt)
         dead_ = true;
         if (game)
             game->events().vegetation_wither(this);
-    } else if (dt >= hunger_time_left_ && game && game->session() && game->session()->user() &&
-               !game->session()->user()->has_flag("first_vegetation_dead")) {
+    } else if (dt >= hunger_time_left_ && game && game->has_player() &&
+               !game->player_has_flag("first_vegetation_dead")) {
         // Until the player has seen a plant wither once, the plant is spared and the tutorial explains why.
         game->tutorial_manager().enqueue("vira_location_1", "first_vegetation_dead");
         game->tutorial_manager().set_anchor("vira_location_1", "first_vegetation_dead", ridge_->position());

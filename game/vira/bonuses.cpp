@@ -1,4 +1,4 @@
-#include "game/items/bonuses.h"
+#include "game/vira/bonuses.h"
 
 #include <boost/make_shared.hpp>
 

@@ -1,4 +1,4 @@
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "game/towns/set_mark_by_day.h"
+#include "game/session/set_mark_by_day.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/items/inventory_item.h"
-#include "game/session/game_holder.h"
+#include "game/items/game_holder.h"
 
 namespace oxlin::kite {
 class KitePropertyHolder;

@@ -1,4 +1,4 @@
-#include "game/items/item_creator.h"
+#include "game/vira/item_creator.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,10 +6,10 @@
 #include <boost/make_shared.hpp>
 #include <pugixml.hpp>
 
-#include "game/items/farm_items.h"
+#include "game/vira/farm_items.h"
 #include "game/items/item_document.h"
-#include "game/items/storage_items.h"
-#include "game/items/vegetation.h"
+#include "game/vira/storage_items.h"
+#include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/weapon.h"
 #include "oxlin/io/boost_registry.h"

@@ -5,7 +5,7 @@
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/memory_image.h"
-#include "game/items/vegetation.h"
+#include "game/vira/vegetation.h"
 #include "game/vira/ridge.h"
 #include "kite_base/config/config_values.h"
 #include "oxlin_kite/gui/skins/skin.h"

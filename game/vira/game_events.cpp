@@ -1,4 +1,4 @@
-#include "game/session/game_events.h"
+#include "game/vira/game_events.h"
 
 #include <algorithm>
 

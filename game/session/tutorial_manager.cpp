@@ -1,4 +1,4 @@
-#include "game/towns/tutorial_manager.h"
+#include "game/session/tutorial_manager.h"
 
 #include <algorithm>
 #include <cstdint>
