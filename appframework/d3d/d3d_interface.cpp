@@ -299,6 +299,10 @@ void D3DInterface::release_idle_textures()
         purge_restored(image);
         if (image->mTextureData != nullptr && frames_presented_ - image->mTextureData->mLastUsedFrame > idle_frames) {
             drop_texture_data(image);
+            // Undrawn this long, no screen shows it: its 32-bit pixels go to their compressed copy too (given back
+            // unchanged by the next draw or read). A render target's or a volatile image's pixels are not its own.
+            if (image->GetRenderTarget() == nullptr && !image->mIsVolatile)
+                image->PurgeBits();
             untextured_.insert(image);
             it = mTexturedImages.erase(it);
         } else {

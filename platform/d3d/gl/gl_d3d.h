@@ -23,6 +23,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 void testing_note_off_thread_call();
 void testing_note_draw_call();
 void testing_note_target_clear();
+void testing_note_texture_made();
 void testing_note_gl_textures(int delta);
 void testing_set_error(const std::string& text);
 bool testing_window_target_allowed();

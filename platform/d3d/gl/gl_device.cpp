@@ -293,6 +293,7 @@ IDirect3DTexture9* GlDevice::make_texture(UINT width, UINT height, UINT levels, 
         made->Release();
         return nullptr;
     }
+    testing_note_texture_made();
     return made;
 }
 

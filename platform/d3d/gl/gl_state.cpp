@@ -16,6 +16,7 @@ struct State {
     int target_clears = 0;
     int off_thread_calls = 0;
     int gl_textures = 0;
+    int textures_made = 0;
     bool fake_reset = false;
     bool window_target = true;
     bool picture_in_window = true;
@@ -76,6 +77,12 @@ void testing_note_draw_call()
 {
     Guard guard(lock());
     ++state().draw_calls;
+}
+
+void testing_note_texture_made()
+{
+    Guard guard(lock());
+    ++state().textures_made;
 }
 
 void testing_note_target_clear()
@@ -146,6 +153,12 @@ int off_thread_calls()
     return state().off_thread_calls;
 }
 
+int textures_made()
+{
+    Guard guard(lock());
+    return state().textures_made;
+}
+
 int live_gl_textures()
 {
     Guard guard(lock());
@@ -158,6 +171,7 @@ void reset_counters()
     state().draw_calls = 0;
     state().target_clears = 0;
     state().off_thread_calls = 0;
+    state().textures_made = 0;
 }
 
 void discard_back_buffer_draws(bool on) { discard_back_buffer.store(on, std::memory_order_relaxed); }

@@ -15,6 +15,8 @@ int draw_calls();
 int target_clears();
 // GL calls made through a device's context from another thread than the one that created it; 0 is the rule.
 int off_thread_calls();
+// Direct3D textures made (CreateTexture calls that gave one) since the last reset_counters.
+int textures_made();
 // GL texture names the backend holds (made and not yet deleted), over every device.
 int live_gl_textures();
 void reset_counters();
