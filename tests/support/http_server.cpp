@@ -114,6 +114,8 @@ void HttpTestServer::serve()
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
+        for (int held = 0; reply.gated && !released_ && !stopping_ && held < kWaitLimitMs; held += 10)
+            ::usleep(10000);
         if (reply.hold) {
             int held = 0;
             // Until the server stops or the client goes away.

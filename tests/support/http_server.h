@@ -16,6 +16,7 @@ public:
         std::string bytes;
         bool byte_by_byte = false; // sent one byte per write, with a short pause between
         bool hold = false;         // sends nothing and keeps the connection open until the server stops
+        bool gated = false;        // sent only once release() is called (a test's step before the reply)
     };
 
     explicit HttpTestServer(std::vector<Reply> replies);
@@ -28,6 +29,8 @@ public:
     // The requests received so far, one per connection.
     std::vector<std::string> requests() const;
     int connections() const { return connections_.load(); }
+    // Lets the gated replies go.
+    void release() { released_ = true; }
     void stop();
 
 private:
@@ -37,6 +40,7 @@ private:
     int port_ = 0;
     std::vector<Reply> replies_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> released_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;

@@ -229,13 +229,17 @@ TEST(HTTPTransfer, RecordsResultChangesAndReplaysThemWithoutNetwork)
     FakeDemo demo;
     demo.recording = true;
     Kite::SetHTTPTransferDemo(&demo);
-    HttpTestServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"}});
+    // The reply waits until the main thread has seen the request running, or a worker that ends before the first
+    // poll leaves only its end in the recording.
+    HttpTestServer server({{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", .gated = true}});
     Kite::testing::set_next_transfer_id(500);
     int recorded_id = 0;
     {
         HTTPTransfer transfer;
         transfer.StartRequest(server.url(), kRequest);
         recorded_id = transfer.GetId();
+        transfer.Poll();
+        server.release();
         transfer.WaitUntilDone();
         transfer.Poll(); // the last change may come after the worker's end
         EXPECT_EQ(transfer.GetResult(), 0);
