@@ -432,7 +432,8 @@ DWORD WINAPI faulting_worker(LPVOID file)
     return 0;
 }
 
-template <typename T> T at(const std::string& bytes, std::size_t offset)
+template <typename T>
+T at(const std::string& bytes, std::size_t offset)
 {
     T value{};
     if (offset + sizeof value <= bytes.size())
