@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -281,10 +282,14 @@ void load_downloaded_archives(double version, const std::string& language, XmlIn
         if (record.refused && std::none_of(kept.begin(), kept.end(),
                                            [&record](const StoredPatch& r) { return r.refused && r.id == record.id; }))
             kept.insert(kept.begin(), record);
-    if (kept.size() != store.size() ||
-        !std::equal(kept.begin(), kept.end(), store.begin(), [](const StoredPatch& a, const StoredPatch& b) {
-            return a.id == b.id && a.file == b.file && a.refused == b.refused;
-        }))
+    // Written only when a record changed, in any order: a start that finds everything as it was writes nothing.
+    const auto key = [](const StoredPatch& r) { return std::tie(r.file, r.id, r.refused); };
+    const auto by_key = [&key](const StoredPatch& a, const StoredPatch& b) { return key(a) < key(b); };
+    std::vector<StoredPatch> before = store;
+    std::sort(before.begin(), before.end(), by_key);
+    std::sort(kept.begin(), kept.end(), by_key);
+    if (!std::equal(kept.begin(), kept.end(), before.begin(), before.end(),
+                    [&key](const StoredPatch& a, const StoredPatch& b) { return key(a) == key(b); }))
         write_patch_store(kept);
 }
 
