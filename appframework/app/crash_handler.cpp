@@ -117,18 +117,19 @@ std::string module_and_offset(std::uint64_t address, int& section, int& offset)
 }
 
 // "crash.txt" in the run's report folder (never the program's folder), or in the temporary folder when that
-// cannot be written. The report's CR LF line ends are kept as they are.
-void write_crash_file(const std::string& report)
+// cannot be written. The report's CR LF line ends are kept as they are. The folder written into, empty when none.
+std::string write_crash_file(const std::string& report)
 {
     const std::string text = report + "\r\n";
-    for (const std::string& path : {oxlin::report_file("crash.txt"), platform::temp_folder() + "/crash.txt"}) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const std::string& folder : {std::string(oxlin::report_folder()), platform::temp_folder()}) {
+        std::ofstream out(folder + "/crash.txt", std::ios::binary | std::ios::trunc);
         if (!out)
             continue;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (out.flush())
-            return;
+            return folder;
     }
+    return std::string();
 }
 
 } // namespace
@@ -393,19 +394,20 @@ LONG OnUnhandledException(EXCEPTION_POINTERS* pointers)
 void WriteReport(EXCEPTION_POINTERS* pointers)
 {
     State& s = state();
-    if (s.write_minidump)
-        oxlin::write_minidump(pointers);
-    CONTEXT empty{};
-    EXCEPTION_RECORD no_record{};
-    const CONTEXT& context = pointers && pointers->ContextRecord ? *pointers->ContextRecord : empty;
-    const EXCEPTION_RECORD& record = pointers && pointers->ExceptionRecord ? *pointers->ExceptionRecord : no_record;
-
+    // In the reporter process this thread is the reporter's own: the crashed one is the other process's.
     DWORD thread_id = GetCurrentThreadId();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.crashed_thread_id != 0)
             thread_id = s.crashed_thread_id;
     }
+    if (s.write_minidump)
+        oxlin::write_minidump(pointers, thread_id);
+    CONTEXT empty{};
+    EXCEPTION_RECORD no_record{};
+    const CONTEXT& context = pointers && pointers->ContextRecord ? *pointers->ContextRecord : empty;
+    const EXCEPTION_RECORD& record = pointers && pointers->ExceptionRecord ? *pointers->ExceptionRecord : no_record;
+
     std::string report = DescribeException(record, thread_id);
     int section = 0, offset = 0;
     const std::string module =
@@ -438,7 +440,11 @@ void WriteReport(EXCEPTION_POINTERS* pointers)
         s.text = report;
     }
     // Files first: the clipboard and the windows come after, when the report is already safe.
-    write_crash_file(report);
+    const std::string folder = write_crash_file(report);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.crash_file_folder = folder;
+    }
     if (app) {
         if (app->IsRecordingDemo()) {
             app->CloseDemoRecording();

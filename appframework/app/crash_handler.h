@@ -51,11 +51,12 @@ void ResolveWithMapText(std::string& text, const std::string& map_text);
 
 // The report as the error window shows it: a message box grows with its text and the report is far larger than
 // a screen, so only its head is shown, in lines of at most kWindowColumns and at most kWindowLines in all, with a
-// line saying where the whole report is. CR LF line ends become LF. The columns are the message box's own
-// (platform::message_columns): a longer line would be broken again there and the box would outgrow the screen.
+// note saying where the whole report is (crash.txt in report_folder; no folder named when it is empty). CR LF
+// line ends become LF. The columns are the message box's own (platform::message_columns): a longer line would be
+// broken again there and the box would outgrow the screen.
 constexpr std::size_t kWindowColumns = platform::message_columns;
 constexpr int kWindowLines = 24;
-std::string FitToScreen(const std::string& text);
+std::string FitToScreen(const std::string& text, const std::string& report_folder);
 
 void RunErrorWindow(const std::string& title, const std::string& text);
 void OpenDetailsWindow();

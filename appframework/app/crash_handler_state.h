@@ -14,9 +14,11 @@ struct State {
     bool show_window = true;
     bool done = false;
     std::string title, text, user_text, demo_file_path, dump_file_path;
+    // The folder "crash.txt" was written into (the report folder, or the temporary folder when that failed).
+    std::string crash_file_folder;
     // Our build has no crash-report endpoint.
     std::string upload_host;
-    std::string headline = "An unexpected error has occured!";
+    std::string headline = "An unexpected error has occurred!";
     std::string details_prompt = "Please help out by providing as much information as you can about this crash.";
     std::string connection_failure = "Failed to connect to server.";
     int progress_ticks = 0;

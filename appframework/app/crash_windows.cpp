@@ -1,6 +1,7 @@
 // The crash handler's windows. This system has no native controls: with a display they are message boxes (the
 // error window offers "Send Report" as Yes and "Close Now" as No, the details window "Continue" as OK and "Abort"
 // as Cancel, with no comment field), and the progress window is a 20 ms poll of the transfer.
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "appframework/app/crash_handler_state.h"
 #include "appframework/app/crash_handler_testing.h"
 #include "appframework/net/http_transfer.h"
+#include "platform/ui/message_box.h"
 #include "platform/win32/time.h"
 #include "platform/win32/ui.h"
 
@@ -25,17 +27,22 @@ bool offers_upload()
 
 } // namespace
 
-std::string FitToScreen(const std::string& text)
+std::string FitToScreen(const std::string& text, const std::string& report_folder)
 {
-    // Two lines are kept for the note and three for the prompt the error window adds below ("Send Report?").
-    const int room = kWindowLines - 5;
+    // The note names the folder as the box shows every path (the home folder as "~", broken as the box breaks
+    // lines), so its lines are counted as they will be seen; three more are kept for the prompt the error window
+    // adds below ("Send Report?").
+    const std::string where = report_folder.empty() ? std::string() : " in the folder " + report_folder;
+    const std::string note = platform::readable_message_text("The whole report is saved in crash.txt" + where + ".");
+    const int note_lines = 2 + static_cast<int>(std::count(note.begin(), note.end(), '\n'));
+    const int room = kWindowLines - 3 - note_lines;
     std::istringstream lines(text);
     std::string shown;
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {
         if (count == room) {
-            shown += "\n...\nThe whole report is saved in crash.txt.";
+            shown += "\n...\n" + note;
             break;
         }
         if (!line.empty() && line.back() == '\r')
@@ -59,7 +66,12 @@ void RunErrorWindow(const std::string& title, const std::string& text)
 {
     State& s = state();
     s.done = false;
-    const std::string message = FitToScreen(s.headline + "\n\n" + text);
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        folder = s.crash_file_folder;
+    }
+    const std::string message = FitToScreen(s.headline + "\n\n" + text, folder);
     if (!offers_upload() || GetCrashApp() == nullptr) {
         MessageBoxA(nullptr, message.c_str(), "Fatal Error!", MB_OK | MB_ICONERROR);
         return;

@@ -240,6 +240,7 @@ int run_game(HINSTANCE instance)
     try {
         step("delayed patch actions");
         kite::patches::apply_delayed_actions();
+        kite::patches::remove_unfinished_downloads();
         step("configuration");
         app->load_config();
         step("window size");

@@ -59,16 +59,9 @@ void BackgroundPatchesDownloader::run()
             return;
         Sleep(1);
     }
-    const std::vector<kite::patches::PatchRecord> installed = kite::patches::installed_patches();
-    for (std::size_t i = 0; i < downloader_->patch_count(); ++i) {
-        const kite::patches::PatchRecord& offered = downloader_->patch_at(i);
-        bool is_installed = false;
-        for (const auto& record : installed)
-            if (record.id == offered.id && (record.md5.empty() || record.md5 == offered.md5))
-                is_installed = true;
-        if (!is_installed)
+    for (std::size_t i = 0; i < downloader_->patch_count(); ++i)
+        if (kite::patches::is_wanted(downloader_->patch_at(i)))
             pending_.insert(static_cast<int>(i));
-    }
     if (pending_.empty())
         return;
     for (int index : pending_) {

@@ -1,7 +1,8 @@
 #pragma once
 // The background download of content patches: once per run, when "game/@use_auto_patches_updates" is on, a worker
 // waits for the session's patch downloader to receive the server's list, downloads every offered patch that is
-// not installed yet (same id, and the same hash or none installed) and, when the pass ran to its end, the game
+// not installed yet (same id, and the same hash or none installed) nor refused before with the same hash
+// (patches::is_wanted) and, when the pass ran to its end, the game
 // application tells the player with a message box, made on the main thread at its next update.
 //
 // The worker holds the session's downloader by shared ownership, so a replacement of it in the session cannot

@@ -184,7 +184,9 @@ void write_call_stack(const StackWalkContext& context, std::ostream& out)
     out.flush();
 }
 
-bool write_minidump(EXCEPTION_POINTERS* pointers)
+bool write_minidump(EXCEPTION_POINTERS* pointers) { return write_minidump(pointers, GetCurrentThreadId()); }
+
+bool write_minidump(EXCEPTION_POINTERS* pointers, DWORD thread_id)
 {
     std::string name = minidump_file_name();
     if (name.empty()) {
@@ -207,7 +209,7 @@ bool write_minidump(EXCEPTION_POINTERS* pointers)
     File file;
     if (!open_fallback(file, name.c_str(), open_out | open_truncate | open_binary))
         return false;
-    MINIDUMP_EXCEPTION_INFORMATION information{GetCurrentThreadId(), pointers, FALSE};
+    MINIDUMP_EXCEPTION_INFORMATION information{thread_id, pointers, FALSE};
     BOOL ok = MiniDumpWriteDump(nullptr, GetCurrentProcessId(), file.handle(), MiniDumpNormal,
                                 pointers ? &information : nullptr, nullptr, nullptr);
     file.close();

@@ -14,8 +14,11 @@ namespace oxlin {
 void install_crash_filter();
 // Writes the call stack and the dump; EXCEPTION_CONTINUE_SEARCH, so that the process then dies by its signal.
 LONG crash_filter(EXCEPTION_POINTERS* pointers);
-// The call stack into the default log stream, then the dump; false when the dump could not be written.
+// The call stack into the default log stream, then the dump; false when the dump could not be written. The dump
+// names the calling thread as the one that crashed, or thread_id when one is given (a reporter process writing
+// the dump of another names that process's thread, never its own).
 bool write_minidump(EXCEPTION_POINTERS* pointers);
+bool write_minidump(EXCEPTION_POINTERS* pointers, DWORD thread_id);
 // The dump-path setting (empty: no operation of the system sets it).
 std::string minidump_file_name();
 

@@ -1,10 +1,12 @@
 // Loading the patches at start-up: every patch archive joins the pak layer, the patches whose game version fits
 // are registered, and the XML documents they carry become overlays of the base documents of the same file name.
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -12,6 +14,7 @@
 #include "appframework/pak/pak_interface.h"
 #include "oxlin/core/log.h"
 #include "oxlin_kite/app/app.h"
+#include "oxlin_kite/app/patch_store.h"
 #include "oxlin_kite/app/patches.h"
 #include "kite_base/files/application_paths.h"
 #include "kite_base/xml/pugi_xml_node_reader.h"
@@ -150,14 +153,15 @@ double read_patch_game_version(const pugi::xml_document& description)
     return std::atof(patch.attribute("game_version").value());
 }
 
+// A downloaded archive is known by the id its server gave it (stored_id), whatever its description says.
 void register_patch_description(const pugi::xml_document& description, const std::string& archive_path,
-                                const std::string& language)
+                                const std::string& language, const std::string& stored_id)
 {
     const pugi::xml_node patch = description.first_element_by_path("root/patch");
     if (!patch)
         return;
     PatchRecord record;
-    record.id = patch.attribute("id").value();
+    record.id = stored_id.empty() ? patch.attribute("id").value() : stored_id;
     record.patch_size = static_cast<std::uint32_t>(std::strtoul(patch.attribute("patch_size").value(), nullptr, 10));
     record.url = patch.attribute("url").value();
     record.name = ansi_to_wstring(patch.attribute(("name_" + language).c_str()).value());
@@ -184,27 +188,109 @@ void index_pak_xml_files(LoneArchive& archive, XmlIndex& index)
     }
 }
 
-// One archive: into the pak layer whatever its version, registered with its XML files when it fits.
-void load_archive(const std::string& path, const std::string& hash_key, double version, const std::string& language,
-                  XmlIndex& index)
+// One archive: into the pak layer whatever its version, registered with its XML files when it fits. An archive
+// the pak layer refuses is not added (false): it would stand in the layer's list of damaged game data. One the
+// downloader stored is registered by its record even when its description is missing or asks for a newer game,
+// so that it is known as installed and not downloaded again.
+bool load_archive(const std::string& path, const std::string& hash_key, double version, const std::string& language,
+                  XmlIndex& index, const StoredPatch* stored)
 {
+    LoneArchive archive(path);
+    if (!archive.opened)
+        return false;
     PakInterface* pak = get_pak_interface();
     if (pak == nullptr || !pak->AddPakFile(path)) {
         warning_log << "Cannot add the patch archive " << path << std::endl;
-        return;
+        return true;
     }
-    LoneArchive archive(path);
-    const std::string description_name = archive.opened ? find_patch_description(archive) : std::string();
-    if (description_name.empty())
-        return;
-    const std::string text = read_entry(archive.pak, description_name);
+    const std::string stored_id = stored != nullptr ? stored->id : std::string();
+    const auto register_stored = [&] {
+        if (stored == nullptr)
+            return;
+        PatchRecord record;
+        record.id = stored->id;
+        record.patch_size = stored->size;
+        record.md5 = stored->md5;
+        record.file = stored->file;
+        register_installed_patch(record);
+    };
+    const std::string description_name = find_patch_description(archive);
+    const std::string text = description_name.empty() ? std::string() : read_entry(archive.pak, description_name);
     pugi::xml_document description;
-    if (!description.load_buffer(text.data(), text.size()))
-        return;
-    if (read_patch_game_version(description) > version)
-        return;
-    register_patch_description(description, hash_key, language);
+    if (description_name.empty() || !description.load_buffer(text.data(), text.size()) ||
+        !description.first_element_by_path("root/patch") || read_patch_game_version(description) > version) {
+        register_stored();
+        return true;
+    }
+    register_patch_description(description, hash_key, language, stored_id);
     index_pak_xml_files(archive, index);
+    return true;
+}
+
+// The downloaded archives of the per-user patch folder, in name order, each checked before the pak layer sees
+// it: within the bounds of all patches, the bytes its record in the store names (when the downloader stored it)
+// and an archive the pak layer takes. One that fails is removed, so that no start reads it again; a download
+// that was what the server sent and still no archive is remembered as refused, so that it is not fetched again.
+void load_downloaded_archives(double version, const std::string& language, XmlIndex& index)
+{
+    const std::string folder = patch_folder();
+    std::vector<std::string> names;
+    for (const Found& entry : list_folder(folder + "*.pak", false))
+        if (!entry.folder)
+            names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+
+    const std::vector<StoredPatch> store = read_patch_store();
+    std::vector<StoredPatch> kept;
+    std::size_t archives = 0;
+    std::uint64_t bytes = 0;
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        auto stored = std::find_if(store.begin(), store.end(),
+                                   [&name](const StoredPatch& r) { return !r.refused && r.file == name; });
+        std::error_code error;
+        const std::uint64_t size = std::filesystem::file_size(path, error);
+        std::string refusal;
+        std::string md5;
+        if (error)
+            refusal = "cannot be read";
+        else if (archives + 1 > max_patch_count || bytes + size > max_total_patch_bytes)
+            refusal = "would take the patches past " + std::to_string(max_patch_count) + " archives or " +
+                      std::to_string(max_total_patch_bytes) + " bytes";
+        else if (stored != store.end() && stored->size != size)
+            refusal = "is not the size that was downloaded";
+        else if (md5 = file_md5(path); stored != store.end() && stored->md5 != md5)
+            refusal = "is not what was downloaded (its MD5 differs)";
+        if (refusal.empty()) {
+            record_archive_hash(path, md5);
+            if (load_archive(path, path, version, language, index, stored != store.end() ? &*stored : nullptr)) {
+                ++archives;
+                bytes += size;
+                if (stored != store.end())
+                    kept.push_back(*stored);
+                continue;
+            }
+            refusal = "is no archive of this game";
+            if (stored != store.end())
+                kept.push_back({stored->id, std::string(), stored->size, stored->md5, true});
+        }
+        warning_log << "The patch archive " << path << " " << refusal << "; it is removed" << std::endl;
+        DeleteFileA(path.c_str());
+    }
+    // Records of archives that are gone (withdrawn, or removed above) go with them; refusals stay.
+    for (const StoredPatch& record : store)
+        if (record.refused && std::none_of(kept.begin(), kept.end(),
+                                           [&record](const StoredPatch& r) { return r.refused && r.id == record.id; }))
+            kept.insert(kept.begin(), record);
+    // Written only when a record changed, in any order: a start that finds everything as it was writes nothing.
+    const auto key = [](const StoredPatch& r) { return std::tie(r.file, r.id, r.refused); };
+    const auto by_key = [&key](const StoredPatch& a, const StoredPatch& b) { return key(a) < key(b); };
+    std::vector<StoredPatch> before = store;
+    std::sort(before.begin(), before.end(), by_key);
+    std::sort(kept.begin(), kept.end(), by_key);
+    if (!std::equal(kept.begin(), kept.end(), before.begin(), before.end(),
+                    [&key](const StoredPatch& a, const StoredPatch& b) { return key(a) == key(b); }))
+        write_patch_store(kept);
 }
 
 void index_patch_folders(const std::string& root, double version, XmlIndex& index)
@@ -236,18 +322,13 @@ void load_patches(const std::string& language)
         program.pop_back();
     index_xml_folder(program + "\\xml", program, index);
 
-    const std::string user_folder = patch_folder();
-    for (const Found& entry : list_folder(user_folder + "*.pak", false)) {
-        if (entry.folder)
-            continue;
-        const std::string path = user_folder + entry.name;
-        record_archive_hash(path, file_md5(path));
-        load_archive(path, path, version, language, index);
-    }
+    load_downloaded_archives(version, language, index);
     // The patches shipped beside the program: their hashes are those of downloads of the same name, if any.
+    const std::string user_folder = patch_folder();
     for (const Found& entry : list_folder("patches/*.pak", false)) {
-        if (!entry.folder)
-            load_archive("patches/" + entry.name, user_folder + entry.name, version, language, index);
+        if (!entry.folder &&
+            !load_archive("patches/" + entry.name, user_folder + entry.name, version, language, index, nullptr))
+            warning_log << "The patch archive patches/" << entry.name << " is no archive of this game" << std::endl;
     }
     index_patch_folders("patches/", version, index);
 

@@ -23,6 +23,7 @@
 #include "oxlin/io/stream.h"
 #include "oxlin/utils/string_list.h"
 #include "oxlin_kite/app/app.h"
+#include "oxlin_kite/app/patch_store.h"
 #include "oxlin_kite/app/web_statistics.h"
 #include "oxlin_kite/app/web_transfer.h"
 #include "platform/debug/crash_stack.h"
@@ -168,6 +169,51 @@ void apply_delayed_actions()
         }
     }
     DeleteFileA(file.c_str());
+}
+
+namespace {
+
+struct FolderFile {
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+// The plain files of the patch folder that match the pattern ("*.pak").
+std::vector<FolderFile> patch_folder_files(const std::string& pattern)
+{
+    std::vector<FolderFile> files;
+    WIN32_FIND_DATAA data{};
+    HANDLE search = FindFirstFileA((patch_folder() + pattern).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            files.push_back({data.cFileName, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow});
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return files;
+}
+
+} // namespace
+
+void remove_unfinished_downloads()
+{
+    // Nothing moves a ".tmp" once the delayed actions ran: it is a replacement whose actions were lost, or a
+    // whole-file write cut short.
+    for (const char* pattern : {"*.download", "*.tmp"}) {
+        for (const FolderFile& file : patch_folder_files(pattern)) {
+            patches_log << "Unfinished download removed: " << file.name << std::endl;
+            DeleteFileA((patch_folder() + file.name).c_str());
+        }
+    }
+}
+
+bool is_wanted(const PatchRecord& offered)
+{
+    for (const PatchRecord& installed : installed_patches())
+        if (installed.id == offered.id && (installed.md5.empty() || installed.md5 == offered.md5))
+            return false;
+    return !is_refused_download(offered.id, offered.md5);
 }
 
 std::string read_or_make_install_id()
@@ -328,6 +374,28 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
                     << " is missing or past the limit" << std::endl;
         return false;
     }
+    if (is_refused_download(record.id, record.md5)) {
+        patches_log << "Patch \"" << record.id << "\" not asked for: the same download was refused before" << std::endl;
+        return false;
+    }
+    const std::vector<PatchRecord> installed = installed_patches();
+    auto same = std::find_if(installed.begin(), installed.end(),
+                             [&record](const PatchRecord& r) { return r.id == record.id && !r.md5.empty(); });
+    // What the folder holds but the archive this one replaces, with this one at its declared size.
+    std::size_t archives = 1;
+    std::uint64_t bytes = record.patch_size;
+    for (const FolderFile& file : patch_folder_files("*.pak")) {
+        if (same != installed.end() && file.name == same->file)
+            continue;
+        ++archives;
+        bytes += file.size;
+    }
+    if (archives > max_patch_count || bytes > max_total_patch_bytes) {
+        patches_log << "Patch \"" << record.id << "\" not asked for: with it the patches would be " << archives
+                    << " archives of " << bytes << " bytes, past " << max_patch_count << " of " << max_total_patch_bytes
+                    << std::endl;
+        return false;
+    }
     const std::string folder = patch_folder();
     // A file of its own: a failed download must not touch "<id>.tmp", which a replacement queued earlier may be.
     DownloadFile download;
@@ -358,9 +426,9 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
     if (!ok || download.failed || file_md5(download.path) != record.md5)
         return refuse();
 
-    const std::vector<PatchRecord> installed = installed_patches();
-    auto same = std::find_if(installed.begin(), installed.end(),
-                             [&record](const PatchRecord& r) { return r.id == record.id && !r.md5.empty(); });
+    const auto stored = [&record, &download](const std::string& file) {
+        return StoredPatch{record.id, file, static_cast<std::uint32_t>(download.received), record.md5, false};
+    };
     if (same != installed.end()) {
         // The installed archive may be open: the new one replaces it at the next start.
         const std::string tmp = folder + record.id + ".tmp";
@@ -373,12 +441,16 @@ bool PatchesDownloader::download_patch(std::size_t index, const boost::function<
             DeleteFileA(tmp.c_str());
             return false;
         }
+        // The record holds once the move is done; until then the start finds the old bytes under the name and
+        // removes them as not what was downloaded, and the patch is downloaded again.
+        store_patch_record(stored(same->file));
         WebStatistics::instance().post("patch_" + record.id + "&action=replaced");
         return true;
     }
     const std::string pak = folder + record.id + ".pak";
     if (!MoveFileExA(download.path.c_str(), pak.c_str(), MOVEFILE_REPLACE_EXISTING))
         return refuse();
+    store_patch_record(stored(record.id + ".pak"));
     if (!record.id.empty())
         WebStatistics::instance().post_once("patch_" + record.id);
     {

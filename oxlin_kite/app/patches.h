@@ -13,6 +13,12 @@
 // fails one leaves nothing behind. Transfers give up on a stalled server; the downloader's destructor stops a
 // transfer still running.
 //
+// The patches together are bounded in number and in bytes (max_patch_count, max_total_patch_bytes): a download
+// that would take them past either is not asked for, and at the start the archives past either are removed, as
+// are those that differ from what was downloaded (patch_store.h) and those the pak layer refuses, so that none
+// stays to be read again at every start. A download cut short ("<id>.download") and a replacement that no delayed
+// action moved ("<id>.tmp") are removed at the next start too.
+//
 // The MD5 text comes from the same server in the same list: it finds a patch cut short or damaged on the way, but
 // it proves nothing about who made the patch. That rests on https alone (and on the server not being taken over).
 #include <atomic>
@@ -29,6 +35,11 @@ namespace oxlin::kite::patches {
 // The largest patch list and the largest patch archive the downloader accepts.
 constexpr std::size_t max_patch_list_bytes = 1u << 20;
 constexpr std::uint32_t max_patch_bytes = 256u << 20;
+// Every archive is hashed whole and opened at every start and holds its mapping and its entries for the whole
+// run: the bytes bound what a start reads, the count what it keeps open. A server offers a handful of patches
+// for a language; 32 leaves room for years of them.
+constexpr std::size_t max_patch_count = 32;
+constexpr std::uint64_t max_total_patch_bytes = 512ull << 20;
 
 struct PatchRecord {
     std::string id;
@@ -66,6 +77,12 @@ std::vector<DelayedAction> read_delayed_actions();
 bool write_delayed_actions(const std::vector<DelayedAction>& actions);
 // Carries out and deletes the delayed actions; actions whose names would leave the patch folder are skipped.
 void apply_delayed_actions();
+// After the delayed actions at the start: removes the downloads cut short and the replacements left unmoved.
+void remove_unfinished_downloads();
+
+// Whether an offered patch is still to be downloaded: not when an installed patch has its id and either no hash
+// or the same one, nor when the same download (id and hash) was refused as no archive before.
+bool is_wanted(const PatchRecord& offered);
 
 // The 16-character MD5 text of a file; empty when it cannot be read.
 std::string file_md5(const std::string& path);
@@ -92,7 +109,7 @@ public:
     const PatchRecord& patch_at(std::size_t index) const;
     // Downloads one offered patch (on the caller's thread); progress (may be empty) is told downloaded / total
     // and stops the download by answering true. True when the patch was stored. A patch whose list gives no size,
-    // or one past max_patch_bytes, is not asked for.
+    // one past max_patch_bytes, or one that would take the patches past their bounds is not asked for.
     bool download_patch(std::size_t index, const boost::function<bool(float)>& progress);
 
     const std::string& install_id() const { return install_id_; }

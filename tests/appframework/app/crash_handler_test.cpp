@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "appframework/app/crash_app.h"
@@ -17,6 +19,7 @@
 #include "appframework/net/http_transfer.h"
 #include "oxlin/core/report_folder.h"
 #include "platform/module/loader_testing.h"
+#include "platform/ui/message_box_testing.h"
 #include "platform/win32.h"
 #include "tests/support/entry.h"
 #include "tests/support/http_server.h"
@@ -211,14 +214,39 @@ TEST(CrashReport, EveryCodeTheFilterMakesIsNamed)
     }
 }
 
-// The report is far larger than a screen: the window shows its head, every line short enough to fit, and says
-// where the whole report is.
-TEST(CrashReport, TheWindowTextFitsTheScreen)
+// $HOME at a folder of the test's for its life.
+class HomeAt {
+public:
+    explicit HomeAt(const std::string& folder)
+    {
+        if (const char* was = std::getenv("HOME"))
+            saved_ = was;
+        setenv("HOME", folder.c_str(), 1);
+    }
+    ~HomeAt()
+    {
+        if (saved_)
+            setenv("HOME", saved_->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The report is far larger than a screen: the window shows its head, every line short enough to fit with room
+// for the prompt below, and says in which folder the whole report is, as the player reads the folder.
+TEST(CrashReport, TheWindowTextFitsTheScreenAndNamesTheReportsFolder)
 {
     std::string report;
     for (int i = 0; i < 300; ++i)
         report += std::string(200, static_cast<char>('a' + i % 26)) + "\r\n";
-    const std::string shown = CH::FitToScreen(report);
+    ox_test::TempDir home;
+    const HomeAt home_env(home.str());
+    const std::string shown = CH::FitToScreen(report, home.str() + "/.local/share/Oxlinworks/Brackenfold/reports");
     int lines = 0;
     std::size_t start = 0;
     while (start < shown.size()) {
@@ -230,9 +258,46 @@ TEST(CrashReport, TheWindowTextFitsTheScreen)
         ++lines;
         start = end + 1;
     }
-    EXPECT_LE(lines, CH::kWindowLines);
-    EXPECT_NE(shown.find("crash.txt"), std::string::npos);
-    EXPECT_EQ(CH::FitToScreen("short\r\nreport"), "short\nreport");
+    EXPECT_LE(lines, CH::kWindowLines - 3);
+    const std::string note = "\n...\nThe whole report is saved in crash.txt in the folder\n"
+                             "~/.local/share/Oxlinworks/Brackenfold/reports.";
+    ASSERT_GE(shown.size(), note.size());
+    EXPECT_EQ(shown.substr(shown.size() - note.size()), note);
+    EXPECT_EQ(CH::FitToScreen("short\r\nreport", "/r"), "short\nreport");
+}
+
+// The box the player meets: what happened, and the folder crash.txt was written into, as the player reads it.
+TEST(CrashReport, TheErrorWindowSaysWhatHappenedAndWhereTheReportIs)
+{
+    ox_test::TempDir dir;
+    const HomeAt home(dir.str());
+    oxlin::set_report_folder((dir.path() / "reports").string());
+    CH::testing::set_switches(false, true, false);
+    int target = 0;
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+    CONTEXT context{};
+    context.Rsp = reinterpret_cast<DWORD64>(&target);
+    EXCEPTION_POINTERS pointers{&record, &context};
+    CH::WriteReport(&pointers);
+    ASSERT_TRUE(fs::exists(dir.path() / "reports" / "crash.txt"));
+
+    std::string report = CH::testing::report_text();
+    for (int i = 0; i < 40; ++i)
+        report += "frame " + std::to_string(i) + "\r\n";
+    platform::testing::clear_shown_message_boxes();
+    platform::testing::script_message_box_answers({IDOK});
+    CH::RunErrorWindow(CH::testing::report_title(), report);
+    const auto boxes = platform::testing::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Fatal Error!");
+    EXPECT_EQ(boxes[0].shown.rfind("An unexpected error has occurred!\n\nException: Access Violation ", 0), 0u)
+        << boxes[0].shown;
+    const std::string note = "\n...\nThe whole report is saved in crash.txt in the folder\n~/reports.";
+    ASSERT_GE(boxes[0].shown.size(), note.size());
+    EXPECT_EQ(boxes[0].shown.substr(boxes[0].shown.size() - note.size()), note) << boxes[0].shown;
+    platform::testing::clear_shown_message_boxes();
+    oxlin::set_report_folder("");
 }
 
 TEST(CrashReport, WindowsAndProgressText)
@@ -356,6 +421,78 @@ TEST(CrashReport, AStackOverflowOnAWorkerThreadIsReported)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
     const std::string report = read_dump(dir.path() / "crash.txt");
     EXPECT_EQ(report.rfind("Exception: Stack Overflow (code 0xc00000fd) at address ", 0), 0u) << report;
+}
+
+// A game's thread that faults and tells its thread id first (into the file named by its argument).
+DWORD WINAPI faulting_worker(LPVOID file)
+{
+    std::ofstream(static_cast<const char*>(file)) << GetCurrentThreadId() << std::endl;
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+    return 0;
+}
+
+template <typename T>
+T at(const std::string& bytes, std::size_t offset)
+{
+    T value{};
+    if (offset + sizeof value <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// The dump's stream of this type (its offset), 0 when it has none.
+std::uint32_t dump_stream(const std::string& dump, std::uint32_t type)
+{
+    const auto count = at<std::uint32_t>(dump, 8), directory = at<std::uint32_t>(dump, 12);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (at<std::uint32_t>(dump, directory + 12 * i) == type)
+            return at<std::uint32_t>(dump, directory + 12 * i + 8);
+    return 0;
+}
+
+// The report and the dump are written by the reporter, a process of its own: both must name the game's thread
+// that faulted, not the reporter's.
+TEST(CrashReport, TheReportAndTheDumpNameTheThreadThatFaulted)
+{
+    ox_test::TempDir dir;
+    const fs::path reports = dir.path() / "reports";
+    const std::string told = (dir.path() / "thread.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(100);
+        oxlin::set_report_folder(reports.string());
+        CH::testing::set_switches(true, false, false);
+        CH::Install();
+        HANDLE worker = CreateThread(nullptr, 0, faulting_worker, const_cast<char*>(told.c_str()), 0, nullptr);
+        WaitForSingleObject(worker, INFINITE);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    DWORD thread = 0;
+    std::ifstream(told) >> thread;
+    ASSERT_NE(thread, 0u);
+    ASSERT_NE(thread, static_cast<DWORD>(pid)) << "the worker is not the main thread";
+
+    const std::string report = read_dump(reports / "crash.txt");
+    char line[64];
+    std::snprintf(line, sizeof line, " in thread %X\r\n", static_cast<unsigned>(thread));
+    EXPECT_NE(report.find(line), std::string::npos) << line << " in " << report.substr(0, 200);
+
+    std::string dump;
+    for (const auto& entry : fs::directory_iterator(reports))
+        if (entry.path().extension() == ".dmp")
+            dump = read_dump(entry.path());
+    ASSERT_EQ(dump.substr(0, 4), "MDMP");
+    const std::uint32_t exception = dump_stream(dump, 6), threads = dump_stream(dump, 3);
+    ASSERT_NE(exception, 0u);
+    ASSERT_NE(threads, 0u);
+    EXPECT_EQ(at<std::uint32_t>(dump, exception), thread);
+    EXPECT_EQ(at<std::uint32_t>(dump, threads), 1u);
+    EXPECT_EQ(at<std::uint32_t>(dump, threads + 4), thread);
 }
 
 TEST(CrashReport, AccessViolationInAChild)

@@ -211,19 +211,21 @@ TEST_F(CrashWindow, TheBoxFitsTheScreenAndClosesWithReturn)
     EXPECT_LE(x + attributes.width, screen_width);
     EXPECT_LE(y + attributes.height, screen_height);
 
-    // A key goes where the pointer is on a desktop without a window manager: the pointer is put on the box.
-    XWarpPointer(display_, None, box, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
-    XSync(display_, False);
-    // The box is viewable a moment before its loop reads keys, and a press in that moment is lost (seen about one
-    // run in three, and for seconds on a loaded machine): a person who sees nothing happen presses again, and so
-    // does the test, a second apart, for as long as it would wait for the game to end.
+    // On a desktop the window manager gives a new window the keyboard focus. This display has none, and its focus
+    // is wherever the last SDL window left it: SDL takes the focus for its own window when no window manager runs,
+    // and when that window goes (another test's, or another program's on the same display) the focus falls to
+    // None, where every key is dropped. So the test gives the box the focus, as the window manager would, and
+    // then presses Return once; another window that takes the focus in between is met by a second attempt.
     const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
     int status = -1;
-    for (int press = 0; press < 30 && status == -1; ++press) {
+    for (int attempt = 0; attempt < 3 && status == -1; ++attempt) {
+        XRaiseWindow(display_, box);
+        XWarpPointer(display_, None, box, 0, 0, 0, 0, attributes.width / 2, attributes.height / 2);
+        XSetInputFocus(display_, box, RevertToPointerRoot, CurrentTime);
         XTestFakeKeyEvent(display_, enter, True, 0);
         XTestFakeKeyEvent(display_, enter, False, 0);
         XSync(display_, False);
-        status = wait_for_end(game_, 100);
+        status = wait_for_end(game_, 1000);
     }
     if (status != -1)
         game_ = 0;

@@ -6,7 +6,8 @@
 //
 // With patch=1 a patch download of an earlier run is laid into the per-user patch folder as the start-up begins:
 // an archive "incoming.pak" (a patch "probe" for this game version, with overlays of "xml/language_id.xml" and of
-// the English texts, which give the window another title) and the delayed action that moves it to "probe.pak".
+// the English texts, which give the window another title), the delayed action that moves it to "probe.pak", and
+// a download cut short ("cut.download").
 //
 //     program_probe <report> <program folder>/brackenfold [close=<skin path>|close=first] [throw=<frame>]
 //                   [full-screen=<frame>] [patch=1] [edit-property=1]
@@ -87,6 +88,8 @@ void lay_in_downloaded_patch()
                        {"patches\\probe\\xml\\en\\en.xml", R"(<root><app title="Brackenfold, patched"/></root>)", 0}},
                       &error);
     patches::write_delayed_actions({{"incoming.pak", "probe.pak", 1}});
+    // And a download a kill cut short.
+    std::ofstream(folder + "cut.download", std::ios::binary) << "PART";
 }
 
 std::string top_screen(oxlin::brackenfold::App& app)
@@ -141,7 +144,8 @@ int main(int argc, char** argv)
             if (patch) {
                 const std::string folder = oxlin::kite::patches::patch_folder();
                 note("patch moved " + std::to_string(std::filesystem::exists(folder + "probe.pak")) + " " +
-                     std::to_string(std::filesystem::exists(folder + "incoming.pak")));
+                     std::to_string(std::filesystem::exists(folder + "incoming.pak")) + " " +
+                     std::to_string(std::filesystem::exists(folder + "cut.download")));
                 std::string installed;
                 for (const auto& record : oxlin::kite::patches::installed_patches())
                     installed += " " + record.id;

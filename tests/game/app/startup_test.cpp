@@ -231,11 +231,11 @@ TEST_F(StartUp, WithoutLoadProgressCommonIsLoadedBeforeTheMainMenuAndCheatsMakeT
     EXPECT_NE(run.log.find("first screen: main menu after "), std::string::npos) << run.log;
 }
 
-TEST_F(StartUp, InstalledPatchesAreLoadedOnlyWhenUsedButTheDelayedMoveIsDoneAlways)
+TEST_F(StartUp, InstalledPatchesAreLoadedOnlyWhenUsedButTheDelayedMoveAndTheCleaningAreDoneAlways)
 {
     const Run& used = finished("patches");
     EXPECT_EQ(used.exit_code, 0) << dump(used);
-    EXPECT_TRUE(has(used, "patch moved 1 0")) << dump(used);
+    EXPECT_TRUE(has(used, "patch moved 1 0 0")) << dump(used);
     EXPECT_TRUE(has(used, "patches installed probe")) << dump(used);
     EXPECT_TRUE(has(used, "overlay patched")) << dump(used);
     // The title is the text at "root/app/@title", here as the patch's overlay of the texts has it.
@@ -245,7 +245,7 @@ TEST_F(StartUp, InstalledPatchesAreLoadedOnlyWhenUsedButTheDelayedMoveIsDoneAlwa
     EXPECT_EQ(unused.exit_code, 0) << dump(unused);
     const Lines got = steps(unused);
     EXPECT_EQ(std::count(got.begin(), got.end(), "patches"), 0) << dump(unused);
-    EXPECT_TRUE(has(unused, "patch moved 1 0")) << dump(unused);
+    EXPECT_TRUE(has(unused, "patch moved 1 0 0")) << dump(unused);
     EXPECT_TRUE(has(unused, "patches installed")) << dump(unused);
     EXPECT_TRUE(has(unused, "overlay ")) << dump(unused);
     EXPECT_TRUE(has(unused, "title Brackenfold")) << dump(unused);

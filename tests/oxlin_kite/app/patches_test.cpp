@@ -339,6 +339,174 @@ TEST_F(Patches, LoadingAddsArchivesRegistersThoseThatFitAndOverlaysTheirDocument
     fs::current_path(previous);
 }
 
+// A start as the program makes it, in the program's folder: the delayed actions, the unfinished downloads
+// removed, the patches loaded into a fresh pak layer; then the background pass over the server's list, which
+// downloads what is still wanted. The number of downloads it asked for.
+class PatchStarts : public Patches {
+protected:
+    void SetUp() override
+    {
+        Patches::SetUp();
+        fs::create_directories(program_);
+        previous_ = fs::current_path();
+        fs::current_path(program_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        Patches::TearDown();
+    }
+    void start()
+    {
+        patches::testing::reset_patch_tables();
+        oxlin::kite::xml::testing::clear_overlays();
+        patches::apply_delayed_actions();
+        patches::remove_unfinished_downloads();
+        PakInterface pak;
+        PakInterface* before = publish_pak_interface(&pak);
+        patches::load_patches("en");
+        publish_pak_interface(before);
+        EXPECT_TRUE(pak.refused_archives().empty()) << "a refused patch is never named as damaged game data";
+    }
+    int background_pass(const std::string& list)
+    {
+        ListedDownloader d;
+        EXPECT_TRUE(d.parse(list));
+        int asked = 0;
+        for (std::size_t i = 0; i < d.patch_count(); ++i)
+            if (patches::is_wanted(d.patch_at(i))) {
+                ++asked;
+                d.download_patch(i, {});
+            }
+        return asked;
+    }
+    static std::string archive(const std::string& id, const std::string& description_id)
+    {
+        std::string bytes;
+        std::vector<PakWriterEntry> entries = {{"patches\\" + id + "\\data\\" + id + ".txt", id}};
+        if (!description_id.empty())
+            entries.push_back({"patches\\" + id + "\\patch.dat",
+                               R"(<root><patch id=")" + description_id + R"(" game_version="1.0"/></root>)"});
+        EXPECT_TRUE(make_pak_archive(entries, bytes));
+        return bytes;
+    }
+    static std::string offer(const std::string& id, const std::string& url, const std::string& bytes)
+    {
+        return R"(<patches id=")" + id + R"(" languages="en" game_version="1" patch_size=")" +
+               std::to_string(bytes.size()) + R"(" url=")" + url + R"(" md5=")" + md5_text(bytes) + R"("/>)";
+    }
+
+    const fs::path program_ = user.dir.path() / "prog";
+    fs::path previous_;
+};
+
+// Four patches, one whose description names another id and one with no description at all: after the start
+// that follows their download each is known as installed by its id, size and hash, and nothing is downloaded
+// again, start after start.
+TEST_F(PatchStarts, InstalledPatchesAreKnownAtEveryStartAndNotDownloadedAgain)
+{
+    const std::string a = archive("a", "a"), b = archive("b", "b"), c = archive("c", "renamed"), d = archive("d", "");
+    HttpTestServer server({{ok_reply(a)}, {ok_reply(b)}, {ok_reply(c)}, {ok_reply(d)}});
+    const std::string list = "<root>" + offer("a", server.url("/a"), a) + offer("b", server.url("/b"), b) +
+                             offer("c", server.url("/c"), c) + offer("d", server.url("/d"), d) + "</root>";
+    start();
+    EXPECT_EQ(background_pass(list), 4);
+    EXPECT_EQ(server.connections(), 4);
+    for (int round = 0; round < 2; ++round) {
+        start();
+        std::vector<std::string> ids;
+        for (const auto& installed : patches::installed_patches()) {
+            ids.push_back(installed.id);
+            EXPECT_EQ(installed.md5.size(), 16u) << installed.id;
+            EXPECT_EQ(installed.file, installed.id + ".pak");
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"})) << round;
+        EXPECT_EQ(background_pass(list), 0) << round;
+    }
+    EXPECT_EQ(server.connections(), 4);
+    EXPECT_EQ(patch_files(), (std::vector<std::string>{"a.pak", "b.pak", "c.pak", "d.pak", "patch_store.bin"}));
+}
+
+// What a start finds and must not keep: a download cut by a kill, a replacement no action moves, a download
+// that matched its hash but is no archive, a stored archive changed on the disk, and an archive laid there by
+// hand that is none. The refused download is not fetched again while the server offers the same bytes; the
+// changed archive is.
+TEST_F(PatchStarts, UnfinishedDownloadsAndRefusedArchivesAreRemovedAtTheNextStart)
+{
+    const std::string junk = "NOT AN ARCHIVE", good = archive("good", "good");
+    HttpTestServer server({{ok_reply(junk)}, {ok_reply(good)}, {ok_reply(good)}, {ok_reply("FIXED")}});
+    const std::string list =
+        "<root>" + offer("junk", server.url("/junk"), junk) + offer("good", server.url("/good"), good) + "</root>";
+    start();
+    EXPECT_EQ(background_pass(list), 2);
+    const std::string folder = patches::patch_folder();
+    ASSERT_TRUE(fs::exists(folder + "junk.pak"));
+    {
+        std::ofstream(folder + "cut.download", std::ios::binary) << "PART";
+        std::ofstream(folder + "lost.tmp", std::ios::binary) << "TMP";
+        std::ofstream(folder + "hand.pak", std::ios::binary) << "HAND";
+        std::fstream changed(folder + "good.pak", std::ios::binary | std::ios::in | std::ios::out);
+        changed.seekg(20);
+        const char byte = static_cast<char>(changed.get() ^ 0x55);
+        changed.seekp(20);
+        changed.put(byte);
+    }
+    start();
+    EXPECT_EQ(patch_files(), std::vector<std::string>{"patch_store.bin"});
+    EXPECT_TRUE(patches::installed_patches().empty());
+    EXPECT_EQ(background_pass(list), 1) << "only the changed archive is fetched again";
+    start();
+    EXPECT_EQ(patch_files(), (std::vector<std::string>{"good.pak", "patch_store.bin"}));
+    EXPECT_EQ(background_pass(list), 0);
+    EXPECT_EQ(server.connections(), 3);
+
+    // The server mends the broken patch: new bytes, a new hash, asked for again.
+    const std::string mended = "<root>" + offer("junk", server.url("/junk"), std::string("FIXED")) + "</root>";
+    EXPECT_EQ(background_pass(mended), 1);
+    EXPECT_EQ(server.connections(), 4);
+}
+
+// The bounds: no download that would make more than max_patch_count archives or more than
+// max_total_patch_bytes, and at the start the archives past either are removed, in name order.
+TEST_F(PatchStarts, ThePatchesStayWithinTheirNumberAndTheirBytes)
+{
+    const std::string folder = patches::patch_folder();
+    fs::create_directories(folder);
+    for (std::size_t i = 0; i <= patches::max_patch_count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%02zu", i);
+        ASSERT_TRUE(write_pak_archive(folder + name + ".pak", {{std::string(name) + ".txt", "x"}}));
+    }
+    const std::string extra = archive("extra", "extra");
+    HttpTestServer server({{ok_reply(extra)}});
+    const std::string list = "<root>" + offer("extra", server.url("/extra"), extra) + "</root>";
+    start();
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < patches::max_patch_count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%02zu.pak", i);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(patch_files(), expected) << "the last by name is past the count";
+    EXPECT_EQ(background_pass(list), 1);
+    EXPECT_EQ(server.connections(), 0) << "a full folder asks for nothing";
+
+    // Bytes: one archive (sparse, no disk is used) that leaves less room than the patch declares.
+    for (const std::string& name : expected)
+        fs::remove(folder + name);
+    ASSERT_TRUE(write_pak_archive(folder + "big.pak", {{"big.txt", "x"}}));
+    fs::resize_file(folder + "big.pak", patches::max_total_patch_bytes - extra.size() + 1);
+    EXPECT_EQ(background_pass(list), 1);
+    EXPECT_EQ(server.connections(), 0);
+    fs::resize_file(folder + "big.pak", patches::max_total_patch_bytes + 1);
+    start();
+    EXPECT_EQ(patch_files(), std::vector<std::string>{}) << "an archive past the bytes is removed unread";
+    EXPECT_EQ(background_pass(list), 1);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(patch_files(), (std::vector<std::string>{"extra.pak", "patch_store.bin"}));
+}
+
 TEST_F(Patches, ADestructorDuringAStalledTransferReturns)
 {
     HttpTestServer server({{"", false, true}});

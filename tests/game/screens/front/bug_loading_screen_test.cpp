@@ -17,12 +17,13 @@ namespace hooks = oxlin::brackenfold::testing;
 
 class BugLoadingTest : public FrontTest {
 protected:
+    // The hooks go last: the worker reads them until the screen that owns it is gone (with the screen stack).
     void TearDown() override
     {
-        hooks::set_before_bug_kind(nullptr);
-        hooks::set_thread_creation_fails(false);
         release_bug_loading_screen();
         FrontTest::TearDown();
+        hooks::set_before_bug_kind(nullptr);
+        hooks::set_thread_creation_fails(false);
     }
     // The farm day under the overlay.
     void open_over_a_screen()
