@@ -141,8 +141,11 @@ public:
     }
 
 private:
-    // One look of a person who looks only now and then: the plants counted and tended, the bugs in sight chased
-    // until none is left (for 8 s at most), then nothing until the next look.
+    // One look of a person who looks only now and then: a plant being eaten is saved first, then the bugs in
+    // sight are chased until none is left (for 5 s at most), then the plants are tended, then nothing until the
+    // next look. The day runs on the game's own time while the hand works on the person's: a look that tended
+    // first met a caterpillar (a daisy's life in 10 s) only after seconds of watering, more of them the busier the
+    // machine.
     void look_now(const Frame& f, Clock::time_point started)
     {
         if (Clock::now() < next_look_) {
@@ -154,26 +157,25 @@ private:
         ++tally_["look"];
         p_.keep("look " + std::to_string(tally_["look"]), f);
         plants_kept_ = count_plants(f);
-        tend_plants(f);
+        std::cerr << "person: " << p_.seconds() << " s: look " << tally_["look"] << ": " << plants_kept_
+                  << " plants seen" << std::endl;
         // A plant being eaten shows its hearts over it, though its bug may hide behind it at its foot: the foot
-        // is hit until the hearts go.
+        // is hit until the hearts go (a caterpillar takes four blows, and a blow may land as it turns).
         for (const Rect& ridge : ridges_)
-            for (int blow = 0; blow < 4; ++blow) {
+            for (int blow = 0; blow < 8; ++blow) {
+                const Frame now = p_.look();
                 const Rect over{ridge.x - 10, std::max(64, ridge.y - 120), ridge.width + 20, 110};
-                if (!find_picture(p_.look(), heart_, over, 0.7))
+                if (interrupted(now))
+                    return; // the loop above reads it
+                if (!find_picture(now, heart_, over, 0.7))
                     break;
                 p_.quick_click({ridge.x + ridge.width / 2, ridge.y + ridge.height + 8});
                 ++tally_["eaten plant defended"];
             }
-        if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) && !hint_paper(p_, f)) {
-            p_.click({400, 330}, 3);
-            ++tally_["helper whistled"];
-        }
-        while (Clock::now() - look_started < std::chrono::seconds(8)) {
+        while (Clock::now() - look_started < std::chrono::seconds(5)) {
             const Frame now = p_.look();
-            if (hint_close_button(p_, now) || match(now, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6 ||
-                match(now, roll_, roll_at_.first, roll_at_.second) >= 0.6)
-                break; // the loop above reads it
+            if (interrupted(now))
+                return;
             const auto bug = find_bug(now);
             if (!bug)
                 break;
@@ -186,10 +188,30 @@ private:
             p_.quick_click(*bug);
             ++tally_["bug chased"];
         }
+        const Frame now = p_.look();
+        if (interrupted(now))
+            return;
+        tend_plants(now);
+        if (tally_["helper whistled"] == 0 && Clock::now() - started > std::chrono::seconds(10) &&
+            !hint_paper(p_, now)) {
+            p_.click({400, 330}, 3);
+            ++tally_["helper whistled"];
+        }
+        std::cerr << "person: " << p_.seconds() << " s: look " << tally_["look"] << " done ("
+                  << tally_["eaten plant defended"] << " blows, " << tally_["bug chased"] << " chases so far)"
+                  << std::endl;
+    }
+
+    // A balloon, the level-up or the day's closing dialog over the field: the day's loop reads it.
+    bool interrupted(const Frame& f) const
+    {
+        return hint_close_button(p_, f) || match(f, level_up_, level_up_at_.first, level_up_at_.second) >= 0.6 ||
+               match(f, roll_, roll_at_.first, roll_at_.second) >= 0.6;
     }
 
     // The planted ridges that still carry a plant: its stems stand over the ridge where the farm's own picture
-    // shows grass.
+    // shows grass. A seedling, or a plant whose flower was just gathered, covers about a seventh of that patch
+    // and one in flower a third or more; an eaten ridge leaves it bare.
     int count_plants(const Frame& f) const
     {
         int n = 0;
@@ -199,7 +221,7 @@ private:
                 for (int x = ridge.x + 8; x < ridge.x + ridge.width - 8; x += 2, ++all)
                     if (distance(f.at(x, y), farm_.at(x, y) & 0xFFFFFF) > 40)
                         ++differ;
-            if (all > 0 && differ * 5 > all)
+            if (all > 0 && differ * 20 > all)
                 ++n;
         }
         return n;

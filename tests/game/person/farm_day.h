@@ -16,8 +16,8 @@ namespace oxlin::brackenfold::person {
 using DayTally = std::map<std::string, int>;
 
 // How the person plays the day. By default the field is watched all the time. With a look every so many
-// milliseconds, the person looks at the field only once in that span: at each look every bug in sight is chased,
-// the plants tended and the balloons read, and then the field is left alone until the next look; the tally then
+// milliseconds, the person looks at the field only once in that span: at each look a plant being eaten is saved
+// first, then every bug in sight is chased, the plants tended and the balloons read, and then the field is left alone until the next look; the tally then
 // counts the plants still standing at the day's last look ("plants kept"). With clicks where the level-up opens,
 // the person between other work keeps pressing the field where the level-up dialog's button will stand, each
 // press held a while, and a level-up whose level such a press took fails the day.
