@@ -231,6 +231,23 @@ void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vert
             out.diffuse = 0xFFFFFFFFu;
     };
 
+    // A vertex given in target pixels, to clip space.
+    const auto target_position = [&](const std::uint8_t* p, GlVertex& out) {
+        const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8), rhw = read_float(p + 12);
+        const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
+        const float nx = column(x, column_of);
+        const float ny_down = row(y, row_of);
+        const float ny = clip ? -ny_down : ny_down;
+        // Clamped to [0, 1]; not a number gives 0, as fmax and fmin would.
+        const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
+        const float nz = clip ? zc : 2.0f * zc - 1.0f;
+        out.position[0] = nx * w;
+        out.position[1] = ny * w;
+        out.position[2] = nz * w;
+        out.position[3] = w;
+        out.fog = w;
+    };
+
     if (layout.transformed && !stage[0].transformed && !stage[1].transformed) {
         // Target pixels, the texture coordinates as they came (every 2D draw): the same arithmetic as below,
         // with what depends on the draw alone decided once for all its vertices.
@@ -240,18 +257,7 @@ void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vert
         for (UINT v = 0; v < n; ++v) {
             const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
             GlVertex& out = converted[v];
-            const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8), rhw = read_float(p + 12);
-            const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
-            const float nx = column(x, column_of);
-            const float ny_down = row(y, row_of);
-            const float ny = clip ? -ny_down : ny_down;
-            const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-            const float nz = clip ? zc : 2.0f * zc - 1.0f;
-            out.position[0] = nx * w;
-            out.position[1] = ny * w;
-            out.position[2] = nz * w;
-            out.position[3] = w;
-            out.fog = w;
+            target_position(p, out);
             out.tex0[0] = at0 >= 0 ? read_float(p + at0) : 0.0f;
             out.tex0[1] = at0 >= 0 && v0 ? read_float(p + at0 + 4) : 0.0f;
             out.tex1[0] = at1 >= 0 ? read_float(p + at1) : 0.0f;
@@ -268,19 +274,7 @@ void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vert
         for (UINT v = 0; v < n; ++v) {
             const std::uint8_t* p = vertices + static_cast<std::size_t>(v) * stride;
             GlVertex& out = converted[v];
-            const float x = read_float(p), y = read_float(p + 4), z = read_float(p + 8), rhw = read_float(p + 12);
-            const float w = rhw == 1.0f ? 1.0f : rhw != 0.0f && std::isfinite(rhw) ? 1.0f / rhw : 1.0f;
-            const float nx = column(x, column_of);
-            const float ny_down = row(y, row_of);
-            const float ny = clip ? -ny_down : ny_down;
-            // Clamped to [0, 1]; not a number gives 0, as fmax and fmin would.
-            const float zc = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0f;
-            const float nz = clip ? zc : 2.0f * zc - 1.0f;
-            out.position[0] = nx * w;
-            out.position[1] = ny * w;
-            out.position[2] = nz * w;
-            out.position[3] = w;
-            out.fog = w;
+            target_position(p, out);
             texture_coordinates(p, out);
         }
         return;
