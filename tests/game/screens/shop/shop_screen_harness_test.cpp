@@ -408,6 +408,8 @@ TEST_F(ShopOnOurData, TheSecondDaysHintsAndBalloonsLeaveTheEntriesInSight)
         hint->request_close();
     }
     ASSERT_EQ(system().top(), shop) << stack_of(system());
+    // The barrel's, the box's, the new ridge's and the well's.
+    EXPECT_EQ(hints, 4);
     steps(20);
     found += read("shop_day_2");
     EXPECT_TRUE(found.empty()) << found;
