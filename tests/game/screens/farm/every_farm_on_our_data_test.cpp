@@ -155,7 +155,7 @@ TEST_F(FirstFarmHints, EachReadsWhereItPoints)
 }
 
 // The farm-day screen's own balloons on the first farm, each read over the field it stands on: "the first flower"
-// over the first ridge of a new player's first day, the well's once the well stands full with room for its water,
+// over the first ridge of a new player's first day and the ripe flower's hint once that daisy flowers, the well's once the well stands full with room for its water,
 // and the level-up screen's first balloon over the farm it opens on.
 TEST_F(FirstFarmHints, TheFarmDaysOwnBalloonsRead)
 {
@@ -186,6 +186,34 @@ TEST_F(FirstFarmHints, TheFarmDaysOwnBalloonsRead)
     ASSERT_NE(farm_day->first_flower_balloon(), nullptr) << "a new player's first day";
     steps(12);
     look("location_1_farm_first_flower");
+
+    // The daisy it speaks of flowers: "A flower is ripe" opens over the flower itself, as a player first meets it.
+    std::shared_ptr<TutorialScreen> ripe;
+    for (int i = 0; i < 3000 && ripe == nullptr; ++i) {
+        steps(1);
+        ripe = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+    }
+    ASSERT_NE(ripe, nullptr) << "the first flower grown";
+    EXPECT_EQ(ripe->hint(), "flower");
+    steps(12);
+    look("location_1_farm_first_flower_ripe");
+    ripe->request_close();
+
+    // Left unwatered the daisy grows thirsty: "water" opens over it (the bug's and the helper's hints on the way,
+    // read where they open elsewhere, are taken as read).
+    std::shared_ptr<TutorialScreen> thirsty;
+    for (int i = 0; i < 20000 && thirsty == nullptr; ++i) {
+        steps(1);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint != nullptr && hint->hint() == "water")
+            thirsty = hint;
+        else if (hint != nullptr)
+            hint->request_close();
+    }
+    ASSERT_NE(thirsty, nullptr) << "the daisy thirsty";
+    steps(12);
+    look("location_1_farm_thirsty_plant");
+    thirsty->request_close();
 
     // The next day's farm, the first flower seen, the well bought in the shop and full, the barrels poured out on
     // the ridges: the well's balloon alone.
@@ -222,7 +250,7 @@ TEST_F(FirstFarmHints, TheFarmDaysOwnBalloonsRead)
     steps(30);
     ASSERT_NE(level_up->balloon(), nullptr);
     look("location_1_farm_level_up");
-    EXPECT_EQ(read, 3);
+    EXPECT_EQ(read, 5);
     EXPECT_TRUE(found.empty()) << found;
 }
 
