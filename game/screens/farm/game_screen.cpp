@@ -308,12 +308,13 @@ void GameScreen::update_well_hint()
     InventoryManager* inventory = game_->inventory_manager(&water);
     const int held = inventory != nullptr ? inventory->count(&water) : 0;
     if (pails == well->water_capacity() && farm_->water_capacity() - held >= pails) {
-        if (!well_balloon_) {
-            // A well placed while the screen is up has no control before the next layout.
-            const FarmScreenHud* hud = farm_screen_hud(*farm_);
-            const WellControl* control = hud != nullptr ? hud->well_control() : nullptr;
-            const math::Point2<int> at = control != nullptr ? control->absolute_position() : well->position();
-            const math::Dimensions2<int> size = control != nullptr ? control->dimensions() : well->dimensions();
+        // A well placed while the screen is up has no control, and no place on the field, before the next layout:
+        // the balloon waits for it, or it would point at the window's corner, cut by its edge over the HUD.
+        const FarmScreenHud* hud = farm_screen_hud(*farm_);
+        const WellControl* control = hud != nullptr ? hud->well_control() : nullptr;
+        if (!well_balloon_ && control != nullptr) {
+            const math::Point2<int> at = control->absolute_position();
+            const math::Dimensions2<int> size = control->dimensions();
             well_balloon_ = make_balloon("root/tutorial/@well_tt", "root/tutorial/well_tt", math::Point2<int>(0, -20),
                                          math::Point2<int>(at.x + size.width / 2, at.y + size.height / 2));
         }

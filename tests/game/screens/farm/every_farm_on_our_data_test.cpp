@@ -8,6 +8,7 @@
 
 #include "game/screens/common/tutorial_screen.h"
 #include "game/screens/farm/game_screen.h"
+#include "game/screens/farm/level_up_screen.h"
 #include "game/screens/front/bug_loading_screen.h"
 #include "game/session/game.h"
 #include "game/session/game_session.h"
@@ -15,6 +16,7 @@
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
+#include "game/vira/well.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 #include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
@@ -149,6 +151,106 @@ TEST_F(FirstFarmHints, EachReadsWhereItPoints)
             ASSERT_EQ(system().top(), farm_day);
         }
     EXPECT_EQ(read, 12);
+    EXPECT_TRUE(found.empty()) << found;
+}
+
+// The farm-day screen's own balloons on the first farm, each read over the field it stands on: "the first flower"
+// over the first ridge of a new player's first day and the ripe flower's hint once that daisy flowers, the well's once the well stands full with room for its water,
+// and the level-up screen's first balloon over the farm it opens on.
+TEST_F(FirstFarmHints, TheFarmDaysOwnBalloonsRead)
+{
+    Game* game = session->game();
+    game->enable_vira("location_1");
+    game->enter_vira();
+    push_test_screen();
+    farm_day = std::make_shared<GameScreen>(session.get());
+    system().push(farm_day);
+    const auto on_top = [&] {
+        for (int i = 0; i < 400 && system().top() != farm_day; ++i) {
+            if (auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top()))
+                hint->request_close();
+            steps(1);
+        }
+        ASSERT_EQ(system().top(), farm_day);
+    };
+    steps(12);
+    on_top();
+    std::string found;
+    int read = 0;
+    const auto look = [&](const std::string& name) {
+        for (const auto& f : readable::check(readable::take_look(*app.mWidgetManager, &system(), name)))
+            found += readable::describe(name, f) + "\n";
+        ++read;
+        screenshot(name);
+    };
+    ASSERT_NE(farm_day->first_flower_balloon(), nullptr) << "a new player's first day";
+    steps(12);
+    look("location_1_farm_first_flower");
+
+    // The daisy it speaks of flowers: "A flower is ripe" opens over the flower itself, as a player first meets it.
+    std::shared_ptr<TutorialScreen> ripe;
+    for (int i = 0; i < 3000 && ripe == nullptr; ++i) {
+        steps(1);
+        ripe = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+    }
+    ASSERT_NE(ripe, nullptr) << "the first flower grown";
+    EXPECT_EQ(ripe->hint(), "flower");
+    steps(12);
+    look("location_1_farm_first_flower_ripe");
+    ripe->request_close();
+
+    // Left unwatered the daisy grows thirsty: "water" opens over it (the bug's and the helper's hints on the way,
+    // read where they open elsewhere, are taken as read).
+    std::shared_ptr<TutorialScreen> thirsty;
+    for (int i = 0; i < 20000 && thirsty == nullptr; ++i) {
+        steps(1);
+        auto hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+        if (hint != nullptr && hint->hint() == "water")
+            thirsty = hint;
+        else if (hint != nullptr)
+            hint->request_close();
+    }
+    ASSERT_NE(thirsty, nullptr) << "the daisy thirsty";
+    steps(12);
+    look("location_1_farm_thirsty_plant");
+    thirsty->request_close();
+
+    // The next day's farm, the first flower seen, the well bought in the shop and full, the barrels poured out on
+    // the ridges: the well's balloon alone.
+    system().pop_top();
+    steps(12);
+    farm_day.reset();
+    session->user()->add_flag("first_flower");
+    auto farm = game->current_vira();
+    farm->add_well();
+    ASSERT_NE(farm->well(), nullptr);
+    farm->well()->fill_up();
+    farm->inventory_manager().reset_group("water");
+    farm_day = std::make_shared<GameScreen>(session.get());
+    system().push(farm_day);
+    steps(12);
+    on_top();
+    for (int i = 0; i < 60 && farm_day->well_balloon() == nullptr; ++i)
+        steps(1);
+    EXPECT_EQ(farm_day->first_flower_balloon(), nullptr);
+    ASSERT_NE(farm_day->well_balloon(), nullptr) << "a full well with room for its water";
+    steps(12);
+    look("location_1_farm_well");
+
+    // A level gained on the field opens the level-up screen with its first balloon.
+    for (int i = 0; i < 1000 && game->pending_level_ups() <= 0; ++i)
+        game->add_experience(10);
+    ASSERT_GT(game->pending_level_ups(), 0);
+    std::shared_ptr<LevelUpScreen> level_up;
+    for (int i = 0; i < 200 && level_up == nullptr; ++i) {
+        steps(1);
+        level_up = std::dynamic_pointer_cast<LevelUpScreen>(system().top());
+    }
+    ASSERT_NE(level_up, nullptr);
+    steps(30);
+    ASSERT_NE(level_up->balloon(), nullptr);
+    look("location_1_farm_level_up");
+    EXPECT_EQ(read, 5);
     EXPECT_TRUE(found.empty()) << found;
 }
 

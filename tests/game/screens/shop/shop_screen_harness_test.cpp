@@ -408,6 +408,8 @@ TEST_F(ShopOnOurData, TheSecondDaysHintsAndBalloonsLeaveTheEntriesInSight)
         hint->request_close();
     }
     ASSERT_EQ(system().top(), shop) << stack_of(system());
+    // The barrel's, the box's, the new ridge's and the well's.
+    EXPECT_EQ(hints, 4);
     steps(20);
     found += read("shop_day_2");
     EXPECT_TRUE(found.empty()) << found;
@@ -486,6 +488,41 @@ TEST_F(ShopOnOurData, TheFullBouquetHintReads)
     ASSERT_NE(hint, nullptr) << "the full bouquet's hint";
     steps(12);
     EXPECT_EQ(read("bouquets_full_bouquet_hint"), "");
+}
+
+// The first day's first seedling bought as a player buys it, a click on the empty ridge and one on the daisy: the
+// shop's "start the day" hint opens over the shop and is held to the check with what it covers (the start-day
+// button it speaks of among them).
+TEST_F(ShopOnOurData, TheStartDayHintReadsOnceTheFirstSeedlingIsBought)
+{
+    open_shop();
+    RidgesShopItem* ridges = panel().ridges_item();
+    ASSERT_NE(ridges, nullptr);
+    ShopRidgeNode* node = ridges->first_empty_node();
+    ASSERT_NE(node, nullptr) << "day 0: the ridges stand empty";
+    // The panel makes its nodes anew once the seedling is bought: the ridge is what stays.
+    Ridge* ridge = node->ridge();
+    const Point2<int> at = node->centre();
+    move(at.x, at.y);
+    steps(1);
+    click(at.x, at.y);
+    steps(10);
+    BuyVegetationControl* list = ridges->seedlings_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->columns().empty());
+    const BuyVegetationControl::Column& column = list->columns().front();
+    ASSERT_TRUE(column.affordable);
+    const auto origin = list->absolute_position();
+    click(origin.x + column.picture_x() + column.width / 2, origin.y + column.y + column.height / 2);
+    std::shared_ptr<TutorialScreen> hint;
+    for (int i = 0; i < 200 && hint == nullptr; ++i) {
+        steps(1);
+        hint = std::dynamic_pointer_cast<TutorialScreen>(system().top());
+    }
+    ASSERT_NE(hint, nullptr) << stack_of(system());
+    ASSERT_NE(ridge->vegetation(), nullptr) << "the daisy planted";
+    steps(12);
+    EXPECT_EQ(read("shop_start_day_hint"), "");
 }
 
 TEST_F(ShopOnOurData, TheBuyDialogGrowsOutOfThePressPointAndOpens)
