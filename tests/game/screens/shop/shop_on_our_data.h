@@ -61,7 +61,6 @@
 #include "tests/game/readable/support/readable_check.h"
 #include "tests/game/screens/support/our_data_harness.h"
 
-
 namespace {
 
 using namespace oxlin::brackenfold;

@@ -10,7 +10,6 @@ namespace {
 
 #ifdef OX_BRACKENFOLD_PATH
 
-
 TEST_F(ShopOnOurData, TheWarningsAskThroughTheDrawnMessageBoxNoStaysYesStartsTheDay)
 {
     struct Case {
