@@ -19,6 +19,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/bugs/bug_arriver.h"
+#include "game/items/farm_game.h"
 #include "game/items/inventory_manager.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/storages.h"
@@ -66,9 +67,9 @@ public:
     class BouquetData;
 
     // The farm of the location, made from its data.
-    Vira(Game* game, const std::string& location);
+    Vira(FarmGame* game, const std::string& location);
     // A farm without location data, to be read from a saved game.
-    explicit Vira(Game* game);
+    explicit Vira(FarmGame* game);
     ~Vira();
     Vira(const Vira&) = delete;
     Vira& operator=(const Vira&) = delete;
@@ -88,8 +89,10 @@ public:
     // flying products and dropped items are registered on the new grid under new ids.
     void rebuild_way_map();
 
-    Game* game() const { return game_; }
-    // The same game as what the things on the farm ask of it (game/items/farm_game.h); null without a game.
+    // The game, for the rooms above the farm to take back; the farm asks it only through farm_game. Null without a
+    // game.
+    Game* game() const { return farm_game_ != nullptr ? farm_game_->as_game() : nullptr; }
+    // What the farm and the things on it ask of their game (game/items/farm_game.h); null without a game.
     FarmGame* farm_game() const { return farm_game_; }
     // The location's name ("location_1"); empty before the farm is read.
     const std::string& name() const { return name_; }
@@ -253,7 +256,6 @@ private:
     // Gives back the grid id and finishes the drop.
     void release_flying_product(FlyingProduct& product);
 
-    Game* game_ = nullptr;
     FarmGame* farm_game_ = nullptr;
     std::string name_;
     float day_length_ = 10.0f;

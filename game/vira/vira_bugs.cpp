@@ -5,7 +5,8 @@
 
 #include "game/bugs/bug.h"
 #include "game/items/weapon.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/vira/game_events.h"
 #include "game/vira/vira.h"
 #include "platform/win32/ui.h"
 
@@ -56,9 +57,9 @@ bool Vira::bug_cursor_at(const math::Point2<int>& point)
 
 bool Vira::hit_bugs_at(const math::Point2<int>& point)
 {
-    if (!manual_work_enabled_ || bugs_.empty() || game_ == nullptr)
+    if (!manual_work_enabled_ || bugs_.empty() || farm_game_ == nullptr)
         return false;
-    const float weapon = game_->weapon() ? game_->weapon()->attack() : 0.0f;
+    const float weapon = farm_game_->weapon() ? farm_game_->weapon()->attack() : 0.0f;
     bool hit = false;
     // A hit may drop items and raise events; the list is walked over a copy so the bugs stay put meanwhile.
     const std::list<boost::shared_ptr<Bug>> bugs = bugs_;
@@ -67,11 +68,11 @@ bool Vira::hit_bugs_at(const math::Point2<int>& point)
             continue;
         hit = true;
         const float damage =
-            game_->skills().factor("attack") * game_->skills().factor("attack_specific_" + bug->name()) * weapon;
+            farm_game_->skill_factor("attack") * farm_game_->skill_factor("attack_specific_" + bug->name()) * weapon;
         bug->hit(damage);
         if (bug->is_dead()) {
-            game_->events().bug_die(bug.get());
-            game_->add_experience(bug->exp());
+            farm_game_->events().bug_die(bug.get());
+            farm_game_->add_experience(bug->exp());
         }
     }
     return hit;
