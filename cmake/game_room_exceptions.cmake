@@ -6,5 +6,3 @@
 
 ox_room_exception(vira bugs 4
   "the farm holds its bugs and their waves (BugArriver) and runs their stages (vira_bugs.cpp)")
-ox_room_exception(vira helper 2
-  "the farm holds its helper and moves it with the day")

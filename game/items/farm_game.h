@@ -19,6 +19,7 @@ class BonusRegistry;
 class BugAnimationSelecter;
 class Game;
 class GameEvents;
+class FarmHelper;
 class Helper;
 class InventoryManager;
 class ItemPrototypes;
@@ -64,8 +65,9 @@ public:
     virtual bool player_has_flag(const std::string& name) const = 0;
     virtual void add_player_flag(const std::string& name) = 0;
 
-    // The game's helper; null while it has none.
+    // The game's helper; null while it has none. The farm moves it as its FarmHelper.
     virtual Helper* helper() const = 0;
+    virtual FarmHelper* farm_helper() const = 0;
     // The current weapon; null for none.
     virtual Weapon* weapon() const = 0;
     virtual void set_weapon(const boost::shared_ptr<Weapon>& weapon) = 0;

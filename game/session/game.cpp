@@ -181,6 +181,8 @@ void Game::anchor_hint(const std::string& screen, const std::string& hint, const
     tutorial_manager_.set_anchor(screen, hint, anchor);
 }
 
+FarmHelper* Game::farm_helper() const { return helper_.get(); }
+
 std::int32_t Game::current_water_capacity() { return current_vira()->water_capacity(); }
 
 std::int32_t Game::current_product_capacity() { return current_vira()->product_capacity(); }

@@ -100,6 +100,7 @@ public:
     const std::string& location_name() const override { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
     Helper* helper() const override { return helper_.get(); }
+    FarmHelper* farm_helper() const override;
     bool is_comics_shown() const { return comics_shown_; }
     bool is_new_location() const { return new_location_; }
     Vegetation* tutorial_vegetation() const override { return tutorial_vegetation_; }

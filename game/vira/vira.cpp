@@ -7,9 +7,9 @@
 #include "appframework/pak/damaged_data.h"
 #include "game/services/game_documents.h"
 #include "game/bugs/bug.h"
-#include "game/helper/helper.h"
 #include "game/vira/vegetation.h"
 #include "game/items/farm_game.h"
+#include "game/vira/farm_helper.h"
 #include "game/vira/game_events.h"
 #include "game/vira/controllers.h"
 #include "game/vira/farm_hud.h"
@@ -229,7 +229,7 @@ void Vira::update(float dt)
     if (farm_game_)
         farm_game_->events().update(dt);
     update_controllers(controllers_, dt);
-    Helper* helper = farm_game_ != nullptr ? farm_game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper != nullptr)
         helper->update(dt);
     // The HUD is there while a farm-day screen shows the farm; headless the day runs without it.
@@ -302,8 +302,8 @@ void Vira::end_day()
 void Vira::start_day()
 {
     inventory_.on_new_day();
-    if (farm_game_ != nullptr && farm_game_->helper() != nullptr)
-        farm_game_->helper()->on_new_day();
+    if (farm_game_ != nullptr && farm_game_->farm_helper() != nullptr)
+        farm_game_->farm_helper()->on_new_day();
     water_storage_.update_fill();
     product_storage_.update_fill();
     weather_chosen_ = false;

@@ -7,13 +7,13 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/helper/helper.h"
 #include "game/vira/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/items/farm_game.h"
+#include "game/vira/farm_helper.h"
 #include "game/vira/game_events.h"
 #include "game/items/item_prototypes.h"
 #include "game/vira/controllers.h"
@@ -132,12 +132,12 @@ void Vira::click(const math::Point2<int>& point)
     }
     // A click that hit a bug does not reach the helper under it.
     if (!hit_bugs_at(point) && helper_under(point))
-        farm_game_->helper()->click();
+        farm_game_->farm_helper()->click();
 }
 
 bool Vira::helper_under(const math::Point2<int>& point) const
 {
-    Helper* helper = farm_game_ != nullptr ? farm_game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper == nullptr || !helper->click_ready())
         return false;
     const float dx = static_cast<float>(point.x) - helper->position().x;
@@ -149,7 +149,7 @@ bool Vira::helper_under(const math::Point2<int>& point) const
 void Vira::whistle_helper(const math::Point2<int>& point)
 {
     (void)point;
-    Helper* helper = farm_game_ != nullptr ? farm_game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper != nullptr && helper->whistle_ready())
         helper->whistle();
 }
