@@ -6,7 +6,6 @@
 
 #include "appframework/pak/damaged_data.h"
 #include "game/services/game_documents.h"
-#include "game/bugs/bug.h"
 #include "game/vira/vegetation.h"
 #include "game/items/farm_game.h"
 #include "game/vira/farm_helper.h"
@@ -58,7 +57,7 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
 }
 
 Vira::Vira(FarmGame* game, const std::string& location)
-    : farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+    : farm_game_(game), bugs_(FarmBugs::make(this)), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -67,7 +66,7 @@ Vira::Vira(FarmGame* game, const std::string& location)
 }
 
 Vira::Vira(FarmGame* game)
-    : farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+    : farm_game_(game), bugs_(FarmBugs::make(this)), inventory_(game), water_storage_(this), product_storage_(this)
 {
 }
 
@@ -150,7 +149,7 @@ void Vira::init_location(const std::string& location)
         }
     }
 
-    bug_arriver_.load();
+    bugs_->load_waves();
 
     water_storage_.add_barrel();
     product_storage_.add_box();
@@ -260,27 +259,16 @@ void Vira::update_objects(float dt)
         return;
     }
     update_plants(dt);
-    // A bug killed in the last frame leaves now, before it is shown again.
-    for (auto it = bugs_.begin(); it != bugs_.end();) {
-        if ((*it)->is_dead()) {
-            it = bugs_.erase(it);
-        } else {
-            // The bug is kept alive through its update, which may reach back into the farm.
-            const boost::shared_ptr<Bug> bug = *it;
-            bug->update(dt);
-            ++it;
-        }
-    }
+    bugs_->update_bugs(dt);
     update_flying_products();
-    bug_arriver_.update(dt);
+    bugs_->update_waves(dt);
 }
 
 void Vira::end_day()
 {
     controllers_.clear();
     time_left_ = day_length_;
-    bugs_.clear();
-    bug_arriver_.reset();
+    bugs_->end_day();
     effects_.clear();
     for (const auto& [id, item] : dropped_items_)
         way_map_.release_object(id);

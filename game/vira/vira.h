@@ -7,8 +7,9 @@
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
 // The game's helper walks the farm it stands on: the farm advances it and applies the player's click and whistle
-// to it. The plants' and flying products' steps, the player's and quests' actions and the bug
-// stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
+// to it. The plants' and flying products' steps and the player's and quests' actions live in vira_plants.cpp and
+// vira_actions.cpp; the bugs, their waves and their stages of the cursor and the click are the bugs' room's, held
+// through FarmBugs (game/vira/farm_bugs.h).
 #include <cstdint>
 #include <list>
 #include <map>
@@ -18,9 +19,9 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/bugs/bug_arriver.h"
 #include "game/items/farm_game.h"
 #include "game/items/inventory_manager.h"
+#include "game/vira/farm_bugs.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/storages.h"
 #include "game/vira/way_map.h"
@@ -110,10 +111,10 @@ public:
         return static_cast<std::int32_t>(installed_ridges_.size() + not_installed_ridges_.size());
     }
     std::int32_t planted_ridge_count() const;
-    std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_; }
-    bool has_bugs() const { return !bugs_.empty(); }
-    BugArriver& bug_arriver() { return bug_arriver_; }
-    const BugArriver& bug_arriver() const { return bug_arriver_; }
+    std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_->bugs(); }
+    bool has_bugs() const { return !bugs_->bugs().empty(); }
+    BugArriver& bug_arriver() { return bugs_->arriver(); }
+    const BugArriver& bug_arriver() const { return bugs_->arriver(); }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
     std::list<FlyingProduct>& flying_products() { return flying_products_; }
     std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
@@ -267,8 +268,8 @@ private:
     RidgeList installed_ridges_;
     RidgeList not_installed_ridges_;
     RidgeList spare_ridges_;
-    std::list<boost::shared_ptr<Bug>> bugs_;
-    BugArriver bug_arriver_;
+    // The bugs and their waves, made by the bugs' room (game/vira/farm_bugs.h).
+    std::unique_ptr<FarmBugs> bugs_;
     InventoryManager inventory_;
     std::list<boost::shared_ptr<Controller>> controllers_;
     WaterStorage water_storage_;

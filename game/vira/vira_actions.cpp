@@ -135,6 +135,20 @@ void Vira::click(const math::Point2<int>& point)
         farm_game_->farm_helper()->click();
 }
 
+void Vira::add_bug(const std::string& kind, const math::Point2<int>& point) { bugs_->add_bug(kind, point); }
+
+bool Vira::bug_cursor_at(const math::Point2<int>& point)
+{
+    return manual_work_enabled_ && bugs_->bug_cursor_at(point, bug_hint_shown_);
+}
+
+bool Vira::hit_bugs_at(const math::Point2<int>& point)
+{
+    if (!manual_work_enabled_ || bugs_->bugs().empty() || farm_game_ == nullptr)
+        return false;
+    return bugs_->hit_bugs_at(point, *farm_game_);
+}
+
 bool Vira::helper_under(const math::Point2<int>& point) const
 {
     FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
