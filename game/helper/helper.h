@@ -17,7 +17,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/helper/helper_brain.h"
-#include "game/items/visual_object.h"
+#include "game/vira/farm_helper.h"
 #include "game/vira/way_map.h"
 #include "game/services/game_clock.h"
 #include "oxlin/utils/math.h"
@@ -41,7 +41,7 @@ namespace testing {
 struct HelperAccess;
 }
 
-class Helper : public VisualObject {
+class Helper : public FarmHelper {
 public:
     using Spots = std::vector<boost::shared_ptr<kite::AnimationSpot>>;
 
@@ -58,7 +58,7 @@ public:
     // Gives the grid registration back, drops the task and forgets the farm.
     void leave_vira();
     // The start of a day: the registration given back (the id kept), the task dropped.
-    void on_new_day();
+    void on_new_day() override;
     // Up to twenty random nodes tried; at the first free one the helper stands there. Otherwise nothing changes.
     void relocate();
 
@@ -69,17 +69,17 @@ public:
     void draw(Kite::Graphics* graphics) override;
 
     // The whistle and the click, which the farm applies only while they are ready.
-    bool whistle_ready() const;
-    void whistle();
-    bool click_ready() const;
-    void click();
-    std::int32_t click_radius() const { return click_radius_; }
+    bool whistle_ready() const override;
+    void whistle() override;
+    bool click_ready() const override;
+    void click() override;
+    std::int32_t click_radius() const override { return click_radius_; }
     bool click_boost_active() const;
 
     Vira* vira() const { return vira_; }
     HelperBrain& brain() { return brain_; }
     const HelperBrain& brain() const { return brain_; }
-    const math::Vector2<float>& position() const { return position_; }
+    const math::Vector2<float>& position() const override { return position_; }
     std::int32_t direction() const { return direction_; }
     std::int32_t cell_id() const { return cell_id_; }
     std::int32_t speed() const { return speed_; }

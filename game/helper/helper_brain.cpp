@@ -104,8 +104,7 @@ void HelperBrain::choose_target()
     Vira* vira = helper_->vira();
     if (vira == nullptr)
         return;
-    Game* game = vira->game();
-    FarmGame* farm_game = vira->farm_game();
+    FarmGame* game = vira->farm_game();
     const math::Vector2<float> position = helper_->position();
     const math::Point2<int> at = rounded(position);
     const WayMap::NodeIndex node = vira->way_map().node_at(at.x, at.y);
@@ -114,7 +113,7 @@ void HelperBrain::choose_target()
     float weights[3] = {0.0f, 0.0f, 0.0f};
     for (int a = 0; a < 3; ++a) {
         // A skill the game's levels do not know counts as level 0.
-        const std::int32_t level = farm_game != nullptr ? farm_game->skill_level(skill_keys[a]) : 0;
+        const std::int32_t level = game != nullptr ? game->skill_level(skill_keys[a]) : 0;
         weights[a] = static_cast<float>(level) * helper_->per_level_skill_prob() + helper_->start_skill_prob();
     }
     if (whistled_) {

@@ -185,7 +185,7 @@ HelperTargetGatherProduct::HelperTargetGatherProduct(Vira* vira, const WayMap::N
 
 bool HelperTargetGatherProduct::is_finished()
 {
-    Game* game = vira_ != nullptr ? vira_->game() : nullptr;
+    FarmGame* game = vira_ != nullptr ? vira_->farm_game() : nullptr;
     return !path_found_ || !product_ || product_->is_gathered() || product_->is_full(game);
 }
 
@@ -194,17 +194,16 @@ void HelperTargetGatherProduct::update(float dt)
     (void)dt;
     if (!path_.empty() || is_finished())
         return;
-    Game* game = vira_->game();
-    FarmGame* farm_game = vira_->farm_game();
+    FarmGame* game = vira_->farm_game();
     product_->set_gathered(true);
     // The copy of the plant the product fell from stands on no ridge: the flight starts where the product lay.
     vira_->controllers().push_back(boost::make_shared<GatherProductEffectController>(at_, product_, vira_));
     if (game == nullptr)
         return;
-    farm_game->events().product_harvest(source_.get(), product_.get());
-    farm_game->add_item(product_);
+    game->events().product_harvest(source_.get(), product_.get());
+    game->add_item(product_);
     apply_bonuses(game, product_->bonuses());
-    update_product_fill(farm_game);
+    update_product_fill(game);
 }
 
 float HelperTargetGatherProduct::speed_factor() { return skill_factor(vira_, "helper_product_speed"); }
@@ -232,7 +231,7 @@ bool HelperTargetGatherProductOnVegetation::is_finished()
     // A plant off its ridge (eaten and cleared, or taken away) has nothing left for the helper.
     if (!path_found_ || !plant || plant->ridge() == nullptr || plant->is_dead() || !plant->products().has_products())
         return true;
-    return room_test_->is_full(vira_->game());
+    return room_test_->is_full(vira_->farm_game());
 }
 
 void HelperTargetGatherProductOnVegetation::update(float dt)
@@ -241,8 +240,7 @@ void HelperTargetGatherProductOnVegetation::update(float dt)
     if (!path_.empty() || is_finished())
         return;
     const boost::shared_ptr<Vegetation> plant = vegetation_.lock();
-    Game* game = vira_->game();
-    FarmGame* farm_game = vira_->farm_game();
+    FarmGame* game = vira_->farm_game();
     std::list<boost::shared_ptr<Product>>& hanging = plant->products().hanging_products();
     for (auto it = hanging.begin(); it != hanging.end();) {
         // The product leaves the list below; it is kept alive here until its turn is over.
@@ -251,18 +249,18 @@ void HelperTargetGatherProductOnVegetation::update(float dt)
         if (!p || p->is_full(game))
             continue;
         p->set_gathered(true);
-        if (farm_game != nullptr)
-            farm_game->add_experience(p->exp());
+        if (game != nullptr)
+            game->add_experience(p->exp());
         vira_->controllers().push_back(
             boost::make_shared<GatherProductEffectController>(hanging_point(*plant, p.get()), p, vira_));
         if (game != nullptr) {
-            farm_game->events().product_harvest(plant.get(), p.get());
-            farm_game->add_item(p);
+            game->events().product_harvest(plant.get(), p.get());
+            game->add_item(p);
             apply_bonuses(game, p->bonuses());
         }
         plant->products().remove_product(p.get());
     }
-    update_product_fill(farm_game);
+    update_product_fill(game);
 }
 
 float HelperTargetGatherProductOnVegetation::speed_factor() { return skill_factor(vira_, "helper_product_speed"); }

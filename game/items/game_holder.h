@@ -7,7 +7,7 @@
 
 namespace oxlin::brackenfold {
 
-class Game;
+class FarmGame;
 
 class GameHolder : public io::Object {
 public:
@@ -15,11 +15,11 @@ public:
     // Reads and ignores the u32.
     void load(io::IStream& stream) override;
 
-    Game* game() const { return game_; }
-    void set_game(Game* game) { game_ = game; }
+    FarmGame* game() const { return game_; }
+    void set_game(FarmGame* game) { game_ = game; }
 
 private:
-    Game* game_ = nullptr;
+    FarmGame* game_ = nullptr;
 };
 
 using GameHolderPtr = RefPtr<GameHolder>;

@@ -16,7 +16,7 @@ class AnimationSpot;
 
 namespace oxlin::brackenfold {
 
-class Game;
+class FarmGame;
 
 class InventoryItem : public io::Object {
 public:
@@ -38,15 +38,15 @@ public:
     // A new item of the same kind and name; each kind says what it carries over.
     virtual boost::shared_ptr<InventoryItem> clone() const = 0;
     // When the item enters a manager.
-    virtual void on_added(Game* game) { (void)game; }
+    virtual void on_added(FarmGame* game) { (void)game; }
     // The daily pass over the manager.
-    virtual void on_new_day(Game* game) { (void)game; }
+    virtual void on_new_day(FarmGame* game) { (void)game; }
     // Non-null: a newly added item of the same name and key replaces the stored one.
     virtual const char* unique_key() const { return nullptr; }
     // Kept by the current farm's manager instead of the game-wide one.
     virtual bool is_vira_item() const { return false; }
     // No room for another item of this kind.
-    virtual bool is_full(Game* game)
+    virtual bool is_full(FarmGame* game)
     {
         (void)game;
         return false;

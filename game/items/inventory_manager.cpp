@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/vira/item_creator.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/items/item_prototypes.h"
 #include "oxlin/io/boost_registry.h"
 #include "oxlin/io/stream.h"
 
@@ -88,7 +88,7 @@ void InventoryManager::ItemGroup::on_new_day()
         item->on_new_day(owner_);
 }
 
-InventoryManager::InventoryManager(Game* owner) : owner_(owner) {}
+InventoryManager::InventoryManager(FarmGame* owner) : owner_(owner) {}
 
 InventoryManager::ItemGroup* InventoryManager::find_group(const char* type)
 {
@@ -251,7 +251,7 @@ void read_inventory(io::IStream& stream, InventoryManager& manager)
     for (const auto& [type, group] : manager.groups())
         for (const auto& [name, list] : group.items())
             if (!list.empty() && list.front())
-                manager.owner()->item_creator().add_prototype(list.front().get());
+                manager.owner()->item_prototypes().add_prototype(list.front().get());
 }
 
 } // namespace oxlin::brackenfold

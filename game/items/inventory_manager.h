@@ -42,17 +42,17 @@ public:
         // on_new_day of every item, collected first (names in key order, lists in order).
         void on_new_day();
 
-        Game* owner() const { return owner_; }
-        void set_owner(Game* owner) { owner_ = owner; }
+        FarmGame* owner() const { return owner_; }
+        void set_owner(FarmGame* owner) { owner_ = owner; }
 
     private:
-        Game* owner_ = nullptr;
+        FarmGame* owner_ = nullptr;
         NameMap items_;
     };
 
     using GroupMap = std::map<std::string, ItemGroup>;
 
-    explicit InventoryManager(Game* owner);
+    explicit InventoryManager(FarmGame* owner);
 
     // The group of the key, or null; the group learns the manager's owner.
     ItemGroup* find_group(const char* type);
@@ -79,12 +79,12 @@ public:
     // boost::bad_function_call.
     void notify_changed();
 
-    Game* owner() const { return owner_; }
+    FarmGame* owner() const { return owner_; }
     const GroupMap& groups() const { return groups_; }
     GroupMap& groups() { return groups_; }
 
 private:
-    Game* owner_;
+    FarmGame* owner_;
     GroupMap groups_;
     std::map<std::int32_t, Listener> listeners_;
     std::int32_t next_listener_id_ = 0;

@@ -4,8 +4,8 @@
 
 #include "game/services/game_documents.h"
 #include "game/items/item_record.h"
-#include "game/session/game.h"
-#include "game/vira/vira.h"
+#include "game/items/farm_game.h"
+#include "game/items/inventory_manager.h"
 #include "oxlin/io/factory.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -67,14 +67,14 @@ InventoryItemPtr Product::clone() const
     return copy;
 }
 
-bool Product::is_full(Game* game)
+bool Product::is_full(FarmGame* game)
 {
     if (!game)
         return false;
     InventoryManager::ItemGroup* group = game->inventory_manager(this)->find_group("product");
     if (!group)
         return true;
-    return group->count_all() >= game->current_vira()->product_capacity();
+    return group->count_all() >= game->current_product_capacity();
 }
 
 void Product::set_kind(const std::string& name)

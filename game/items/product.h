@@ -51,7 +51,7 @@ public:
     // The same kind afresh: no flags, positions or caches.
     InventoryItemPtr clone() const override;
     bool is_vira_item() const override { return true; }
-    bool is_full(Game* game) override;
+    bool is_full(FarmGame* game) override;
 
     void set_kind(const std::string& name);
     // Forgets the kind and the caches; positions and orientations stay.

@@ -7,8 +7,8 @@
 #include <pugixml.hpp>
 
 #include "game/services/game_documents.h"
-#include "game/session/game.h"
-#include "game/vira/vira.h"
+#include "game/items/farm_game.h"
+#include "game/items/inventory_manager.h"
 #include "oxlin/io/factory.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -49,12 +49,12 @@ boost::shared_ptr<kite::AnimationSpot> Water::create_icon()
 
 InventoryItemPtr Water::clone() const { return boost::make_shared<Water>(); }
 
-bool Water::is_full(Game* game)
+bool Water::is_full(FarmGame* game)
 {
     if (!game)
         return false;
     InventoryManager* manager = game->inventory_manager(this);
-    return manager->count(this) >= game->current_vira()->water_capacity();
+    return manager->count(this) >= game->current_water_capacity();
 }
 
 namespace testing {

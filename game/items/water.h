@@ -17,7 +17,7 @@ public:
     InventoryItemPtr clone() const override;
     bool is_vira_item() const override { return true; }
     // The current farm holds at least its barrels' capacity.
-    bool is_full(Game* game) override;
+    bool is_full(FarmGame* game) override;
 };
 
 } // namespace oxlin::brackenfold

@@ -11,7 +11,8 @@
 #include "game/items/item_record.h"
 #include "game/items/items_testing.h"
 #include "game/items/water_testing.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/items/inventory_manager.h"
 #include "oxlin/io/factory.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
 
@@ -74,7 +75,7 @@ InventoryItemPtr Weapon::clone() const
     return copy;
 }
 
-void Weapon::on_added(Game* game)
+void Weapon::on_added(FarmGame* game)
 {
     if (!game)
         return;

@@ -25,7 +25,7 @@ public:
     boost::shared_ptr<kite::AnimationSpot> create_icon() override;
     InventoryItemPtr clone() const override;
     // Becomes the game's current weapon.
-    void on_added(Game* game) override;
+    void on_added(FarmGame* game) override;
     const char* unique_key() const override { return "weapon"; }
 
     // From the cache, else from the items document; an unknown name throws std::runtime_error

@@ -171,10 +171,26 @@ void Game::set_location(const std::string& name)
     location_state_.in_town = false;
 }
 
-void Game::queue_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor)
+bool Game::enqueue_hint(const std::string& screen, const std::string& hint)
 {
-    tutorial_manager_.enqueue(screen, hint);
+    return tutorial_manager_.enqueue(screen, hint);
+}
+
+void Game::anchor_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor)
+{
     tutorial_manager_.set_anchor(screen, hint, anchor);
+}
+
+FarmHelper* Game::farm_helper() const { return helper_.get(); }
+
+std::int32_t Game::current_water_capacity() { return current_vira()->water_capacity(); }
+
+std::int32_t Game::current_product_capacity() { return current_vira()->product_capacity(); }
+
+void Game::save_game()
+{
+    if (session_ != nullptr)
+        session_->save();
 }
 
 float Game::skill_factor(const std::string& key) const { return skills_.factor(key); }

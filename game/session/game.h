@@ -23,11 +23,11 @@
 #include "game/vira/item_creator.h"
 #include "game/session/exp_table.h"
 #include "game/vira/game_events.h"
-#include "game/items/farm_game.h"
 #include "game/items/game_holder.h"
 #include "game/session/set_mark_by_day.h"
 #include "game/towns/skill_events.h"
 #include "game/towns/skills.h"
+#include "game/towns/town_game.h"
 #include "game/session/tutorial_manager.h"
 #include "game/vira/whether.h"
 #include "oxlin/core/critical_section.h"
@@ -50,7 +50,7 @@ class Weapon;
 // Shows a weapon's cursor for attacks: the game's application sets it while it lives (none: nothing to show).
 void set_weapon_cursor_shower(std::function<void(const std::string&)> show);
 
-class Game : public FarmGame {
+class Game : public TownGame {
 public:
     struct LocationState {
         std::string location_name;
@@ -66,11 +66,14 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
+    Game* as_game() override { return this; }
     GameSession* session() const { return session_; }
+    // Has the session save the game; nothing without a session.
+    void save_game() override;
     const std::string& name() const { return name_; }
-    std::int32_t money() const { return money_; }
+    std::int32_t money() const override { return money_; }
     std::int32_t total_earned() const { return total_earned_; }
-    std::int32_t day() const { return day_; }
+    std::int32_t day() const override { return day_; }
     std::int32_t exp() const { return exp_; }
     std::int32_t level() const { return level_; }
     std::int32_t pending_level_ups() const { return pending_level_ups_; }
@@ -79,37 +82,40 @@ public:
     Whether& weather() override { return weather_; }
     InventoryManager& inventory() { return inventory_; }
     ItemCreator& item_creator() { return item_creator_; }
-    BonusRegistry& bonuses() { return bonuses_; }
-    Weapon* weapon() const { return weapon_.get(); }
+    ItemPrototypes& item_prototypes() override { return item_creator_; }
+    BonusRegistry& bonuses() override { return bonuses_; }
+    Weapon* weapon() const override { return weapon_.get(); }
     // How saved items refer to this game; empty in a game made for loading until its holder is read.
     GameHolderPtr holder() const { return holder_; }
     GameEvents& events() override { return events_; }
     SkillEvents& skill_events() { return skill_events_; }
     TutorialManager& tutorial_manager() { return tutorial_manager_; }
-    void queue_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor) override;
+    bool enqueue_hint(const std::string& screen, const std::string& hint) override;
+    void anchor_hint(const std::string& screen, const std::string& hint, const math::Point2<int>& anchor) override;
     float skill_factor(const std::string& key) const override;
     std::int32_t skill_level(const std::string& name) const override;
     SetMarkByDay& set_mark_by_day() { return set_mark_by_day_; }
     // The shop's prototypes, one catalogue per game.
     ShopCatalogue& shop_items() { return *shop_items_; }
-    const std::string& location_name() const { return location_state_.location_name; }
+    const std::string& location_name() const override { return location_state_.location_name; }
     const LocationState& location_state() const { return location_state_; }
     Helper* helper() const override { return helper_.get(); }
+    FarmHelper* farm_helper() const override;
     bool is_comics_shown() const { return comics_shown_; }
     bool is_new_location() const { return new_location_; }
-    Vegetation* tutorial_vegetation() const { return tutorial_vegetation_; }
+    Vegetation* tutorial_vegetation() const override { return tutorial_vegetation_; }
     const std::set<std::string>& marks() const { return marks_; }
     const std::map<std::string, boost::shared_ptr<Vira>>& farms() const { return farms_; }
     const std::map<std::string, boost::shared_ptr<SimpleTown>>& towns() const { return towns_; }
 
-    void set_money(std::int32_t money) { money_ = money; }
+    void set_money(std::int32_t money) override { money_ = money; }
     void set_comics_shown() { comics_shown_ = true; }
     void clear_new_location() { new_location_ = false; }
     void clear_in_town() { location_state_.in_town = false; }
-    void set_tutorial_vegetation(Vegetation* plant) { tutorial_vegetation_ = plant; }
+    void set_tutorial_vegetation(Vegetation* plant) override { tutorial_vegetation_ = plant; }
     // A helper replaced or taken away while it stands on a farm leaves that farm first, so that its node on the
     // grid is not left blocked.
-    void set_helper(const boost::shared_ptr<Helper>& helper);
+    void set_helper(const boost::shared_ptr<Helper>& helper) override;
 
     // Also shows the current weapon's cursor for attacks.
     void attach_session(GameSession* session)
@@ -119,13 +125,13 @@ public:
     }
     // The current weapon: its attack scales the player's hits. With a session attached, the game's cursor
     // manager shows the weapon's cursor for attacks.
-    void set_weapon(const boost::shared_ptr<Weapon>& weapon);
+    void set_weapon(const boost::shared_ptr<Weapon>& weapon) override;
     // The player's flags, through the session: without a session or a player the game has none and takes none.
-    bool has_player() const;
-    bool player_has_flag(const std::string& name) const;
-    void add_player_flag(const std::string& name);
+    bool has_player() const override;
+    bool player_has_flag(const std::string& name) const override;
+    void add_player_flag(const std::string& name) override;
     // Money never goes below 0; gains also raise the total earned.
-    void change_money(std::int32_t delta);
+    void change_money(std::int32_t delta) override;
     // The new level; the levels gained wait as pending level-ups.
     std::int32_t add_experience(std::int32_t n) override;
     // Nothing when fewer are pending.
@@ -141,40 +147,42 @@ public:
     boost::shared_ptr<Vira> vira(const std::string& name);
     boost::shared_ptr<SimpleTown> town(const std::string& name);
     boost::shared_ptr<Vira> current_vira() override { return vira(location_name()); }
+    std::int32_t current_water_capacity() override;
+    std::int32_t current_product_capacity() override;
     boost::shared_ptr<SimpleTown> current_town() { return town(location_name()); }
     boost::shared_ptr<Vira> enter_vira();
     void leave_vira();
     boost::shared_ptr<SimpleTown> enter_town();
 
-    void enable_vira(const std::string& name);
-    void disable_vira(const std::string& name);
+    void enable_vira(const std::string& name) override;
+    void disable_vira(const std::string& name) override;
     // Offers the town on the global map and flags the location as new, also when it was offered already.
-    void enable_town(const std::string& name);
+    void enable_town(const std::string& name) override;
     // Leaving the current location's town when the player stands in it.
-    void disable_town(const std::string& name);
-    bool is_vira_enabled(const std::string& name) const { return enabled_farms_.count(name) != 0; }
-    bool is_town_enabled(const std::string& name) const { return enabled_towns_.count(name) != 0; }
+    void disable_town(const std::string& name) override;
+    bool is_vira_enabled(const std::string& name) const override { return enabled_farms_.count(name) != 0; }
+    bool is_town_enabled(const std::string& name) const override { return enabled_towns_.count(name) != 0; }
 
-    void set_mark(const std::string& name) { marks_.insert(name); }
-    void reset_mark(const std::string& name) { marks_.erase(name); }
-    bool has_mark(const std::string& name) const { return marks_.count(name) != 0; }
+    void set_mark(const std::string& name) override { marks_.insert(name); }
+    void reset_mark(const std::string& name) override { marks_.erase(name); }
+    bool has_mark(const std::string& name) const override { return marks_.count(name) != 0; }
 
     // Quest items a killed bug may drop: count more of the name (a quest item prototype of the name is made when
     // the creator has none).
-    void add_bug_item(const std::string& name, std::int32_t count);
+    void add_bug_item(const std::string& name, std::int32_t count) override;
     // Takes up to 1000 items of the name out and sets both counts to 0.
-    void reset_bug_item(const std::string& name);
-    bool is_bug_item_enabled(const std::string& name) const;
+    void reset_bug_item(const std::string& name) override;
+    bool is_bug_item_enabled(const std::string& name) const override;
     std::int32_t bug_items_left(const std::string& name) const;
     std::int32_t bug_item_total(const std::string& name) const;
 
     // The current farm's inventory for a farm item, the game-wide one otherwise.
-    InventoryManager* inventory_manager(const InventoryItem* item);
+    InventoryManager* inventory_manager(const InventoryItem* item) override;
     // A product that carries bonuses is not stored.
     void add_item(const InventoryItemPtr& item) override;
-    void remove_items(const InventoryItem* item, std::int32_t n);
+    void remove_items(const InventoryItem* item, std::int32_t n) override;
     // The game-wide inventory's marked items, then the current farm's.
-    void purge_removed_items();
+    void purge_removed_items() override;
 
     // True when every town's quests are finished (and with no towns).
     bool all_quests_done() const;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "game/session/game.h"
+#include "game/towns/town_game.h"
 #include "game/towns/town.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
@@ -53,13 +53,13 @@ bool StepOrder::operator()(const SubQuest* a, const SubQuest* b) const
 
 QuestManager::QuestManager(Town* town) : town_(town) {}
 
-Game* QuestManager::game() const { return town_ ? town_->game() : nullptr; }
+TownGame* QuestManager::game() const { return town_ ? town_->town_game() : nullptr; }
 
 Vira* QuestManager::vira() const
 {
     // Without a current location there is no farm to act on; asking the game for one would make a farm of no
     // location.
-    Game* g = game();
+    TownGame* g = game();
     return g && !g->location_name().empty() ? g->current_vira().get() : nullptr;
 }
 

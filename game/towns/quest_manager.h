@@ -24,7 +24,7 @@ class OStream;
 
 namespace oxlin::brackenfold {
 
-class Game;
+class TownGame;
 class Town;
 class Vira;
 
@@ -116,7 +116,7 @@ public:
     void load(io::IStream& stream);
 
 private:
-    Game* game() const;
+    TownGame* game() const;
     Vira* vira() const;
     AnswerStates capture(kite::quests::SubQuest& step);
     bool changed_since(kite::quests::SubQuest& step, const AnswerStates& seen);

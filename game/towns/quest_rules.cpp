@@ -12,7 +12,8 @@
 #include "game/helper/helper.h"
 #include "game/vira/vegetation.h"
 #include "game/items/water.h"
-#include "game/session/game.h"
+#include "game/items/item_prototypes.h"
+#include "game/towns/town_game.h"
 #include "game/towns/quest_manager.h"
 #include "game/towns/quest_manager_testing.h"
 #include "game/vira/ridge.h"
@@ -55,14 +56,14 @@ bool debug_shortcut()
 
 struct Rules {
     QuestManager& manager;
-    Game* game;
+    TownGame* game;
     Vira* vira;
     const QuestElement& element;
 };
 
 // Conditions ------------------------------------------------------------------------------------------------------
 
-bool have_items(QuestManager&, Game* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>&)
+bool have_items(QuestManager&, TownGame* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>&)
 {
     if (debug_shortcut())
         return true;
@@ -72,13 +73,13 @@ bool have_items(QuestManager&, Game* game, Vira*, const QuestElement& e, std::ma
         return false;
     if (name == "money")
         return game->money() >= count;
-    const InventoryItemPtr item = game->item_creator().create(name);
+    const InventoryItemPtr item = game->item_prototypes().create(name);
     if (!item)
         return false;
     return game->inventory_manager(item.get())->count(item.get()) >= count;
 }
 
-bool day_delay(QuestManager&, Game* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>& delays)
+bool day_delay(QuestManager&, TownGame* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>& delays)
 {
     int delay = 0;
     std::string id;
@@ -88,7 +89,7 @@ bool day_delay(QuestManager&, Game* game, Vira*, const QuestElement& e, std::map
     return static_cast<std::int64_t>(game->day()) - it->second >= delay;
 }
 
-bool have_mark(QuestManager&, Game* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>&)
+bool have_mark(QuestManager&, TownGame* game, Vira*, const QuestElement& e, std::map<std::string, std::int32_t>&)
 {
     if (debug_shortcut())
         return true;
@@ -96,12 +97,12 @@ bool have_mark(QuestManager&, Game* game, Vira*, const QuestElement& e, std::map
     return game && e.get_string("mark", mark) && game->has_mark(mark);
 }
 
-bool have_empty_ridge(QuestManager&, Game*, Vira* vira, const QuestElement&, std::map<std::string, std::int32_t>&)
+bool have_empty_ridge(QuestManager&, TownGame*, Vira* vira, const QuestElement&, std::map<std::string, std::int32_t>&)
 {
     return vira && vira->has_empty_ridge();
 }
 
-using Condition = bool (*)(QuestManager&, Game*, Vira*, const QuestElement&, std::map<std::string, std::int32_t>&);
+using Condition = bool (*)(QuestManager&, TownGame*, Vira*, const QuestElement&, std::map<std::string, std::int32_t>&);
 struct ConditionRow {
     const char* name;
     Condition check;
@@ -151,7 +152,7 @@ void add_items(const Rules& r)
         r.game->change_money(count);
         return;
     }
-    if (!r.game->item_creator().has(name))
+    if (!r.game->item_prototypes().has(name))
         return;
     if (count > max_added_items) {
         warning_log << "quest action add_items: " << count << " items of " << name << " asked, " << max_added_items
@@ -159,7 +160,7 @@ void add_items(const Rules& r)
         count = max_added_items;
     }
     for (int i = 0; i < count; ++i)
-        r.game->add_item(r.game->item_creator().create(name));
+        r.game->add_item(r.game->item_prototypes().create(name));
 }
 
 void remove_items(const Rules& r)
@@ -172,7 +173,7 @@ void remove_items(const Rules& r)
     for (const std::string& name : names_of(list)) {
         if (name == "money") {
             r.game->change_money(negated(count));
-        } else if (const InventoryItemPtr item = r.game->item_creator().create(name)) {
+        } else if (const InventoryItemPtr item = r.game->item_prototypes().create(name)) {
             r.game->remove_items(item.get(), count);
         }
     }
@@ -278,7 +279,7 @@ void add_vegetation(const Rules& r)
     if (!r.game || !r.vira)
         return;
     for_each_name(r, [](const Rules& r, const std::string& name) {
-        const InventoryItemPtr item = r.game->item_creator().create(name);
+        const InventoryItemPtr item = r.game->item_prototypes().create(name);
         if (!item)
             return;
         r.game->add_item(item);
@@ -333,7 +334,7 @@ void set_max_barrels(const Rules& r)
 
 // Water is added until the barrels report full; the count of added water must keep growing, and more than the
 // capacity can never be needed, so a farm that refuses water cannot hold the loop.
-void fill_barrels(Game* game, Vira* vira)
+void fill_barrels(TownGame* game, Vira* vira)
 {
     const Water probe;
     const std::int32_t capacity = std::max(vira->water_capacity(), 0);
@@ -454,7 +455,7 @@ void QuestManager::on_action(const QuestElement& action)
 
 void QuestManager::store_state()
 {
-    Game* g = game();
+    TownGame* g = game();
     Vira* farm = vira();
     if (!g || !farm)
         return;
@@ -481,7 +482,7 @@ void QuestManager::store_state()
 
 void QuestManager::restore_state()
 {
-    Game* g = game();
+    TownGame* g = game();
     if (!g)
         return;
     // The game's half needs no farm: without a current location it is still restored, and the farm's is dropped.

@@ -12,9 +12,9 @@ TownStatPanel::Maker& TownStatPanel::maker()
     return maker;
 }
 
-SimpleTown::SimpleTown(Game* game, const std::string& name) : Town(game, name) {}
+SimpleTown::SimpleTown(TownGame* game, const std::string& name) : Town(game, name) {}
 
-SimpleTown::SimpleTown(Game* game) : Town(game) {}
+SimpleTown::SimpleTown(TownGame* game) : Town(game) {}
 
 SimpleTown::~SimpleTown() { release_stat_control(); }
 

@@ -29,8 +29,8 @@ public:
 
 class SimpleTown : public Town {
 public:
-    SimpleTown(Game* game, const std::string& name);
-    explicit SimpleTown(Game* game);
+    SimpleTown(TownGame* game, const std::string& name);
+    explicit SimpleTown(TownGame* game);
     ~SimpleTown() override;
 
     bool menu_requested() const override;

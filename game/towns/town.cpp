@@ -55,13 +55,13 @@ void Trader::collect_goods(InventoryManager& inventory, Goods& out) const
     }
 }
 
-Town::Town(Game* game, const std::string& name) : game_(game), name_(name), quest_manager_(this)
+Town::Town(TownGame* game, const std::string& name) : game_(game), name_(name), quest_manager_(this)
 {
     read_quest_file();
     apply_texts();
 }
 
-Town::Town(Game* game) : game_(game), quest_manager_(this) {}
+Town::Town(TownGame* game) : game_(game), quest_manager_(this) {}
 
 Town::~Town() = default;
 

@@ -14,6 +14,7 @@
 
 #include "game/items/inventory_item.h"
 #include "game/towns/quest_manager.h"
+#include "game/towns/town_game.h"
 #include "oxlin_kite/quests/quests.h"
 
 namespace oxlin::io {
@@ -49,9 +50,9 @@ struct Trader {
 class Town {
 public:
     // A new town: its quests from the quest file of the name, with their texts.
-    Town(Game* game, const std::string& name);
+    Town(TownGame* game, const std::string& name);
     // A town about to be loaded: no name, no quest data until load.
-    explicit Town(Game* game);
+    explicit Town(TownGame* game);
     Town(const Town&) = delete;
     Town& operator=(const Town&) = delete;
     virtual ~Town();
@@ -67,7 +68,9 @@ public:
     virtual void create_stat_control(kite::Control* parent);
     virtual void release_stat_control();
 
-    Game* game() const { return game_; }
+    // The game, for the rooms above the town to take back; the town and its quests ask it through town_game.
+    Game* game() const { return game_ != nullptr ? game_->as_game() : nullptr; }
+    TownGame* town_game() const { return game_; }
     const std::string& name() const { return name_; }
     kite::quests::Quests& quests() { return quests_; }
     const kite::quests::Quests& quests() const { return quests_; }
@@ -79,7 +82,7 @@ private:
     void read_quest_file();
     void apply_texts();
 
-    Game* game_;
+    TownGame* game_;
     kite::quests::Quests quests_;
     std::string name_;
     QuestManager quest_manager_;

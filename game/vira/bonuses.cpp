@@ -3,14 +3,14 @@
 #include <boost/make_shared.hpp>
 
 #include "game/items/water.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin_kite/gui/skins/missing_lookups.h"
 
 namespace oxlin::brackenfold {
 
-void AddWaterBonus::apply(Game* game)
+void AddWaterBonus::apply(FarmGame* game)
 {
     if (!game)
         return;
@@ -23,7 +23,7 @@ void AddWaterBonus::apply(Game* game)
 
 boost::shared_ptr<Bonus> AddWaterBonus::clone() const { return boost::make_shared<AddWaterBonus>(); }
 
-void NewProductAllBonus::apply(Game* game)
+void NewProductAllBonus::apply(FarmGame* game)
 {
     if (game)
         if (const boost::shared_ptr<Vira> farm = game->current_vira())
@@ -32,7 +32,7 @@ void NewProductAllBonus::apply(Game* game)
 
 boost::shared_ptr<Bonus> NewProductAllBonus::clone() const { return boost::make_shared<NewProductAllBonus>(); }
 
-void PourAllBonus::apply(Game* game)
+void PourAllBonus::apply(FarmGame* game)
 {
     if (game)
         if (const boost::shared_ptr<Vira> farm = game->current_vira())
@@ -67,7 +67,7 @@ boost::shared_ptr<Bonus> BonusRegistry::create(const std::string& name) const
     return it->second->clone();
 }
 
-void apply_bonuses(Game* game, const std::vector<std::string>& names)
+void apply_bonuses(FarmGame* game, const std::vector<std::string>& names)
 {
     if (!game)
         return;

@@ -10,12 +10,12 @@
 
 namespace oxlin::brackenfold {
 
-class Game;
+class FarmGame;
 
 class Bonus {
 public:
     virtual ~Bonus() = default;
-    virtual void apply(Game* game) = 0;
+    virtual void apply(FarmGame* game) = 0;
     virtual boost::shared_ptr<Bonus> clone() const = 0;
     // The key of the product table's "bonuses".
     virtual const char* name() const = 0;
@@ -24,7 +24,7 @@ public:
 // One unit of water into the current farm, when its barrels have room.
 class AddWaterBonus : public Bonus {
 public:
-    void apply(Game* game) override;
+    void apply(FarmGame* game) override;
     boost::shared_ptr<Bonus> clone() const override;
     const char* name() const override { return "add_water"; }
 };
@@ -32,7 +32,7 @@ public:
 // A product grows at once on every planted installed ridge of the current farm.
 class NewProductAllBonus : public Bonus {
 public:
-    void apply(Game* game) override;
+    void apply(FarmGame* game) override;
     boost::shared_ptr<Bonus> clone() const override;
     const char* name() const override { return "new_product_all"; }
 };
@@ -40,7 +40,7 @@ public:
 // Every hungry plant of the current farm is poured as if by the player.
 class PourAllBonus : public Bonus {
 public:
-    void apply(Game* game) override;
+    void apply(FarmGame* game) override;
     boost::shared_ptr<Bonus> clone() const override;
     const char* name() const override { return "pour_all"; }
 };
@@ -61,6 +61,6 @@ private:
 };
 
 // Each named bonus in list order, from the game's registry; unknown names are skipped, repeated ones apply again.
-void apply_bonuses(Game* game, const std::vector<std::string>& names);
+void apply_bonuses(FarmGame* game, const std::vector<std::string>& names);
 
 } // namespace oxlin::brackenfold

@@ -6,9 +6,10 @@
 
 #include "game/services/game_documents.h"
 #include "game/items/item_document.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
+#include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/controls/animation_spot.h"
 
 OX_FACTORY_NAME(oxlin::brackenfold::UpgradeViraItem, "class oxlin::brackenfold::UpgradeViraItem")
@@ -104,7 +105,7 @@ InventoryItemPtr WellItem::clone() const
     return copy;
 }
 
-void WellItem::on_added(Game* game)
+void WellItem::on_added(FarmGame* game)
 {
     if (!game)
         return;

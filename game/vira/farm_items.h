@@ -45,7 +45,7 @@ public:
     boost::shared_ptr<kite::AnimationSpot> create_icon() override;
     InventoryItemPtr clone() const override;
     // Shows the well on the current farm and, with a pail, the pail and a new well.
-    void on_added(Game* game) override;
+    void on_added(FarmGame* game) override;
     const char* unique_key() const override { return name_.c_str(); }
     bool is_vira_item() const override { return true; }
 

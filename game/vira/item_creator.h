@@ -9,6 +9,7 @@
 
 #include "game/items/inventory_item.h"
 #include "game/items/game_holder.h"
+#include "game/items/item_prototypes.h"
 
 namespace oxlin::kite {
 class KitePropertyHolder;
@@ -21,12 +22,12 @@ class OStream;
 
 namespace oxlin::brackenfold {
 
-class ItemCreator {
+class ItemCreator : public ItemPrototypes {
 public:
     using PrototypeMap = std::map<std::string, InventoryItemPtr>;
 
     ItemCreator();
-    ~ItemCreator();
+    ~ItemCreator() override;
     ItemCreator(const ItemCreator&) = delete;
     ItemCreator& operator=(const ItemCreator&) = delete;
 
@@ -36,11 +37,11 @@ public:
     // "items/upgrade_vira_items". Absent elements add nothing.
     void init(const GameHolderPtr& holder);
 
-    bool has(const std::string& name) const { return prototypes_.count(name) != 0; }
+    bool has(const std::string& name) const override { return prototypes_.count(name) != 0; }
     // A clone of the prototype; an empty handle for an unknown name.
-    InventoryItemPtr create(const std::string& name) const;
+    InventoryItemPtr create(const std::string& name) const override;
     // Keeps a clone of the item (never the item itself) as the prototype of its name.
-    void add_prototype(const InventoryItem* item);
+    void add_prototype(const InventoryItem* item) override;
 
     const PrototypeMap& prototypes() const { return prototypes_; }
 

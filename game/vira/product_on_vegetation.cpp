@@ -8,10 +8,11 @@
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
 #include "game/vira/bonuses.h"
-#include "game/vira/item_creator.h"
+#include "game/items/item_prototypes.h"
 #include "game/items/product.h"
 #include "game/vira/vegetation.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/vira/game_events.h"
 #include "game/vira/controllers.h"
 #include "game/vira/ridge.h"
 #include "game/vira/vira.h"
@@ -213,9 +214,9 @@ void ProductOnVegetation::grow_product()
 
     auto product = boost::make_shared<Product>();
     product->set_kind(chosen->product);
-    Game* game = vegetation_->game();
-    if (game && !game->item_creator().has(chosen->product))
-        game->item_creator().add_prototype(product.get());
+    FarmGame* game = vegetation_->farm_game();
+    if (game && !game->item_prototypes().has(chosen->product))
+        game->item_prototypes().add_prototype(product.get());
 
     const math::Point2<int> origin = vegetation_->origin();
     const Product::NodeData* nd = product->node_data(product->name());
@@ -273,13 +274,12 @@ void ProductOnVegetation::update(float dt)
     }
     if (grown.empty())
         return;
-    Game* game = vegetation_->game();
+    FarmGame* game = vegetation_->farm_game();
     Vira* vira = vegetation_->vira();
     for (Product* product : grown) {
         if (game && vira) {
             const std::string key = "vira_" + vira->name();
-            const bool added = game->tutorial_manager().enqueue(key, "flower");
-            game->tutorial_manager().set_anchor(key, "flower", product->position());
+            const bool added = game->queue_hint(key, "flower", product->position());
             game->add_player_flag("first_flower");
             if (added && vegetation_->ridge())
                 game->set_tutorial_vegetation(vegetation_);
@@ -371,7 +371,7 @@ int ProductOnVegetation::cursor_kind(const math::Point2<int>& point, const math:
 
 bool ProductOnVegetation::gather_at(const math::Point2<int>& point, const math::Point2<int>& origin)
 {
-    Game* game = vegetation_->game();
+    FarmGame* game = vegetation_->farm_game();
     Vira* vira = vegetation_->vira();
     bool gathered = false;
     for (std::size_t i = 0; i < node_products_.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "game/vira/ridge.h"
 
 #include "game/vira/vegetation.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/obstacle.h"
 #include "game/vira/ridge_rectangle_holder.h"
 #include "game/vira/vira.h"
@@ -97,8 +97,8 @@ void Ridge::clear_vegetation()
         return;
     vegetation_->mark_removed();
     // A plant taken away is no longer the tutorial's plant; held by nothing else it goes right here.
-    if (vira_ && vira_->game() && vira_->game()->tutorial_vegetation() == vegetation_.get())
-        vira_->game()->set_tutorial_vegetation(nullptr);
+    if (vira_ && vira_->farm_game() && vira_->farm_game()->tutorial_vegetation() == vegetation_.get())
+        vira_->farm_game()->set_tutorial_vegetation(nullptr);
     // The plant stands on no ridge any more; it must not keep a pointer to this one.
     if (vegetation_->ridge() == this)
         vegetation_->set_ridge(nullptr);

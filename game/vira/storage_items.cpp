@@ -2,7 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/storages.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/factory.h"
@@ -43,7 +43,7 @@ void StorageItem::load(io::IStream& stream)
 
 std::int32_t ProductStorageItem::price() const
 {
-    Game* game = holder_game();
+    FarmGame* game = holder_game();
     return game ? game->current_vira()->product_storage().next_box_price() : 0;
 }
 
@@ -54,17 +54,20 @@ boost::shared_ptr<kite::AnimationSpot> ProductStorageItem::create_icon()
 
 InventoryItemPtr ProductStorageItem::clone() const { return boost::make_shared<ProductStorageItem>(game_holder()); }
 
-void ProductStorageItem::on_added(Game* game)
+void ProductStorageItem::on_added(FarmGame* game)
 {
     if (game)
         game->current_vira()->product_storage().add_box();
 }
 
-bool ProductStorageItem::is_full(Game* game) { return game && !game->current_vira()->product_storage().can_add_box(); }
+bool ProductStorageItem::is_full(FarmGame* game)
+{
+    return game && !game->current_vira()->product_storage().can_add_box();
+}
 
 std::int32_t WaterStorageItem::price() const
 {
-    Game* game = holder_game();
+    FarmGame* game = holder_game();
     return game ? game->current_vira()->water_storage().next_barrel_price() : 0;
 }
 
@@ -75,12 +78,15 @@ boost::shared_ptr<kite::AnimationSpot> WaterStorageItem::create_icon()
 
 InventoryItemPtr WaterStorageItem::clone() const { return boost::make_shared<WaterStorageItem>(game_holder()); }
 
-void WaterStorageItem::on_added(Game* game)
+void WaterStorageItem::on_added(FarmGame* game)
 {
     if (game)
         game->current_vira()->water_storage().add_barrel();
 }
 
-bool WaterStorageItem::is_full(Game* game) { return game && !game->current_vira()->water_storage().can_add_barrel(); }
+bool WaterStorageItem::is_full(FarmGame* game)
+{
+    return game && !game->current_vira()->water_storage().can_add_barrel();
+}
 
 } // namespace oxlin::brackenfold

@@ -27,7 +27,7 @@ protected:
     StorageItem() = default;
     explicit StorageItem(const GameHolderPtr& holder) : game_holder_(holder) {}
     // The game of the holder, null without one.
-    Game* holder_game() const { return game_holder_ ? game_holder_->game() : nullptr; }
+    FarmGame* holder_game() const { return game_holder_ ? game_holder_->game() : nullptr; }
 
 private:
     GameHolderPtr game_holder_;
@@ -46,8 +46,8 @@ public:
     boost::shared_ptr<kite::AnimationSpot> create_icon() override;
     InventoryItemPtr clone() const override;
     // Installs the next box.
-    void on_added(Game* game) override;
-    bool is_full(Game* game) override;
+    void on_added(FarmGame* game) override;
+    bool is_full(FarmGame* game) override;
 };
 
 class WaterStorageItem : public StorageItem {
@@ -62,8 +62,8 @@ public:
     boost::shared_ptr<kite::AnimationSpot> create_icon() override;
     InventoryItemPtr clone() const override;
     // Installs the next barrel.
-    void on_added(Game* game) override;
-    bool is_full(Game* game) override;
+    void on_added(FarmGame* game) override;
+    bool is_full(FarmGame* game) override;
 };
 
 } // namespace oxlin::brackenfold

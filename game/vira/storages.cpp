@@ -11,7 +11,7 @@
 #include "game/services/game_documents.h"
 #include "game/items/inventory_manager.h"
 #include "game/items/water.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/vira.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/skins/skin.h"
@@ -306,8 +306,8 @@ void ProductStorage::drop_surplus(std::int32_t excess)
             --left;
         }
     }
-    if (vira_->game())
-        vira_->game()->purge_removed_items();
+    if (vira_->farm_game())
+        vira_->farm_game()->purge_removed_items();
     vira_->inventory_manager().purge_removed();
 }
 
@@ -334,8 +334,8 @@ void WaterStorage::drop_surplus(std::int32_t excess)
 {
     const Water water;
     vira_->inventory_manager().remove(&water, excess);
-    if (vira_->game())
-        vira_->game()->purge_removed_items();
+    if (vira_->farm_game())
+        vira_->farm_game()->purge_removed_items();
     vira_->inventory_manager().purge_removed();
 }
 

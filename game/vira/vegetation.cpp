@@ -8,7 +8,9 @@
 #include "game/items/item_record.h"
 #include "game/items/product.h"
 #include "game/items/water.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/vira/game_events.h"
+#include "game/vira/whether.h"
 #include "game/vira/controllers.h"
 #include "game/services/field_geometry.h"
 #include "game/vira/flying_product.h"
@@ -44,7 +46,7 @@ float draw_between(int lo, int hi)
     return static_cast<float>(lo) + static_cast<float>(hi - lo) * static_cast<float>(rand() / 32767.0);
 }
 
-float skill(Game* game, const std::string& key) { return game ? game->skills().factor(key) : 1.0f; }
+float skill(FarmGame* game, const std::string& key) { return game ? game->skill_factor(key) : 1.0f; }
 
 } // namespace
 
@@ -119,7 +121,7 @@ InventoryItemPtr Vegetation::clone() const
     return copy;
 }
 
-bool Vegetation::is_full(Game* game)
+bool Vegetation::is_full(FarmGame* game)
 {
     if (!game)
         return false;
@@ -193,6 +195,12 @@ Game* Vegetation::game() const
     return farm ? farm->game() : nullptr;
 }
 
+FarmGame* Vegetation::farm_game() const
+{
+    Vira* farm = vira();
+    return farm ? farm->farm_game() : nullptr;
+}
+
 math::Point2<int> Vegetation::origin() const
 {
     const math::Point2<int> base = ridge_ ? ridge_->position() : math::Point2<int>(0, 0);
@@ -203,7 +211,7 @@ void Vegetation::update(float dt)
 {
     if (dead_ || !ridge_)
         return;
-    Game* game = this->game();
+    FarmGame* game = farm_game();
     Vira* farm = vira();
 
     if (products_.has_free_node()) {
@@ -227,16 +235,14 @@ void Vegetation::update(float dt)
     } else if (dt >= hunger_time_left_ && game && game->has_player() &&
                !game->player_has_flag("first_vegetation_dead")) {
         // Until the player has seen a plant wither once, the plant is spared and the tutorial explains why.
-        game->tutorial_manager().enqueue("vira_location_1", "first_vegetation_dead");
-        game->tutorial_manager().set_anchor("vira_location_1", "first_vegetation_dead", ridge_->position());
+        game->queue_hint("vira_location_1", "first_vegetation_dead", ridge_->position());
         hunger_time_left_ = 0;
     } else if (!hungry_ && hunger_time_left_ < hunger_period_ * 0.5f) {
         hungry_ = true;
         if (game) {
             game->events().vegetation_hungry(this);
             const std::string key = "vira_" + (farm ? farm->name() : std::string());
-            const bool added = game->tutorial_manager().enqueue(key, "water");
-            game->tutorial_manager().set_anchor(key, "water", ridge_->position());
+            const bool added = game->queue_hint(key, "water", ridge_->position());
             if (added)
                 game->set_tutorial_vegetation(this);
         }
@@ -247,7 +253,7 @@ void Vegetation::update(float dt)
 void Vegetation::start_hunger_period()
 {
     hungry_ = false;
-    Game* game = this->game();
+    FarmGame* game = farm_game();
     Vira* farm = vira();
     const float k = skill(game, "hungry");
     const float w = game && farm ? game->weather().hungry_k(farm->weather()) : 1.0f;
@@ -260,7 +266,7 @@ void Vegetation::start_hunger_period()
 
 float Vegetation::next_product_delay()
 {
-    Game* game = this->game();
+    FarmGame* game = farm_game();
     Vira* farm = vira();
     const float k = skill(game, "new_product") * skill(game, "new_product_specific_" + name_);
     const float w = game && farm ? game->weather().product_k(farm->weather()) : 1.0f;
@@ -274,7 +280,7 @@ float Vegetation::next_product_delay()
 
 void Vegetation::damage(float amount)
 {
-    Game* game = this->game();
+    FarmGame* game = farm_game();
     life_left_ -= amount;
     if (game)
         game->events().vegetation_attacked(this, amount);
@@ -291,7 +297,7 @@ void Vegetation::end_day()
     products_.clear_products();
     hunger_time_left_ = hunger_period_ = product_timer_ = 0;
     hungry_ = dead_ = false;
-    life_left_ = skill(game(), "vegetation_life") * life_;
+    life_left_ = skill(farm_game(), "vegetation_life") * life_;
     day_start_ = true;
     wither_image_.reset();
 }
@@ -305,7 +311,7 @@ void Vegetation::pour(bool by_player)
     hunger_time_left_ = 0;
     hunger_period_ = 0;
     if (upgrade_left_ > 0) {
-        upgrade_left_ -= skill(game(), "grow_up");
+        upgrade_left_ -= skill(farm_game(), "grow_up");
         if (upgrade_left_ <= 0)
             pending_upgrade_ = upgrade_to_vegetation_;
     }
@@ -337,7 +343,7 @@ int Vegetation::cursor_kind(const math::Point2<int>& point, const Ridge* ridge, 
     return find_water(inventory) ? 5 : 0;
 }
 
-bool Vegetation::on_click(const math::Point2<int>& point, const Ridge* ridge, Game* game)
+bool Vegetation::on_click(const math::Point2<int>& point, const Ridge* ridge, FarmGame* game)
 {
     if (!ridge)
         return false;

@@ -30,6 +30,8 @@ class KitePropertyHolder;
 
 namespace oxlin::brackenfold {
 
+class FarmGame;
+class Game;
 class InventoryManager;
 class Product;
 class Ridge;
@@ -56,7 +58,7 @@ public:
     InventoryItemPtr clone() const override;
     bool is_vira_item() const override { return true; }
     // The current farm has no free ridge.
-    bool is_full(Game* game) override;
+    bool is_full(FarmGame* game) override;
 
     // Full life, no products, no hunger period, the kind's own upgrade count.
     void set_kind(const std::string& name);
@@ -71,8 +73,9 @@ public:
     Ridge* ridge() const { return ridge_; }
     // The farm of the ridge, or null.
     Vira* vira() const;
-    // The game of the ridge's farm, or null.
+    // The game of the ridge's farm, or null: for the rooms above; the plant asks it through farm_game.
     Game* game() const;
+    FarmGame* farm_game() const;
     bool has_products() const { return products_.has_products(); }
     bool has_bonus_product() const { return products_.has_bonus_product(); }
     bool is_dead() const { return dead_; }
@@ -103,7 +106,7 @@ public:
     // 2 over a product (with room in the boxes), 5 near a hungry plant when there is water, else 0.
     int cursor_kind(const math::Point2<int>& point, const Ridge* ridge, InventoryManager* inventory);
     // Gathers what lies under the point and pours a hungry plant within reach; true when it poured.
-    bool on_click(const math::Point2<int>& point, const Ridge* ridge, Game* game);
+    bool on_click(const math::Point2<int>& point, const Ridge* ridge, FarmGame* game);
     // The first item of the list "water" in the group "water"; empty when there is none.
     static InventoryItemPtr find_water(InventoryManager* inventory);
     // A product of a falling kind lands on a free node near the point; nothing when no node is found.

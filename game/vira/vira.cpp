@@ -6,11 +6,10 @@
 
 #include "appframework/pak/damaged_data.h"
 #include "game/services/game_documents.h"
-#include "game/bugs/bug.h"
-#include "game/helper/helper.h"
 #include "game/vira/vegetation.h"
-#include "game/session/game.h"
-#include "game/session/game_session.h"
+#include "game/items/farm_game.h"
+#include "game/vira/farm_helper.h"
+#include "game/vira/game_events.h"
 #include "game/vira/controllers.h"
 #include "game/vira/farm_hud.h"
 #include "game/vira/bouquet_data.h"
@@ -57,8 +56,8 @@ boost::shared_ptr<Obstacle> make_obstacle(const pugi::xml_node& element)
     return obstacle;
 }
 
-Vira::Vira(Game* game, const std::string& location)
-    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+Vira::Vira(FarmGame* game, const std::string& location)
+    : farm_game_(game), bugs_(FarmBugs::make(this)), inventory_(game), water_storage_(this), product_storage_(this)
 {
     init_location(location);
     inventory_.reset_group("product");
@@ -66,8 +65,8 @@ Vira::Vira(Game* game, const std::string& location)
     weather_ = 0;
 }
 
-Vira::Vira(Game* game)
-    : game_(game), farm_game_(game), bug_arriver_(this), inventory_(game), water_storage_(this), product_storage_(this)
+Vira::Vira(FarmGame* game)
+    : farm_game_(game), bugs_(FarmBugs::make(this)), inventory_(game), water_storage_(this), product_storage_(this)
 {
 }
 
@@ -150,7 +149,7 @@ void Vira::init_location(const std::string& location)
         }
     }
 
-    bug_arriver_.load();
+    bugs_->load_waves();
 
     water_storage_.add_barrel();
     product_storage_.add_box();
@@ -226,10 +225,10 @@ bool Vira::hide_obstacle(const std::string& name)
 void Vira::update(float dt)
 {
     update_objects(dt);
-    if (game_)
-        game_->events().update(dt);
+    if (farm_game_)
+        farm_game_->events().update(dt);
     update_controllers(controllers_, dt);
-    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper != nullptr)
         helper->update(dt);
     // The HUD is there while a farm-day screen shows the farm; headless the day runs without it.
@@ -244,11 +243,10 @@ void Vira::update(float dt)
         day_start_sound_pending_ = false;
     }
     // Every farm asks under the first farm's key: the hint is shown once in the game.
-    if (helper != nullptr && game_->tutorial_manager().enqueue("vira_location_1", "helper")) {
+    if (helper != nullptr && farm_game_->enqueue_hint("vira_location_1", "helper")) {
         const math::Vector2<float>& at = helper->position();
-        game_->tutorial_manager().set_anchor(
-            "vira_location_1", "helper",
-            math::Point2<int>(static_cast<int>(at.x + 0.5f), static_cast<int>(at.y + 0.5f)));
+        farm_game_->anchor_hint("vira_location_1", "helper",
+                                math::Point2<int>(static_cast<int>(at.x + 0.5f), static_cast<int>(at.y + 0.5f)));
     }
 }
 
@@ -261,27 +259,16 @@ void Vira::update_objects(float dt)
         return;
     }
     update_plants(dt);
-    // A bug killed in the last frame leaves now, before it is shown again.
-    for (auto it = bugs_.begin(); it != bugs_.end();) {
-        if ((*it)->is_dead()) {
-            it = bugs_.erase(it);
-        } else {
-            // The bug is kept alive through its update, which may reach back into the farm.
-            const boost::shared_ptr<Bug> bug = *it;
-            bug->update(dt);
-            ++it;
-        }
-    }
+    bugs_->update_bugs(dt);
     update_flying_products();
-    bug_arriver_.update(dt);
+    bugs_->update_waves(dt);
 }
 
 void Vira::end_day()
 {
     controllers_.clear();
     time_left_ = day_length_;
-    bugs_.clear();
-    bug_arriver_.reset();
+    bugs_->end_day();
     effects_.clear();
     for (const auto& [id, item] : dropped_items_)
         way_map_.release_object(id);
@@ -294,7 +281,7 @@ void Vira::end_day()
     product_storage_.update_fill();
     if (!weather_chosen_) {
         weather_chosen_ = true;
-        weather_ = game_ && game_->day() >= 5 ? rand() % 3 : 0;
+        weather_ = farm_game_ && farm_game_->day() >= 5 ? rand() % 3 : 0;
         if (hud_)
             hud_->show_weather(weather_);
     }
@@ -303,15 +290,15 @@ void Vira::end_day()
 void Vira::start_day()
 {
     inventory_.on_new_day();
-    if (game_ != nullptr && game_->helper() != nullptr)
-        game_->helper()->on_new_day();
+    if (farm_game_ != nullptr && farm_game_->farm_helper() != nullptr)
+        farm_game_->farm_helper()->on_new_day();
     water_storage_.update_fill();
     product_storage_.update_fill();
     weather_chosen_ = false;
     day_start_sound_pending_ = true;
     // The game is saved at the day start through its session; a game without one saves nothing.
-    if (game_ != nullptr && game_->session() != nullptr)
-        game_->session()->save();
+    if (farm_game_ != nullptr)
+        farm_game_->save_game();
     effects_.clear();
     controllers_.clear();
 }

@@ -7,8 +7,9 @@
 //
 // The bugs walk the field and the bug arriver brings them in waves during the day; the player's click hits them.
 // The game's helper walks the farm it stands on: the farm advances it and applies the player's click and whistle
-// to it. The plants' and flying products' steps, the player's and quests' actions and the bug
-// stages live in vira_plants.cpp, vira_actions.cpp and vira_bugs.cpp.
+// to it. The plants' and flying products' steps and the player's and quests' actions live in vira_plants.cpp and
+// vira_actions.cpp; the bugs, their waves and their stages of the cursor and the click are the bugs' room's, held
+// through FarmBugs (game/vira/farm_bugs.h).
 #include <cstdint>
 #include <list>
 #include <map>
@@ -18,8 +19,9 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "game/bugs/bug_arriver.h"
+#include "game/items/farm_game.h"
 #include "game/items/inventory_manager.h"
+#include "game/vira/farm_bugs.h"
 #include "game/vira/flying_product.h"
 #include "game/vira/storages.h"
 #include "game/vira/way_map.h"
@@ -66,9 +68,9 @@ public:
     class BouquetData;
 
     // The farm of the location, made from its data.
-    Vira(Game* game, const std::string& location);
+    Vira(FarmGame* game, const std::string& location);
     // A farm without location data, to be read from a saved game.
-    explicit Vira(Game* game);
+    explicit Vira(FarmGame* game);
     ~Vira();
     Vira(const Vira&) = delete;
     Vira& operator=(const Vira&) = delete;
@@ -88,8 +90,10 @@ public:
     // flying products and dropped items are registered on the new grid under new ids.
     void rebuild_way_map();
 
-    Game* game() const { return game_; }
-    // The same game as what the things on the farm ask of it (game/items/farm_game.h); null without a game.
+    // The game, for the rooms above the farm to take back; the farm asks it only through farm_game. Null without a
+    // game.
+    Game* game() const { return farm_game_ != nullptr ? farm_game_->as_game() : nullptr; }
+    // What the farm and the things on it ask of their game (game/items/farm_game.h); null without a game.
     FarmGame* farm_game() const { return farm_game_; }
     // The location's name ("location_1"); empty before the farm is read.
     const std::string& name() const { return name_; }
@@ -107,10 +111,10 @@ public:
         return static_cast<std::int32_t>(installed_ridges_.size() + not_installed_ridges_.size());
     }
     std::int32_t planted_ridge_count() const;
-    std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_; }
-    bool has_bugs() const { return !bugs_.empty(); }
-    BugArriver& bug_arriver() { return bug_arriver_; }
-    const BugArriver& bug_arriver() const { return bug_arriver_; }
+    std::list<boost::shared_ptr<Bug>>& bugs() { return bugs_->bugs(); }
+    bool has_bugs() const { return !bugs_->bugs().empty(); }
+    BugArriver& bug_arriver() { return bugs_->arriver(); }
+    const BugArriver& bug_arriver() const { return bugs_->arriver(); }
     std::map<std::int32_t, boost::shared_ptr<QuestItem>>& dropped_items() { return dropped_items_; }
     std::list<FlyingProduct>& flying_products() { return flying_products_; }
     std::list<boost::shared_ptr<EffectsObject>>& effects() { return effects_; }
@@ -253,7 +257,6 @@ private:
     // Gives back the grid id and finishes the drop.
     void release_flying_product(FlyingProduct& product);
 
-    Game* game_ = nullptr;
     FarmGame* farm_game_ = nullptr;
     std::string name_;
     float day_length_ = 10.0f;
@@ -265,8 +268,8 @@ private:
     RidgeList installed_ridges_;
     RidgeList not_installed_ridges_;
     RidgeList spare_ridges_;
-    std::list<boost::shared_ptr<Bug>> bugs_;
-    BugArriver bug_arriver_;
+    // The bugs and their waves, made by the bugs' room (game/vira/farm_bugs.h).
+    std::unique_ptr<FarmBugs> bugs_;
     InventoryManager inventory_;
     std::list<boost::shared_ptr<Controller>> controllers_;
     WaterStorage water_storage_;

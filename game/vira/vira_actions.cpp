@@ -7,13 +7,15 @@
 
 #include <boost/make_shared.hpp>
 
-#include "game/helper/helper.h"
 #include "game/vira/bonuses.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/vira/vegetation.h"
 #include "game/items/water.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
+#include "game/vira/farm_helper.h"
+#include "game/vira/game_events.h"
+#include "game/items/item_prototypes.h"
 #include "game/vira/controllers.h"
 #include "game/vira/effects_object.h"
 #include "game/vira/farm_hud.h"
@@ -95,20 +97,20 @@ void Vira::click(const math::Point2<int>& point)
         const RidgeList ridges = installed_ridges_;
         for (const boost::shared_ptr<Ridge>& ridge : ridges)
             if (ridge && ridge->vegetation())
-                ridge->vegetation()->on_click(point, ridge.get(), game_);
+                ridge->vegetation()->on_click(point, ridge.get(), farm_game_);
 
         for (auto it = flying_products_.begin(); it != flying_products_.end();) {
             const boost::shared_ptr<Product> product = it->product();
-            if (!within_reach(*it, point) || product->is_full(game_)) {
+            if (!within_reach(*it, point) || product->is_full(farm_game_)) {
                 ++it;
                 continue;
             }
             product->set_gathered(true);
-            if (game_) {
-                game_->add_experience(product->exp());
-                game_->events().product_harvest(it->source_vegetation().get(), product.get());
-                game_->add_item(product);
-                apply_bonuses(game_, product->bonuses());
+            if (farm_game_) {
+                farm_game_->add_experience(product->exp());
+                farm_game_->events().product_harvest(it->source_vegetation().get(), product.get());
+                farm_game_->add_item(product);
+                apply_bonuses(farm_game_, product->bonuses());
             }
             release_flying_product(*it);
             it = flying_products_.erase(it);
@@ -121,21 +123,35 @@ void Vira::click(const math::Point2<int>& point)
             ++it;
             continue;
         }
-        if (game_) {
-            game_->events().quest_item_pickup(item.get(), game_);
-            game_->add_item(item);
+        if (farm_game_) {
+            farm_game_->events().quest_item_pickup(item.get(), farm_game_->as_game());
+            farm_game_->add_item(item);
         }
         way_map_.release_object(it->first);
         it = dropped_items_.erase(it);
     }
     // A click that hit a bug does not reach the helper under it.
     if (!hit_bugs_at(point) && helper_under(point))
-        game_->helper()->click();
+        farm_game_->farm_helper()->click();
+}
+
+void Vira::add_bug(const std::string& kind, const math::Point2<int>& point) { bugs_->add_bug(kind, point); }
+
+bool Vira::bug_cursor_at(const math::Point2<int>& point)
+{
+    return manual_work_enabled_ && bugs_->bug_cursor_at(point, bug_hint_shown_);
+}
+
+bool Vira::hit_bugs_at(const math::Point2<int>& point)
+{
+    if (!manual_work_enabled_ || bugs_->bugs().empty() || farm_game_ == nullptr)
+        return false;
+    return bugs_->hit_bugs_at(point, *farm_game_);
 }
 
 bool Vira::helper_under(const math::Point2<int>& point) const
 {
-    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper == nullptr || !helper->click_ready())
         return false;
     const float dx = static_cast<float>(point.x) - helper->position().x;
@@ -147,7 +163,7 @@ bool Vira::helper_under(const math::Point2<int>& point) const
 void Vira::whistle_helper(const math::Point2<int>& point)
 {
     (void)point;
-    Helper* helper = game_ != nullptr ? game_->helper() : nullptr;
+    FarmHelper* helper = farm_game_ != nullptr ? farm_game_->farm_helper() : nullptr;
     if (helper != nullptr && helper->whistle_ready())
         helper->whistle();
 }
@@ -155,7 +171,7 @@ void Vira::whistle_helper(const math::Point2<int>& point)
 void Vira::drop_bug_items(const std::vector<std::string>& names, const math::Point2<int>& point)
 {
     for (const std::string& name : names) {
-        if (!game_ || !game_->is_bug_item_enabled(name))
+        if (!farm_game_ || !farm_game_->is_bug_item_enabled(name))
             continue;
         auto item = boost::make_shared<QuestItem>(name);
         WayMap::NodeIndex node;
@@ -247,8 +263,8 @@ void Vira::set_ridges(std::int32_t installed, std::int32_t offered)
             spare_ridges_.push_back(ridge);
         }
     }
-    if (game_)
-        game_->purge_removed_items();
+    if (farm_game_)
+        farm_game_->purge_removed_items();
 }
 
 void Vira::pour_all()
@@ -283,23 +299,23 @@ boost::shared_ptr<Obstacle> Vira::dynamic_obstacle(const std::string& name) cons
 
 void Vira::add_well()
 {
-    if (well_ || well_name_.empty() || !game_)
+    if (well_ || well_name_.empty() || !farm_game_)
         return;
-    if (const InventoryItemPtr well = game_->item_creator().create(well_name_))
-        game_->add_item(well);
+    if (const InventoryItemPtr well = farm_game_->item_prototypes().create(well_name_))
+        farm_game_->add_item(well);
 }
 
 void Vira::remove_well()
 {
-    if (well_name_.empty() || pail_name_.empty() || !well_ || !game_)
+    if (well_name_.empty() || pail_name_.empty() || !well_ || !farm_game_)
         return;
-    const InventoryItemPtr well = game_->item_creator().create(well_name_);
+    const InventoryItemPtr well = farm_game_->item_prototypes().create(well_name_);
     if (!well)
         return;
     if (hud_)
         hud_->drop_well();
     well_.reset();
-    game_->remove_items(well.get(), 1);
+    farm_game_->remove_items(well.get(), 1);
     hide_obstacle(well_name_);
     hide_obstacle(pail_name_);
 }

@@ -5,7 +5,7 @@
 #include <boost/make_shared.hpp>
 
 #include "game/items/product.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/bouquet_data.h"
 #include "game/vira/bouquet_recipe.h"
 #include "game/vira/vira.h"
@@ -92,7 +92,7 @@ void Vira::submit_bouquet(const BouquetData* order)
         return;
     kite::play_sound("data/sounds/bouquet_submited", false, true);
     const float price = static_cast<float>(bouquets_[static_cast<std::size_t>(index)].price());
-    game_->change_money(static_cast<std::int32_t>(price * game_->skills().factor("sell_goods") + 0.5f));
+    farm_game_->change_money(static_cast<std::int32_t>(price * farm_game_->skill_factor("sell_goods") + 0.5f));
     fill_bouquet_slot(index);
 }
 

@@ -4,7 +4,7 @@
 
 #include "game/items/product.h"
 #include "game/vira/vegetation.h"
-#include "game/session/game.h"
+#include "game/items/farm_game.h"
 #include "game/vira/controllers.h"
 #include "game/vira/farm_hud.h"
 #include "game/vira/ridge.h"
@@ -28,7 +28,7 @@ void Vira::update_plants(float dt)
             kite::play_sound("data/sounds/vegetation_upgrade", false, true);
             // A plant is a farm item: it is kept by this farm's own inventory.
             InventoryManager* inventory =
-                plant->is_vira_item() || !game_ ? &inventory_ : game_->inventory_manager(plant.get());
+                plant->is_vira_item() || !farm_game_ ? &inventory_ : farm_game_->inventory_manager(plant.get());
             InventoryManager::ItemGroup* group = inventory->find_group(plant->type());
             plant->set_kind(kind);
             if (group)

@@ -11,7 +11,6 @@
 #include <pugixml.hpp>
 
 #include "game/services/game_documents.h"
-#include "game/bugs/bug.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/vira/vegetation.h"
@@ -103,7 +102,7 @@ void Vira::save(io::OStream& stream, const Vira& vira)
     for (const BouquetData& order : vira.bouquets_)
         order.save(stream);
     stream.write_pod(static_cast<std::uint32_t>(vira.recipe_cursor_));
-    BugArriver::save(stream, vira.bug_arriver_);
+    vira.bugs_->write_waves(stream);
     write_inventory(stream, vira.inventory_);
     write_controllers(stream, vira.controllers_);
     stream.write_pod(static_cast<std::uint32_t>(vira.flying_products_.size()));
@@ -125,7 +124,7 @@ void Vira::save(io::OStream& stream, const Vira& vira)
     write_flag(stream, vira.well_ != nullptr);
     if (vira.well_)
         write_well(stream, *vira.well_);
-    write_bugs(stream, vira.bugs_);
+    vira.bugs_->write_bugs(stream);
     write_ridges(stream, vira.installed_ridges_);
     write_ridges(stream, vira.not_installed_ridges_);
     write_ridges(stream, vira.spare_ridges_);
@@ -159,7 +158,7 @@ void Vira::load(io::IStream& stream, Vira& vira)
             vira.bouquets_.push_back(std::move(order));
     }
     vira.recipe_cursor_ = static_cast<std::int32_t>(stream.read_pod<std::uint32_t>());
-    BugArriver::load_state(stream, vira.bug_arriver_);
+    vira.bugs_->read_waves(stream);
     read_inventory(stream, vira.inventory_);
     read_controllers(stream, vira.controllers_);
 
@@ -202,7 +201,7 @@ void Vira::load(io::IStream& stream, Vira& vira)
         read_well(stream, *vira.well_);
     }
 
-    read_bugs(stream, &vira, vira.bugs_);
+    vira.bugs_->read_bugs(stream);
     if (version < 5)
         skip_legacy_obstacles(stream);
     read_ridges(stream, vira.installed_ridges_);

@@ -8,6 +8,7 @@
 #include "appframework/fonts/system_font.h"
 #include "appframework/image/graphics.h"
 #include "game/bugs/bug.h"
+#include "game/bugs/bug_arriver.h"
 #include "game/helper/helper.h"
 #include "game/items/quest_item.h"
 #include "game/vira/vegetation.h"

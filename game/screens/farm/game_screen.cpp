@@ -6,6 +6,7 @@
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/image.h"
 #include "game/bugs/bug_animation_selecter.h"
+#include "game/bugs/bug_arriver.h"
 #include "game/vira/vegetation.h"
 #include "game/items/water.h"
 #include "game/screens/common/game_application.h"

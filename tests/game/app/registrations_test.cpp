@@ -1,13 +1,14 @@
 // What the game registers before main, in a program linked as brackenfold is (its layers whole): every factory key
 // its saved games and animation files name, the game starter the main menu asks for, the screens the game's model
-// reaches through its own hooks, the settings of both configuration stores (no layer adds one of its own), and the
-// program's log channel.
+// reaches through its own hooks, the bugs every farm holds, the settings of both configuration stores (no layer
+// adds one of its own), and the program's log channel.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "game/app/program.h"
+#include "game/bugs/bug_swarm.h"
 #include "game/session/game_session.h"
 #include "game/shop/shop_catalogue.h"
 #include "game/towns/simple_town.h"
@@ -60,6 +61,13 @@ TEST(Registrations, TheScreensTheModelOpensThroughItsHooks)
     EXPECT_TRUE(TownStatPanel::maker());
     for (const std::string& key : ShopCatalogue::keys())
         EXPECT_TRUE(ShopCatalogue::has_kind(key)) << key;
+}
+
+TEST(Registrations, EveryFarmHoldsTheBugsOfTheBugsRoom)
+{
+    using namespace oxlin::brackenfold;
+    ASSERT_TRUE(FarmBugs::maker());
+    EXPECT_NE(dynamic_cast<BugSwarm*>(FarmBugs::make(nullptr).get()), nullptr);
 }
 
 TEST(Registrations, TheTwentyFourSettingsAndNoOthersInTheirOrder)

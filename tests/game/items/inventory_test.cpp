@@ -14,6 +14,7 @@
 
 namespace inventory_test {
 
+using oxlin::brackenfold::FarmGame;
 using oxlin::brackenfold::Game;
 using oxlin::brackenfold::InventoryItem;
 using oxlin::brackenfold::InventoryItemPtr;
@@ -45,12 +46,12 @@ public:
     const char* type() const override { return type_.c_str(); }
     boost::shared_ptr<oxlin::kite::AnimationSpot> create_icon() override { return {}; }
     InventoryItemPtr clone() const override { return boost::make_shared<TestItem>(type_, name_, key_); }
-    void on_added(Game* game) override { added_to.push_back(game); }
-    void on_new_day(Game*) override { ++days; }
+    void on_added(FarmGame* game) override { added_to.push_back(game); }
+    void on_new_day(FarmGame*) override { ++days; }
     const char* unique_key() const override { return key_; }
 
     void rename(const std::string& name) { name_ = name; }
-    std::vector<Game*> added_to;
+    std::vector<FarmGame*> added_to;
     int days = 0;
 
 private:
@@ -93,7 +94,7 @@ TEST_F(Inventory, AddCountsAndTellsOnce)
     EXPECT_EQ(inv().count(water.get()), 1);
     EXPECT_EQ(notified, 1);
     EXPECT_FALSE(water->is_removed());
-    EXPECT_EQ(water->added_to, std::vector<Game*>{&game});
+    EXPECT_EQ(water->added_to, std::vector<FarmGame*>{&game});
     EXPECT_EQ(inv().find_first(water.get()), water);
     EXPECT_FALSE(inv().find_first(item("water", "water").get()));
 }

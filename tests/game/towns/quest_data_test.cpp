@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/bugs/bug_arriver.h"
 #include "game/items/product.h"
 #include "game/items/quest_item.h"
 #include "game/towns/quest_manager_testing.h"

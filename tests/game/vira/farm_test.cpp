@@ -347,7 +347,7 @@ class NewDayItem : public Water {
 public:
     explicit NewDayItem(Vira* farm) : farm_(farm) {}
     const char* type() const override { return "pass"; }
-    void on_new_day(Game*) override
+    void on_new_day(oxlin::brackenfold::FarmGame*) override
     {
         // What the pass adds is counted by the storages that follow it.
         farm_->inventory_manager().add(Water().clone());
