@@ -83,11 +83,16 @@ public:
 private:
     void mark_rectangle(const math::Point2<int>& position, const math::Dimensions2<int>& size, int delta);
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size_x_ && y < size_y_; }
-    std::int32_t& at(int x, int y) { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
     std::int32_t at(int x, int y) const { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
+    // Changes a node's counter and keeps its bit of free_bits_.
+    void add_to(int x, int y, std::int32_t delta);
 
     // Column by column: node (x, y) is counters_[x * size_y_ + y].
     std::vector<std::int32_t> counters_;
+    // Row by row, row_words_ words a row: bit x % 64 of word y * row_words_ + x / 64 is set while node (x, y) is
+    // free, so that a search's wave grows by a whole row of nodes at a time.
+    std::vector<std::uint64_t> free_bits_;
+    std::int32_t row_words_ = 0;
     std::int32_t size_x_ = 0;
     std::int32_t size_y_ = 0;
     std::int32_t node_width_ = 0;
@@ -105,8 +110,12 @@ private:
             std::int32_t step = 0;
         };
         std::vector<Node> nodes;
-        std::vector<NodeIndex> frontier;
-        std::vector<NodeIndex> next;
+        // The wave's nodes so far, its last ring and the ring it grows into, in the rows of free_bits_; and the
+        // last ring's nodes of each row spread to their left and right neighbours.
+        std::vector<std::uint64_t> reached;
+        std::vector<std::uint64_t> ring;
+        std::vector<std::uint64_t> next;
+        std::vector<std::uint64_t> spread;
         std::uint32_t stamp = 0;
         // Where the current stamp's wave started, on which grid, and whether it ran out (holds every node reachable).
         NodeIndex from;
