@@ -8,7 +8,7 @@
 // that older farm saves hold is read only to be stepped over.
 #include <cstdint>
 #include <list>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "oxlin/utils/math.h"
@@ -86,6 +86,9 @@ private:
     std::int32_t at(int x, int y) const { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
     // Changes a node's counter and keeps its bit of free_bits_.
     void add_to(int x, int y, std::int32_t delta);
+    // Grow the search's wave from `from` (its step set) until it reaches `to` or runs out; whether it reached `to`.
+    bool grow_wave(const NodeIndex& from, const NodeIndex& to) const;
+    bool grow_narrow_wave(const NodeIndex& from, const NodeIndex& to) const;
 
     // Column by column: node (x, y) is counters_[x * size_y_ + y].
     std::vector<std::int32_t> counters_;
@@ -98,8 +101,16 @@ private:
     std::int32_t node_width_ = 0;
     std::int32_t node_height_ = 0;
     std::int32_t next_object_id_ = 0;
-    // The nodes each registration raised, in the order it raised them.
-    std::map<std::int32_t, std::vector<NodeIndex>> objects_;
+    // The nodes each registration raised: a rectangle of nodes inside the map (and, when the ids have run round
+    // to one still held, the rectangles registered under it since).
+    struct Rectangle {
+        std::int32_t x0, y0, x1, y1;
+    };
+    struct Registration {
+        Rectangle first;
+        std::vector<Rectangle> more;
+    };
+    std::unordered_map<std::int32_t, Registration> objects_;
     // Counts every change of the counters, so that a search can tell the grid its last wave ran on.
     std::uint64_t version_ = 0;
     // The path search's buffers, kept between searches (a search on one map at a time, as the farm's update makes
