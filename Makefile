@@ -92,10 +92,12 @@ bench:
 	      --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(D3D_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(D3D_BENCH_JSON)
-	# The farm's update at 25 to 800 bugs: the time per bug must stay flat.
+	# The farm's update at 25 to 800 bugs: the time per bug must stay flat. Each count five times in a random order
+	# among the others and read by its median, as the pixel cases.
 	cmake --build build/bench -j $(JOBS) --target farm_bench
-	build/bench/bench/farm_bench --benchmark_min_time=0.2 --benchmark_out=$(FARM_BENCH_JSON) \
-	      --benchmark_out_format=json $(BENCH_ARGS)
+	build/bench/bench/farm_bench --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+	      --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+	      --benchmark_out=$(FARM_BENCH_JSON) --benchmark_out_format=json $(BENCH_ARGS)
 	@tools/bench-table $(FARM_BENCH_JSON)
 	# The game's start-up against a bare SDL2 program, and its peak memory (builds the program and its data).
 	cmake --build build/bench -j $(JOBS) --target game_bench

@@ -1,99 +1,99 @@
-// The farm's bugs walking: what one update of the farm costs per bug as their number grows (25, 100, 400, 800).
-// Each bug's update is dominated by its path search, so the case is the farm's own grid (800 x 600 pixels in
-// nodes of 25 x 15, with six ridge-sized obstacles) and its bugs, each holding its square on the grid: in one
-// update every bug gives its square back, looks for a path to a random free node right of the eight leftmost
-// columns (up to 20 tries, as a wandering bug does), and takes the square of its path's next node. Positions and
-// goals come from a seeded generator, so every run does the same work.
+// The farm's bugs walking: what one update of the farm's bugs costs per bug as their number grows (25, 100, 400,
+// 800), in the game's own code: a farm of the first location (its three ridges, unplanted, so that every bug
+// wanders), its bugs made and updated as the farm makes and updates them, each walking its path on the farm's grid
+// and, at its path's end or when another bug steps into its way, looking for a new one (up to 20 goals). Bugs start
+// on free nodes drawn from a seeded generator and the game's generator is seeded too, so every run does the same
+// work.
 //
 // The update is linear in the bugs when the time per bug does not grow with them; tools/bench-table prints the
-// time per bug at each count, the share of walkers that found a path, and the ratio of the time per bug at 400
-// bugs to that at 25 beside its goal (1.5). At 800 the field is so crowded that most goals are walled in.
+// time per bug at each count, how many walkers looked for a path and the share of them that found one, and the
+// ratio of the time per bug at 400 bugs to that at 25 beside its goal (1.5). At 800 the field is so crowded that
+// many goals are walled in.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "game/vira/way_map.h"
+#include "tests/game/bugs/bug_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
+using oxlin::brackenfold::Bug;
 using oxlin::brackenfold::WayMap;
 
-constexpr int field_w = 800, field_h = 600, node_w = 25, node_h = 15;
+// The first location's ridges as the game's data lays them out.
+const char* const location_1_ridges = R"(<locations><location_1><vira><ridges><at_start ridges_count="3">
+<ridge_1 position="250; 250" dimensions="64; 40"/><ridge_2 position="350; 250" dimensions="64; 40"/>
+<ridge_3 position="450; 250" dimensions="64; 40"/></at_start></ridges></vira></location_1></locations>)";
 
-struct Farm {
-    WayMap map;
-    struct Walker {
-        WayMap::NodeIndex at;
-        int square = -1;
-    };
-    std::vector<Walker> walkers;
-    std::mt19937 random{94};
-    WayMap::Path path;
+// The folder of this run, which the farms' data folders are made in (the test programs' entry makes it for them).
+struct RunFolders {
+    RunFolders() { ox_test::prepare_run_folders(); }
+    ~RunFolders() { ox_test::remove_run_folders(); }
+};
 
+// The bug tests' data folder and farm, used here outside a test.
+class Farm : public bug_test::BugField {
+public:
     explicit Farm(int bugs)
     {
-        map.init(field_w, field_h, node_w, node_h);
-        // Ridges as the farm lays them out: two rows of three.
-        for (int row = 0; row < 2; ++row)
-            for (int col = 0; col < 3; ++col)
-                map.occupy({260 + col * 170, 150 + row * 220}, {120, 60});
-        while (static_cast<int>(walkers.size()) < bugs) {
-            const WayMap::NodeIndex n(random_column(0), random_row());
-            if (!map.is_free(n))
+        SetUp();
+        start(location_1_ridges);
+        const WayMap& map = farm_->way_map();
+        std::mt19937 random(94);
+        while (static_cast<int>(farm_->bugs().size()) < bugs) {
+            const int x = static_cast<int>(random() % static_cast<unsigned>(map.size_x()));
+            const int y = static_cast<int>(random() % static_cast<unsigned>(map.size_y()));
+            if (!map.is_free(x, y))
                 continue;
-            const auto p = map.node_position(n.x, n.y);
-            walkers.push_back({n, map.add_object(p, 1)});
+            const auto p = map.node_position(x, y);
+            add("beetle", static_cast<float>(p.x), static_cast<float>(p.y));
         }
     }
+    ~Farm() override { TearDown(); }
+    Farm(const Farm&) = delete;
+    Farm& operator=(const Farm&) = delete;
 
-    int random_column(int from)
+    // One update of every bug, as the farm's update makes it (a frame at 60 per second); counts the walkers that
+    // stood without a path before their update and those of them that had one after it.
+    void update(long& looked, long& found)
     {
-        return from + static_cast<int>(random() % static_cast<unsigned>(map.size_x() - from));
-    }
-    int random_row() { return static_cast<int>(random() % static_cast<unsigned>(map.size_y())); }
-
-    // One update of every bug; the number of paths found.
-    int update()
-    {
-        int found = 0;
-        for (Walker& w : walkers) {
-            map.release_object(w.square);
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                const WayMap::NodeIndex goal(random_column(8), random_row());
-                if (map.is_free(goal) && WayMap::find_path(path, map, w.at, goal)) {
-                    ++found;
-                    // The walk's next node (the path holds its start first).
-                    if (path.size() > 1)
-                        w.at = *std::next(path.begin());
-                    break;
-                }
+        for (const boost::shared_ptr<Bug>& bug : farm_->bugs()) {
+            const bool searches = bug->walker().path().empty();
+            bug->update(1.0f / 60.0f);
+            if (searches) {
+                ++looked;
+                found += bug->walker().path().empty() ? 0 : 1;
             }
-            const auto p = map.node_position(w.at.x, w.at.y);
-            w.square = map.add_object(p, 1);
         }
-        return found;
     }
+
+private:
+    void TestBody() override {}
 };
 
 void farm_update(benchmark::State& state, int bugs)
 {
+    static const RunFolders folders;
     Farm farm(bugs);
-    int found = 0;
+    long looked = 0, found = 0;
     for (auto _ : state) {
-        found += farm.update();
+        farm.update(looked, found);
         benchmark::ClobberMemory();
     }
-    if (found == 0) {
-        state.SkipWithError("no bug found a path: the case measures nothing");
+    if (looked == 0) {
+        state.SkipWithError("no bug looked for a path: the case measures walking alone");
         return;
     }
     state.SetItemsProcessed(state.iterations() * bugs);
     // Items are bugs updated: their rate gives the time per bug.
     state.counters["bugs"] = bugs;
-    // A crowd in which walkers find no path measures failed searches, not walks: the share that found one is printed.
-    state.counters["found_percent"] = 100.0 * found / (static_cast<double>(state.iterations()) * bugs);
+    // Walkers in a crowd that find no path measure failed searches, not walks: how many looked and the share that
+    // found one are printed.
+    state.counters["looked_per_update"] = static_cast<double>(looked) / static_cast<double>(state.iterations());
+    state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(looked);
 }
 
 const bool registered = [] {

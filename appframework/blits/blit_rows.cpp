@@ -16,6 +16,12 @@ void stretch_opaque_from(std::uint32_t* d, const std::uint32_t* p, int from, int
         d[j] = blit::stretch_opaque(d[j], p[j]);
 }
 
+void gather_from(std::uint32_t* out, const std::uint32_t* source_row, const int* column, int from, int w)
+{
+    for (int j = from; j < w; ++j)
+        out[j] = source_row[column[j]];
+}
+
 #if defined(__SSE2__)
 #define OX_BLIT_ROWS_SSE2 1
 
@@ -67,6 +73,22 @@ __attribute__((target("avx2"))) void stretch_opaque_avx2(std::uint32_t* d, const
     _mm256_zeroupper();
     stretch_opaque_sse2(d + j, p + j, w - j);
 }
+
+// Eight source pixels loaded from the first column of each eight, put in their columns' places by one permutation;
+// an eight whose load would pass the source row's end, and what follows it, pixel by pixel.
+__attribute__((target("avx2"))) void gather_repeating_avx2(std::uint32_t* out, const std::uint32_t* source_row,
+                                                           int source_width, const int* column, int w)
+{
+    const __m256i offsets =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(column)), _mm256_set1_epi32(column[0]));
+    int j = 0;
+    for (; j + 8 <= w && column[j] + 8 <= source_width; j += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_row + column[j]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_permutevar8x32_epi32(pixels, offsets));
+    }
+    _mm256_zeroupper();
+    gather_from(out, source_row, column, j, w);
+}
 #endif
 #endif
 
@@ -100,11 +122,51 @@ void stretch_opaque_row_vector(std::uint32_t* d, const std::uint32_t* p, int w)
 #endif
 }
 
+void gather_repeating_row_plain(std::uint32_t* out, const std::uint32_t* source_row, int source_width,
+                                const int* column, int w)
+{
+    (void)source_width;
+    gather_from(out, source_row, column, 0, w);
+}
+
+void gather_repeating_row_vector(std::uint32_t* out, const std::uint32_t* source_row, int source_width,
+                                 const int* column, int w)
+{
+#if defined(OX_BLIT_ROWS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && w >= 8) {
+        gather_repeating_avx2(out, source_row, source_width, column, w);
+        return;
+    }
+#endif
+    gather_repeating_row_plain(out, source_row, source_width, column, w);
+}
+
 } // namespace testing
 
 void blit::stretch_opaque_row(std::uint32_t* d, const std::uint32_t* p, int w)
 {
     testing::stretch_opaque_row_vector(d, p, w);
+}
+
+bool blit::columns_repeat_by_eight(const int* column, int w)
+{
+    if (w < 16)
+        return false;
+    for (int j = 1; j < 8; ++j)
+        if (column[j] < column[0] || column[j] - column[0] >= 8)
+            return false;
+    const int advance = column[8] - column[0];
+    for (int j = 8; j < w; ++j)
+        if (column[j] != column[j - 8] + advance)
+            return false;
+    return true;
+}
+
+void blit::gather_repeating_row(std::uint32_t* out, const std::uint32_t* source_row, int source_width,
+                                const int* column, int w)
+{
+    testing::gather_repeating_row_vector(out, source_row, source_width, column, w);
 }
 
 } // namespace Kite

@@ -19,4 +19,14 @@ inline std::uint32_t stretch_opaque(std::uint32_t d, std::uint32_t p)
 // stretch_opaque of each of w source pixels at p over the destination pixels at d. The rows must not overlap.
 void stretch_opaque_row(std::uint32_t* d, const std::uint32_t* p, int w);
 
+// Whether a stretch's source columns repeat every eight destination columns with one advance (a ratio of whole
+// numbers over eight, as 5:8): column[j + 8] == column[j] + a for every j, and each column lies less than eight past
+// the first of its eight. Such a row is gathered eight pixels at a time.
+bool columns_repeat_by_eight(const int* column, int w);
+
+// out[j] = source_row[column[j]] for the w columns of a row whose columns repeat by eight (above); the source row
+// holds source_width pixels.
+void gather_repeating_row(std::uint32_t* out, const std::uint32_t* source_row, int source_width, const int* column,
+                          int w);
+
 } // namespace Kite::blit

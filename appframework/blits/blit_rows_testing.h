@@ -9,5 +9,9 @@ namespace Kite::testing {
 void stretch_opaque_row_plain(std::uint32_t* d, const std::uint32_t* p, int w);
 void stretch_opaque_row_sse2(std::uint32_t* d, const std::uint32_t* p, int w);
 void stretch_opaque_row_vector(std::uint32_t* d, const std::uint32_t* p, int w);
+void gather_repeating_row_plain(std::uint32_t* out, const std::uint32_t* source_row, int source_width,
+                                const int* column, int w);
+void gather_repeating_row_vector(std::uint32_t* out, const std::uint32_t* source_row, int source_width,
+                                 const int* column, int w);
 
 } // namespace Kite::testing

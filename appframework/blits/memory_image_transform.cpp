@@ -399,6 +399,7 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
         const int width = c.width;
         std::uint32_t* const cached = line.data();
         const int* const column = columns.data();
+        const bool repeating = blit::columns_repeat_by_eight(column, width);
         int line_row = -1;
         bool line_opaque = false;
         for (int i = 0; i < c.height; ++i) {
@@ -407,6 +408,8 @@ void MemoryImage::fast_stretch(MemoryImage* src, const Rect& c, double sx, doubl
                 const std::size_t source_row = static_cast<std::size_t>(ty) * static_cast<std::size_t>(sp.width);
                 if (sp.palettized())
                     gather(cached, sp.indices + source_row, sp.palette, column, width);
+                else if (repeating)
+                    blit::gather_repeating_row(cached, sp.bits + source_row, sp.width, column, width);
                 else
                     gather(cached, sp.bits + source_row, column, width);
                 // Its own pass, so that it runs several pixels at a time.

@@ -1,15 +1,20 @@
 #include "game/vira/bouquet_data.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "appframework/base/color.h"
 #include "appframework/image/graphics.h"
 #include "appframework/image/image.h"
+#include "appframework/pak/damaged_data.h"
 #include "game/services/common_param.h"
 #include "game/vira/bouquet_data_testing.h"
 #include "oxlin/io/boost_registry.h"
+#include "kite_base/properties/property_manager_selecter.h"
+#include "oxlin/core/log.h"
 #include "oxlin/io/stream.h"
 #include "oxlin_kite/gui/skins/skin.h"
 
@@ -31,6 +36,24 @@ std::uint32_t read_count(io::IStream& stream)
     if (count == 0xFFFFFFFEu)
         stream.read(&count, sizeof(count));
     return count;
+}
+
+// The flowers' prices times the common price factor, rounded as the game always has (in single precision, a half
+// added and the fraction dropped); a factor that takes it past an int (or is no number) is damaged game data, which
+// the player mends by reinstalling, never a damaged save that reads the order.
+std::int32_t bouquet_price(std::int64_t sum, float factor)
+{
+    const float price = static_cast<float>(sum) * factor + 0.5f;
+    if (!(price >= -2147483648.0f && price < 2147483648.0f)) {
+        const kite::KitePropertyManager* properties = kite::lang_properties();
+        const std::string message = Kite::damaged_document_message(
+            properties ? properties->file_name() : std::string("the common properties"),
+            "the bouquet price factor " + std::to_string(factor) + " makes a bouquet of flowers worth " +
+                std::to_string(sum) + " cost more than a price can hold");
+        error_log << message << std::endl;
+        throw Kite::DamagedGameData(message);
+    }
+    return static_cast<std::int32_t>(price);
 }
 
 void write_items(io::OStream& stream, const std::vector<BouquetItemPtr>& items)
@@ -88,7 +111,7 @@ void Vira::BouquetData::arrange()
     const std::vector<math::Point2<int>>& points = bouquet_layout(item_count());
     int width = 0;
     int height = 0;
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         BouquetItem& item = *items_[i];
         item.position = points[i];
@@ -100,7 +123,7 @@ void Vira::BouquetData::arrange()
         sum += item.price();
     }
     size_ = math::Dimensions2<int>(width, height);
-    price_ = static_cast<std::int32_t>(static_cast<float>(sum) * CommonParam::instance().bouquet_price_k() + 0.5f);
+    price_ = bouquet_price(sum, CommonParam::instance().bouquet_price_k());
 }
 
 math::Point2<int> Vira::BouquetData::slot_position(int i) const

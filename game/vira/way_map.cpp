@@ -1,6 +1,7 @@
 #include "game/vira/way_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,8 @@ void WayMap::init(int width, int height, int node_width, int node_height)
     // Registrations of the old grid point at nodes that may no longer exist: a new id 0 must start a fresh list.
     objects_.clear();
     counters_.clear();
+    free_bits_.clear();
+    row_words_ = 0;
     node_width_ = node_width;
     node_height_ = node_height;
     size_x_ = 0;
@@ -53,6 +56,20 @@ void WayMap::init(int width, int height, int node_width, int node_height)
     size_x_ = width / node_width + 1;
     size_y_ = height / node_height + 1;
     counters_.assign(static_cast<std::size_t>(size_x_) * static_cast<std::size_t>(size_y_), 0);
+    row_words_ = (size_x_ + 63) / 64;
+    free_bits_.assign(static_cast<std::size_t>(row_words_) * static_cast<std::size_t>(size_y_), 0);
+    for (int y = 0; y < size_y_; ++y)
+        for (int x = 0; x < size_x_; ++x)
+            free_bits_[static_cast<std::size_t>(y) * row_words_ + x / 64] |= std::uint64_t{1} << (x % 64);
+}
+
+void WayMap::add_to(int x, int y, std::int32_t delta)
+{
+    std::int32_t& counter = counters_[static_cast<std::size_t>(x) * size_y_ + y];
+    counter += delta;
+    std::uint64_t& word = free_bits_[static_cast<std::size_t>(y) * row_words_ + x / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+    word = counter == 0 ? word | bit : word & ~bit;
 }
 
 WayMap::NodeIndex WayMap::node_at(int x, int y) const
@@ -106,7 +123,7 @@ void WayMap::mark_rectangle(const math::Point2<int>& position, const math::Dimen
     const std::int64_t r1 = std::min<std::int64_t>(size_y_ - 1, bottom / node_height_);
     for (std::int64_t i = c0; i <= c1; ++i)
         for (std::int64_t j = r0; j <= r1; ++j)
-            at(static_cast<int>(i), static_cast<int>(j)) += delta;
+            add_to(static_cast<int>(i), static_cast<int>(j), delta);
 }
 
 void WayMap::occupy(const math::Point2<int>& position, const math::Dimensions2<int>& size)
@@ -133,13 +150,14 @@ int WayMap::add_object(const math::Point2<int>& point, int radius)
     const std::int64_t y0 = std::max<std::int64_t>(0, centre.y - r);
     const std::int64_t y1 = std::min<std::int64_t>(size_y_ - 1, centre.y + r);
     ++version_;
-    std::vector<NodeIndex>& nodes = objects_[next_object_id_];
-    for (std::int64_t i = x0; i <= x1; ++i) {
-        for (std::int64_t j = y0; j <= y1; ++j) {
-            at(static_cast<int>(i), static_cast<int>(j)) += 1;
-            nodes.emplace_back(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
-        }
-    }
+    const Rectangle nodes{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
+                          static_cast<std::int32_t>(y1)};
+    for (std::int32_t i = nodes.x0; i <= nodes.x1; ++i)
+        for (std::int32_t j = nodes.y0; j <= nodes.y1; ++j)
+            add_to(i, j, 1);
+    const auto [entry, added] = objects_.try_emplace(next_object_id_, Registration{nodes, {}});
+    if (!added)
+        entry->second.more.push_back(nodes);
     const int id = next_object_id_;
     // Ids run up in unsigned arithmetic, so a very long run wraps instead of overflowing.
     next_object_id_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_object_id_) + 1u);
@@ -152,9 +170,14 @@ void WayMap::release_object(int id)
     if (entry == objects_.end())
         return;
     ++version_;
-    for (const NodeIndex& node : entry->second)
-        if (inside(node.x, node.y))
-            at(node.x, node.y) -= 1;
+    const auto release_nodes = [this](const Rectangle& nodes) {
+        for (std::int32_t i = nodes.x0; i <= nodes.x1; ++i)
+            for (std::int32_t j = nodes.y0; j <= nodes.y1; ++j)
+                add_to(i, j, -1);
+    };
+    release_nodes(entry->second.first);
+    for (const Rectangle& nodes : entry->second.more)
+        release_nodes(nodes);
     objects_.erase(entry);
 }
 
@@ -166,7 +189,7 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
 
     // Steps of the wave, column by column as the counters; a node the wave has not come to this search (its stamp
     // is another search's) reads 0. The buffers stay with the map, so a search neither allocates nor clears a
-    // whole grid, however near its goal.
+    // whole grid of steps, however near its goal (its rows of bits are a word or so each).
     Search& search = map.search_;
     // A walker tries goal after goal from where it stands (a wandering bug up to 20), on a grid nothing changes
     // meanwhile: once one search from here has run its wave out without reaching its goal, that wave holds every
@@ -199,34 +222,13 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     bool reached = from == to || (whole_wave && step_at(to.x, to.y) != 0);
     if (whole_wave && !reached)
         return false;
-    std::vector<NodeIndex>& frontier = search.frontier;
-    std::vector<NodeIndex>& next = search.next;
     if (!whole_wave) {
         set_step(from.x, from.y, 1);
-        frontier.assign(1, from);
         search.from = from;
         search.version = map.version_;
-    } else {
-        frontier.clear();
     }
-    while (!frontier.empty() && !reached) {
-        next.clear();
-        for (const NodeIndex& node : frontier) {
-            const std::int32_t step = step_at(node.x, node.y);
-            for (int k = 0; k < 8; ++k) {
-                const int x = node.x + neighbour_dx[k];
-                const int y = node.y + neighbour_dy[k];
-                if (!map.is_free(x, y) || step_at(x, y) != 0)
-                    continue;
-                set_step(x, y, step + 1);
-                next.emplace_back(x, y);
-                reached = reached || (x == to.x && y == to.y);
-            }
-            if (reached)
-                break;
-        }
-        frontier.swap(next);
-    }
+    if (!whole_wave && !reached)
+        reached = map.row_words_ == 1 ? map.grow_narrow_wave(from, to) : map.grow_wave(from, to);
     // A wave stopped at its goal may leave nodes unreached that another goal needs.
     search.whole_wave = whole_wave || !reached;
 
@@ -251,6 +253,134 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
         }
     }
     return !path.empty();
+}
+
+// The wave grows a ring at a time over whole rows: a ring's nodes spread to their left and right neighbours, each
+// row of the next ring is what the spread rows above, at and below it reach of the free nodes not reached yet, and
+// every node of a ring has the ring's step. A node's step is its distance from `from` however the wave is grown, so
+// the walk back finds the path a node-by-node wave gives.
+bool WayMap::grow_wave(const NodeIndex& from, const NodeIndex& to) const
+{
+    Search& search = search_;
+    const std::uint32_t stamp = search.stamp;
+    const int words = row_words_;
+    const std::size_t cells = free_bits_.size();
+    const auto set_step = [&](int x, int y, std::int32_t step) {
+        search.nodes[static_cast<std::size_t>(x) * size_y_ + y] = {stamp, step};
+    };
+    bool reached = false;
+    search.reached.assign(cells, 0);
+    search.ring.assign(cells, 0);
+    search.next.assign(cells, 0);
+    search.spread.assign(cells, 0);
+    const std::size_t from_word = static_cast<std::size_t>(from.y) * words + from.x / 64;
+    const std::uint64_t from_bit = std::uint64_t{1} << (from.x % 64);
+    search.reached[from_word] = from_bit;
+    search.ring[from_word] = from_bit;
+    const std::size_t to_word = static_cast<std::size_t>(to.y) * words + to.x / 64;
+    const std::uint64_t to_bit = std::uint64_t{1} << (to.x % 64);
+    int top = from.y, bottom = from.y;
+    std::int32_t step = 1;
+    while (top <= bottom && !reached) {
+        ++step;
+        for (int y = top; y <= bottom; ++y) {
+            const std::uint64_t* ring = &search.ring[static_cast<std::size_t>(y) * words];
+            std::uint64_t* spread = &search.spread[static_cast<std::size_t>(y) * words];
+            for (int w = 0; w < words; ++w) {
+                const std::uint64_t left = w > 0 ? ring[w - 1] >> 63 : 0;
+                const std::uint64_t right = w + 1 < words ? ring[w + 1] << 63 : 0;
+                spread[w] = ring[w] | (ring[w] << 1) | left | (ring[w] >> 1) | right;
+            }
+        }
+        const int first = std::max(0, top - 1), last = std::min(size_y_ - 1, bottom + 1);
+        int new_top = last + 1, new_bottom = first - 1;
+        for (int y = first; y <= last; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * words;
+            bool any = false;
+            for (int w = 0; w < words; ++w) {
+                std::uint64_t around = 0;
+                if (y - 1 >= top && y - 1 <= bottom)
+                    around |= search.spread[row - words + w];
+                if (y >= top && y <= bottom)
+                    around |= search.spread[row + w];
+                if (y + 1 >= top && y + 1 <= bottom)
+                    around |= search.spread[row + words + w];
+                std::uint64_t fresh = around & free_bits_[row + w] & ~search.reached[row + w];
+                search.next[row + w] = fresh;
+                if (fresh == 0)
+                    continue;
+                any = true;
+                search.reached[row + w] |= fresh;
+                for (; fresh != 0; fresh &= fresh - 1)
+                    set_step(w * 64 + std::countr_zero(fresh), y, step);
+            }
+            if (any) {
+                new_top = std::min(new_top, y);
+                new_bottom = std::max(new_bottom, y);
+            }
+        }
+        reached = (search.next[to_word] & to_bit) != 0;
+        // The old ring's rows are cleared before the new one takes their place.
+        for (int y = top; y <= bottom; ++y)
+            std::fill_n(search.ring.begin() + static_cast<std::ptrdiff_t>(y) * words, words, 0);
+        for (int y = new_top; y <= new_bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * words;
+            std::copy_n(search.next.begin() + static_cast<std::ptrdiff_t>(row), words,
+                        search.ring.begin() + static_cast<std::ptrdiff_t>(row));
+        }
+        top = new_top;
+        bottom = new_bottom;
+    }
+    return reached;
+}
+
+// A field of at most 64 columns (the farm's): a row is one word, and each ring is grown in place, row after row,
+// from the spread of the last ring's rows above, at and below.
+bool WayMap::grow_narrow_wave(const NodeIndex& from, const NodeIndex& to) const
+{
+    Search& search = search_;
+    const std::uint32_t stamp = search.stamp;
+    const std::size_t cells = free_bits_.size();
+    const auto set_step = [&](int x, int y, std::int32_t step) {
+        search.nodes[static_cast<std::size_t>(x) * size_y_ + y] = {stamp, step};
+    };
+    bool reached = false;
+    search.reached.assign(cells, 0);
+    search.ring.assign(cells, 0);
+    std::uint64_t* const reached_rows = search.reached.data();
+    std::uint64_t* const ring = search.ring.data();
+    const std::uint64_t* const free_rows = free_bits_.data();
+    const auto spread_of = [](std::uint64_t row) { return row | (row << 1) | (row >> 1); };
+    reached_rows[from.y] = ring[from.y] = std::uint64_t{1} << from.x;
+    const std::uint64_t to_bit = std::uint64_t{1} << to.x;
+    int top = from.y, bottom = from.y;
+    std::int32_t step = 1;
+    while (top <= bottom && !reached) {
+        ++step;
+        const int first = std::max(0, top - 1), last = std::min(size_y_ - 1, bottom + 1);
+        int new_top = last + 1, new_bottom = first - 1;
+        std::uint64_t above = 0;
+        std::uint64_t here = spread_of(ring[first]);
+        for (int y = first; y <= last; ++y) {
+            const std::uint64_t below = y < last ? spread_of(ring[y + 1]) : 0;
+            std::uint64_t fresh = (above | here | below) & free_rows[y] & ~reached_rows[y];
+            ring[y] = fresh;
+            above = here;
+            here = below;
+            if (fresh == 0)
+                continue;
+            reached_rows[y] |= fresh;
+            new_top = std::min(new_top, y);
+            new_bottom = y;
+            if (y == to.y && (fresh & to_bit) != 0)
+                reached = true;
+            for (; fresh != 0; fresh &= fresh - 1)
+                set_step(std::countr_zero(fresh), y, step);
+        }
+        top = new_top;
+        bottom = new_bottom;
+    }
+    return reached;
 }
 
 bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found)

@@ -8,7 +8,7 @@
 // that older farm saves hold is read only to be stepped over.
 #include <cstdint>
 #include <list>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "oxlin/utils/math.h"
@@ -83,18 +83,34 @@ public:
 private:
     void mark_rectangle(const math::Point2<int>& position, const math::Dimensions2<int>& size, int delta);
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < size_x_ && y < size_y_; }
-    std::int32_t& at(int x, int y) { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
     std::int32_t at(int x, int y) const { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
+    // Changes a node's counter and keeps its bit of free_bits_.
+    void add_to(int x, int y, std::int32_t delta);
+    // Grow the search's wave from `from` (its step set) until it reaches `to` or runs out; whether it reached `to`.
+    bool grow_wave(const NodeIndex& from, const NodeIndex& to) const;
+    bool grow_narrow_wave(const NodeIndex& from, const NodeIndex& to) const;
 
     // Column by column: node (x, y) is counters_[x * size_y_ + y].
     std::vector<std::int32_t> counters_;
+    // Row by row, row_words_ words a row: bit x % 64 of word y * row_words_ + x / 64 is set while node (x, y) is
+    // free, so that a search's wave grows by a whole row of nodes at a time.
+    std::vector<std::uint64_t> free_bits_;
+    std::int32_t row_words_ = 0;
     std::int32_t size_x_ = 0;
     std::int32_t size_y_ = 0;
     std::int32_t node_width_ = 0;
     std::int32_t node_height_ = 0;
     std::int32_t next_object_id_ = 0;
-    // The nodes each registration raised, in the order it raised them.
-    std::map<std::int32_t, std::vector<NodeIndex>> objects_;
+    // The nodes each registration raised: a rectangle of nodes inside the map (and, when the ids have run round
+    // to one still held, the rectangles registered under it since).
+    struct Rectangle {
+        std::int32_t x0, y0, x1, y1;
+    };
+    struct Registration {
+        Rectangle first;
+        std::vector<Rectangle> more;
+    };
+    std::unordered_map<std::int32_t, Registration> objects_;
     // Counts every change of the counters, so that a search can tell the grid its last wave ran on.
     std::uint64_t version_ = 0;
     // The path search's buffers, kept between searches (a search on one map at a time, as the farm's update makes
@@ -105,8 +121,12 @@ private:
             std::int32_t step = 0;
         };
         std::vector<Node> nodes;
-        std::vector<NodeIndex> frontier;
-        std::vector<NodeIndex> next;
+        // The wave's nodes so far, its last ring and the ring it grows into, in the rows of free_bits_; and the
+        // last ring's nodes of each row spread to their left and right neighbours.
+        std::vector<std::uint64_t> reached;
+        std::vector<std::uint64_t> ring;
+        std::vector<std::uint64_t> next;
+        std::vector<std::uint64_t> spread;
         std::uint32_t stamp = 0;
         // Where the current stamp's wave started, on which grid, and whether it ran out (holds every node reachable).
         NodeIndex from;

@@ -2,8 +2,10 @@
 // on rows wide enough for the vector loops, clipped and offset, against a stretch worked out pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "appframework/blits/blit_rows.h"
 #include "appframework/blits/blit_rows_testing.h"
 #include "tests/appframework/blits/blit_support.h"
 
@@ -65,6 +67,40 @@ TEST(StretchRows, EveryLengthAndAlignmentWritesExactlyItsPixels)
                     const int j = i - 1 - offset;
                     const std::uint32_t want = j >= 0 && j < w ? opaque_over(before[i], src[offset + j]) : before[i];
                     ASSERT_EQ(dst[i], want) << f.what << ", width " << w << ", offset " << offset << ", pixel " << i;
+                }
+            }
+}
+
+// Rows of columns that repeat by eight, gathered eight at a time, against the source pixel of each column; the
+// source rows end where the last column needs them to, so that the last eights are taken one by one.
+TEST(StretchRows, RepeatingColumnsGatherTheirSourcePixels)
+{
+    const struct {
+        int source, dest; // source columns over destination columns, every eight
+        bool repeats;
+    } ratios[] = {{5, 8, true}, {1, 8, true}, {4, 8, true}, {7, 8, true}, {8, 8, true}, {3, 5, false}};
+    for (const auto& ratio : ratios)
+        for (int start : {0, 3})
+            for (int w : {16, 17, 40, 64, 71}) {
+                std::vector<int> column(static_cast<std::size_t>(w));
+                for (int j = 0; j < w; ++j)
+                    column[j] = start + j * ratio.source / ratio.dest;
+                const int source_width = column[w - 1] + 1;
+                std::vector<std::uint32_t> source(static_cast<std::size_t>(source_width));
+                for (int i = 0; i < source_width; ++i)
+                    source[i] = std::uint32_t(i + 1) * 2654435761u;
+                SCOPED_TRACE(std::to_string(ratio.source) + ":" + std::to_string(ratio.dest) + " from " +
+                             std::to_string(start) + ", width " + std::to_string(w));
+                ASSERT_EQ(Kite::blit::columns_repeat_by_eight(column.data(), w), ratio.repeats && w >= 16);
+                if (!ratio.repeats)
+                    continue;
+                for (auto gather :
+                     {Kite::testing::gather_repeating_row_plain, Kite::testing::gather_repeating_row_vector}) {
+                    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) + 1, 0xDEADBEEFu);
+                    gather(out.data(), source.data(), source_width, column.data(), w);
+                    for (int j = 0; j < w; ++j)
+                        ASSERT_EQ(out[j], source[column[j]]) << "column " << j;
+                    EXPECT_EQ(out[w], 0xDEADBEEFu) << "written past the row";
                 }
             }
 }

@@ -8,6 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "appframework/pak/damaged_data.h"
 #include "game/screens/shop/bouquet_items.h"
 #include "oxlin/io/factory.h"
 #include "platform/win32/crt.h"
@@ -271,6 +272,36 @@ TEST_F(BouquetModel, PlacingConsumesTheProductAndTheLastSlotCompletesTheOrder)
     EXPECT_EQ(stored_count("rose"), 0);
     (void)t;
     (void)r2;
+}
+
+// A farm without bouquet orders, on a language file whose bouquet price factor takes a bouquet past an int.
+class BouquetPriceFactor : public bouquet_test::Bouquets {
+protected:
+    std::string common_properties() override { return std::string(); }
+    std::string lang_properties() override { return R"(<common bouquet_price_k="3e9"/>)"; }
+};
+
+TEST_F(BouquetPriceFactor, APricePastAnIntIsDamagedDataAlsoWhenASavedOrderIsRead)
+{
+    Vira::BouquetData order;
+    for (const char* name : {"p_romashka_1", "rose", "tulip"}) {
+        auto product = boost::make_shared<oxlin::brackenfold::Product>();
+        product->set_kind(name);
+        order.add_item(boost::make_shared<ProductBouquetItem>(product));
+    }
+    const std::string saved = record_of(order);
+    try {
+        order.arrange();
+        ADD_FAILURE() << "a price of 60 x 3e9 was taken";
+    } catch (const Kite::DamagedGameData& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("properties_en.xml"), std::string::npos) << text;
+        EXPECT_NE(text.find("bouquet price factor"), std::string::npos) << text;
+    }
+    // Read back from a saved game, the order is laid out again: the fault stays the data's, not the save's.
+    field_test::Input in(saved);
+    Vira::BouquetData loaded;
+    EXPECT_THROW(loaded.load(in.stream), Kite::DamagedGameData);
 }
 
 } // namespace

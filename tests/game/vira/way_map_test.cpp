@@ -331,32 +331,40 @@ Path walked_back(const WayMap& map, const Node& from, const Node& to)
 TEST(WayMapPath, SearchesOnOneMapWalkTheWholeWavesPathWhileTheMapChanges)
 {
     // One map for every search, as a farm has: the buffers of the searches before (and goals near and far, where a
-    // search may stop early) must not change which path is taken, nor may marks made between searches.
-    std::mt19937 random(7);
-    WayMap map;
-    map.init(23, 17, 1, 1);
-    for (int x = 0; x < map.size_x(); ++x)
-        for (int y = 0; y < map.size_y(); ++y)
-            if (random() % 100 < 25)
-                map.occupy(Point2<int>(x, y), Dimensions2<int>(0, 0));
-    int found_paths = 0;
-    for (int search = 0; search < 300; ++search) {
-        const Point2<int> block(static_cast<int>(random() % map.size_x()), static_cast<int>(random() % map.size_y()));
-        if (search % 2)
-            map.occupy(block, Dimensions2<int>(0, 0));
-        else if (map.counter(block.x, block.y) > 0)
-            map.release(block, Dimensions2<int>(0, 0));
-        const Node from(random() % map.size_x(), random() % map.size_y());
-        const Node to = search % 3 ? Node(random() % map.size_x(), random() % map.size_y())
-                                   : Node(std::min(from.x + 1, map.size_x() - 1), from.y);
-        Path path;
-        const bool found = WayMap::find_path(path, map, from, to);
-        const Path expected = walked_back(map, from, to);
-        ASSERT_EQ(found, !expected.empty()) << search;
-        ASSERT_EQ(text(path), text(expected)) << search;
-        found_paths += found ? 1 : 0;
+    // search may stop early) must not change which path is taken, nor may marks made between searches. The wave
+    // grows over rows of 64 nodes to a word: grids narrower than a word, of exactly one, and of several words whose
+    // paths cross from word to word.
+    const struct {
+        int width, height, searches; // a node a pixel: width + 1 columns
+    } grids[] = {{23, 17, 300}, {63, 8, 150}, {64, 8, 150}, {149, 11, 150}};
+    for (const auto& grid : grids) {
+        std::mt19937 random(7);
+        WayMap map;
+        map.init(grid.width, grid.height, 1, 1);
+        for (int x = 0; x < map.size_x(); ++x)
+            for (int y = 0; y < map.size_y(); ++y)
+                if (random() % 100 < 25)
+                    map.occupy(Point2<int>(x, y), Dimensions2<int>(0, 0));
+        int found_paths = 0;
+        for (int search = 0; search < grid.searches; ++search) {
+            const Point2<int> block(static_cast<int>(random() % map.size_x()),
+                                    static_cast<int>(random() % map.size_y()));
+            if (search % 2)
+                map.occupy(block, Dimensions2<int>(0, 0));
+            else if (map.counter(block.x, block.y) > 0)
+                map.release(block, Dimensions2<int>(0, 0));
+            const Node from(random() % map.size_x(), random() % map.size_y());
+            const Node to = search % 3 ? Node(random() % map.size_x(), random() % map.size_y())
+                                       : Node(std::min(from.x + 1, map.size_x() - 1), from.y);
+            Path path;
+            const bool found = WayMap::find_path(path, map, from, to);
+            const Path expected = walked_back(map, from, to);
+            ASSERT_EQ(found, !expected.empty()) << map.size_x() << " columns, search " << search;
+            ASSERT_EQ(text(path), text(expected)) << map.size_x() << " columns, search " << search;
+            found_paths += found ? 1 : 0;
+        }
+        EXPECT_GT(found_paths, grid.searches / 3) << map.size_x() << " columns";
     }
-    EXPECT_GT(found_paths, 100);
 }
 
 TEST(WayMapPath, GoalAfterGoalFromOneNodeTakesTheWholeWavesPathUntilTheMapChanges)
