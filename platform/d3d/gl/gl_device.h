@@ -216,6 +216,11 @@ private:
         D3DMATRIX world_view{}, world_view_projection{}; // for untransformed vertices only
         DrawState variant[4];
         unsigned ready = 0; // the variants made, by bit
+        // Set when a quad of this state may take draw_quad: pre-transformed vertices with a diffuse colour and
+        // both stages' coordinates (u and v) as they came. The offsets are in the caller's vertex.
+        bool quad_path = false;
+        bool quad_scissor = false; // the scissor test is on and the draw is of triangles
+        int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
     };
     HRESULT arrived(const char* method, CallArgs args) override;
     const DrawCache& draw_cache(GLenum primitive);
@@ -353,23 +358,10 @@ private:
         std::vector<std::uint32_t> indices;
         std::size_t vertex_count = 0;
         std::size_t index_count = 0;
-        // Room for n more at the end of each, counted in; answers where they go.
-        GlVertex* add_vertices(std::size_t n)
-        {
-            if (vertex_count + n > vertices.size())
-                vertices.resize(std::max({vertex_count + n, 2 * vertices.size(), std::size_t{256}}));
-            GlVertex* at = vertices.data() + vertex_count;
-            vertex_count += n;
-            return at;
-        }
-        std::uint32_t* add_indices(std::size_t n)
-        {
-            if (index_count + n > indices.size())
-                indices.resize(std::max({index_count + n, 2 * indices.size(), std::size_t{384}}));
-            std::uint32_t* at = indices.data() + index_count;
-            index_count += n;
-            return at;
-        }
+        // The vectors' sizes, kept apart: a draw compares with them and grows the vectors only when full
+        // (add_vertices, add_indices).
+        std::size_t vertex_room = 0;
+        std::size_t index_room = 0;
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
@@ -387,6 +379,25 @@ private:
         last_batch_ = no_batch;
     }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
+    // Room for n more at the end of a batch's vertices or indices, counted in; answers where they go.
+    GlVertex* add_vertices(Batch& batch, std::size_t n)
+    {
+        if (batch.vertex_count + n > batch.vertex_room)
+            grow_vertices(batch, batch.vertex_count + n);
+        GlVertex* at = batch.vertices.data() + batch.vertex_count;
+        batch.vertex_count += n;
+        return at;
+    }
+    std::uint32_t* add_indices(Batch& batch, std::size_t n)
+    {
+        if (batch.index_count + n > batch.index_room)
+            grow_indices(batch, batch.index_count + n);
+        std::uint32_t* at = batch.indices.data() + batch.index_count;
+        batch.index_count += n;
+        return at;
+    }
+    void grow_vertices(Batch& batch, std::size_t needed);
+    void grow_indices(Batch& batch, std::size_t needed);
     // The steps of a draw (gl_draw.cpp).
     struct FirstLook {
         DWORD diffuse_alpha = 0xFF000000u; // the diffuse colours' alpha bits, and-ed
@@ -404,10 +415,14 @@ private:
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
     Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    // The common quad (two triangles of a strip at w 1, every position within a million of 0) in one pass,
+    // four vertices at a time: the same arithmetic as first_look and convert_vertices, so the same floats.
+    // False, having changed nothing, for a quad it does not take.
+    bool draw_quad(const DrawCache& cache, const std::uint8_t* vertices, UINT stride);
     template <UINT Fixed>
     void convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
                           GlVertex* converted) const;
-    static void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
+    void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
 
     // GL objects of the current context.
     GLuint program_ = 0;

@@ -447,6 +447,17 @@ const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
         if (c.stage[i].transformed)
             c.stage[i].matrix = matrix(D3DTS_TEXTURE0 + i);
     }
+    const auto uv_at = [&](UINT i) {
+        const UINT set = c.stage[i].index;
+        return set < c.layout.tex_count && c.layout.tex_floats[set] > 1 ? static_cast<int>(c.layout.tex_offset[set])
+                                                                         : -1;
+    };
+    c.quad_diffuse = c.layout.diffuse;
+    c.quad_tex0 = uv_at(0);
+    c.quad_tex1 = uv_at(1);
+    c.quad_path = primitive == GL_TRIANGLES && c.layout.transformed && !c.stage[0].transformed &&
+                  !c.stage[1].transformed && c.quad_diffuse >= 0 && c.quad_tex0 >= 0 && c.quad_tex1 >= 0;
+    c.quad_scissor = c.base.scissor;
     c.valid = true;
     return c;
 }
