@@ -223,8 +223,31 @@ private:
         int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
     };
     HRESULT arrived(const char* method, CallArgs args) override;
-    const DrawCache& draw_cache(GLenum primitive);
-    bool draw_cache_holds(GLenum primitive) const;
+    // Inline: the kept state is checked at every draw, and nearly always holds.
+    const DrawCache& draw_cache(GLenum primitive)
+    {
+        return draw_cache_holds(primitive) ? draw_cache_ : make_draw_cache(primitive);
+    }
+    const DrawCache& make_draw_cache(GLenum primitive);
+    bool draw_cache_holds(GLenum primitive) const
+    {
+        const DrawCache& c = draw_cache_;
+        if (!c.valid || c.primitive != primitive || c.generation != generation_)
+            return false;
+        for (UINT i = 0; i < 2; ++i) {
+            const Store* s = c.store[i];
+            if (s == nullptr)
+                continue;
+            // texture_name would make, remake or upload it: the slow path does that.
+            if (c.base.stage[i].texture == 0
+                    ? s->gpu() && s->valid()
+                    : s->generation != generation_ || s->texture != c.base.stage[i].texture || (s->dirty && s->cpu()))
+                return false;
+            if (s->opaque_texels != c.opaque_texels[i])
+                return false;
+        }
+        return true;
+    }
     // The variant of the kept state a draw takes: triangles that keep inside the scissor rectangle are drawn
     // without it, so that they join a batch under another rectangle, as the controls of a screen (each under its
     // own) do; an opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives
@@ -414,7 +437,22 @@ private:
     template <UINT Fixed>
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
-    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    // Inline: nearly every draw joins the batch the last one went into.
+    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+    {
+        if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
+            // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
+            Batch& joined = batches_[last_batch_];
+            joined.box[0] = std::min(joined.box[0], box[0]);
+            joined.box[1] = std::min(joined.box[1], box[1]);
+            joined.box[2] = std::max(joined.box[2], box[2]);
+            joined.box[3] = std::max(joined.box[3], box[3]);
+            joined.diffuse = widest(joined.diffuse, diffuse);
+            return joined;
+        }
+        return join_other_batch(variant, box, diffuse);
+    }
+    Batch& join_other_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
     // The common quad (two triangles of a strip at w 1, every position within a million of 0) in one pass,
     // four vertices at a time: the same arithmetic as first_look and convert_vertices, so the same floats.
     // False, having changed nothing, for a quad it does not take.

@@ -210,23 +210,12 @@ GlDevice::FirstLook GlDevice::first_look(const DrawCache& cache, GLenum primitiv
     return look;
 }
 
-GlDevice::Batch& GlDevice::join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+GlDevice::Batch& GlDevice::join_other_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
 {
-    Batch* joined = nullptr;
-    if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
-        // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
-        joined = &batches_[last_batch_];
-        joined->box[0] = std::min(joined->box[0], box[0]);
-        joined->box[1] = std::min(joined->box[1], box[1]);
-        joined->box[2] = std::max(joined->box[2], box[2]);
-        joined->box[3] = std::max(joined->box[3], box[3]);
-        joined->diffuse = widest(joined->diffuse, diffuse);
-    } else {
-        joined = &batch_for(variant_state(variant), box, diffuse);
-    }
-    last_batch_ = static_cast<std::size_t>(joined - batches_.data());
+    Batch& joined = batch_for(variant_state(variant), box, diffuse);
+    last_batch_ = static_cast<std::size_t>(&joined - batches_.data());
     last_variant_ = variant;
-    return *joined;
+    return joined;
 }
 
 // The vertices brought into clip space with this draw's viewport and transforms, their texture coordinates

@@ -382,30 +382,8 @@ HRESULT GlDevice::arrived(const char* method, CallArgs)
     return D3D_OK;
 }
 
-bool GlDevice::draw_cache_holds(GLenum primitive) const
+const GlDevice::DrawCache& GlDevice::make_draw_cache(GLenum primitive)
 {
-    const DrawCache& c = draw_cache_;
-    if (!c.valid || c.primitive != primitive || c.generation != generation_)
-        return false;
-    for (UINT i = 0; i < 2; ++i) {
-        const Store* s = c.store[i];
-        if (s == nullptr)
-            continue;
-        // texture_name would make, remake or upload it: the slow path does that.
-        if (c.base.stage[i].texture == 0
-                ? s->gpu() && s->valid()
-                : s->generation != generation_ || s->texture != c.base.stage[i].texture || (s->dirty && s->cpu()))
-            return false;
-        if (s->opaque_texels != c.opaque_texels[i])
-            return false;
-    }
-    return true;
-}
-
-const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
-{
-    if (draw_cache_holds(primitive))
-        return draw_cache_;
     forget_draw_state();
     DrawCache& c = draw_cache_;
     bool opaque_texel[2] = {false, false};
