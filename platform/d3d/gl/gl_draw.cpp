@@ -410,18 +410,16 @@ bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, U
     bool inside_scissor = false;
     if (cache.quad_scissor) {
         const DrawState& base = cache.base;
-        const __m128 inside = _mm_and_ps(
-            _mm_and_ps(_mm_cmpge_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[0]) - 0.5f)),
-                       _mm_cmple_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[2]) - 0.5f))),
-            _mm_and_ps(_mm_cmpge_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[1]) - 0.5f)),
-                       _mm_cmple_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[3]) - 0.5f))));
+        const __m128 inside =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[0]) - 0.5f)),
+                                  _mm_cmple_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[2]) - 0.5f))),
+                       _mm_and_ps(_mm_cmpge_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[1]) - 0.5f)),
+                                  _mm_cmple_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[3]) - 0.5f))));
         inside_scissor = _mm_movemask_ps(inside) == 0xF;
     }
     const int box[4] = {floor_int(low_of(xs)) - 2, floor_int(low_of(ys)) - 2, ceil_int(high_of(xs)) + 2,
                         ceil_int(high_of(ys)) + 2};
-    const Diffuse diffuse = !one_diffuse                   ? Diffuse::varying
-                            : colour[0] == 0xFFFFFFFFu ? Diffuse::white
-                                                       : Diffuse::flat;
+    const Diffuse diffuse = !one_diffuse ? Diffuse::varying : colour[0] == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
     Batch& batch = join_batch(draw_variant(inside_scissor, alpha == 0xFF000000u), box, diffuse);
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
     GlVertex* out = add_vertices(batch, 4);

@@ -428,7 +428,7 @@ const GlDevice::DrawCache& GlDevice::make_draw_cache(GLenum primitive)
     const auto uv_at = [&](UINT i) {
         const UINT set = c.stage[i].index;
         return set < c.layout.tex_count && c.layout.tex_floats[set] > 1 ? static_cast<int>(c.layout.tex_offset[set])
-                                                                         : -1;
+                                                                        : -1;
     };
     c.quad_diffuse = c.layout.diffuse;
     c.quad_tex0 = uv_at(0);

@@ -601,13 +601,13 @@ TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
     };
     const DWORD red = argb(255, 255, 0, 0), half = argb(128, 0, 255, 64), white = 0xFFFFFFFF;
     const Case cases[] = {
-        {9.5f, 19.5f, 14.5f, 24.5f, 0.0f, {white, white, white, white}, false},   // a blit's rectangle
-        {10.0f, 20.0f, 15.0f, 25.0f, 0.5f, {red, red, red, red}, false},          // edges on pixel centres
-        {3.25f, 7.125f, 40.875f, 33.5f, -2.0f, {red, half, white, red}, false},   // between them, colours apart
-        {-8.5f, -3.5f, 20.5f, 70.5f, 3.0f, {half, half, half, half}, false},      // off the target
-        {30.5f, 30.5f, 61.5f, 45.5f, 0.25f, {white, white, white, white}, true},  // through the scissor
-        {33.5f, 33.5f, 38.5f, 38.5f, 0.75f, {half, red, half, red}, true},        // inside it
-        {63.0f, 0.0f, 64.0f, 1.0f, 1.0f, {white, white, white, white}, false},    // a pixel on its centre
+        {9.5f, 19.5f, 14.5f, 24.5f, 0.0f, {white, white, white, white}, false},  // a blit's rectangle
+        {10.0f, 20.0f, 15.0f, 25.0f, 0.5f, {red, red, red, red}, false},         // edges on pixel centres
+        {3.25f, 7.125f, 40.875f, 33.5f, -2.0f, {red, half, white, red}, false},  // between them, colours apart
+        {-8.5f, -3.5f, 20.5f, 70.5f, 3.0f, {half, half, half, half}, false},     // off the target
+        {30.5f, 30.5f, 61.5f, 45.5f, 0.25f, {white, white, white, white}, true}, // through the scissor
+        {33.5f, 33.5f, 38.5f, 38.5f, 0.75f, {half, red, half, red}, true},       // inside it
+        {63.0f, 0.0f, 64.0f, 1.0f, 1.0f, {white, white, white, white}, false},   // a pixel on its centre
     };
     const RECT scissor{32, 32, 48, 48};
     const auto draw = [&](bool strip) {
