@@ -577,6 +577,42 @@ TEST_F(GlDraw, AClearUnderTwoTrianglesOfAListGoesOnlyWhenTheyCoverTheTarget)
     }
 }
 
+// A batch keeps its vertices in a store that only grows; one that outgrows its own takes a larger one from
+// another slot (a frame's draws need not fall into the slots of the last one), and that slot's draws move into
+// the smaller store. Both batches must still draw every one of their quads.
+TEST_F(GlDraw, ABatchThatOutgrowsItsStoreKeepsEveryDrawAndSoDoesTheSlotItTookALargerOneFrom)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0), green = argb(255, 0, 128, 0), white = 0xFFFFFFFF;
+    IDirect3DTexture9* picture = texture(1, 1, D3DFMT_A8R8G8B8, {green});
+    IDirect3DTexture9* label = texture(1, 1, D3DFMT_A8R8G8B8, {white});
+    clear(black);
+    const auto pixel = [&](int x, int y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        ASSERT_EQ(quad(fx - 0.5f, fy - 0.5f, fx + 0.5f, fy + 0.5f, 0xFFFFFFFF), D3D_OK);
+    };
+    constexpr int quads = 300; // 1,200 vertices: well past a new store's first size
+    // The first frame grows the first slot's store to hold them all.
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    for (int i = 0; i < quads; ++i)
+        pixel(i % size, i / size);
+    read(rt);
+    // The second starts with a label in the first slot, then the pictures in the second, which outgrow its store.
+    ASSERT_EQ(device_->SetTexture(0, label), D3D_OK);
+    pixel(0, 10);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    for (int i = 0; i < quads; ++i)
+        pixel(i % size, 20 + i / size);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 10), white);
+    int missing = 0;
+    for (int i = 0; i < quads; ++i)
+        missing += p.at(i % size, 20 + i / size) != green ? 1 : 0;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(p.at(quads % size, 20 + quads / size), black);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+}
+
 // A quad drawn as a strip of two takes a path of its own, four vertices at a time: it must give what the same
 // two triangles give as a list, pixel for pixel, wherever its corners fall (on pixel centres, between them, off
 // the target, through the scissor rectangle), whatever its colours, depth and coordinates.
