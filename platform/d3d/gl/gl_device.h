@@ -223,6 +223,8 @@ private:
         int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
     };
     HRESULT arrived(const char* method, CallArgs args) override;
+    // A draw changes no state a draw reads: arrived has nothing to do for one.
+    bool draws_arrive() const override { return false; }
     // Inline: the kept state is checked at every draw, and nearly always holds.
     const DrawCache& draw_cache(GLenum primitive)
     {

@@ -514,6 +514,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         return D3D_OK; // a lost device draws nothing, and says nothing until Present
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
+    // The common quad first, while nothing waits that a draw must look at (a clear, a picture in the window).
+    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !pending_clear_.on && !forward_.picture && !held_clear_.on) {
+        const DrawCache& cache = draw_cache(GL_TRIANGLES);
+        if (cache.quad_path && stride >= cache.layout.size && draw_quad(cache, vertices, stride))
+            return D3D_OK;
+    }
     const UINT n = vertex_count(type, count);
     if (n == 0)
         return D3D_OK;
@@ -543,8 +549,6 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     // The steps: one look at the vertices, the batch they join, their conversion into it, their indices as lists.
     // A quad (two triangles of a strip) takes the steps laid out for its four vertices.
     const bool quad = type == D3DPT_TRIANGLESTRIP && count == 2;
-    if (quad && cache.quad_path && !pending_clear_.on && !forward_.picture && draw_quad(cache, vertices, stride))
-        return D3D_OK;
     const FirstLook look = quad ? first_look<4>(cache, primitive, vertices, n, stride)
                                 : first_look<0>(cache, primitive, vertices, n, stride);
     const bool opaque_diffuse = look.diffuse_alpha == 0xFF000000u;
