@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
@@ -58,6 +61,33 @@ struct DrawState {
     int primitive = 0;
     bool operator==(const DrawState&) const = default;
 };
+
+// The allocator of the batches' stores: growing one leaves the new elements as they come (each is written before
+// it is read), where a plain vector would zero every new vertex first.
+template <class T>
+struct UninitializedGrowth : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedGrowth<U>;
+    };
+    UninitializedGrowth() = default;
+    template <class U>
+    UninitializedGrowth(const UninitializedGrowth<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using GrowingStore = std::vector<T, UninitializedGrowth<T>>;
 
 // A float of a vertex as the caller laid it out (unaligned).
 inline float read_float(const std::uint8_t* p)
@@ -379,8 +409,8 @@ private:
         DrawState state;
         // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them. The
         // vectors only grow: the counts say how much of them the batch holds.
-        std::vector<GlVertex> vertices;
-        std::vector<std::uint32_t> indices;
+        GrowingStore<GlVertex> vertices;
+        GrowingStore<std::uint32_t> indices;
         std::size_t vertex_count = 0;
         std::size_t index_count = 0;
         // The vectors' sizes, kept apart: a draw compares with them and grows the vectors only when full

@@ -104,11 +104,12 @@ bool take_larger_store(Slots& slots, std::size_t self, std::size_t needed, Used 
 void GlDevice::grow_vertices(Batch& batch, std::size_t needed)
 {
     const auto self = static_cast<std::size_t>(&batch - batches_.data());
-    if (take_larger_store(
-            batches_, self, needed,
-            [&](std::size_t i) { return i < batch_count_ ? batches_[i].vertex_count : std::size_t{0}; },
-            [&](std::size_t i) -> std::vector<GlVertex>& { return batches_[i].vertices; },
-            [&](std::size_t i) -> std::size_t& { return batches_[i].vertex_room; }))
+    // A store's first size is made at once: only a batch past it (a rare one) looks through the slots.
+    if (needed > 256 && take_larger_store(
+                            batches_, self, needed,
+                            [&](std::size_t i) { return i < batch_count_ ? batches_[i].vertex_count : std::size_t{0}; },
+                            [&](std::size_t i) -> GrowingStore<GlVertex>& { return batches_[i].vertices; },
+                            [&](std::size_t i) -> std::size_t& { return batches_[i].vertex_room; }))
         return;
     batch.vertices.resize(std::max({needed, 2 * batch.vertices.size(), std::size_t{256}}));
     batch.vertex_room = batch.vertices.size();
@@ -117,11 +118,12 @@ void GlDevice::grow_vertices(Batch& batch, std::size_t needed)
 void GlDevice::grow_indices(Batch& batch, std::size_t needed)
 {
     const auto self = static_cast<std::size_t>(&batch - batches_.data());
-    if (take_larger_store(
-            batches_, self, needed,
-            [&](std::size_t i) { return i < batch_count_ ? batches_[i].index_count : std::size_t{0}; },
-            [&](std::size_t i) -> std::vector<std::uint32_t>& { return batches_[i].indices; },
-            [&](std::size_t i) -> std::size_t& { return batches_[i].index_room; }))
+    // A store's first size is made at once: only a batch past it (a rare one) looks through the slots.
+    if (needed > 384 && take_larger_store(
+                            batches_, self, needed,
+                            [&](std::size_t i) { return i < batch_count_ ? batches_[i].index_count : std::size_t{0}; },
+                            [&](std::size_t i) -> GrowingStore<std::uint32_t>& { return batches_[i].indices; },
+                            [&](std::size_t i) -> std::size_t& { return batches_[i].index_room; }))
         return;
     batch.indices.resize(std::max({needed, 2 * batch.indices.size(), std::size_t{384}}));
     batch.index_room = batch.indices.size();
