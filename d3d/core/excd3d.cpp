@@ -12,10 +12,8 @@ void ExcD3d::describe(char* buffer) const
     buffer[text_size - 1] = '\0';
 }
 
-void check_res(HRESULT result)
+void throw_res(HRESULT result)
 {
-    if (result >= 0 || result == D3DERR_DEVICELOST || result == D3DERR_DEVICENOTRESET)
-        return;
     OX_THROW_AT((SourceLocation{"ox/g/d3d/excd3d", 50, "oxlin::g::d3d::check_res"}), ExcD3d(result));
 }
 

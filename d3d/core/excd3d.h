@@ -19,8 +19,15 @@ private:
     HRESULT result_;
 };
 
+// Throws the ExcD3d of a failed result that is not a device loss (check_res's out-of-line half).
+[[noreturn]] void throw_res(HRESULT result);
+
 // Returns for success codes, D3DERR_DEVICELOST and D3DERR_DEVICENOTRESET; otherwise passes an ExcD3d through the
-// throw hook and throws it.
-void check_res(HRESULT result);
+// throw hook and throws it. Inline: the device checks every call, a thousand draws a frame, nearly all succeed.
+inline void check_res(HRESULT result)
+{
+    if (result < 0 && result != D3DERR_DEVICELOST && result != D3DERR_DEVICENOTRESET)
+        throw_res(result);
+}
 
 } // namespace oxlin::g::d3d

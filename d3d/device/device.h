@@ -115,7 +115,13 @@ public:
     void set_viewport(const D3DVIEWPORT9& viewport);
     // Compared with the cache first: an equal binding makes no call and counts nothing.
     void set_stream_source(UINT stream, IDirect3DVertexBuffer9* buffer, UINT stride, UINT offset);
-    void set_scissor_rect(const RECT& rect);
+    // Compared with the cache first, inline: every 2D draw sets its Graphics' clip, nearly always the same one.
+    void set_scissor_rect(const RECT& rect)
+    {
+        if (rect.left != scissor_.left || rect.top != scissor_.top || rect.right != scissor_.right ||
+            rect.bottom != scissor_.bottom)
+            change_scissor_rect(rect);
+    }
 
     // ---- targets
     void get_viewport(D3DVIEWPORT9& viewport);
@@ -191,6 +197,7 @@ private:
     void update_texture_vals();
     void reapply_all_states();
     void count_primitives(D3DPRIMITIVETYPE type, UINT count);
+    void change_scissor_rect(const RECT& rect);
     void log_pool_summary() const;
 
     FrameStats stats_;

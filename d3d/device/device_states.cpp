@@ -193,11 +193,8 @@ void Device::set_stream_source(UINT stream, IDirect3DVertexBuffer9* buffer, UINT
     ++stats_.stream_source_changes;
 }
 
-void Device::set_scissor_rect(const RECT& rect)
+void Device::change_scissor_rect(const RECT& rect)
 {
-    if (rect.left == scissor_.left && rect.top == scissor_.top && rect.right == scissor_.right &&
-        rect.bottom == scissor_.bottom)
-        return;
     check_res(device_->SetScissorRect(&rect));
     scissor_ = rect;
 }

@@ -126,6 +126,9 @@ public:
     // A call as it arrives, before any check; a failure answers the call in its place. The method names are
     // those of the interface, but for the device's "Device::GetDeviceCaps" (the Direct3D object has one too).
     virtual HRESULT arrived(const char* /*method*/, CallArgs /*args*/) { return D3D_OK; }
+    // False for a backend whose arrived hook neither records nor refuses a draw (DrawPrimitive, DrawPrimitiveUP):
+    // the front end then leaves the hook out of those two calls, a thousand times a frame.
+    virtual bool draws_arrive() const { return true; }
 
     // What the device was made on and its swap chain's one back buffer.
     virtual IDirect3D9* direct3d() = 0;

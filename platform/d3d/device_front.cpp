@@ -25,7 +25,7 @@ bool lockable_depth(D3DFORMAT format) { return format == D3DFMT_D16_LOCKABLE || 
 
 } // namespace
 
-DeviceFront::DeviceFront(std::recursive_mutex& lock, DWORD behavior)
+DeviceFront::DeviceFront(DeviceLock& lock, DWORD behavior)
     : behavior_(behavior), software_vp_((behavior & D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? TRUE : FALSE), lock_(lock)
 {
 }

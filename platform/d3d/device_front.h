@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d/backend.h"
+#include "platform/d3d/device_lock.h"
 #include "platform/d3d/device_states.h"
 
 namespace platform::d3d {
@@ -83,7 +84,7 @@ public:
 
 protected:
     // lock: the backend's one lock, which every call takes first.
-    DeviceFront(std::recursive_mutex& lock, DWORD behavior);
+    DeviceFront(DeviceLock& lock, DWORD behavior);
     ~DeviceFront() override = default;
 
     struct Stream {
@@ -115,7 +116,7 @@ protected:
     IDirect3DPixelShader9* pixel_shader_ = nullptr;
 
 private:
-    using Guard = std::lock_guard<std::recursive_mutex>;
+    using Guard = std::lock_guard<DeviceLock>;
 
     // The checks a render target and a depth buffer share, and the surface made of the usage when they pass.
     HRESULT create_target(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DMULTISAMPLE_TYPE multisample,
@@ -124,7 +125,7 @@ private:
     // The render target's size, kept with render_target_.
     UINT target_width_ = 0;
     UINT target_height_ = 0;
-    std::recursive_mutex& lock_;
+    DeviceLock& lock_;
 };
 
 } // namespace platform::d3d

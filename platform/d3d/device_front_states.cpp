@@ -222,8 +222,9 @@ BOOL DeviceFront::GetSoftwareVertexProcessing()
 HRESULT DeviceFront::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UINT primitive_count)
 {
     Guard guard(lock_);
-    if (const HRESULT hr = arrived("DrawPrimitive", {type, start_vertex, primitive_count}); FAILED(hr))
-        return hr;
+    if (draws_arrive())
+        if (const HRESULT hr = arrived("DrawPrimitive", {type, start_vertex, primitive_count}); FAILED(hr))
+            return hr;
     const Stream& stream = streams_[0];
     BufferView buffer;
     if (!in_scene_ || !known_primitive(type) || !stream.buffer || stream.stride == 0 || !view(stream.buffer, buffer))
@@ -239,8 +240,9 @@ HRESULT DeviceFront::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UIN
 HRESULT DeviceFront::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride)
 {
     Guard guard(lock_);
-    if (const HRESULT hr = arrived("DrawPrimitiveUP", {type, primitive_count, vertices, stride}); FAILED(hr))
-        return hr;
+    if (draws_arrive())
+        if (const HRESULT hr = arrived("DrawPrimitiveUP", {type, primitive_count, vertices, stride}); FAILED(hr))
+            return hr;
     if (!in_scene_ || !known_primitive(type) || !vertices || stride == 0)
         return D3DERR_INVALIDCALL;
     const HRESULT hr = draw(type, primitive_count, static_cast<const std::uint8_t*>(vertices), stride);

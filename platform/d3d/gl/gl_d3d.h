@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d/device_lock.h"
 #include "platform/d3d/format_sizes.h"
 #include "platform/d3d/gl/gl_api.h"
 #include "platform/d3d9/d3d9.h"
@@ -16,8 +17,8 @@ namespace platform::d3d::gl {
 
 // Every method of every object takes this lock first. Threads other than a device's own only ever touch CPU
 // copies and queues under it; GL is called from the device's thread alone.
-std::recursive_mutex& lock();
-using Guard = std::lock_guard<std::recursive_mutex>;
+DeviceLock& lock();
+using Guard = std::lock_guard<DeviceLock>;
 
 // Hooks' counters (gl_testing.h).
 void testing_note_off_thread_call();

@@ -9,7 +9,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
@@ -58,6 +61,33 @@ struct DrawState {
     int primitive = 0;
     bool operator==(const DrawState&) const = default;
 };
+
+// The allocator of the batches' stores: growing one leaves the new elements as they come (each is written before
+// it is read), where a plain vector would zero every new vertex first.
+template <class T>
+struct UninitializedGrowth : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedGrowth<U>;
+    };
+    UninitializedGrowth() = default;
+    template <class U>
+    UninitializedGrowth(const UninitializedGrowth<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using GrowingStore = std::vector<T, UninitializedGrowth<T>>;
 
 // A float of a vertex as the caller laid it out (unaligned).
 inline float read_float(const std::uint8_t* p)
@@ -216,10 +246,40 @@ private:
         D3DMATRIX world_view{}, world_view_projection{}; // for untransformed vertices only
         DrawState variant[4];
         unsigned ready = 0; // the variants made, by bit
+        // Set when a quad of this state may take draw_quad: pre-transformed vertices with a diffuse colour and
+        // both stages' coordinates (u and v) as they came. The offsets are in the caller's vertex.
+        bool quad_path = false;
+        bool quad_scissor = false; // the scissor test is on and the draw is of triangles
+        int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
     };
     HRESULT arrived(const char* method, CallArgs args) override;
-    const DrawCache& draw_cache(GLenum primitive);
-    bool draw_cache_holds(GLenum primitive) const;
+    // A draw changes no state a draw reads: arrived has nothing to do for one.
+    bool draws_arrive() const override { return false; }
+    // Inline: the kept state is checked at every draw, and nearly always holds.
+    const DrawCache& draw_cache(GLenum primitive)
+    {
+        return draw_cache_holds(primitive) ? draw_cache_ : make_draw_cache(primitive);
+    }
+    const DrawCache& make_draw_cache(GLenum primitive);
+    bool draw_cache_holds(GLenum primitive) const
+    {
+        const DrawCache& c = draw_cache_;
+        if (!c.valid || c.primitive != primitive || c.generation != generation_)
+            return false;
+        for (UINT i = 0; i < 2; ++i) {
+            const Store* s = c.store[i];
+            if (s == nullptr)
+                continue;
+            // texture_name would make, remake or upload it: the slow path does that.
+            if (c.base.stage[i].texture == 0
+                    ? s->gpu() && s->valid()
+                    : s->generation != generation_ || s->texture != c.base.stage[i].texture || (s->dirty && s->cpu()))
+                return false;
+            if (s->opaque_texels != c.opaque_texels[i])
+                return false;
+        }
+        return true;
+    }
     // The variant of the kept state a draw takes: triangles that keep inside the scissor rectangle are drawn
     // without it, so that they join a batch under another rectangle, as the controls of a screen (each under its
     // own) do; an opaque picture drawn with source-alpha blending (as the 2D draws are, whatever they show) gives
@@ -349,27 +409,14 @@ private:
         DrawState state;
         // Each draw's vertices go in once; its primitives, lists whatever the draw's type, index them. The
         // vectors only grow: the counts say how much of them the batch holds.
-        std::vector<GlVertex> vertices;
-        std::vector<std::uint32_t> indices;
+        GrowingStore<GlVertex> vertices;
+        GrowingStore<std::uint32_t> indices;
         std::size_t vertex_count = 0;
         std::size_t index_count = 0;
-        // Room for n more at the end of each, counted in; answers where they go.
-        GlVertex* add_vertices(std::size_t n)
-        {
-            if (vertex_count + n > vertices.size())
-                vertices.resize(std::max({vertex_count + n, 2 * vertices.size(), std::size_t{256}}));
-            GlVertex* at = vertices.data() + vertex_count;
-            vertex_count += n;
-            return at;
-        }
-        std::uint32_t* add_indices(std::size_t n)
-        {
-            if (index_count + n > indices.size())
-                indices.resize(std::max({index_count + n, 2 * indices.size(), std::size_t{384}}));
-            std::uint32_t* at = indices.data() + index_count;
-            index_count += n;
-            return at;
-        }
+        // The vectors' sizes, kept apart: a draw compares with them and grows the vectors only when full
+        // (add_vertices, add_indices).
+        std::size_t vertex_room = 0;
+        std::size_t index_room = 0;
         // The pixels its draws may touch: left, top, right, bottom (exclusive); the whole target for draws whose
         // place is not known before the vertex stage.
         int box[4] = {};
@@ -387,6 +434,25 @@ private:
         last_batch_ = no_batch;
     }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
+    // Room for n more at the end of a batch's vertices or indices, counted in; answers where they go.
+    GlVertex* add_vertices(Batch& batch, std::size_t n)
+    {
+        if (batch.vertex_count + n > batch.vertex_room)
+            grow_vertices(batch, batch.vertex_count + n);
+        GlVertex* at = batch.vertices.data() + batch.vertex_count;
+        batch.vertex_count += n;
+        return at;
+    }
+    std::uint32_t* add_indices(Batch& batch, std::size_t n)
+    {
+        if (batch.index_count + n > batch.index_room)
+            grow_indices(batch, batch.index_count + n);
+        std::uint32_t* at = batch.indices.data() + batch.index_count;
+        batch.index_count += n;
+        return at;
+    }
+    void grow_vertices(Batch& batch, std::size_t needed);
+    void grow_indices(Batch& batch, std::size_t needed);
     // The steps of a draw (gl_draw.cpp).
     struct FirstLook {
         DWORD diffuse_alpha = 0xFF000000u; // the diffuse colours' alpha bits, and-ed
@@ -403,11 +469,30 @@ private:
     template <UINT Fixed>
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
-    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    // Inline: nearly every draw joins the batch the last one went into.
+    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+    {
+        if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
+            // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
+            Batch& joined = batches_[last_batch_];
+            joined.box[0] = std::min(joined.box[0], box[0]);
+            joined.box[1] = std::min(joined.box[1], box[1]);
+            joined.box[2] = std::max(joined.box[2], box[2]);
+            joined.box[3] = std::max(joined.box[3], box[3]);
+            joined.diffuse = widest(joined.diffuse, diffuse);
+            return joined;
+        }
+        return join_other_batch(variant, box, diffuse);
+    }
+    Batch& join_other_batch(unsigned variant, const int (&box)[4], Diffuse diffuse);
+    // The common quad (two triangles of a strip at w 1, every position within a million of 0) in one pass,
+    // four vertices at a time: the same arithmetic as first_look and convert_vertices, so the same floats.
+    // False, having changed nothing, for a quad it does not take.
+    bool draw_quad(const DrawCache& cache, const std::uint8_t* vertices, UINT stride);
     template <UINT Fixed>
     void convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
                           GlVertex* converted) const;
-    static void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
+    void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
 
     // GL objects of the current context.
     GLuint program_ = 0;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d/gl/gl_testing.h"
 
@@ -69,6 +73,61 @@ void transform(const float in[4], const D3DMATRIX& m, float out[4])
 } // namespace
 
 float testing::nearest_integer(float v) { return gl::nearest_integer(v); }
+
+namespace {
+
+// A batch that outgrows its store first looks for a larger one in another slot whose own contents fit in the
+// smaller: the two slots exchange stores, each keeping its contents. The draws of a frame need not fall into
+// the slots they had in the last one (a frame may start with a batch more or less), and so the large store the
+// last frame grew stays in use instead of being grown again from a small one by doubling, copy after copy.
+// used(i): what slot i holds now (0 for a slot not in use); store and room: a slot's vector and its size.
+template <class Slots, class Used, class Store, class Room>
+bool take_larger_store(Slots& slots, std::size_t self, std::size_t needed, Used used, Store store, Room room)
+{
+    const std::size_t mine = used(self);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i == self || room(i) < needed || used(i) > room(self))
+            continue;
+        auto& a = store(self);
+        auto& b = store(i);
+        const std::size_t both = std::max(mine, used(i));
+        std::swap_ranges(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(both), b.begin());
+        a.swap(b);
+        std::swap(room(self), room(i));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void GlDevice::grow_vertices(Batch& batch, std::size_t needed)
+{
+    const auto self = static_cast<std::size_t>(&batch - batches_.data());
+    // A store's first size is made at once: only a batch past it (a rare one) looks through the slots.
+    if (needed > 256 && take_larger_store(
+                            batches_, self, needed,
+                            [&](std::size_t i) { return i < batch_count_ ? batches_[i].vertex_count : std::size_t{0}; },
+                            [&](std::size_t i) -> GrowingStore<GlVertex>& { return batches_[i].vertices; },
+                            [&](std::size_t i) -> std::size_t& { return batches_[i].vertex_room; }))
+        return;
+    batch.vertices.resize(std::max({needed, 2 * batch.vertices.size(), std::size_t{256}}));
+    batch.vertex_room = batch.vertices.size();
+}
+
+void GlDevice::grow_indices(Batch& batch, std::size_t needed)
+{
+    const auto self = static_cast<std::size_t>(&batch - batches_.data());
+    // A store's first size is made at once: only a batch past it (a rare one) looks through the slots.
+    if (needed > 384 && take_larger_store(
+                            batches_, self, needed,
+                            [&](std::size_t i) { return i < batch_count_ ? batches_[i].index_count : std::size_t{0}; },
+                            [&](std::size_t i) -> GrowingStore<std::uint32_t>& { return batches_[i].indices; },
+                            [&](std::size_t i) -> std::size_t& { return batches_[i].index_room; }))
+        return;
+    batch.indices.resize(std::max({needed, 2 * batch.indices.size(), std::size_t{384}}));
+    batch.index_room = batch.indices.size();
+}
 
 GlDevice::Batch& GlDevice::batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse)
 {
@@ -153,23 +212,12 @@ GlDevice::FirstLook GlDevice::first_look(const DrawCache& cache, GLenum primitiv
     return look;
 }
 
-GlDevice::Batch& GlDevice::join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+GlDevice::Batch& GlDevice::join_other_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
 {
-    Batch* joined = nullptr;
-    if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
-        // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
-        joined = &batches_[last_batch_];
-        joined->box[0] = std::min(joined->box[0], box[0]);
-        joined->box[1] = std::min(joined->box[1], box[1]);
-        joined->box[2] = std::max(joined->box[2], box[2]);
-        joined->box[3] = std::max(joined->box[3], box[3]);
-        joined->diffuse = widest(joined->diffuse, diffuse);
-    } else {
-        joined = &batch_for(variant_state(variant), box, diffuse);
-    }
-    last_batch_ = static_cast<std::size_t>(joined - batches_.data());
+    Batch& joined = batch_for(variant_state(variant), box, diffuse);
+    last_batch_ = static_cast<std::size_t>(&joined - batches_.data());
     last_variant_ = variant;
-    return *joined;
+    return joined;
 }
 
 // The vertices brought into clip space with this draw's viewport and transforms, their texture coordinates
@@ -301,6 +349,124 @@ void GlDevice::convert_vertices(const DrawCache& cache, const std::uint8_t* vert
     }
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+// The smallest and largest of four floats, none of them a number that is not one.
+float low_of(__m128 v)
+{
+    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+float high_of(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, 1)));
+}
+
+// convert_vertices' column_of and row_of for four values within a million of 0 at once, operation for operation:
+// 2 * (v + 0.5 + on_centre(v) - origin) / size - 1, where nearest_integer is (v + 1.5 x 2^23) - 1.5 x 2^23.
+__m128 axis_to_clip(__m128 v, float nudge, float origin, float size)
+{
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 moved = _mm_setzero_ps();
+    if (nudge != 0.0f) {
+        const __m128 magic = _mm_set1_ps(12582912.0f);
+        const __m128 nearest = _mm_sub_ps(_mm_add_ps(v, magic), magic);
+        const __m128 off = _mm_and_ps(_mm_sub_ps(v, nearest), abs_mask);
+        moved = _mm_and_ps(_mm_cmplt_ps(off, _mm_set1_ps(1.0f / 512.0f)), _mm_set1_ps(nudge));
+    }
+    __m128 t = _mm_add_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), moved);
+    t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(t, _mm_set1_ps(origin)));
+    return _mm_sub_ps(_mm_div_ps(t, _mm_set1_ps(size)), _mm_set1_ps(1.0f));
+}
+
+} // namespace
+
+bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, UINT stride)
+{
+    const std::uint8_t* p[4] = {vertices, vertices + stride, vertices + 2 * static_cast<std::size_t>(stride),
+                                vertices + 3 * static_cast<std::size_t>(stride)};
+    // x, y, z and rhw of each vertex, turned into four of each.
+    __m128 xs = _mm_loadu_ps(reinterpret_cast<const float*>(p[0]));
+    __m128 ys = _mm_loadu_ps(reinterpret_cast<const float*>(p[1]));
+    __m128 zs = _mm_loadu_ps(reinterpret_cast<const float*>(p[2]));
+    __m128 ws = _mm_loadu_ps(reinterpret_cast<const float*>(p[3]));
+    _MM_TRANSPOSE4_PS(xs, ys, zs, ws);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 limit = _mm_set1_ps(1e6f);
+    // At w 1 and within a million (never a NaN): else the general steps, which know every case.
+    const __m128 fits = _mm_and_ps(_mm_cmpeq_ps(ws, one), _mm_and_ps(_mm_cmple_ps(_mm_and_ps(xs, abs_mask), limit),
+                                                                     _mm_cmple_ps(_mm_and_ps(ys, abs_mask), limit)));
+    if (_mm_movemask_ps(fits) != 0xF)
+        return false;
+
+    DWORD colour[4];
+    for (int v = 0; v < 4; ++v)
+        std::memcpy(&colour[v], p[v] + cache.quad_diffuse, 4);
+    const DWORD alpha = 0xFF000000u & colour[0] & colour[1] & colour[2] & colour[3];
+    const bool one_diffuse = ((colour[0] ^ colour[1]) | (colour[0] ^ colour[2]) | (colour[0] ^ colour[3])) == 0;
+    bool inside_scissor = false;
+    if (cache.quad_scissor) {
+        const DrawState& base = cache.base;
+        const __m128 inside =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[0]) - 0.5f)),
+                                  _mm_cmple_ps(xs, _mm_set1_ps(static_cast<float>(base.scissor_rect[2]) - 0.5f))),
+                       _mm_and_ps(_mm_cmpge_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[1]) - 0.5f)),
+                                  _mm_cmple_ps(ys, _mm_set1_ps(static_cast<float>(base.scissor_rect[3]) - 0.5f))));
+        inside_scissor = _mm_movemask_ps(inside) == 0xF;
+    }
+    const int box[4] = {floor_int(low_of(xs)) - 2, floor_int(low_of(ys)) - 2, ceil_int(high_of(xs)) + 2,
+                        ceil_int(high_of(ys)) + 2};
+    const Diffuse diffuse = !one_diffuse ? Diffuse::varying : colour[0] == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
+    Batch& batch = join_batch(draw_variant(inside_scissor, alpha == 0xFF000000u), box, diffuse);
+    const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
+    GlVertex* out = add_vertices(batch, 4);
+
+    const bool clip = context_->clip_control();
+    const bool window = cache.base.framebuffer == 0 && window_target_;
+    const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
+    const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
+    __m128 nx = axis_to_clip(xs, window ? window_nudge_x_ : nudge_x_, static_cast<float>(viewport_.X), vw);
+    __m128 ny = axis_to_clip(ys, window ? window_nudge_y_ : nudge_y_, static_cast<float>(viewport_.Y), vh);
+    if (clip)
+        ny = _mm_xor_ps(ny, _mm_set1_ps(-0.0f));
+    // Clamped to [0, 1], not a number to 0: max and min answer their second operand when unordered.
+    __m128 nz = _mm_min_ps(_mm_max_ps(zs, _mm_setzero_ps()), one);
+    if (!clip)
+        nz = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), nz), one);
+    __m128 nw = one;
+    _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+    _mm_storeu_ps(out[0].position, nx);
+    _mm_storeu_ps(out[1].position, ny);
+    _mm_storeu_ps(out[2].position, nz);
+    _mm_storeu_ps(out[3].position, nw);
+    for (int v = 0; v < 4; ++v) {
+        out[v].diffuse = colour[v];
+        std::memcpy(out[v].tex0, p[v] + cache.quad_tex0, 8);
+        std::memcpy(out[v].tex1, p[v] + cache.quad_tex1, 8);
+        out[v].fog = 1.0f;
+    }
+    std::uint32_t* index = add_indices(batch, 6);
+    // As add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
+    index[0] = base_index;
+    index[1] = base_index + 1;
+    index[2] = base_index + 2;
+    index[3] = base_index + 2;
+    index[4] = base_index + 1;
+    index[5] = base_index + 3;
+    return true;
+}
+
+#else
+
+bool GlDevice::draw_quad(const DrawCache&, const std::uint8_t*, UINT) { return false; }
+
+#endif
+
 // Lists only: strips keep every triangle's winding, fans turn about their first vertex.
 void GlDevice::add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t b)
 {
@@ -308,13 +474,13 @@ void GlDevice::add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count,
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:
     case D3DPT_TRIANGLELIST: {
-        std::uint32_t* index = batch.add_indices(n);
+        std::uint32_t* index = add_indices(batch, n);
         for (UINT i = 0; i < n; ++i)
             *index++ = b + i;
         break;
     }
     case D3DPT_LINESTRIP: {
-        std::uint32_t* index = batch.add_indices(2 * static_cast<std::size_t>(count));
+        std::uint32_t* index = add_indices(batch, 2 * static_cast<std::size_t>(count));
         for (UINT i = 0; i < count; ++i) {
             *index++ = b + i;
             *index++ = b + i + 1;
@@ -322,7 +488,7 @@ void GlDevice::add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count,
         break;
     }
     case D3DPT_TRIANGLESTRIP: {
-        std::uint32_t* index = batch.add_indices(3 * static_cast<std::size_t>(count));
+        std::uint32_t* index = add_indices(batch, 3 * static_cast<std::size_t>(count));
         for (UINT i = 0; i < count; ++i) {
             *index++ = b + (i % 2 ? i + 1 : i);
             *index++ = b + (i % 2 ? i : i + 1);
@@ -331,7 +497,7 @@ void GlDevice::add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count,
         break;
     }
     case D3DPT_TRIANGLEFAN: {
-        std::uint32_t* index = batch.add_indices(3 * static_cast<std::size_t>(count));
+        std::uint32_t* index = add_indices(batch, 3 * static_cast<std::size_t>(count));
         for (UINT i = 0; i < count; ++i) {
             *index++ = b;
             *index++ = b + i + 1;
@@ -350,6 +516,12 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         return D3D_OK; // a lost device draws nothing, and says nothing until Present
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
+    // The common quad first, while nothing waits that a draw must look at (a clear, a picture in the window).
+    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !pending_clear_.on && !forward_.picture && !held_clear_.on) {
+        const DrawCache& cache = draw_cache(GL_TRIANGLES);
+        if (cache.quad_path && stride >= cache.layout.size && draw_quad(cache, vertices, stride))
+            return D3D_OK;
+    }
     const UINT n = vertex_count(type, count);
     if (n == 0)
         return D3D_OK;
@@ -396,8 +568,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     Batch& batch = join_batch(variant, look.box, diffuse);
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
     if (quad) {
-        convert_vertices<4>(cache, vertices, n, stride, batch.add_vertices(4));
-        std::uint32_t* index = batch.add_indices(6);
+        convert_vertices<4>(cache, vertices, n, stride, add_vertices(batch, 4));
+        std::uint32_t* index = add_indices(batch, 6);
         // As add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
         index[0] = base_index;
         index[1] = base_index + 1;
@@ -407,7 +579,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
         index[5] = base_index + 3;
         return D3D_OK;
     }
-    convert_vertices<0>(cache, vertices, n, stride, batch.add_vertices(n));
+    convert_vertices<0>(cache, vertices, n, stride, add_vertices(batch, n));
     add_list_indices(batch, type, count, n, base_index);
     return D3D_OK;
 }

@@ -382,30 +382,8 @@ HRESULT GlDevice::arrived(const char* method, CallArgs)
     return D3D_OK;
 }
 
-bool GlDevice::draw_cache_holds(GLenum primitive) const
+const GlDevice::DrawCache& GlDevice::make_draw_cache(GLenum primitive)
 {
-    const DrawCache& c = draw_cache_;
-    if (!c.valid || c.primitive != primitive || c.generation != generation_)
-        return false;
-    for (UINT i = 0; i < 2; ++i) {
-        const Store* s = c.store[i];
-        if (s == nullptr)
-            continue;
-        // texture_name would make, remake or upload it: the slow path does that.
-        if (c.base.stage[i].texture == 0
-                ? s->gpu() && s->valid()
-                : s->generation != generation_ || s->texture != c.base.stage[i].texture || (s->dirty && s->cpu()))
-            return false;
-        if (s->opaque_texels != c.opaque_texels[i])
-            return false;
-    }
-    return true;
-}
-
-const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
-{
-    if (draw_cache_holds(primitive))
-        return draw_cache_;
     forget_draw_state();
     DrawCache& c = draw_cache_;
     bool opaque_texel[2] = {false, false};
@@ -447,6 +425,17 @@ const GlDevice::DrawCache& GlDevice::draw_cache(GLenum primitive)
         if (c.stage[i].transformed)
             c.stage[i].matrix = matrix(D3DTS_TEXTURE0 + i);
     }
+    const auto uv_at = [&](UINT i) {
+        const UINT set = c.stage[i].index;
+        return set < c.layout.tex_count && c.layout.tex_floats[set] > 1 ? static_cast<int>(c.layout.tex_offset[set])
+                                                                        : -1;
+    };
+    c.quad_diffuse = c.layout.diffuse;
+    c.quad_tex0 = uv_at(0);
+    c.quad_tex1 = uv_at(1);
+    c.quad_path = primitive == GL_TRIANGLES && c.layout.transformed && !c.stage[0].transformed &&
+                  !c.stage[1].transformed && c.quad_diffuse >= 0 && c.quad_tex0 >= 0 && c.quad_tex1 >= 0;
+    c.quad_scissor = c.base.scissor;
     c.valid = true;
     return c;
 }

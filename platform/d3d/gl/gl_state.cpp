@@ -44,12 +44,12 @@ public:
 
 } // namespace
 
-std::recursive_mutex& lock()
+DeviceLock& lock()
 {
     // Every call of the device takes it, a thousand times a frame: on a cache line of its own, so that no
     // neighbour another thread writes makes each of those a miss.
     struct alignas(64) Line {
-        std::recursive_mutex mutex;
+        DeviceLock mutex;
     };
     static Line* line = new Line;
     return line->mutex;

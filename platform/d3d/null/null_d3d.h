@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d/device_lock.h"
 #include "platform/d3d/format_sizes.h"
 #include "platform/d3d/null/null_testing.h"
 #include "platform/win32/ref_counted.h"
@@ -23,8 +24,8 @@ namespace platform::d3d::null {
 using testing::Kind;
 
 // Every method of every object takes this lock first: the device may be used from several threads.
-std::recursive_mutex& lock();
-using Guard = std::lock_guard<std::recursive_mutex>;
+DeviceLock& lock();
+using Guard = std::lock_guard<DeviceLock>;
 
 // Objects shared by all the backend's classes: counted ids and the census.
 class Object {

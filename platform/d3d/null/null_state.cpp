@@ -45,9 +45,9 @@ public:
 
 } // namespace
 
-std::recursive_mutex& lock()
+DeviceLock& lock()
 {
-    static std::recursive_mutex* m = new std::recursive_mutex;
+    static DeviceLock* m = new DeviceLock;
     return *m;
 }
 

@@ -577,6 +577,115 @@ TEST_F(GlDraw, AClearUnderTwoTrianglesOfAListGoesOnlyWhenTheyCoverTheTarget)
     }
 }
 
+// A batch keeps its vertices in a store that only grows; one that outgrows its own takes a larger one from
+// another slot (a frame's draws need not fall into the slots of the last one), and that slot's draws move into
+// the smaller store. Both batches must still draw every one of their quads.
+TEST_F(GlDraw, ABatchThatOutgrowsItsStoreKeepsEveryDrawAndSoDoesTheSlotItTookALargerOneFrom)
+{
+    IDirect3DSurface9* rt = target();
+    const DWORD black = argb(255, 0, 0, 0), green = argb(255, 0, 128, 0), white = 0xFFFFFFFF;
+    IDirect3DTexture9* picture = texture(1, 1, D3DFMT_A8R8G8B8, {green});
+    IDirect3DTexture9* label = texture(1, 1, D3DFMT_A8R8G8B8, {white});
+    clear(black);
+    const auto pixel = [&](int x, int y) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        ASSERT_EQ(quad(fx - 0.5f, fy - 0.5f, fx + 0.5f, fy + 0.5f, 0xFFFFFFFF), D3D_OK);
+    };
+    constexpr int quads = 300; // 1,200 vertices: well past a new store's first size
+    // The first frame grows the first slot's store to hold them all.
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    for (int i = 0; i < quads; ++i)
+        pixel(i % size, i / size);
+    read(rt);
+    // The second starts with a label in the first slot, then the pictures in the second, which outgrow its store.
+    ASSERT_EQ(device_->SetTexture(0, label), D3D_OK);
+    pixel(0, 10);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    for (int i = 0; i < quads; ++i)
+        pixel(i % size, 20 + i / size);
+    const Pixels p = read(rt);
+    EXPECT_EQ(p.at(0, 10), white);
+    int missing = 0;
+    for (int i = 0; i < quads; ++i)
+        missing += p.at(i % size, 20 + i / size) != green ? 1 : 0;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(p.at(quads % size, 20 + quads / size), black);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+}
+
+// A quad drawn as a strip of two takes a path of its own, four vertices at a time: it must give what the same
+// two triangles give as a list, pixel for pixel, wherever its corners fall (on pixel centres, between them, off
+// the target, through the scissor rectangle), whatever its colours, depth and coordinates.
+TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
+{
+    std::vector<DWORD> texels(16 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = argb(static_cast<DWORD>(96 + i % 160), static_cast<DWORD>(i * 37 % 256),
+                         static_cast<DWORD>(i * 91 % 256), static_cast<DWORD>(i * 13 % 256));
+    IDirect3DTexture9* picture = texture(16, 16, D3DFMT_A8R8G8B8, texels);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    sampler(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    struct Case {
+        float x0, y0, x1, y1;
+        float z;
+        DWORD colours[4];
+        bool scissor;
+    };
+    const DWORD red = argb(255, 255, 0, 0), half = argb(128, 0, 255, 64), white = 0xFFFFFFFF;
+    const Case cases[] = {
+        {9.5f, 19.5f, 14.5f, 24.5f, 0.0f, {white, white, white, white}, false},  // a blit's rectangle
+        {10.0f, 20.0f, 15.0f, 25.0f, 0.5f, {red, red, red, red}, false},         // edges on pixel centres
+        {3.25f, 7.125f, 40.875f, 33.5f, -2.0f, {red, half, white, red}, false},  // between them, colours apart
+        {-8.5f, -3.5f, 20.5f, 70.5f, 3.0f, {half, half, half, half}, false},     // off the target
+        {30.5f, 30.5f, 61.5f, 45.5f, 0.25f, {white, white, white, white}, true}, // through the scissor
+        {33.5f, 33.5f, 38.5f, 38.5f, 0.75f, {half, red, half, red}, true},       // inside it
+        {63.0f, 0.0f, 64.0f, 1.0f, 1.0f, {white, white, white, white}, false},   // a pixel on its centre
+    };
+    const RECT scissor{32, 32, 48, 48};
+    const auto draw = [&](bool strip) {
+        for (const Case& c : cases) {
+            state(D3DRS_SCISSORTESTENABLE, c.scissor ? TRUE : FALSE);
+            ASSERT_EQ(device_->SetScissorRect(&scissor), D3D_OK);
+            const TLVertex v[4] = {{c.x0, c.y0, c.z, 1, c.colours[0], 0, 0.1f, 0.2f, 0.1f, 0.2f},
+                                   {c.x1, c.y0, c.z, 1, c.colours[1], 0, 0.9f, 0.2f, 0.9f, 0.2f},
+                                   {c.x0, c.y1, c.z, 1, c.colours[2], 0, 0.1f, 0.8f, 0.1f, 0.8f},
+                                   {c.x1, c.y1, c.z, 1, c.colours[3], 0, 0.9f, 0.8f, 0.9f, 0.8f}};
+            const TLVertex list[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+            // Drawn twice, so that the second joins the batch of the first.
+            for (int twice = 0; twice < 2; ++twice)
+                ASSERT_EQ(strip ? device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex))
+                                : device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TLVertex)),
+                          D3D_OK);
+        }
+    };
+    IDirect3DSurface9* as_strips = target();
+    clear(argb(255, 20, 40, 60));
+    read(as_strips); // nothing pending: the draws below are not the ones that may replace the clear
+    draw(true);
+    const Pixels strips = read(as_strips);
+    IDirect3DSurface9* as_lists = target();
+    clear(argb(255, 20, 40, 60));
+    read(as_lists);
+    draw(false);
+    const Pixels lists = read(as_lists);
+    ASSERT_EQ(strips.argb.size(), lists.argb.size());
+    int differing = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (strips.at(x, y) != lists.at(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << strips.at(x, y) << " as strips, "
+                              << lists.at(x, y) << " as lists";
+    EXPECT_EQ(differing, 0);
+    // Something of every case was drawn.
+    EXPECT_NE(strips.at(12, 22), argb(255, 20, 40, 60));
+    EXPECT_NE(strips.at(40, 40), argb(255, 20, 40, 60));
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+}
+
 TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
 {
     std::vector<float> values = {0.0f,       -0.0f,       0.5f,       1.5f,        2.5f,       -0.5f,       -1.5f,
