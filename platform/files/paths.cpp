@@ -162,13 +162,14 @@ std::string env_folder(const char* variable, const char* fallback_under_home)
 // The names of the folders the case-blind lookup has read, by the folder's device and inode, each kept with the
 // folder's change time as it was read. A loaded data set looks up thousands of names that are in no folder (the
 // pictures' other extensions, whatever the archives hold), each of which read the program's folder again. A
-// listing is kept only when the folder had not changed for a while as it was read: a change made after it then
-// moves the change time past the one kept, even where the file system's clock runs in coarse steps.
+// listing is kept only when the folder had not changed for a moment as it was read: a change made after it then
+// moves the change time past the one kept, as long as the file system's clock steps in less than that moment (a
+// kernel's timestamps step by its tick, 10 ms at most).
 struct Listing {
     timespec changed{};
     std::vector<std::pair<std::u32string, std::string>> names; // folded, as stored
 };
-constexpr long settled_ns = 2000000000; // 2 s
+constexpr long settled_ns = 50000000; // 50 ms
 constexpr std::size_t max_listings = 256;
 std::mutex g_listings_lock;
 // Never destroyed: a lookup may run from another static's destructor at exit.
