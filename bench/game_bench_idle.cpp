@@ -216,15 +216,18 @@ XDesktop& x_desktop()
     return desktop;
 }
 
-// The game's options with full screen on, as the options screen stores them.
-std::string set_full_screen(const fs::path& home)
+// The game's options with full screen on or off, as the options screen stores them. Both cases write it: a first
+// run's default is full screen, so the windowed case left alone would measure the game full screen against a
+// windowed peer.
+std::string set_full_screen(const fs::path& home, bool on)
 {
     const fs::path config = home / "data" / "Oxlinworks" / "Brackenfold" / "oxlinworks" / "config";
     std::error_code error;
     fs::create_directories(config, error);
     const fs::path file = config / "config_user.cfg.xml";
-    if (error || !write_file(file, "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                                   "<root>\n  <options full_screen=\"1\"/>\n</root>\n"))
+    const std::string text = std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n") +
+                             "<root>\n  <options full_screen=\"" + (on ? "1" : "0") + "\"/>\n</root>\n";
+    if (error || !write_file(file, text))
         return "cannot write " + file.string();
     return {};
 }
@@ -247,13 +250,12 @@ std::string idle_once(Setup& s, Idler who, Menu menu, IdleFigures& figures, doub
             return desktop.error;
         env.push_back("DISPLAY=" + desktop.display);
         env.push_back("SDL_VIDEODRIVER=x11");
-        if (screen == Screen::x_full_screen) {
+        if (screen == Screen::x_full_screen)
             env.push_back("OX_IDLE_PEER_FULL_SCREEN=1");
-            if (who != Idler::peer) {
-                const std::string error = set_full_screen(home);
-                if (!error.empty())
-                    return error;
-            }
+        if (who != Idler::peer) {
+            const std::string error = set_full_screen(home, screen == Screen::x_full_screen);
+            if (!error.empty())
+                return error;
         }
     }
     Start run;

@@ -197,6 +197,11 @@ void KiteAppBase::SwitchScreenMode(bool windowed, bool, bool force)
 {
     if (mShutdown)
         return;
+    // Full screen failed on this display and the run fell back to a window: asking for full screen again (the
+    // options' mode, applied after the first window is up) would build a device only to fail and fall back once
+    // more. A window that failed as well forces full screen, which wins.
+    if (mForceWindowed && !force)
+        windowed = true;
     if (mForceFullscreen)
         windowed = false;
     if (windowed == mIsWindowed && !force)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -158,6 +159,66 @@ std::string env_folder(const char* variable, const char* fallback_under_home)
     return join(home, fallback_under_home);
 }
 
+// The names of the folders the case-blind lookup has read, by the folder's device and inode, each kept with the
+// folder's change time as it was read. A loaded data set looks up thousands of names that are in no folder (the
+// pictures' other extensions, whatever the archives hold), each of which read the program's folder again. A
+// listing is kept only when the folder had not changed for a moment as it was read: a change made after it then
+// moves the change time past the one kept, as long as the file system's clock steps in less than that moment (a
+// kernel's timestamps step by its tick, 10 ms at most).
+struct Listing {
+    timespec changed{};
+    std::vector<std::pair<std::u32string, std::string>> names; // folded, as stored
+};
+constexpr long settled_ns = 50000000; // 50 ms
+constexpr std::size_t max_listings = 256;
+std::mutex g_listings_lock;
+// Never destroyed: a lookup may run from another static's destructor at exit.
+std::map<std::pair<dev_t, ino_t>, Listing>& g_listings = *new std::map<std::pair<dev_t, ino_t>, Listing>;
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The first name in byte order of the folder that equals `part` without regard to case; empty when none does.
+std::string find_ignoring_case(const std::string& folder, const std::string& part)
+{
+    const std::string path = folder.empty() ? "." : folder;
+    const std::u32string wanted = folded(part);
+    auto best_of = [&wanted](const Listing& listing) {
+        std::string best;
+        for (const auto& [fold, name] : listing.names)
+            if (fold == wanted && (best.empty() || name < best))
+                best = name;
+        return best;
+    };
+    struct stat st;
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    if (known) {
+        std::lock_guard<std::mutex> guard(g_listings_lock);
+        const auto found = g_listings.find({st.st_dev, st.st_ino});
+        if (found != g_listings.end() && same_time(found->second.changed, st.st_mtim))
+            return best_of(found->second);
+    }
+    Listing listing;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            listing.names.emplace_back(folded(entry->d_name), entry->d_name);
+        ::closedir(dir);
+    }
+    std::string best = best_of(listing);
+    timespec now{};
+    if (known && ::clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        const long long age_ns = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL +
+                                 (now.tv_nsec - st.st_mtim.tv_nsec);
+        if (age_ns > settled_ns) {
+            listing.changed = st.st_mtim;
+            std::lock_guard<std::mutex> guard(g_listings_lock);
+            if (g_listings.size() >= max_listings)
+                g_listings.clear();
+            g_listings[{st.st_dev, st.st_ino}] = std::move(listing);
+        }
+    }
+    return best;
+}
+
 std::mutex g_headless_lock;
 std::optional<bool> g_headless_override;
 
@@ -198,15 +259,7 @@ std::string native_path(const std::string& path)
             resolved = candidate;
             continue;
         }
-        std::string best;
-        if (DIR* dir = ::opendir(resolved.empty() ? "." : resolved.c_str())) {
-            while (const dirent* entry = ::readdir(dir)) {
-                std::string_view name = entry->d_name;
-                if (same_name_ignoring_case(name, part) && (best.empty() || name < best))
-                    best = name;
-            }
-            ::closedir(dir);
-        }
+        const std::string best = find_ignoring_case(resolved, part);
         if (best.empty()) {
             lost = true;
             resolved = candidate;

@@ -2,7 +2,10 @@
 
 #include <typeinfo>
 
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
 #include "oxlin/core/exception.h"
@@ -17,7 +20,44 @@ namespace oxlin::resources {
 
 // The not-loaded group exists from the start, so loads before start are recorded too; it enters the group table
 // when first asked for by name, so that a table read from a catalogue without groups stays empty.
-GroupResourceManager::GroupResourceManager() : not_loaded_(boost::make_shared<Group>(not_load_group)) {}
+namespace detail {
+
+struct Wakeups {
+    boost::mutex mutex;
+    boost::condition_variable changed;
+    std::uint64_t count = 0; // under the mutex
+};
+
+} // namespace detail
+
+void GroupResourceManager::wake_threads()
+{
+    {
+        boost::lock_guard<boost::mutex> guard(wakeups_->mutex);
+        ++wakeups_->count;
+    }
+    wakeups_->changed.notify_all();
+}
+
+std::uint64_t GroupResourceManager::wake_count() const
+{
+    boost::lock_guard<boost::mutex> guard(wakeups_->mutex);
+    return wakeups_->count;
+}
+
+void GroupResourceManager::sleep_unless_woken(unsigned ms, std::uint64_t seen)
+{
+    boost::unique_lock<boost::mutex> lock(wakeups_->mutex);
+    const boost::system_time until = boost::get_system_time() + boost::posix_time::milliseconds(ms);
+    while (wakeups_->count == seen)
+        if (!wakeups_->changed.timed_wait(lock, until))
+            return;
+}
+
+GroupResourceManager::GroupResourceManager()
+    : not_loaded_(boost::make_shared<Group>(not_load_group)), wakeups_(std::make_unique<detail::Wakeups>())
+{
+}
 
 GroupResourceManager::~GroupResourceManager() { stop(); }
 
@@ -78,6 +118,8 @@ boost::shared_ptr<Resource> GroupResourceManager::load_desc(const GroupResourceD
         else
             it->second = result;
     }
+    // The ruler may have memory to free, and a loader may be waiting for this key.
+    wake_threads();
     {
         locks::Exclusive guard(locks::load_time());
         run_load_times_[description.key] = elapsed;
@@ -126,6 +168,7 @@ void GroupResourceManager::request_group(const std::string& name, int level)
     // A multimap places an equal key after those already there.
     requests_.emplace(level, group);
     jobs_changed_ = true;
+    wake_threads();
 }
 
 void GroupResourceManager::set_thread_count(int count) { thread_count_ = count < 0 ? 0 : count; }

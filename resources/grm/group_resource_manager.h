@@ -11,6 +11,10 @@
 // of the eight process-wide reader-writer locks (locks.h); the jobs-changed flag, the count of cached keys and the
 // loaders' busy and urgent flags are atomics. Loads run outside every lock, so several threads load at once; two
 // threads may load one key together, and the later result replaces the earlier in the cache.
+//
+// The threads sleep between passes until something they act on changes (a request, a queued job, a finished
+// load) or their pass's time is up, whichever comes first: an idle game otherwise woke them a thousand times a
+// second for nothing.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -31,6 +35,10 @@
 namespace boost {
 class thread;
 } // namespace boost
+
+namespace oxlin::resources::detail {
+struct Wakeups;
+} // namespace oxlin::resources::detail
 
 namespace oxlin::resources {
 
@@ -132,6 +140,13 @@ private:
 
     void ruler_func();
     void loader_func(int index);
+    // Wakes the sleeping threads: what they act on has changed.
+    void wake_threads();
+    // The count of wake-ups so far, and a thread's sleep of at most `ms` that ends early once the count has moved
+    // past `seen` (read before the pass, so that a change during the pass is not slept through). An interruption
+    // point, as a sleep is.
+    std::uint64_t wake_count() const;
+    void sleep_unless_woken(unsigned ms, std::uint64_t seen);
     // One pass of each thread's loop.
     void ruler_pass();
     void loader_pass(ThreadState& state);
@@ -172,6 +187,7 @@ private:
     boost::shared_ptr<Group> current_group_;
     boost::shared_ptr<Group> not_loaded_;
     std::vector<std::unique_ptr<boost::thread>> threads_;
+    std::unique_ptr<detail::Wakeups> wakeups_;
 
     // Set before start, constant afterwards.
     int thread_count_ = 4;

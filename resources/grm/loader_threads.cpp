@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <set>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/thread/thread.hpp>
 
 #include "oxlin/core/log.h"
@@ -22,8 +21,14 @@ namespace {
 // Levels outside 0 to 3 count as the nearest level, so that every level has a threshold.
 int threshold_index(int level) { return std::clamp(level, 0, 3); }
 
-template <class Pass>
-void run_passes(Pass pass)
+// The longest sleep between two passes when nothing wakes a thread: every change a pass acts on wakes the
+// threads, so this only bounds what a change made without a wake-up would wait.
+constexpr unsigned idle_sleep_ms = 100;
+
+// `pass` says whether the thread is to sleep after it; `seen` reads the wake-up count, `sleep` sleeps until it
+// moves past what was read or the time is up.
+template <class Pass, class Seen, class Sleep>
+void run_passes(Pass pass, Seen seen_now, Sleep sleep)
 {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
     boost::this_thread::disable_interruption no_interruption;
@@ -33,10 +38,10 @@ void run_passes(Pass pass)
                 boost::this_thread::restore_interruption interruptible(no_interruption);
                 boost::this_thread::interruption_point();
             }
-            const unsigned sleep_ms = pass();
-            if (sleep_ms != 0) {
+            const std::uint64_t seen = seen_now();
+            if (pass()) {
                 boost::this_thread::restore_interruption interruptible(no_interruption);
-                boost::this_thread::sleep(boost::posix_time::milliseconds(sleep_ms));
+                sleep(seen);
             }
         }
     } catch (const boost::thread_interrupted&) {
@@ -48,10 +53,12 @@ void run_passes(Pass pass)
 
 void GroupResourceManager::ruler_func()
 {
-    run_passes([this] {
-        ruler_pass();
-        return 1u;
-    });
+    run_passes(
+        [this] {
+            ruler_pass();
+            return true;
+        },
+        [this] { return wake_count(); }, [this](std::uint64_t seen) { sleep_unless_woken(idle_sleep_ms, seen); });
 }
 
 void GroupResourceManager::loader_func(int /*index*/)
@@ -61,10 +68,12 @@ void GroupResourceManager::loader_func(int /*index*/)
         locks::Exclusive guard(locks::thread_state());
         state = &thread_state_locked(GetCurrentThreadId());
     }
-    run_passes([this, state] {
-        loader_pass(*state);
-        return state->busy ? 0u : 10u;
-    });
+    run_passes(
+        [this, state] {
+            loader_pass(*state);
+            return !state->busy;
+        },
+        [this] { return wake_count(); }, [this](std::uint64_t seen) { sleep_unless_woken(idle_sleep_ms, seen); });
 }
 
 void GroupResourceManager::ruler_pass()
@@ -107,6 +116,7 @@ void GroupResourceManager::rebuild_jobs()
             normal_jobs_.push_back(Job{description, request->first});
         }
     }
+    wake_threads();
 }
 
 void GroupResourceManager::clean_memory(MemoryUsage usage)
@@ -236,6 +246,7 @@ GroupResourceManager::WaitResult GroupResourceManager::start_waiting()
     }
     for (const boost::shared_ptr<Group>& group : waiting_groups_)
         request_group(group->name(), 3);
+    wake_threads();
     waiting_groups_.clear();
     if (urgent_jobs_.empty())
         return WaitResult{};

@@ -434,6 +434,15 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
         return D3DERR_INVALIDCALL;
     settle_for(s.store());
     settle_for(d.store());
+    // A whole clear of the window still waiting, with nothing drawn over it yet, is left out when the copy covers
+    // every pixel of it from elsewhere: a full-screen frame stretched over the back buffer that the frame began by
+    // clearing would otherwise clear the display's every pixel first, for none of them to show.
+    const auto covers = [](const RECT& r, UINT w, UINT h) {
+        return r.left == 0 && r.top == 0 && r.right == static_cast<LONG>(w) && r.bottom == static_cast<LONG>(h);
+    };
+    if (pending_clear_.on && pending_clear_.framebuffer == 0 && batch_count_ == 0 && is_window(d.store()) &&
+        !is_window(s.store()) && covers(dr, d.width(), d.height()) && inside(sr, s.width(), s.height()))
+        pending_clear_ = {};
     flush();
     // A point-filtered blit from the window that scales takes the other row where a sample falls on a border:
     // the back buffer goes offscreen first. A copy of the same size maps pixel to pixel whichever way the rows

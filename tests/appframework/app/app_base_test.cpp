@@ -153,6 +153,10 @@ TEST_F(AppTest, RendererFailingOnlyInFullScreenRunsOnWindowed)
     send(app, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
     pump(app);
     EXPECT_TRUE(app.mIsPhysWindowed);
+    // Nor does the options' full screen applied after the start: no second device only to fail again.
+    app.SwitchScreenMode(false);
+    EXPECT_TRUE(app.mIsPhysWindowed);
+    EXPECT_EQ(script.attempts, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AppTest, SecondFailureInARowForcesTheOtherMode)

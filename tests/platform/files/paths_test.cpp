@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/files/paths.h"
@@ -95,6 +97,21 @@ TEST_F(CaseLookup, FindsEachElementWithoutRegardToCase)
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::native_path(c.in), c.out) << c.in;
+}
+
+// A folder read once is not read again while it is unchanged, and a name added to it since is found all the same.
+TEST_F(CaseLookup, NamesAddedToAFolderReadBeforeAreFound)
+{
+    // Changed long ago, so that its listing is kept.
+    const fs::path data = dir.path() / "Data";
+    const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), old_times, 0), 0);
+    EXPECT_EQ(platform::native_path(root + "/data/NEW.txt"), root + "/Data/NEW.txt");
+    EXPECT_EQ(platform::native_path(root + "/data/sub"), root + "/Data/Sub");
+    dir.write("Data/New.txt", "y");
+    EXPECT_EQ(platform::native_path(root + "/data/NEW.txt"), root + "/Data/New.txt");
+    fs::remove(data / "New.txt");
+    EXPECT_EQ(platform::native_path(root + "/data/NEW.txt"), root + "/Data/NEW.txt");
 }
 
 TEST_F(CaseLookup, OpenFileFindsFilesAndRefusesFolders)

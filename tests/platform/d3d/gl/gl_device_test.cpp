@@ -579,6 +579,37 @@ TEST_F(GlWindowTarget, TheWindowsFramebufferGivesTheOffscreenBackBuffersFrame)
     EXPECT_EQ(offscreen.at(48, 16), argb(255, 0, 255, 0)); // the target, scaled onto it
 }
 
+// A whole clear of the back buffer that a copy then covers edge to edge (a full-screen frame's picture stretched
+// over the display) is left out in the window, and the frame is the one the clear and the copy give offscreen.
+TEST_F(GlWindowTarget, ACopyOverTheWholeWindowLeavesItsClearOut)
+{
+    const auto stretched_frame = [&](int& clears) {
+        IDirect3DSurface9* picture = target(D3DFMT_X8R8G8B8, 40, 30);
+        clear(argb(255, 90, 0, 90));
+        EXPECT_EQ(quad(2.0f, 3.0f, 9.0f, 11.0f, argb(255, 0, 255, 0)), D3D_OK);
+        IDirect3DSurface9* back = back_buffer();
+        EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        gt::reset_counters();
+        clear(argb(255, 10, 20, 30));
+        EXPECT_EQ(device_->StretchRect(picture, nullptr, back, nullptr, D3DTEXF_LINEAR), D3D_OK);
+        clears = gt::target_clears();
+        return read(back);
+    };
+    restart(false);
+    int offscreen_clears = 0, window_clears = 0;
+    const Pixels offscreen = stretched_frame(offscreen_clears);
+    restart(true);
+    if (!gt::clip_control(device_))
+        GTEST_SKIP() << "without clip control the back buffer stays offscreen";
+    const Pixels window = stretched_frame(window_clears);
+    EXPECT_EQ(offscreen_clears, 1);
+    EXPECT_EQ(window_clears, 0);
+    ASSERT_EQ(window.argb.size(), offscreen.argb.size());
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(window.at(x, y), offscreen.at(x, y)) << x << ", " << y;
+}
+
 // Where the window's framebuffer cannot stand for the back buffer, it stays offscreen: a swap that keeps the back
 // buffer, and a Present that scales (from then on, with the frame drawn so far kept).
 TEST_F(GlWindowTarget, StaysOffscreenWhereTheWindowCannotHoldTheBackBuffer)
