@@ -317,11 +317,12 @@ void D3DInterface::purge_unshown()
 {
     // A picture a cache loaded and no draw has used (a screen's art kept for later, a second copy of a picture
     // under another name, a loading screen's art after it) holds its 32-bit pixels from its loading on, since only
-    // the first texture purges them. Left unchanged and untextured this long, it goes to its compressed copy as an
-    // idle texture's picture does (given back unchanged by the next draw or read). Each look keeps only the images
+    // the first texture purges them. Left unchanged and untextured for two seconds of frames, it goes to its
+    // compressed copy as an idle texture's picture does (given back unchanged by the next draw or read): a picture
+    // loaded for the next screen is drawn well within that, and one kept for later no longer waits ten seconds. Each look keeps only the images
     // it met, so an image gone drops out at the next look; one made at its address meanwhile may go to its
     // compressed copy early, which loses nothing.
-    constexpr int unshown_frames = 600;
+    constexpr int unshown_frames = 120;
     std::map<MemoryImage*, Unshown> waiting;
     if (mApp != nullptr) {
         for (MemoryImage* image : mApp->mMemoryImageSet) {

@@ -341,10 +341,10 @@ TEST_F(D3DTest, RestoredPicturesArePurgedAgainAndChangedOnesKeepTheirPixels)
     EXPECT_EQ(changed->GetBits()[5], 0xFF000000u);
 }
 
-// A picture loaded and never drawn (a cache's copy no screen shows) goes to its compressed copy once ten seconds of
+// A picture loaded and never drawn (a cache's copy no screen shows) goes to its compressed copy once two seconds of
 // frames have passed with it unchanged, and gives back the same pixels; one drawn into meanwhile, a volatile one
 // and one that does not compress keep their pixels.
-TEST_F(D3DTest, APictureNoDrawUsedGoesToItsCompressedCopyAfterTenSecondsOfFrames)
+TEST_F(D3DTest, APictureNoDrawUsedGoesToItsCompressedCopyAfterTwoSecondsOfFrames)
 {
     start();
     std::vector<std::uint32_t> pixels(64 * 64, 0x80405060u);
@@ -360,14 +360,18 @@ TEST_F(D3DTest, APictureNoDrawUsedGoesToItsCompressedCopyAfterTenSecondsOfFrames
         p = state = state * 1664525u + 1013904223u;
     Kite::MemoryImage* noisy = keep(std::make_unique<Kite::MemoryImage>());
     noisy->SetBits(noise.data(), 64, 64, true);
-    for (int frame = 0; frame < 600; ++frame) {
-        if (frame % 100 == 0)
+    // A look every 60 frames: the loaded picture's second look finds it unchanged for one second, its third for two.
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 50 == 0)
             drawn_into->BitsChanged();
         d3d->Present();
     }
-    EXPECT_TRUE(loaded->HasBits()); // not yet a whole ten seconds at a look
-    for (int frame = 0; frame < 60; ++frame)
+    EXPECT_TRUE(loaded->HasBits());
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 50 == 0)
+            drawn_into->BitsChanged();
         d3d->Present();
+    }
     EXPECT_FALSE(loaded->HasBits());
     EXPECT_TRUE(loaded->HasCompressedBits());
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), loaded->GetBits()));
