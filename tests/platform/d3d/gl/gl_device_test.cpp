@@ -35,10 +35,12 @@ TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
 }
 
 // The window's framebuffer has no depth buffer: nothing draws with one, and at the window's size it is memory for
-// nothing (SDL asks for 16 bits a pixel unless told otherwise). Headless the device's own window is asked, on a
-// display the window system's.
+// nothing (SDL asks for 16 bits a pixel unless told otherwise). Held where the device makes its own window; on an
+// X display the server's visuals decide what a window without depth gets (Xvfb's all have depth).
 TEST_F(GlDeviceLife, TheWindowHasNoDepthBuffer)
 {
+    if (!gt::own_window(device_))
+        GTEST_SKIP() << "the X server's visuals decide";
     ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     using Bind = void (*)(unsigned, unsigned);
     using Query = void (*)(unsigned, unsigned, unsigned, int*);
