@@ -2,6 +2,7 @@
 #include "appframework/d3d/d3d_interface.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,7 @@ void D3DInterface::release_idle_textures()
     };
     for (MemoryImage* image : untextured_)
         purge_restored(image);
+    purge_unshown();
     for (auto it = mTexturedImages.begin(); it != mTexturedImages.end();) {
         MemoryImage* image = *it;
         purge_restored(image);
@@ -309,6 +311,39 @@ void D3DInterface::release_idle_textures()
             ++it;
         }
     }
+}
+
+void D3DInterface::purge_unshown()
+{
+    // A picture a cache loaded and no draw has used (a screen's art kept for later, a second copy of a picture
+    // under another name, a loading screen's art after it) holds its 32-bit pixels from its loading on, since only
+    // the first texture purges them. Left unchanged and untextured for two seconds of frames, it goes to its
+    // compressed copy as an idle texture's picture does (given back unchanged by the next draw or read): a picture
+    // loaded for the next screen is drawn well within that, and one kept for later no longer waits ten seconds. Each look keeps only the images
+    // it met, so an image gone drops out at the next look; one made at its address meanwhile may go to its
+    // compressed copy early, which loses nothing.
+    constexpr int unshown_frames = 120;
+    std::map<MemoryImage*, Unshown> waiting;
+    if (mApp != nullptr) {
+        for (MemoryImage* image : mApp->mMemoryImageSet) {
+            if (image->mTextureData != nullptr || !image->HasBits() || image->HasCompressedBits() ||
+                image->GetRenderTarget() != nullptr || image->mIsVolatile)
+                continue;
+            Unshown seen{image->GetChangeCount(), frames_presented_};
+            const auto before = unshown_.find(image);
+            if (before != unshown_.end() && before->second.change_count == seen.change_count)
+                seen.since_frame = before->second.since_frame;
+            if (frames_presented_ - seen.since_frame >= unshown_frames) {
+                image->PurgeBits();
+                // A picture that does not compress keeps its pixels: not tried again until it changes.
+                if (!image->HasBits())
+                    continue;
+                seen.since_frame = std::numeric_limits<int>::max();
+            }
+            waiting.emplace(image, seen);
+        }
+    }
+    unshown_.swap(waiting);
 }
 
 void D3DInterface::clear_borders()

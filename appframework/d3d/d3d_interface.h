@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <set>
 
 #include "appframework/base/color.h"
@@ -173,6 +174,14 @@ private:
     // Images whose textures went for lack of use and that have not been drawn since: a software draw (a picture
     // of an inactive screen) may still restore their pixels, which the next look purges again.
     std::set<MemoryImage*> untextured_;
+    // Pictures with 32-bit pixels that no draw has made a texture of: their change count when first seen so, and
+    // the frame since (see purge_unshown).
+    struct Unshown {
+        int change_count = 0;
+        int since_frame = 0;
+    };
+    std::map<MemoryImage*, Unshown> unshown_;
+    void purge_unshown();
 };
 
 // The process-wide texture limits (texture_data.h) from a device's caps; the linear-filter flag goes off.

@@ -360,6 +360,11 @@ int run_game(HINSTANCE instance)
                          << std::endl;
                 step("first frame");
             }
+            // The start-up's loading bursts leave free pages inside the heap, and the menu's pictures that no
+            // draw used go to their compressed copies within two seconds: once past that, the free pages go
+            // back to the system (a few hundred kilobytes on the menu), once.
+            if (frames == 180)
+                malloc_trim(0);
             if (frame_hook())
                 frame_hook()(running, frames);
         });

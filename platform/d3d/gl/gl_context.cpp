@@ -76,6 +76,18 @@ bool version_at_least(const Api& api, int major, int minor)
     return have_major > major || (have_major == major && have_minor >= minor);
 }
 
+// A hidden GL window of our own, with no depth buffer: the device draws without one, and SDL would ask for 16
+// bits a pixel of the window's size. The attribute is global (SDL reads it back from the current context only):
+// it goes back to SDL's default afterwards. The game's own window is made so too (platform/window/sdl).
+SDL_Window* make_hidden_window(int width, int height)
+{
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_Window* window = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    return window;
+}
+
 } // namespace
 
 bool acquire_video(std::string* error)
@@ -119,8 +131,7 @@ const Probe& probe()
         }
         // A hidden GL window that lives as long as the process: SDL unloads the GL driver with its last GL
         // window, and a driver loaded afresh for every device leaves its own allocations behind each time.
-        SDL_Window* keeper = SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                              1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* keeper = make_hidden_window(1, 1);
         if (!keeper) {
             result.error = sdl_error("SDL window");
             return;
@@ -150,9 +161,7 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
     c->video_ = true;
     c->thread_ = std::this_thread::get_id();
     if (!window) {
-        window =
-            SDL_CreateWindow("Brackenfold Direct3D", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             width > 0 ? width : 1, height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window = make_hidden_window(width > 0 ? width : 1, height > 0 ? height : 1);
         if (!window) {
             *error = sdl_error("SDL window");
             return nullptr;

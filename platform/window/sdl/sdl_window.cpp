@@ -308,7 +308,15 @@ private:
             flags |= SDL_WINDOW_BORDERLESS;
         int w = std::max<int>(1, view.client.right - view.client.left);
         int h = std::max<int>(1, view.client.bottom - view.client.top);
-        n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h, flags);
+        {
+            // The window's GL surface gets no depth buffer: the Direct3D layer over it draws without one, and
+            // SDL would ask for 16 bits a pixel of the window's size. The attribute is global (SDL reads it
+            // back from the current context only): it goes back to SDL's default afterwards, as the Direct3D
+            // layer's own windows do (platform/d3d/gl/gl_context.cpp).
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+            n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h, flags);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        }
         if (!n.window) // a display without OpenGL still shows the window
             n.window = SDL_CreateWindow(title.c_str(), view.client.left, view.client.top, w, h,
                                         flags & ~static_cast<Uint32>(SDL_WINDOW_OPENGL));

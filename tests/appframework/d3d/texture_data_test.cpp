@@ -341,6 +341,49 @@ TEST_F(D3DTest, RestoredPicturesArePurgedAgainAndChangedOnesKeepTheirPixels)
     EXPECT_EQ(changed->GetBits()[5], 0xFF000000u);
 }
 
+// A picture loaded and never drawn (a cache's copy no screen shows) goes to its compressed copy once two seconds of
+// frames have passed with it unchanged, and gives back the same pixels; one drawn into meanwhile, a volatile one
+// and one that does not compress keep their pixels.
+TEST_F(D3DTest, APictureNoDrawUsedGoesToItsCompressedCopyAfterTwoSecondsOfFrames)
+{
+    start();
+    std::vector<std::uint32_t> pixels(64 * 64, 0x80405060u);
+    Kite::MemoryImage* loaded = keep(std::make_unique<Kite::MemoryImage>());
+    loaded->SetBits(pixels.data(), 64, 64, true);
+    Kite::MemoryImage* drawn_into = keep(make_image(64, 64));
+    Kite::MemoryImage* volatile_one = keep(make_image(64, 64));
+    volatile_one->mIsVolatile = true;
+    // Each pixel its own value, every byte of it: nothing for the compressor to find.
+    std::vector<std::uint32_t> noise(64 * 64);
+    std::uint32_t state = 1;
+    for (std::uint32_t& p : noise)
+        p = state = state * 1664525u + 1013904223u;
+    Kite::MemoryImage* noisy = keep(std::make_unique<Kite::MemoryImage>());
+    noisy->SetBits(noise.data(), 64, 64, true);
+    // A look every 60 frames: the loaded picture's second look finds it unchanged for one second, its third for two.
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 50 == 0)
+            drawn_into->BitsChanged();
+        d3d->Present();
+    }
+    EXPECT_TRUE(loaded->HasBits());
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 50 == 0)
+            drawn_into->BitsChanged();
+        d3d->Present();
+    }
+    EXPECT_FALSE(loaded->HasBits());
+    EXPECT_TRUE(loaded->HasCompressedBits());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), loaded->GetBits()));
+    EXPECT_TRUE(drawn_into->HasBits());
+    EXPECT_TRUE(volatile_one->HasBits());
+    EXPECT_TRUE(noisy->HasBits());
+    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), noisy->GetBits()));
+    // Its first draw still makes the texture from the same pixels.
+    ASSERT_TRUE(d3d->GetTextureData(loaded));
+    EXPECT_EQ(texels(loaded->mTextureData->mTiles[0].mTexture, 1, 1)[0], 0x80405060u);
+}
+
 TEST_F(D3DTest, ARenderTargetIsItsOwnOneTile)
 {
     start();

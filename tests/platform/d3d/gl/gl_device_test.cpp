@@ -34,6 +34,26 @@ TEST_F(GlDeviceLife, DrawsOnTheFocusWindowWhereThereIsAScreen)
     EXPECT_EQ(gt::own_window(device_), platform::windows::running_headless());
 }
 
+// The window's framebuffer has no depth buffer: nothing draws with one, and at the window's size it is memory for
+// nothing (SDL asks for 16 bits a pixel unless told otherwise). Held where the device makes its own window; on an
+// X display the server's visuals decide what a window without depth gets (Xvfb's all have depth).
+TEST_F(GlDeviceLife, TheWindowHasNoDepthBuffer)
+{
+    if (!gt::own_window(device_))
+        GTEST_SKIP() << "the X server's visuals decide";
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    using Bind = void (*)(unsigned, unsigned);
+    using Query = void (*)(unsigned, unsigned, unsigned, int*);
+    auto bind = reinterpret_cast<Bind>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto query = reinterpret_cast<Query>(SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+    ASSERT_TRUE(bind && query && SDL_GL_GetCurrentContext());
+    constexpr unsigned framebuffer = 0x8D40, depth = 0x1801, object_type = 0x8CD0, none = 0;
+    bind(framebuffer, 0);
+    int type = -1;
+    query(framebuffer, depth, object_type, &type);
+    EXPECT_EQ(type, static_cast<int>(none));
+}
+
 // With the device's video running, SIGTERM still has the process's own disposition: SDL would have turned it into a
 // quit event that no message pump delivers, and a stop request before the program's handler would be lost.
 TEST_F(GlDeviceLife, VideoLeavesTheStopSignalsToTheProgram)
