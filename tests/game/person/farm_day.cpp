@@ -113,16 +113,12 @@ public:
             }
             if (Clock::now() > still_until_) {
                 still_.clear();
-                still_until_ = Clock::now() + std::chrono::seconds(10);
+                still_until_ = Clock::now() + std::chrono::seconds(20);
             }
             if (const auto bug = find_bug(f)) {
                 // A bug lives: what stands still in a bug's colour (a crate, a barrel) is left alone for a while.
-                const Rect patch{bug->first - 24, bug->second - 18, 48, 36};
-                p_.sleep(150);
-                if (changed(p_.look(), f, patch) < 0.03) {
-                    still_.push_back(*bug);
+                if (stands_still(f, *bug))
                     continue;
-                }
                 // A bug is chased with a hurried hand: it walks on while the hand comes.
                 p_.quick_click(*bug);
                 ++tally_["bug chased"];
@@ -179,12 +175,8 @@ private:
             const auto bug = find_bug(now);
             if (!bug)
                 break;
-            const Rect patch{bug->first - 24, bug->second - 18, 48, 36};
-            p_.sleep(150);
-            if (changed(p_.look(), now, patch) < 0.03) {
-                still_.push_back(*bug);
+            if (stands_still(now, *bug))
                 continue;
-            }
             p_.quick_click(*bug);
             ++tally_["bug chased"];
         }
@@ -200,6 +192,25 @@ private:
         std::cerr << "person: " << p_.seconds() << " s: look " << tally_["look"] << " done ("
                   << tally_["eaten plant defended"] << " blows, " << tally_["bug chased"] << " chases so far)"
                   << std::endl;
+    }
+
+    // A patch in a bug's colour that shows no change in a look 150 ms on and none in one most of a second on is
+    // no bug (a crate, a barrel): it is put on the list of still things, which the search for bugs passes over for a
+    // while. A bug that eats a plant, or stands, stays in place and changes only a few pixels with its animation's
+    // next picture (a fifth, a half of a second on): taken for a crate by the quick look alone, it ate on unchased,
+    // and on a busy machine, where the slower hand let more snails reach the plants, their shells went missing.
+    bool stands_still(const Frame& f, const std::pair<int, int>& at)
+    {
+        const Rect patch{at.first - 24, at.second - 18, 48, 36};
+        p_.sleep(150);
+        if (changed(p_.look(), f, patch) >= 0.03)
+            return false;
+        p_.sleep(600);
+        if (changed(p_.look(), f, patch) > 0.0)
+            return false;
+        still_.push_back(at);
+        ++tally_["taken for a still thing"];
+        return true;
     }
 
     // A balloon, the level-up or the day's closing dialog over the field: the day's loop reads it.
@@ -283,6 +294,8 @@ private:
             for (auto it = resting_shells_.begin(); it != resting_shells_.end();) {
                 if (std::none_of(now.begin(), now.end(), [&](const auto& at) { return near(at, *it); })) {
                     ++tally_["shell gathered"];
+                    std::cerr << "person: " << p_.seconds() << " s: the shell at " << it->first << "," << it->second
+                              << " gone" << std::endl;
                     it = resting_shells_.erase(it);
                 } else {
                     ++it;
@@ -302,6 +315,8 @@ private:
             if (std::none_of(resting_shells_.begin(), resting_shells_.end(),
                              [&](const auto& known) { return near(known, at); }))
                 resting_shells_.push_back(at);
+            std::cerr << "person: " << p_.seconds() << " s: a shell lying at " << at.first << "," << at.second
+                      << " clicked" << std::endl;
             p_.click({at.first + shell_.width / 2, at.second + shell_.height / 2});
             p_.sleep(300);
         }
