@@ -451,6 +451,17 @@ private:
         batch.index_count += n;
         return at;
     }
+    // A quad's two triangles, as add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
+    void add_quad_indices(Batch& batch, std::uint32_t base)
+    {
+        std::uint32_t* index = add_indices(batch, 6);
+        index[0] = base;
+        index[1] = base + 1;
+        index[2] = base + 2;
+        index[3] = base + 2;
+        index[4] = base + 1;
+        index[5] = base + 3;
+    }
     void grow_vertices(Batch& batch, std::size_t needed);
     void grow_indices(Batch& batch, std::size_t needed);
     // The steps of a draw (gl_draw.cpp).

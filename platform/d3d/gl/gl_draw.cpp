@@ -450,14 +450,7 @@ bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, U
         std::memcpy(out[v].tex1, p[v] + cache.quad_tex1, 8);
         out[v].fog = 1.0f;
     }
-    std::uint32_t* index = add_indices(batch, 6);
-    // As add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
-    index[0] = base_index;
-    index[1] = base_index + 1;
-    index[2] = base_index + 2;
-    index[3] = base_index + 2;
-    index[4] = base_index + 1;
-    index[5] = base_index + 3;
+    add_quad_indices(batch, base_index);
     return true;
 }
 
@@ -569,14 +562,7 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
     if (quad) {
         convert_vertices<4>(cache, vertices, n, stride, add_vertices(batch, 4));
-        std::uint32_t* index = add_indices(batch, 6);
-        // As add_list_indices turns a strip of two: 0 1 2, then 2 1 3.
-        index[0] = base_index;
-        index[1] = base_index + 1;
-        index[2] = base_index + 2;
-        index[3] = base_index + 2;
-        index[4] = base_index + 1;
-        index[5] = base_index + 3;
+        add_quad_indices(batch, base_index);
         return D3D_OK;
     }
     convert_vertices<0>(cache, vertices, n, stride, add_vertices(batch, n));
