@@ -163,15 +163,31 @@ void D3DInterface::FillPolygon(const Point3D* points, int count, const Rect* cli
 void D3DInterface::Blt(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
                        bool linear)
 {
-    if (image == nullptr || !BeginDrawing(g))
+    if (image == nullptr)
+        return;
+    // While the kept state holds, the state steps would set nothing: they are skipped. Making the textures may
+    // move the device's states, and then the draw mode's step runs as it would have.
+    const bool held = blt_state_holds(g, drawMode, *image);
+    const bool in_frame = mFrameBegun;
+    if (!held && !BeginDrawing(g))
         return;
     MemoryImage* memory = textured(*this, image);
     if (memory == nullptr)
         return;
-    SetupDrawMode(drawMode, color, image, g);
+    if (!held || mDevice->state_epoch() != blt_state_epoch_)
+        SetupDrawMode(drawMode, color, image, g);
     memory->mTextureData->mTextureDrawFlag = image->GetTextureDrawFlag();
     SetLinearFilter(*mDevice, linear);
     memory->mTextureData->Blt(*mDevice, x, y, src, color.ToUInt());
+    // What the texture data's blit changed it set back (its blend), and the filter is outside the key: the
+    // device holds this blit's state, the kept one when it held. The frame's first draw also set the fixed
+    // states, which the next ApplyGraphicsState changes.
+    if (held)
+        blt_state_epoch_ = mDevice->state_epoch();
+    else if (in_frame)
+        keep_blt_state(g, drawMode, *image);
+    else
+        blt_state_kept_ = false;
 }
 
 void D3DInterface::BltMatrix(Image* image, const Rect* clip, const Color& color, int drawMode, const Rect& src,
