@@ -258,12 +258,25 @@ void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& src, c
 
 void TextureData::Blt(Device& device, float x, float y, const Rect& src, std::uint32_t color)
 {
-    oxlin::g::d3d::ScopedRenderState blend(device, D3DRS_SRCBLEND);
-    if (mTextureDrawFlag && color == 0xFFFFFFFFu)
+    // An opaque picture drawn white replaces what is under it; the blend goes back after the draw. Without
+    // that, nothing here changes the blend and there is nothing to set back.
+    if (mTextureDrawFlag && color == 0xFFFFFFFFu) {
+        oxlin::g::d3d::ScopedRenderState blend(device, D3DRS_SRCBLEND);
         blend.set(D3DBLEND_ONE);
+        draw_pieces(device, x, y, src, color);
+        return;
+    }
+    draw_pieces(device, x, y, src, color);
+}
+
+void TextureData::draw_pieces(Device& device, float x, float y, const Rect& src, std::uint32_t color)
+{
     oxlin::g::d3d::set_fvf_if_needed(device, _D3DTLVERTEX::fvf);
-    // Cut to the image, keeping what remains where it would have been drawn.
-    const Rect s = cut_to_image(src);
+    // Cut to the image, keeping what remains where it would have been drawn; nearly every rectangle lies
+    // inside already.
+    const bool inside = src.x >= 0 && src.y >= 0 && src.width > 0 && src.height > 0 && src.width <= mWidth - src.x &&
+                        src.height <= mHeight - src.y;
+    const Rect s = inside ? src : cut_to_image(src);
     if (s.width <= 0 || s.height <= 0)
         return;
     const float left = x - 0.5f + static_cast<float>(s.x - src.x);

@@ -133,20 +133,20 @@ const unsigned char* operations_run(const Graphics& g)
 }
 const unsigned char* alpha_test_run(const Graphics& g) { return reinterpret_cast<const unsigned char*>(&g.mAlphaRef); }
 
-// Byte for byte, eight at a time: a library call's cost would be most of the compare.
+// Byte for byte, eight at a time, the last eight overlapping the eight before them: a library call's cost, or a
+// byte at a time, would be most of the compare.
 template <std::size_t N>
 bool same_bytes(const unsigned char* a, const unsigned char* b)
 {
-    std::uint64_t diff = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= N; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        diff |= x ^ y;
-    }
-    for (; i < N; ++i)
-        diff |= static_cast<std::uint64_t>(a[i] ^ b[i]);
+    static_assert(N >= 8);
+    const auto word = [](const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    std::uint64_t diff = word(a + N - 8) ^ word(b + N - 8);
+    for (std::size_t i = 0; i + 8 < N; i += 8)
+        diff |= word(a + i) ^ word(b + i);
     return diff == 0;
 }
 
