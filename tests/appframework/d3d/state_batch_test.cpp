@@ -175,7 +175,9 @@ TEST_F(D3DTest, KeptBlitStateSendsTheCallsOfTheFullSteps)
             [&] { g.mTexColorOp = D3DTOP_ADD, g.mNoCulling = false; },
             [&] { device().set_render_state(D3DRS_DESTBLEND, D3DBLEND_ZERO); },
             [&] { device().set_sampler_state(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP); },
-            [&] { device().set_scissor_rect(RECT{0, 0, 1, 1}); },
+            [&] {
+                device().set_scissor_rect(RECT{0, 0, 1, 1});
+            },
             [&] { blt(opaque); },
             [&] { blt(opaque, 0, Kite::Color(255, 255, 255, 200)); },
             [&] { d3d->FillRect(Kite::Rect(0, 0, 4, 4), Kite::Color::White, 1, &g); },
