@@ -163,15 +163,31 @@ void D3DInterface::FillPolygon(const Point3D* points, int count, const Rect* cli
 void D3DInterface::Blt(Image* image, float x, float y, const Rect& src, const Color& color, int drawMode, Graphics* g,
                        bool linear)
 {
-    if (image == nullptr || !BeginDrawing(g))
+    if (image == nullptr)
+        return;
+    // While the kept state holds, the state steps would set nothing: they are skipped. Making the textures may
+    // move the device's states, and then the draw mode's step runs as it would have.
+    const bool held = blt_state_holds(g, drawMode, *image);
+    const bool in_frame = mFrameBegun;
+    if (!held && !BeginDrawing(g))
         return;
     MemoryImage* memory = textured(*this, image);
     if (memory == nullptr)
         return;
-    SetupDrawMode(drawMode, color, image, g);
+    if (!held || mDevice->state_epoch() != blt_state_epoch_)
+        SetupDrawMode(drawMode, color, image, g);
     memory->mTextureData->mTextureDrawFlag = image->GetTextureDrawFlag();
     SetLinearFilter(*mDevice, linear);
     memory->mTextureData->Blt(*mDevice, x, y, src, color.ToUInt());
+    // What the texture data's blit changed it set back (its blend), and the filter is outside the key: the
+    // device holds this blit's state, the kept one when it held. The frame's first draw also set the fixed
+    // states, which the next ApplyGraphicsState changes.
+    if (held)
+        blt_state_epoch_ = mDevice->state_epoch();
+    else if (in_frame)
+        keep_blt_state(g, drawMode, *image);
+    else
+        blt_state_kept_ = false;
 }
 
 void D3DInterface::BltMatrix(Image* image, const Rect* clip, const Color& color, int drawMode, const Rect& src,
@@ -242,12 +258,25 @@ void D3DInterface::BltRotated(Image* image, float x, float y, const Rect& src, c
 
 void TextureData::Blt(Device& device, float x, float y, const Rect& src, std::uint32_t color)
 {
-    oxlin::g::d3d::ScopedRenderState blend(device, D3DRS_SRCBLEND);
-    if (mTextureDrawFlag && color == 0xFFFFFFFFu)
+    // An opaque picture drawn white replaces what is under it; the blend goes back after the draw. Without
+    // that, nothing here changes the blend and there is nothing to set back.
+    if (mTextureDrawFlag && color == 0xFFFFFFFFu) {
+        oxlin::g::d3d::ScopedRenderState blend(device, D3DRS_SRCBLEND);
         blend.set(D3DBLEND_ONE);
+        draw_pieces(device, x, y, src, color);
+        return;
+    }
+    draw_pieces(device, x, y, src, color);
+}
+
+void TextureData::draw_pieces(Device& device, float x, float y, const Rect& src, std::uint32_t color)
+{
     oxlin::g::d3d::set_fvf_if_needed(device, _D3DTLVERTEX::fvf);
-    // Cut to the image, keeping what remains where it would have been drawn.
-    const Rect s = cut_to_image(src);
+    // Cut to the image, keeping what remains where it would have been drawn; nearly every rectangle lies
+    // inside already.
+    const bool inside = src.x >= 0 && src.y >= 0 && src.width > 0 && src.height > 0 && src.width <= mWidth - src.x &&
+                        src.height <= mHeight - src.y;
+    const Rect s = inside ? src : cut_to_image(src);
     if (s.width <= 0 || s.height <= 0)
         return;
     const float left = x - 0.5f + static_cast<float>(s.x - src.x);

@@ -1,10 +1,12 @@
 // The drawing state: the Graphics' state as device states, the frame's fixed 2D states, blending per draw mode,
 // texture addressing and the filter switch. Every state is compared with the device's cache before it is set.
 #include <atomic>
+#include <cassert>
 #include <cstring>
 
 #include "appframework/d3d/d3d_draw_state.h"
 #include "appframework/d3d/d3d_interface.h"
+#include "appframework/d3d/d3d_interface_testing.h"
 #include "appframework/d3d/texture_data.h"
 #include "appframework/app/kite_app_base.h"
 #include "appframework/image/graphics.h"
@@ -117,6 +119,100 @@ bool D3DInterface::ApplyGraphicsState(Graphics* g)
     return true;
 }
 
+namespace {
+
+bool power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+bool blt_state_kept_on = true;
+
+// The runs of GraphicsState a blit's key holds (see BltStateKey), each a row of members of one alignment.
+const unsigned char* clip_run(const Graphics& g) { return reinterpret_cast<const unsigned char*>(&g.mFogDensity); }
+const unsigned char* operations_run(const Graphics& g)
+{
+    return reinterpret_cast<const unsigned char*>(&g.mTexColorOp);
+}
+const unsigned char* alpha_test_run(const Graphics& g) { return reinterpret_cast<const unsigned char*>(&g.mAlphaRef); }
+
+// Byte for byte, eight at a time, the last eight overlapping the eight before them: a library call's cost, or a
+// byte at a time, would be most of the compare.
+template <std::size_t N>
+bool same_bytes(const unsigned char* a, const unsigned char* b)
+{
+    static_assert(N >= 8);
+    const auto word = [](const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    std::uint64_t diff = word(a + N - 8) ^ word(b + N - 8);
+    for (std::size_t i = 0; i + 8 < N; i += 8)
+        diff |= word(a + i) ^ word(b + i);
+    return diff == 0;
+}
+
+std::int32_t power_of_two(const Image& image)
+{
+    return power_of_two(image.GetWidth()) && power_of_two(image.GetHeight()) ? 1 : 0;
+}
+
+} // namespace
+
+namespace testing {
+
+void set_blt_state_kept(bool on) { blt_state_kept_on = on; }
+
+} // namespace testing
+
+bool D3DInterface::blt_state_holds(const Graphics* g, int drawMode, const Image& image) const
+{
+    // Inside a frame only: its first draw also sets the frame's fixed states. The minimised and deviceless
+    // answers of ApplyGraphicsState are asked for again, and a stage-1 image's textures may have been made anew.
+    if (!blt_state_kept_ || !blt_state_kept_on || g == nullptr || !mFrameBegun ||
+        mDevice->state_epoch() != blt_state_epoch_ || g->GetStage1Texture() != nullptr ||
+        (mApp != nullptr && mApp->mMinimized) || mDevice->get_direct3d_device() == nullptr)
+        return false;
+    const BltStateKey& k = blt_state_;
+    return k.draw_mode == drawMode && k.power_of_two == power_of_two(image) &&
+           same_bytes<sizeof k.clip>(k.clip, clip_run(*g)) &&
+           same_bytes<sizeof k.operations>(k.operations, operations_run(*g)) &&
+           same_bytes<sizeof k.alpha_test>(k.alpha_test, alpha_test_run(*g)) &&
+           same_bytes<sizeof k.fog_colour>(k.fog_colour, reinterpret_cast<const unsigned char*>(&g->mFogColor));
+}
+
+void D3DInterface::keep_blt_state(const Graphics* g, int drawMode, const Image& image)
+{
+    blt_state_kept_ = false;
+    if (g == nullptr || g->GetStage1Texture() != nullptr)
+        return;
+    assert(reinterpret_cast<const unsigned char*>(&g->mClipRect) + sizeof(Rect) ==
+           clip_run(*g) + sizeof blt_state_.clip);
+    assert(reinterpret_cast<const unsigned char*>(&g->mWrapV1) + 1 ==
+           operations_run(*g) + sizeof blt_state_.operations);
+    assert(reinterpret_cast<const unsigned char*>(&g->mAlphaTest) + 1 ==
+           alpha_test_run(*g) + sizeof blt_state_.alpha_test);
+    // ApplyGraphicsState and SetupDrawMode share the blend and address states; when the draw mode or the
+    // addressing of an image that cannot wrap overrides the Graphics' own, the next blit's ApplyGraphicsState
+    // would set them back, so the state is not kept.
+    const int src = g->GetSrcBlend();
+    const int dest = g->GetDestBlend();
+    const bool graphics_blend = drawMode < 0 || drawMode > 2 || drawMode == 0 ||
+                                (drawMode == 1 && src == D3DBLEND_SRCALPHA && dest == D3DBLEND_ONE) ||
+                                (drawMode == 2 && src == D3DBLEND_ZERO && dest == D3DBLEND_SRCCOLOR);
+    const bool graphics_addressing =
+        power_of_two(image) != 0 || !(g->GetWrapU() || g->GetWrapV() || g->GetWrapU1() || g->GetWrapV1());
+    if (!graphics_blend || !graphics_addressing)
+        return;
+    BltStateKey& k = blt_state_;
+    std::memcpy(k.clip, clip_run(*g), sizeof k.clip);
+    std::memcpy(k.operations, operations_run(*g), sizeof k.operations);
+    std::memcpy(k.alpha_test, alpha_test_run(*g), sizeof k.alpha_test);
+    std::memcpy(k.fog_colour, &g->mFogColor, sizeof k.fog_colour);
+    k.draw_mode = drawMode;
+    k.power_of_two = power_of_two(image);
+    blt_state_epoch_ = mDevice->state_epoch();
+    blt_state_kept_ = true;
+}
+
 bool D3DInterface::BeginDrawing(Graphics* g)
 {
     if (!ApplyGraphicsState(g))
@@ -177,8 +273,7 @@ void D3DInterface::SetupDrawMode(int drawMode, const Color&, Image* image, Graph
     }
     if (image == nullptr)
         return;
-    const auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
-    if (g != nullptr && pow2(image->GetWidth()) && pow2(image->GetHeight())) {
+    if (g != nullptr && power_of_two(image->GetWidth()) && power_of_two(image->GetHeight())) {
         SetAddressing(d, 0, g->GetWrapU(), g->GetWrapV());
         SetAddressing(d, 1, g->GetWrapU1(), g->GetWrapV1());
     } else {

@@ -94,8 +94,13 @@ void D3DDraws<Base>::Blt(Image* src, int x, int y, const Rect& srcRect, const Co
     src->SetDrawn(true);
     Rect s = srcRect;
     Image* image = owner_of(src, s);
-    const Rect dest =
-        Rect(x, y, srcRect.width, srcRect.height).Intersection(Rect(0, 0, this->GetWidth(), this->GetHeight()));
+    // Nearly every blit lies inside the image already (its Graphics clipped it): no cut is needed.
+    const int w = this->GetWidth();
+    const int h = this->GetHeight();
+    const bool inside = x >= 0 && y >= 0 && srcRect.width > 0 && srcRect.height > 0 && srcRect.width <= w - x &&
+                        srcRect.height <= h - y;
+    const Rect dest = inside ? Rect(x, y, srcRect.width, srcRect.height)
+                             : Rect(x, y, srcRect.width, srcRect.height).Intersection(Rect(0, 0, w, h));
     if (dest.width <= 0 || dest.height <= 0)
         return;
     s.x += dest.x - x;

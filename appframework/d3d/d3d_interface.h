@@ -163,6 +163,29 @@ public:
     std::unique_ptr<WidgetsFaderHost> mFaderHost;
 
 private:
+    // What a plain blit's drawing state (ApplyGraphicsState, then SetupDrawMode) reads of its Graphics, its draw
+    // mode and its image, packed so that two compare as bytes. A frame is a thousand blits in a few states: while
+    // the device's states have not moved since a blit in the same state left them, the next one would set none
+    // of them, and skips their compares (bltstate_holds).
+    struct BltStateKey {
+        // Runs of the Graphics' state, byte for byte: the fog density with the clip rectangle, the fog colour,
+        // the texture operations with the blend, culling, fog and wrap flags, and the alpha test.
+        unsigned char clip[sizeof(float) + sizeof(Rect)];
+        unsigned char fog_colour[sizeof(Color)];
+        unsigned char operations[4 * sizeof(int) + 6 * sizeof(bool)];
+        unsigned char alpha_test[2 * sizeof(int) + sizeof(bool)];
+        std::int32_t draw_mode;
+        std::int32_t power_of_two;
+    };
+    // Whether the state the blit asks for is the one the device holds from the last blit kept.
+    bool blt_state_holds(const Graphics* g, int drawMode, const Image& image) const;
+    // Keeps the blit's state as the one the device now holds, when running the state steps again on it would
+    // set nothing (see the .cpp).
+    void keep_blt_state(const Graphics* g, int drawMode, const Image& image);
+    BltStateKey blt_state_{};
+    std::uint64_t blt_state_epoch_ = 0;
+    bool blt_state_kept_ = false;
+
     // Closes one scene level; the last ends the screen batch and the device's scene.
     void close_scene_level();
     void clear_borders();

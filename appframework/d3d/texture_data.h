@@ -101,6 +101,8 @@ struct TextureData {
 private:
     // The source rectangle within the image; empty when nothing of it is inside.
     Rect cut_to_image(const Rect& src) const;
+    // Blt's pieces, the blend already chosen.
+    void draw_pieces(oxlin::g::d3d::Device& device, float x, float y, const Rect& src, std::uint32_t color);
 };
 
 // The texture size rule of the tiles (see LayoutTiles): flag 0x2 gives 64 x 64; with power-of-two textures each

@@ -214,7 +214,12 @@ void Graphics::DrawImage(Image* image, int x, int y, const Rect& src)
     const int Y = y + trunc_int(mTransY);
     mDestImage->SetCurrentGraphics(this);
     if (!scaled()) {
-        const Rect d = Rect(X, Y, src.width, src.height).Intersection(mClipRect);
+        // Most draws lie inside the clip rectangle: no cut is needed.
+        const Rect& c = mClipRect;
+        const bool inside = X >= c.x && Y >= c.y && src.width > 0 && src.height > 0 &&
+                            static_cast<long long>(X) + src.width <= static_cast<long long>(c.x) + c.width &&
+                            static_cast<long long>(Y) + src.height <= static_cast<long long>(c.y) + c.height;
+        const Rect d = inside ? Rect(X, Y, src.width, src.height) : Rect(X, Y, src.width, src.height).Intersection(c);
         if (d.width > 0 && d.height > 0)
             mDestImage->Blt(holder, d.x, d.y, Rect(s.x + d.x - X, s.y + d.y - Y, d.width, d.height), image_color(),
                             mDrawMode);

@@ -58,6 +58,7 @@ unsigned Device::stream_limit() const
 void Device::create(const DeviceMode& mode)
 {
     log("--- begin Device::create() ---");
+    ++state_epoch_;
     focus_window_ = mode.window;
     kind_ = mode.kind;
 
@@ -172,6 +173,7 @@ void Device::restore()
             check_res(device_->SetPaletteEntries(static_cast<UINT>(slot), resources_->palettes[slot]->data()));
     lost_ = false;
     scissor_ = RECT{};
+    ++state_epoch_;
     log("--- end Device::restore() ---");
 }
 
@@ -208,6 +210,7 @@ void Device::free_all_video_mem()
 void Device::free()
 {
     log("--- begin Device::free() ---");
+    ++state_epoch_;
     font_.reset();
     free_all_video_mem();
     log("deleting shared index buffers...");

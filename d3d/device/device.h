@@ -171,6 +171,10 @@ public:
     DWORD fvf() const { return fvf_; }
     const CachedViewport& viewport() const { return viewport_; }
     const RECT& scissor_rect() const { return scissor_; }
+    // Moves whenever a cached render, texture-stage or address state, a texture of stage 1 or above, or the
+    // scissor rectangle may have changed (sets, a new target, a reset): a caller that keeps what it last set
+    // may skip its compares while this stands still. Filters and stage 0's texture do not move it.
+    std::uint64_t state_epoch() const { return state_epoch_; }
     bool lost() const { return lost_; }
     bool in_scene() const { return in_scene_; }
     DeviceKind kind() const { return kind_; }
@@ -225,6 +229,7 @@ private:
     DWORD fvf_ = 0;
     CachedViewport viewport_;
     RECT scissor_{};
+    std::uint64_t state_epoch_ = 0;
 
     std::unique_ptr<Font> font_;
     bool in_scene_ = false;

@@ -79,6 +79,7 @@ void Device::set_render_state(D3DRENDERSTATETYPE state, DWORD value)
     if (state < render_states_.size())
         render_states_[state] = value;
     ++stats_.render_state_changes;
+    ++state_epoch_;
 }
 
 void Device::set_texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
@@ -87,6 +88,7 @@ void Device::set_texture_stage_state(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     if (stage < stage_count && type < stage_states_[0].size())
         stage_states_[stage][type] = value;
     ++stats_.texture_stage_state_changes;
+    ++state_epoch_;
 }
 
 void Device::set_sampler_state(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
@@ -95,6 +97,9 @@ void Device::set_sampler_state(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD va
     if (sampler < stage_count && type < sampler_states_[0].size())
         sampler_states_[sampler][type] = value;
     ++stats_.sampler_state_changes;
+    // The filters switch between plain and filtered blits; no draw state kept above the device reads them.
+    if (type != D3DSAMP_MINFILTER && type != D3DSAMP_MAGFILTER && type != D3DSAMP_MIPFILTER)
+        ++state_epoch_;
 }
 
 void Device::set_texture(DWORD stage, IDirect3DBaseTexture9* texture)
@@ -103,6 +108,9 @@ void Device::set_texture(DWORD stage, IDirect3DBaseTexture9* texture)
     if (stage < stage_count)
         textures_[stage] = texture;
     ++stats_.texture_changes;
+    // Stage 0's texture changes with nearly every picture; the state kept above the device reads only the others.
+    if (stage != 0)
+        ++state_epoch_;
 }
 
 void Device::set_transform(D3DTRANSFORMSTATETYPE state, const oxlin::math::Matrix4& matrix)
@@ -197,6 +205,7 @@ void Device::change_scissor_rect(const RECT& rect)
 {
     check_res(device_->SetScissorRect(&rect));
     scissor_ = rect;
+    ++state_epoch_;
 }
 
 void Device::get_viewport(D3DVIEWPORT9& viewport) { check_res(device_->GetViewport(&viewport)); }
@@ -205,6 +214,7 @@ void Device::set_render_target(IDirect3DSurface9* colour, IDirect3DSurface9* dep
 {
     check_res(device_->SetRenderTarget(0, colour));
     check_res(device_->SetDepthStencilSurface(depth));
+    ++state_epoch_;
     // Direct3D resets the viewport and the scissor rectangle to the new target; so does the cache, or a later
     // scissor equal to the old one would be skipped and nothing clipped.
     D3DSURFACE_DESC desc{};

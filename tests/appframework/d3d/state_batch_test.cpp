@@ -1,5 +1,8 @@
 // The drawing state as device calls, the batcher's locks and capacities, and the polygon clipper.
+#include <functional>
+
 #include "appframework/d3d/d3d_draw_state.h"
+#include "appframework/d3d/d3d_interface_testing.h"
 #include "tests/appframework/d3d/d3d_fixture.h"
 
 namespace d3d_test {
@@ -132,6 +135,87 @@ TEST_F(D3DTest, LinearFilterSwitchesTheThreeFiltersOnce)
     Kite::SetLinearFilter(device(), false);
     EXPECT_EQ(device().sampler_state(0, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_POINT));
     EXPECT_FALSE(Kite::gLinearFilter);
+}
+
+// A blit in the state the last one left skips its state steps; the device must receive exactly the calls it
+// would have had without the shortcut, through every change that ends one: the Graphics' fields, the draw modes
+// that override its blend, wrapping on an image that cannot wrap, states set behind the interface's back, the
+// opaque white blend and its restore, other draws, a new frame and a minimised window.
+TEST_F(D3DTest, KeptBlitStateSendsTheCallsOfTheFullSteps)
+{
+    pow2_limits();
+    const auto script = [this](bool kept) {
+        Kite::testing::set_blt_state_kept(kept);
+        start();
+        Kite::MemoryImage* square = keep(make_image(16, 16));
+        Kite::MemoryImage* odd = keep(make_image(12, 10));
+        Kite::MemoryImage* opaque = keep(make_image(8, 8, 0xFF00FF00u, true));
+        opaque->SetTextureDrawFlag(true);
+        auto graphics = std::make_unique<Kite::Graphics>(d3d->GetScreenImage());
+        Kite::Graphics& g = *graphics;
+        const Kite::Rect src(0, 0, 8, 8);
+        const auto blt = [&](Kite::MemoryImage* image, int mode = 0, Kite::Color c = Kite::Color::White) {
+            d3d->Blt(image, 3.0f, 4.0f, src, c, mode, &g, false);
+            d3d->Blt(image, 5.0f, 6.0f, src, c, mode, &g, false);
+        };
+        const std::vector<std::function<void()>> steps = {
+            [&] { blt(square); },
+            [&] { blt(odd); },
+            [&] { g.ClipRect(10, 10, 100, 100); },
+            [&] { g.mSrcBlend = D3DBLEND_ONE; },
+            [&] { blt(square, 1); },
+            [&] { g.mSrcBlend = D3DBLEND_SRCALPHA, g.mDestBlend = D3DBLEND_ONE; },
+            [&] { blt(square, 1); },
+            [&] { blt(square, 2); },
+            [&] { g.mWrapU = true; },
+            [&] { blt(odd); },
+            [&] { g.mAlphaTest = true, g.mAlphaRef = 9; },
+            [&] { g.mFogEnabled = true, g.mFogColor = Kite::Color(1, 2, 3, 4); },
+            [&] { g.mFogDensity = 0.25f; },
+            [&] { g.mTexColorOp = D3DTOP_ADD, g.mNoCulling = false; },
+            [&] { device().set_render_state(D3DRS_DESTBLEND, D3DBLEND_ZERO); },
+            [&] { device().set_sampler_state(1, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP); },
+            [&] {
+                device().set_scissor_rect(RECT{0, 0, 1, 1});
+            },
+            [&] { blt(opaque); },
+            [&] { blt(opaque, 0, Kite::Color(255, 255, 255, 200)); },
+            [&] { d3d->FillRect(Kite::Rect(0, 0, 4, 4), Kite::Color::White, 1, &g); },
+            [&] { d3d->Present(); },
+            [&] { g.mSecondTexture = square; },
+            [&] { g.mSecondTexture = nullptr; },
+            [&] { app->mMinimized = true; },
+            [&] { app->mMinimized = false; },
+        };
+        for (const auto& step : steps) {
+            step();
+            blt(square);
+            blt(odd);
+        }
+        // The states and the draws in order; a texture by its pixels' hash, a draw by its vertices (pointers
+        // differ between the runs).
+        std::vector<std::string> texts;
+        for (const t::Call& c : t::calls()) {
+            if (c.method == "SetTexture")
+                texts.push_back(c.text.substr(0, c.text.find(',')) + " " + std::to_string(c.texture_hash));
+            else if (c.method == "DrawPrimitiveUP")
+                texts.push_back("draw " + std::string(c.vertices.begin(), c.vertices.end()));
+            else if (c.method.rfind("Set", 0) == 0 && c.method.find("State") != std::string::npos)
+                texts.push_back(c.text);
+            else if (c.method == "SetScissorRect")
+                texts.push_back(c.text);
+        }
+        graphics.reset();
+        images.clear();
+        app.reset();
+        t::reset();
+        Kite::testing::set_blt_state_kept(true);
+        return texts;
+    };
+    const std::vector<std::string> full = script(false);
+    const std::vector<std::string> kept = script(true);
+    ASSERT_GT(full.size(), 100u);
+    EXPECT_EQ(kept, full);
 }
 
 TEST_F(D3DTest, BatchCapacitiesAndLocks)
