@@ -231,6 +231,17 @@ bool GlDevice::begin_frame(GlSurface& rt, D3DCOLOR colour)
     return true;
 }
 
+void GlDevice::cover_begins_frame(bool covers)
+{
+    frame_probe_ = false;
+    if (!covers || batch_count_ != 0)
+        return;
+    GlSurface& rt = target();
+    if (const TrackedFrame* f = tracked(rt.store()); f && f->recording && f->cur_count == 0)
+        return; // begun by its clear
+    begin_frame(rt, 0);
+}
+
 bool GlDevice::keep_clear(GLuint framebuffer_name, const std::vector<RECT>& areas, D3DCOLOR colour)
 {
     TrackedFrame* f = tracked_framebuffer(framebuffer_name);

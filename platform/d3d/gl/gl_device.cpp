@@ -109,7 +109,12 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
 
 void GlDevice::discard(Store& store)
 {
-    // Its names may go to another store: what sampled them sampled something else.
+    // A frame of its own still kept is drawn while draws kept elsewhere may sample it; then its names may go to
+    // another store, and what sampled them sampled something else.
+    if (TrackedFrame* frame = tracked(store); frame && frame->recording && gl_ready()) {
+        flush();
+        resolve(*frame);
+    }
     forget_tracked(store);
     if (store.texture && store.generation == generation_)
         bump(store.texture);
@@ -519,6 +524,8 @@ void GlDevice::target_changing()
         hold_window_clear();
         flush();
     }
+    // The new target's first draw may cover it whole, which begins a frame of it as a whole clear does.
+    frame_probe_ = damage_;
 }
 
 void GlDevice::scene_begun()

@@ -595,6 +595,10 @@ private:
     TrackedFrame* tracked(const Store& store);
     TrackedFrame* tracked_framebuffer(GLuint framebuffer);
     bool begin_frame(GlSurface& rt, D3DCOLOR colour);
+    // The first draw into a target since it was set: one that covers it whole (nothing in it waiting to be
+    // drawn) begins a frame of it, as a target that is drawn over, never cleared (the full screen's picture).
+    bool frame_probe_ = false;
+    void cover_begins_frame(bool covers);
     bool keep_clear(GLuint framebuffer, const std::vector<RECT>& areas, D3DCOLOR colour);
     bool keep_batch(const Batch& batch);
     bool keep_blit(Store& source, const RECT& from, Store& dest, const RECT& to, GLenum filter);

@@ -521,6 +521,8 @@ void GlDevice::process_releases()
         // A render target made and dropped in every frame (a fade's picture) takes the names of the last one
         // of its size: allocating and freeing a whole-screen texture each frame costs more than drawing it.
         // It is cleared when it is taken, as a new target is.
+        // Kept draws that sample it are drawn while it still holds its texels.
+        draw_kept_sampling(r.texture, nullptr);
         bump(r.texture);
         const auto shape = r.texture ? target_shapes_.find(r.texture) : target_shapes_.end();
         if (shape != target_shapes_.end() && spare_targets_.size() < max_spare_targets) {

@@ -22,6 +22,7 @@ struct Scene {
     bool partial_clear = false; // a clear of a band after the background
     bool picture = false;       // the sprites go into a picture, which is copied onto the target, then veiled
     bool stretched = false;     // the picture, half the target's size, stretched over it (as a full-screen frame)
+    bool uncleared = false;     // the picture is never cleared: its background covers it
 };
 
 struct Case {
@@ -63,6 +64,9 @@ const Case cases[] = {
      with(scene({a_moved, b}), &Scene::picture)},
     {"a picture stretched over the target", with(with(scene({a, b}), &Scene::picture), &Scene::stretched),
      with(with(scene({a_moved, b}), &Scene::picture), &Scene::stretched)},
+    {"a picture never cleared, stretched",
+     with(with(with(scene({a, b}), &Scene::picture), &Scene::stretched), &Scene::uncleared),
+     with(with(with(scene({a_moved, b}), &Scene::picture), &Scene::stretched), &Scene::uncleared)},
 };
 
 class GlDamage : public GlDevice, public ::testing::WithParamInterface<Case> {
@@ -116,9 +120,10 @@ protected:
         }
     }
 
-    void background(DWORD clear_colour, bool partial)
+    void background(DWORD clear_colour, bool partial, bool cleared = true)
     {
-        clear(clear_colour);
+        if (cleared)
+            clear(clear_colour);
         device_->SetTexture(0, background_);
         stage(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         stage(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
@@ -152,7 +157,7 @@ protected:
         ASSERT_EQ(device_->SetRenderTarget(0, picture), D3D_OK);
         D3DVIEWPORT9 view{0, 0, pw, ph, 0, 1};
         ASSERT_EQ(device_->SetViewport(&view), D3D_OK);
-        background(argb(0, 0, 0, 0), s.partial_clear);
+        background(argb(0, 0, 0, 0), s.partial_clear, !s.uncleared);
         sprites(s, most);
         ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
         if (s.stretched) {
@@ -219,7 +224,7 @@ TEST_P(GlDamage, TheSecondFrameReadsAsTheSameFrameDrawnWhole)
         EXPECT_EQ(redrawn, 0);
     }
     if (what == "a sprite moves" || what == "a picture veiled, a sprite in it moves" ||
-        what == "a picture stretched over the target") {
+        what == "a picture stretched over the target" || what == "a picture never cleared, stretched") {
         EXPECT_LT(redrawn, size * size / 2);
     }
 }
