@@ -159,8 +159,9 @@ GlDevice::TrackedFrame* GlDevice::tracked_framebuffer(GLuint framebuffer_name)
 
 void GlDevice::forget_tracked(const Store& store)
 {
-    tracked_.erase(std::remove_if(tracked_.begin(), tracked_.end(), [&](const TrackedFrame& f) { return f.store == &store; }),
-                   tracked_.end());
+    tracked_.erase(
+        std::remove_if(tracked_.begin(), tracked_.end(), [&](const TrackedFrame& f) { return f.store == &store; }),
+        tracked_.end());
 }
 
 void GlDevice::forget_damage()
@@ -354,12 +355,11 @@ void GlDevice::draw_kept_sampling(GLuint texture, const TrackedFrame* except)
     for (TrackedFrame& f : tracked_) {
         if (&f == except || !f.recording || f.replayed >= f.cur_count)
             continue;
-        const bool samples = std::any_of(f.cur.begin() + static_cast<std::ptrdiff_t>(f.replayed),
-                                         f.cur.begin() + static_cast<std::ptrdiff_t>(f.cur_count),
-                                         [&](const FrameEntry& e) {
-                                             return e.state.stage[0].texture == texture ||
-                                                    e.state.stage[1].texture == texture;
-                                         });
+        const bool samples =
+            std::any_of(f.cur.begin() + static_cast<std::ptrdiff_t>(f.replayed),
+                        f.cur.begin() + static_cast<std::ptrdiff_t>(f.cur_count), [&](const FrameEntry& e) {
+                            return e.state.stage[0].texture == texture || e.state.stage[1].texture == texture;
+                        });
         if (samples)
             resolve(f);
     }
@@ -418,8 +418,8 @@ void GlDevice::diff(const FrameEntry& now, const FrameEntry& before, const Track
     }
     const bool same_shape = now.state == before.state && now.diffuse == before.diffuse &&
                             now.vertices.size() == before.vertices.size() && now.indices == before.indices;
-    const bool same_vertices =
-        same_shape && std::memcmp(now.vertices.data(), before.vertices.data(), now.vertices.size() * sizeof(GlVertex)) == 0;
+    const bool same_vertices = same_shape && std::memcmp(now.vertices.data(), before.vertices.data(),
+                                                         now.vertices.size() * sizeof(GlVertex)) == 0;
     if (same_vertices && (same_versions || mapped_change(now, before, f, out)))
         return;
     if (same_shape && same_versions && now.state.primitive == GL_TRIANGLES) {
@@ -522,8 +522,7 @@ bool GlDevice::mapped_change(const FrameEntry& now, const FrameEntry& before, co
                 (vv == v1) != bottom)
                 return false;
         }
-        if (!(u1 > u0) || !(v1 > v0) || u0 < 0.0f || v0 < 0.0f || u1 > 1.0f || v1 > 1.0f || !(x1 > x0) ||
-            !(y1 > y0))
+        if (!(u1 > u0) || !(v1 > v0) || u0 < 0.0f || v0 < 0.0f || u1 > 1.0f || v1 > 1.0f || !(x1 > x0) || !(y1 > y0))
             return false;
         s0 = u0 * static_cast<float>(u->width);
         s1 = u1 * static_cast<float>(u->width);
