@@ -204,11 +204,36 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
         c->clip_control_ = true;
     }
     SDL_GL_SetSwapInterval(0);
+    c->window_id_ = SDL_GetWindowID(window);
+    SDL_AddEventWatch(&Context::watch_window, c.get());
+    c->watching_ = true;
     return c;
+}
+
+int Context::watch_window(void* self, SDL_Event* event)
+{
+    auto* c = static_cast<Context*>(self);
+    if (event->type != SDL_WINDOWEVENT || event->window.windowID != c->window_id_)
+        return 0;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        c->exposed_.store(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 Context::~Context()
 {
+    if (watching_)
+        SDL_DelEventWatch(&Context::watch_window, this);
     // The frames' fences go with the context.
     if (context_)
         SDL_GL_DeleteContext(context_);
@@ -252,6 +277,12 @@ void Context::choose_swap_interval()
     swap_interval_ = machine != 0 && SDL_GL_SetSwapInterval(1) == 0 ? 1 : 0;
     if (swap_interval_ == 0)
         SDL_GL_SetSwapInterval(0);
+}
+
+void Context::keep_shown()
+{
+    use();
+    choose_swap_interval();
 }
 
 void Context::swap()

@@ -5,6 +5,7 @@
 // context (SDL's renderer, say) took the thread meanwhile.
 #include <SDL.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ public:
     bool was_reset();
     // Shows the frame, then holds the program back while the driver is more than max_frames_ahead frames behind.
     void swap();
+    // True once since the window was exposed, shown or resized: what it shows must be drawn again.
+    bool take_exposed() { return exposed_.exchange(false); }
+    // A Present that leaves the window as it is shows no frame, and holds to the clock's choice as a swap does.
+    void keep_shown();
     // Presented frames the driver may still be drawing.
     int frames_in_flight();
     // The swap interval in force: 1 while the program runs on the machine's clock and the driver took it (each
@@ -79,6 +84,11 @@ private:
     // Whether the last swap found the machine's clock installed (-1: no swap yet).
     int on_machine_clock_ = -1;
     void choose_swap_interval();
+    // Window events reach the watch on the thread that pumps them.
+    static int watch_window(void* self, SDL_Event* event);
+    std::atomic<bool> exposed_{false};
+    bool watching_ = false;
+    Uint32 window_id_ = 0;
 };
 
 } // namespace platform::d3d::gl

@@ -92,6 +92,9 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
     context_->resize(static_cast<int>(parameters.BackBufferWidth), static_cast<int>(parameters.BackBufferHeight));
     if (!program_ && !start_renderer())
         return false;
+    // A new back buffer (a mode changed, a device restored) is drawn whole.
+    forget_damage();
+    damage_ = testing_redraw_of_changes_allowed();
     enter_window_target();
     // A new back buffer starts black.
     const float black[4] = {0, 0, 0, 1};
@@ -106,6 +109,15 @@ bool GlDevice::start(const D3DPRESENT_PARAMETERS& parameters)
 
 void GlDevice::discard(Store& store)
 {
+    // A frame of its own still kept is drawn while draws kept elsewhere may sample it; then its names may go to
+    // another store, and what sampled them sampled something else.
+    if (TrackedFrame* frame = tracked(store); frame && frame->recording && gl_ready()) {
+        flush();
+        resolve(*frame);
+    }
+    forget_tracked(store);
+    if (store.texture && store.generation == generation_)
+        bump(store.texture);
     // A picture that goes while the window stands for it leaves the window what it held before: its clear, still
     // held (made over whatever of the picture's draws reach the window now), or the pixels the picture had when
     // it was shown.
@@ -176,6 +188,8 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     process_releases();
     if (check_reset())
         return D3DERR_DEVICELOST;
+    if (TrackedFrame* frame = tracked(back_buffer_->store()))
+        resolve(*frame);
     const UINT w = back_buffer_->width(), h = back_buffer_->height();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(context_->window(), &dw, &dh);
@@ -197,6 +211,11 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     if (testing_discarding_back_buffer())
         return D3D_OK;
     const RECT d = dest ? *dest : platform::windows::fit_keeping_shape(s.right - s.left, s.bottom - s.top, dw, dh);
+    // Nothing changed since the window showed the frame, and the window kept it: nothing to show.
+    if (damage_ && window_shows(s, d, dw, dh)) {
+        context_->keep_shown();
+        return D3D_OK;
+    }
     const GLuint from = framebuffer(back_buffer_->store(), 0);
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -212,6 +231,8 @@ HRESULT GlDevice::present(const RECT* source, const RECT* dest, HWND, const void
     gl.BlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, dh - d.top, d.right, dh - d.bottom,
                        GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     context_->swap();
+    if (damage_)
+        note_shown(s, d, dw, dh);
     return D3D_OK;
 }
 
@@ -369,8 +390,11 @@ HRESULT GlDevice::update_surface(IDirect3DSurface9* source, const RECT& r, IDire
             argb.push_back(
                 load_argb(s.store().format, pixels + static_cast<std::size_t>(y) * level.pitch +
                                                 static_cast<std::size_t>(x) * stored_pixel_bytes(s.store().format)));
+    untrack(d.store());
+    const GLuint dest_texture = texture_name(d.store());
+    texture_changing(dest_texture);
     const Api& gl = context_->use();
-    gl.BindTexture(GL_TEXTURE_2D, texture_name(d.store()));
+    gl.BindTexture(GL_TEXTURE_2D, dest_texture);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(d.level()), p.x, p.y, r.right - r.left, r.bottom - r.top,
@@ -433,6 +457,12 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
     settle_for(s.store());
+    // Into a target whose frame is kept: the copy is one of its entries, after the draws before it.
+    if (damage_ && s.level() == 0 && d.level() == 0 && tracked(d.store())) {
+        flush();
+        if (keep_blit(s.store(), sr, d.store(), dr, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST))
+            return D3D_OK;
+    }
     settle_for(d.store());
     // A whole clear of the window still waiting, with nothing drawn over it yet, is left out when the copy covers
     // every pixel of it from elsewhere: a full-screen frame stretched over the back buffer that the frame began by
@@ -454,9 +484,11 @@ HRESULT GlDevice::stretch(IDirect3DSurface9* source, const RECT& sr, IDirect3DSu
         leave_window_target();
     if (defer_copy(s.store(), sr, d.store(), d.level(), dr))
         return D3D_OK;
+    untrack(d.store());
     texture_name(s.store()); // brings a CPU copy up first
     const GLuint from = framebuffer(s.store(), s.level());
     const GLuint to = framebuffer(d.store(), d.level());
+    framebuffer_changing(to);
     // The window's rows run from the bottom: its rectangles are mirrored, which the blit turns back.
     const LONG h = static_cast<LONG>(back_buffer_->height());
     const bool from_window = is_window(s.store());
@@ -492,6 +524,8 @@ void GlDevice::target_changing()
         hold_window_clear();
         flush();
     }
+    // The new target's first draw may cover it whole, which begins a frame of it as a whole clear does.
+    frame_probe_ = damage_;
 }
 
 void GlDevice::scene_begun()
@@ -524,6 +558,10 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
         realize_picture();
     }
     flush();
+    // A whole clear begins a frame of the target that is kept (gl_damage.cpp); anything else draws the rest of
+    // its frame plainly.
+    if (damage_ && !(whole && begin_frame(rt, color)))
+        untrack(rt.store());
     if (whole)
         start_forward(rt, color);
     // A target made for this frame (a fade's picture) is cleared by the program at once: one fill, not two. Not
@@ -543,8 +581,11 @@ HRESULT GlDevice::clear(const std::vector<RECT>& areas, DWORD, D3DCOLOR color, f
 
 void GlDevice::clear_now(GLuint framebuffer_name, const std::vector<RECT>& areas, D3DCOLOR color, bool discard)
 {
+    if (damage_ && !discard && keep_clear(framebuffer_name, areas, color))
+        return;
     GlSurface& rt = target();
     const bool opaque = opaque_format(rt.store().format);
+    framebuffer_changing(framebuffer_name);
     const Api& gl = context_->use();
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_name);
     if (discard)

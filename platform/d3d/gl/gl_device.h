@@ -4,6 +4,8 @@
 // Every target (the back buffer too) is a framebuffer whose row 0 is the top row, so only Present flips. What it
 // refuses itself is GL's: a call from another thread than the context's, and the copies GL cannot make here.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -108,6 +110,18 @@ struct VertexLayout {
 };
 VertexLayout layout_of(DWORD fvf);
 
+// Disjoint rectangles (left, top, right, bottom) of a target that changed, a few at most: each is a pass over the
+// frame's draws (gl_damage.cpp).
+struct DamageRects {
+    std::vector<std::array<int, 4>> r;
+    // Clipped to the target; merged with what it overlaps.
+    void add(const int (&box)[4], int width, int height);
+    void merge();
+};
+
+// Whether devices started from now on redraw only what changed (gl_testing.h).
+bool testing_redraw_of_changes_allowed();
+
 class GlDevice final : public Counted<DeviceFront> {
 public:
     GlDevice(GlDirect3D* direct3d, HWND window, DWORD behavior, std::unique_ptr<Context> context);
@@ -131,6 +145,9 @@ public:
     int frames_in_flight() const { return context_ ? context_->frames_in_flight() : 0; }
     int swap_interval() const { return context_ ? context_->swap_interval() : 0; }
     bool window_target() const { return window_target_; }
+    bool redraws_changes() const { return damage_; }
+    // The pixels the last frame of the back buffer drew again, and the Presents that showed it.
+    std::int64_t redrawn_pixels() const { return redrawn_pixels_; }
 
 private:
     struct PendingRelease {
@@ -504,6 +521,103 @@ private:
     void convert_vertices(const DrawCache& cache, const std::uint8_t* vertices, UINT n, UINT stride,
                           GlVertex* converted) const;
     void add_list_indices(Batch& batch, D3DPRIMITIVETYPE type, UINT count, UINT n, std::uint32_t base);
+
+    // gl_damage.cpp: a render target cleared whole and drawn again keeps its last frame's draws, and the next
+    // frame redraws only where its draws differ from those (the software rasterizer fills every pixel of every
+    // draw, and an idle screen changes in a small part of the window). The draws of a frame are kept, not drawn,
+    // until something needs the target's pixels (a read, a copy, a draw that samples it, Present) or changes a
+    // texture they sample; then the list is drawn clipped to the rectangles where it differs from the last one.
+    // Anything else that writes into the target (a partial clear, a copy into it) draws the rest of its frame
+    // plainly, and the next frame is drawn whole.
+    enum class EntryKind { clear, draw, blit };
+    struct FrameEntry {
+        EntryKind kind = EntryKind::draw;
+        D3DCOLOR colour = 0; // a clear's, of the whole target (the frame's first entry)
+        // A copy from another target (StretchRect): its framebuffer and texture, the rectangles, the filter.
+        GLuint from_framebuffer = 0;
+        RECT from{}, to{};
+        GLenum filter = 0;
+        int from_width = 0, from_height = 0;
+        DrawState state;
+        Diffuse diffuse = Diffuse::white;
+        std::vector<GlVertex> vertices;
+        std::vector<std::uint32_t> indices;
+        int box[4] = {};
+        unsigned version[2] = {}; // what the stages' textures held when the entry was made
+    };
+    using Rects = DamageRects;
+    struct TrackedFrame {
+        Store* store = nullptr;
+        GLuint texture = 0, framebuffer = 0;
+        int width = 0, height = 0;
+        std::vector<FrameEntry> prev, cur;
+        std::size_t prev_count = 0, cur_count = 0;
+        bool prev_valid = false; // the target holds exactly what prev draws
+        bool current_valid = false;
+        bool recording = false;
+        bool resolving = false;
+        std::size_t replayed = 0;  // entries of cur drawn
+        std::size_t tail_done = 0; // prev's entries past cur's counted in the damage
+        Rects damage;              // this frame's, so far
+        // The texture's version when this frame began, for draws that sample it (see the copy's rectangles).
+        unsigned start_version = 0;
+        std::int64_t drawn_pixels = 0;
+    };
+    static constexpr std::size_t max_tracked = 4;
+    bool damage_ = false;
+    std::vector<TrackedFrame> tracked_;
+    // Each GL texture's content version: a change of its texels takes a new one from the clock.
+    std::unordered_map<GLuint, unsigned> versions_;
+    std::unordered_map<GLuint, GLuint> framebuffer_textures_;
+    unsigned version_clock_ = 0;
+    std::int64_t redrawn_pixels_ = 0;
+    // What the window shows: the back buffer's version and the rectangles it was shown with.
+    struct Shown {
+        bool valid = false;
+        unsigned version = 0;
+        RECT source{}, dest{};
+        int width = 0, height = 0;
+    };
+    Shown shown_;
+    unsigned version_of(GLuint texture) const
+    {
+        const auto it = versions_.find(texture);
+        return it == versions_.end() ? 0 : it->second;
+    }
+    void bump(GLuint texture)
+    {
+        if (texture)
+            versions_[texture] = ++version_clock_;
+    }
+    // Before the texels of texture change other than by its own frame: kept draws that sample it are drawn.
+    void texture_changing(GLuint texture, const TrackedFrame* except = nullptr);
+    void framebuffer_changing(GLuint framebuffer);
+    TrackedFrame* tracked(const Store& store);
+    TrackedFrame* tracked_framebuffer(GLuint framebuffer);
+    bool begin_frame(GlSurface& rt, D3DCOLOR colour);
+    // The first draw into a target since it was set: one that covers it whole (nothing in it waiting to be
+    // drawn) begins a frame of it, as a target that is drawn over, never cleared (the full screen's picture).
+    bool frame_probe_ = false;
+    void cover_begins_frame(bool covers);
+    bool keep_clear(GLuint framebuffer, const std::vector<RECT>& areas, D3DCOLOR colour);
+    bool keep_batch(const Batch& batch);
+    bool keep_blit(Store& source, const RECT& from, Store& dest, const RECT& to, GLenum filter);
+    FrameEntry& next_entry(TrackedFrame& frame);
+    // The kept draws that sample the texture are drawn (before its texels change).
+    void draw_kept_sampling(GLuint texture, const TrackedFrame* except);
+    void before_plain_draw(const Batch& batch);
+    void resolve(TrackedFrame& frame);
+    void resolve_all();
+    void untrack(Store& store);
+    void forget_tracked(const Store& store);
+    void forget_damage();
+    void diff(const FrameEntry& now, const FrameEntry& before, const TrackedFrame& frame, Rects& out) const;
+    bool mapped_change(const FrameEntry& now, const FrameEntry& before, const TrackedFrame& frame, Rects& out) const;
+    void triangle_boxes(const FrameEntry& now, const FrameEntry& before, const TrackedFrame& frame, Rects& out) const;
+    void draw_entry(const FrameEntry& entry, const TrackedFrame& frame, const Rects& clip);
+    // Present's part: false when the window shows the frame already.
+    bool window_shows(const RECT& source, const RECT& dest, int width, int height);
+    void note_shown(const RECT& source, const RECT& dest, int width, int height);
 
     // GL objects of the current context.
     GLuint program_ = 0;

@@ -510,7 +510,8 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     if (!gl_ready())
         return D3DERR_INVALIDCALL;
     // The common quad first, while nothing waits that a draw must look at (a clear, a picture in the window).
-    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !pending_clear_.on && !forward_.picture && !held_clear_.on) {
+    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !pending_clear_.on && !forward_.picture && !held_clear_.on &&
+        !frame_probe_) {
         const DrawCache& cache = draw_cache(GL_TRIANGLES);
         if (cache.quad_path && stride >= cache.layout.size && draw_quad(cache, vertices, stride))
             return D3D_OK;
@@ -551,8 +552,10 @@ HRESULT GlDevice::draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* ve
     const Diffuse diffuse = !look.one_diffuse                   ? Diffuse::varying
                             : look.first_diffuse == 0xFFFFFFFFu ? Diffuse::white
                                                                 : Diffuse::flat;
-    const bool covers =
-        (pending_clear_.on || forward_.picture) && covers_target(type, count, vertices, stride, variant_state(variant));
+    const bool covers = (pending_clear_.on || forward_.picture || frame_probe_) &&
+                        covers_target(type, count, vertices, stride, variant_state(variant));
+    if (frame_probe_)
+        cover_begins_frame(covers);
     if (forward_.picture && forwarded(target().store()) &&
         !forward_keeps(covers, cache.opaque_by_diffuse[opaque_diffuse ? 1 : 0], variant_state(variant)))
         return draw(type, count, vertices, stride); // the picture is real now: drawn into it

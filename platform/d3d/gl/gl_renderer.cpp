@@ -234,6 +234,7 @@ GLuint GlDevice::texture_name(Store& s)
         }
         if (!s.cpu() && &s != whole_clear_coming_) {
             // A new render target starts black (transparent where it has alpha).
+            texture_changing(s.texture);
             testing_note_target_clear();
             const GLuint fb = framebuffer(s, 0);
             gl.BindFramebuffer(GL_FRAMEBUFFER, fb);
@@ -249,6 +250,7 @@ GLuint GlDevice::texture_name(Store& s)
         // Draws waiting in the batch still show the old texels; a clear still waiting touches the target alone.
         if (batch_count_ != 0)
             flush();
+        texture_changing(s.texture);
         bool opaque = true;
         for (UINT i = 0; i < s.levels.size(); ++i)
             opaque = upload(s, i, nullptr) && opaque;
@@ -277,6 +279,9 @@ GLuint GlDevice::framebuffer(Store& s, UINT level)
         if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             log_once("a framebuffer over a texture is not complete");
     }
+    // A spare target's framebuffers come with its names: what each draws into is noted at every use.
+    if (damage_)
+        framebuffer_textures_[s.framebuffers[level]] = texture;
     return s.framebuffers[level];
 }
 
@@ -436,6 +441,12 @@ void GlDevice::flush()
         const Batch& b = batches_[i];
         if (b.vertex_count == 0)
             continue;
+        // Into a target whose frame is kept: drawn where it changed, once something needs it.
+        if (damage_) {
+            if (keep_batch(b))
+                continue;
+            before_plain_draw(b);
+        }
         apply(b.state);
         if (!use_program(b.state, b.diffuse))
             continue;
@@ -510,6 +521,9 @@ void GlDevice::process_releases()
         // A render target made and dropped in every frame (a fade's picture) takes the names of the last one
         // of its size: allocating and freeing a whole-screen texture each frame costs more than drawing it.
         // It is cleared when it is taken, as a new target is.
+        // Kept draws that sample it are drawn while it still holds its texels.
+        draw_kept_sampling(r.texture, nullptr);
+        bump(r.texture);
         const auto shape = r.texture ? target_shapes_.find(r.texture) : target_shapes_.end();
         if (shape != target_shapes_.end() && spare_targets_.size() < max_spare_targets) {
             spare_targets_.push_back({shape->second, r.texture, r.framebuffers});
@@ -518,8 +532,10 @@ void GlDevice::process_releases()
         if (shape != target_shapes_.end())
             target_shapes_.erase(shape);
         for (GLuint f : r.framebuffers)
-            if (f)
+            if (f) {
+                framebuffer_textures_.erase(f);
                 gl.DeleteFramebuffers(1, &f);
+            }
         if (r.texture) {
             gl.DeleteTextures(1, &r.texture);
             testing_note_gl_textures(-1);

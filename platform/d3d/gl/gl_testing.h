@@ -42,6 +42,13 @@ void allow_window_target(bool allowed);
 // Whether a render target of the window's size may be drawn straight into the window while the window holds
 // nothing but a clear (true by default); false draws every picture into its own target, as plain drawing does.
 void allow_picture_in_window(bool allowed);
+// Whether devices started from now on redraw, frame by frame, only where a target's draws changed (true by
+// default); false draws every frame whole, straight into the window where it may.
+void allow_redraw_of_changes(bool allowed);
+// True when the device redraws only what changed.
+bool redraws_changes(IDirect3DDevice9* device);
+// Pixels of the back buffer its last frame drew again.
+std::int64_t redrawn_pixels(IDirect3DDevice9* device);
 // True while the device draws its back buffer straight into the window's framebuffer.
 bool window_target(IDirect3DDevice9* device);
 // While on, draws and clears into a device's back buffer are discarded before rasterization, and Present shows

@@ -40,7 +40,8 @@ void copy_window_into(const Api& gl, GLuint framebuffer, GLint w, GLint h)
 
 bool GlDevice::may_draw_to_window() const
 {
-    if (!context_ || !context_->clip_control() || !back_buffer_ || !testing_window_target_allowed())
+    // A back buffer redrawn where it changed keeps its pixels in its own store between frames.
+    if (damage_ || !context_ || !context_->clip_control() || !back_buffer_ || !testing_window_target_allowed())
         return false;
     if (parameters_.SwapEffect == D3DSWAPEFFECT_COPY)
         return false;
@@ -368,6 +369,11 @@ void GlDevice::window_needed()
 
 void GlDevice::settle_for(Store& store)
 {
+    // A frame kept aside is drawn before its pixels are read or copied.
+    if (TrackedFrame* frame = tracked(store); frame && frame->recording) {
+        flush();
+        resolve(*frame);
+    }
     if (forward_.picture == &store)
         settle_picture();
     if (is_window(store))

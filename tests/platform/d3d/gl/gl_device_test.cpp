@@ -459,10 +459,13 @@ TEST_F(GlDeviceLife, ResetIsRefusedWhileADefaultPoolResourceLives)
 // viewport and a scissor rectangle away from the origin, and copies from and onto the back buffer.
 class GlWindowTarget : public GlDevice {
 protected:
+    // The back buffer drawn whole into the window, frame after frame.
+    GlWindowTarget() { gt::allow_redraw_of_changes(false); }
     void TearDown() override
     {
         gt::allow_window_target(true);
         GlDevice::TearDown();
+        gt::allow_redraw_of_changes(true);
     }
 
     // The device started again (by a Reset) with the window target allowed or not.

@@ -24,6 +24,9 @@ struct Frame {
 
 class GlPicture : public GlDevice, public ::testing::WithParamInterface<Frame> {
 protected:
+    // The picture goes into the window only where the back buffer is drawn whole into it.
+    GlPicture() { gt::allow_redraw_of_changes(false); }
+    ~GlPicture() override { gt::allow_redraw_of_changes(true); }
     // The frame, with the result read back: the picture where the case reads it, then the window.
     std::vector<DWORD> draw_frame(const Frame& f, IDirect3DTexture9* scene)
     {
