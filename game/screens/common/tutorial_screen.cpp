@@ -165,6 +165,51 @@ private:
 
 } // namespace
 
+void DarkLayerMask::reset(int width, int height, bool dark)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    dark_ = dark;
+    cut_left_ = cut_top_ = cut_width_ = cut_height_ = 0;
+    std::vector<std::uint64_t>().swap(cut_bits_);
+}
+
+void DarkLayerMask::cut(int left, int top, int width, int height)
+{
+    const int right = std::min(left + std::max(width, 0), width_);
+    const int bottom = std::min(top + std::max(height, 0), height_);
+    cut_left_ = std::max(left, 0);
+    cut_top_ = std::max(top, 0);
+    cut_width_ = std::max(right - cut_left_, 0);
+    cut_height_ = std::max(bottom - cut_top_, 0);
+    const std::size_t count = static_cast<std::size_t>(cut_width_) * static_cast<std::size_t>(cut_height_);
+    cut_bits_.assign((count + 63) / 64, dark_ ? ~std::uint64_t{0} : 0);
+}
+
+void DarkLayerMask::set(int x, int y, bool dark)
+{
+    if (!in_cut(x, y))
+        return;
+    const std::size_t i = static_cast<std::size_t>(y - cut_top_) * static_cast<std::size_t>(cut_width_) +
+                          static_cast<std::size_t>(x - cut_left_);
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (dark)
+        cut_bits_[i / 64] |= bit;
+    else
+        cut_bits_[i / 64] &= ~bit;
+}
+
+bool DarkLayerMask::dark(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return false;
+    if (!in_cut(x, y))
+        return dark_;
+    const std::size_t i = static_cast<std::size_t>(y - cut_top_) * static_cast<std::size_t>(cut_width_) +
+                          static_cast<std::size_t>(x - cut_left_);
+    return ((cut_bits_[i / 64] >> (i % 64)) & 1u) != 0;
+}
+
 TutorialScreenControl::TutorialScreenControl(TutorialScreen* screen) : kite::ScreenControl("", screen), screen_(screen)
 {
 }
@@ -173,13 +218,13 @@ kite::EventFilterResult TutorialScreenControl::wants_event(const kite::events::E
 
 kite::EventHandleResult TutorialScreenControl::on_event(const kite::events::Event& event)
 {
-    Kite::MemoryImage& fader = screen_->fader_;
-    const int width = fader.GetWidth();
-    const int height = fader.GetHeight();
+    const DarkLayerMask& mask = screen_->dark_mask_;
+    const int width = mask.width();
+    const int height = mask.height();
     if (const auto* move = dynamic_cast<const kite::PositionEvent*>(&event)) {
         const math::Point2<int> p = move->position();
         // Moves at the very edge (x or y 0) always pass, so the screens below still see the pointer leave.
-        return p.x > 0 && p.y > 0 && p.x < width && p.y < height && fader.GetPixel(p.x, p.y).alpha != 0;
+        return p.x > 0 && p.y > 0 && mask.dark(p.x, p.y);
     }
     if (const auto* press = dynamic_cast<const kite::SelectPressEvent*>(&event)) {
         if (screen_->click_delay_left_ > 0)
@@ -195,7 +240,7 @@ kite::EventHandleResult TutorialScreenControl::on_event(const kite::events::Even
         const math::Point2<int> p = press->position();
         const int x = std::clamp(p.x, 0, width - 1);
         const int y = std::clamp(p.y, 0, height - 1);
-        if (fader.GetPixel(x, y).alpha != 0)
+        if (mask.dark(x, y))
             return true;
         // A press on the hole closes the hint and goes on to what lies under it.
         screen_->close_requested_ = true;
@@ -349,6 +394,7 @@ void TutorialScreen::rebuild_fader()
     const std::uint32_t dark = static_cast<std::uint32_t>(static_cast<int>(alpha * 255 + 0.5f)) << 24;
     std::uint32_t* bits = fader_.GetBits();
     std::fill(bits, bits + static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), dark);
+    dark_mask_.reset(size.width, size.height, dark != 0);
     std::shared_ptr<Kite::Image> cut_out = ResourceManager::instance().get_image("common", unfade_img_path_);
     if (cut_out) {
         math::Point2<int> corner = unfade_img_pos_;
@@ -366,6 +412,7 @@ void TutorialScreen::rebuild_fader()
             g.DrawImage(cut_out, 0, 0);
         }
         const std::uint32_t* cut = hole.GetBits();
+        dark_mask_.cut(corner.x, corner.y, hole.GetWidth(), hole.GetHeight());
         for (int y = 0; y < hole.GetHeight(); ++y) {
             const int fy = corner.y + y;
             if (fy < 0 || fy >= size.height)
@@ -379,10 +426,13 @@ void TutorialScreen::rebuild_fader()
                 const std::uint32_t a = alpha_of(pixel);
                 const std::uint32_t out = static_cast<std::uint32_t>(a * (255 - u) / 255.0 + 0.5);
                 pixel = (pixel & 0x00FFFFFFu) | (out << 24);
+                dark_mask_.set(fx, fy, out != 0);
             }
         }
     }
     fader_.BitsChanged();
+    // Only drawn from here on: its first texture purges its pixels.
+    fader_.SetPurgeAfterTexture(true);
 }
 
 void TutorialScreen::on_calculate()
@@ -400,8 +450,14 @@ void TutorialScreen::on_calculate()
 
 void TutorialScreen::on_draw(Kite::Graphics* g)
 {
-    if (is_top() && !close_requested_)
+    if (is_top() && !close_requested_) {
         g->DrawImage(&fader_, 0, 0);
+        // Drawn into a picture (the show effect's capture of this screen) the layer's pixels were read, not made a
+        // texture; or a rebuild after its first texture kept them: either way they go back to their compressed
+        // copy now, to be given back by the next upload or software draw.
+        if (fader_.HasBits())
+            fader_.PurgeBits();
+    }
 }
 
 kite::PushScreenEffect* TutorialScreen::show_effect() { return effect_.get(); }

@@ -6,10 +6,13 @@
 // the properties at "root/tutorial/" + the hint, its text from the skin text "root/tutorial/@" + the hint.
 //
 // The dark layer is one window-sized image computed on the processor whenever a fader property or the anchor
-// changes; every frame draws it once, and presses read it to tell the hole from the darkness.
+// changes; every frame draws it once. Once its texture has it, its 32-bit pixels go to their compressed copy:
+// presses and moves read a mask of it instead (DarkLayerMask), which answers every point as its pixels would.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "appframework/image/memory_image.h"
 #include "game/screens/common/bf_basic_screen.h"
@@ -25,6 +28,39 @@ namespace oxlin::brackenfold {
 
 class GameSession;
 class TutorialScreen;
+
+// Which pixels of the dark layer are dark at all (alpha not 0), all that a press or a move asks of it. The layer
+// has one alpha outside the cut-out's rectangle, so only that rectangle keeps a bit a pixel: a few kilobytes where
+// the layer's pixels would keep the window's size in 32-bit words (about 1.8 MB), and reading them would bring
+// back the texture's or the compressed copy's pixels at each move.
+class DarkLayerMask {
+public:
+    // The whole window one answer; no cut-out.
+    void reset(int width, int height, bool dark);
+    // The cut-out's rectangle (clipped to the window); its pixels start with the answer of the rest.
+    void cut(int left, int top, int width, int height);
+    // A pixel inside the cut-out's rectangle.
+    void set(int x, int y, bool dark);
+    // A pixel inside the window.
+    bool dark(int x, int y) const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    bool in_cut(int x, int y) const
+    {
+        return x >= cut_left_ && y >= cut_top_ && x < cut_left_ + cut_width_ && y < cut_top_ + cut_height_;
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    bool dark_ = false;
+    int cut_left_ = 0;
+    int cut_top_ = 0;
+    int cut_width_ = 0;
+    int cut_height_ = 0;
+    std::vector<std::uint64_t> cut_bits_;
+};
 
 // The root control of a tutorial screen: it takes every event, swallows moves over the darkness, decides what a
 // press does, and leaves presses on the hole to the screens below.
@@ -72,6 +108,7 @@ public:
     bool any_click_to_skip() const { return any_click_to_skip_; }
     float click_delay_left() const { return click_delay_left_; }
     Kite::MemoryImage& fader() { return fader_; }
+    const DarkLayerMask& dark_mask() const { return dark_mask_; }
     const std::shared_ptr<kite::Tooltip>& balloon() const { return balloon_; }
     // The point the balloon points at: baloon_pos, plus the anchor when anchored.
     math::Point2<int> balloon_point() const;
@@ -94,6 +131,7 @@ private:
     float fader_alpha_ = 0.5f;
     bool close_requested_ = false;
     Kite::MemoryImage fader_;
+    DarkLayerMask dark_mask_;
     math::Point2<int> baloon_pos_{0, 0};
     int baloon_x_offset_ = 20;
     math::Point2<int> anchor_{0, 0};

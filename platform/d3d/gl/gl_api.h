@@ -26,6 +26,7 @@ namespace platform::d3d::gl {
     X(POLYGONMODE, PolygonMode)                                                                                        \
     X(PIXELSTOREI, PixelStorei)                                                                                        \
     X(GENTEXTURES, GenTextures)                                                                                        \
+    X(FINISH, Finish)                                                                                                  \
     X(DELETETEXTURES, DeleteTextures)                                                                                  \
     X(BINDTEXTURE, BindTexture)                                                                                        \
     X(ACTIVETEXTURE, ActiveTexture)                                                                                    \

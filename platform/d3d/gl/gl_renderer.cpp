@@ -515,6 +515,7 @@ void GlDevice::process_releases()
         return;
     flush();
     const Api& gl = context_->use();
+    bool deleted = false;
     for (const PendingRelease& r : releases_) {
         if (r.generation != generation_)
             continue;
@@ -539,9 +540,17 @@ void GlDevice::process_releases()
         if (r.texture) {
             gl.DeleteTextures(1, &r.texture);
             testing_note_gl_textures(-1);
+            deleted = true;
         }
     }
     releases_.clear();
+    // A deleted texture's storage stays with the driver until the draws queued before that sampled it are done,
+    // and llvmpipe rasterises on threads of its own, a frame or two behind: a screen's whole set of textures
+    // dropped at once (every activation drops them, and the same frame makes them again) stood twice in memory
+    // through that frame, about 10 MB at each tutorial hint over the shop. Finishing those draws lets the storage
+    // go before the next textures are made; deletions come in a frame of a hundred or so.
+    if (deleted)
+        gl.Finish();
 }
 
 } // namespace platform::d3d::gl

@@ -122,6 +122,67 @@ TEST_F(Tutorial, HalfTransparentAndClippedCutOuts)
     EXPECT_EQ(alpha(fader, 799, 599), 128u) << "no picture, no hole";
 }
 
+// Presses and moves read the mask, not the layer's pixels: it must say "dark" exactly where a pixel's alpha is not
+// 0, for every pixel of the window, whatever the cut-out, its place and the darkness.
+TEST_F(Tutorial, TheMaskAnswersEveryPointAsThePixels)
+{
+    picture("data/tutorial/half", 30, 30, 0x80FFFFFFu);
+    auto tutorial = show("hint");
+    Kite::MemoryImage& fader = tutorial->fader();
+    const struct {
+        const char* picture;
+        Point2<int> at;
+        float darkness;
+    } cases[] = {
+        {"data/tutorial/hole", {100, 100}, 0.5f},   // opaque: a hole
+        {"data/tutorial/half", {100, 100}, 0.5f},   // half: darker than nothing
+        {"data/tutorial/half", {300, 200}, 0.004f}, // darkness 1: half a hole rounds to none
+        {"data/tutorial/hole", {780, 590}, 0.5f},   // cut by the window's corner
+        {"data/tutorial/hole", {-20, -30}, 0.5f},   // cut by the window's top left
+        {"data/tutorial/half", {900, 100}, 0.5f},   // wholly outside
+        {"data/tutorial/hole", {100, 100}, 0.0f},   // no darkness at all
+        {"data/tutorial/none", {100, 100}, 1.0f},   // no picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " at " + std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
+        tutorial->set_unfade_img_path(c.picture);
+        tutorial->set_unfade_img_pos(c.at);
+        tutorial->set_fader_alpha(c.darkness);
+        const auto& mask = tutorial->dark_mask();
+        ASSERT_EQ(mask.width(), fader.GetWidth());
+        ASSERT_EQ(mask.height(), fader.GetHeight());
+        int wrong = 0;
+        for (int y = 0; y < fader.GetHeight(); ++y)
+            for (int x = 0; x < fader.GetWidth(); ++x)
+                wrong += mask.dark(x, y) != (alpha(fader, x, y) != 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(mask.dark(-1, 10));
+        EXPECT_FALSE(mask.dark(800, 10));
+        EXPECT_FALSE(mask.dark(10, 600));
+    }
+}
+
+// Drawn, the layer is its texture: its 32-bit pixels go to their compressed copy, and moves over it and presses
+// on it do not bring them back.
+TEST_F(Tutorial, TheDrawnLayerKeepsNoPixels)
+{
+    auto tutorial = show("hint");
+    wait_out_the_delay();
+    Kite::MemoryImage& fader = tutorial->fader();
+    ASSERT_TRUE(fader.HasCompressedBits() || fader.HasBits());
+    if (fader.mTextureData == nullptr)
+        GTEST_SKIP() << "no renderer made the layer a texture";
+    for (int x = 10; x < 800; x += 97) {
+        move(x, 300);
+        steps(1);
+    }
+    press(610, 510);
+    release(610, 510);
+    steps(2);
+    EXPECT_FALSE(fader.HasBits());
+    EXPECT_TRUE(on_top(tutorial));
+}
+
 TEST_F(Tutorial, AnAnchorMovesTheCutOutAndTheBalloon)
 {
     auto tutorial = show("hint");
