@@ -281,7 +281,7 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     // The ring the goal lies in: its step, less one.
     std::size_t goal_ring = 0;
     if (whole_wave) {
-        const std::uint64_t word = search.reached[static_cast<std::size_t>(to.y) * words + to.x / 64];
+        const std::uint64_t word = search.reached[static_cast<std::size_t>(to.y + 1) * words + to.x / 64];
         if (((word >> (to.x % 64)) & 1u) == 0)
             return false;
         while (!map.in_ring(goal_ring, to.x, to.y))
@@ -290,8 +290,10 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
         search.rings.assign(1, Search::Ring{from.y, from.y, 0});
         search.ring_rows.assign(static_cast<std::size_t>(words), 0);
         search.ring_rows[static_cast<std::size_t>(from.x / 64)] = std::uint64_t{1} << (from.x % 64);
-        search.reached.assign(map.free_bits_.size(), 0);
-        search.reached[static_cast<std::size_t>(from.y) * words + from.x / 64] = std::uint64_t{1} << (from.x % 64);
+        // A row of zeros above and below the grid's rows, so that the wave's rows need no test at the edges.
+        search.reached.assign(map.free_bits_.size() + 2 * static_cast<std::size_t>(words), 0);
+        search.reached[static_cast<std::size_t>(from.y + 1) * words + from.x / 64] = std::uint64_t{1}
+                                                                                     << (from.x % 64);
         search.from = from;
         search.version = map.version_;
         search.valid = true;
@@ -363,9 +365,10 @@ bool WayMap::grow_wave(const NodeIndex& to) const
                 for (int near = y - 1; near <= y + 1; ++near)
                     if (near >= last.top && near <= last.bottom)
                         around |= search.spread[static_cast<std::size_t>(near - last.top) * words + w];
-                const std::uint64_t fresh = around & free_bits_[row + w] & ~search.reached[row + w];
+                std::uint64_t& reached = search.reached[row + words + w];
+                const std::uint64_t fresh = around & free_bits_[row + w] & ~reached;
                 fresh_row[w] = fresh;
-                search.reached[row + w] |= fresh;
+                reached |= fresh;
                 any = any || fresh != 0;
             }
             if (any) {
@@ -390,51 +393,49 @@ bool WayMap::grow_wave(const NodeIndex& to) const
     }
 }
 
-// A field of at most 64 columns (the farm's): a row is one word, and each ring is grown from the spread of the
-// last ring's rows above, at and below.
+// A field of at most 64 columns (the farm's): a row is one word. Every node next to one the wave has reached is
+// reached by now or lies in the next ring (the rings are the wave's distances), so the next ring's row is what the
+// reached rows above, at and below it spread to, less what is reached or not free. The rows are read from the
+// reached rows before any of them takes its new nodes, without a branch, so that the compiler may take several
+// rows at a time.
 bool WayMap::grow_narrow_wave(const NodeIndex& to) const
 {
     Search& search = search_;
     const std::uint64_t* const free_rows = free_bits_.data();
-    std::uint64_t* const reached_rows = search.reached.data();
+    // Row y of the wave is reached[y + 1].
+    std::uint64_t* const reached = search.reached.data() + 1;
     const std::uint64_t to_bit = std::uint64_t{1} << to.x;
     for (;;) {
         const Search::Ring last = search.rings.back();
         const int first = std::max(0, last.top - 1), final = std::min(size_y_ - 1, last.bottom + 1);
+        const int rows = final - first + 1;
         const std::size_t base = search.ring_rows.size();
-        search.ring_rows.resize(base + static_cast<std::size_t>(final - first + 1));
+        search.ring_rows.resize(base + static_cast<std::size_t>(rows));
         std::uint64_t* const out = search.ring_rows.data() + base;
-        const std::uint64_t* const ring = search.ring_rows.data() + last.offset;
-        const auto spread_at = [&](int y) -> std::uint64_t {
-            if (y < last.top || y > last.bottom)
-                return 0;
-            const std::uint64_t row = ring[y - last.top];
-            return row | (row << 1) | (row >> 1);
-        };
-        int new_top = final + 1, new_bottom = first - 1;
-        bool reached = false;
-        std::uint64_t above = spread_at(first - 1);
-        std::uint64_t here = spread_at(first);
-        for (int y = first; y <= final; ++y) {
-            const std::uint64_t below = spread_at(y + 1);
-            const std::uint64_t fresh = (above | here | below) & free_rows[y] & ~reached_rows[y];
-            out[y - first] = fresh;
-            above = here;
-            here = below;
-            if (fresh == 0)
-                continue;
-            reached_rows[y] |= fresh;
-            new_top = std::min(new_top, y);
-            new_bottom = y;
-            reached = reached || (y == to.y && (fresh & to_bit) != 0);
+        const std::uint64_t* const near = reached + first;
+        const std::uint64_t* const free_here = free_rows + first;
+        std::uint64_t any = 0;
+        for (int i = 0; i < rows; ++i) {
+            const std::uint64_t around = near[i - 1] | near[i] | near[i + 1];
+            const std::uint64_t fresh = (around | (around << 1) | (around >> 1)) & free_here[i] & ~near[i];
+            out[i] = fresh;
+            any |= fresh;
         }
-        if (new_top > new_bottom) {
+        if (any == 0) {
             search.ring_rows.resize(base);
             return false;
         }
-        search.rings.push_back(Search::Ring{new_top, new_bottom, base + static_cast<std::size_t>(new_top - first)});
-        search.ring_rows.resize(base + static_cast<std::size_t>(new_bottom - first + 1));
-        if (reached)
+        for (int i = 0; i < rows; ++i)
+            reached[first + i] |= out[i];
+        int top = 0, bottom = rows - 1;
+        while (out[top] == 0)
+            ++top;
+        while (out[bottom] == 0)
+            --bottom;
+        search.rings.push_back(
+            Search::Ring{first + top, first + bottom, base + static_cast<std::size_t>(top)});
+        search.ring_rows.resize(base + static_cast<std::size_t>(bottom + 1));
+        if (to.y >= first + top && to.y <= first + bottom && (out[to.y - first] & to_bit) != 0)
             return true;
     }
 }

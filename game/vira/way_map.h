@@ -8,7 +8,7 @@
 // that older farm saves hold is read only to be stepped over.
 #include <cstdint>
 #include <cstddef>
-#include <list>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -33,7 +33,8 @@ public:
         // Row first, then column.
         friend bool operator<(const NodeIndex& a, const NodeIndex& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
     };
-    using Path = std::list<NodeIndex>;
+    // A deque: a search writes its path into blocks of many nodes, and a walker reads its next node from them.
+    using Path = std::deque<NodeIndex>;
 
     // No nodes; every query answers "not free".
     WayMap();
