@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <boost/make_shared.hpp>
+
 #include "game/services/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
@@ -295,7 +297,7 @@ void read_bugs(io::IStream& stream, Vira* vira, std::list<boost::shared_ptr<Bug>
     // Counts are signed in the record: a negative one reads nothing.
     const auto n = static_cast<std::int32_t>(count);
     for (std::int32_t i = 0; i < n && stream.good(); ++i) {
-        boost::shared_ptr<Bug> bug(new Bug(vira));
+        const auto bug = boost::make_shared<Bug>(vira);
         Bug::load(stream, *bug);
         if (!stream.good())
             break;
