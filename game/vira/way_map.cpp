@@ -55,6 +55,8 @@ void WayMap::init(int width, int height, int node_width, int node_height)
     size_y_ = 0;
     if (node_width < 1 || node_height < 1 || width < 0 || height < 0)
         return;
+    if (width / node_width >= max_side || height / node_height >= max_side)
+        return;
     size_x_ = width / node_width + 1;
     size_y_ = height / node_height + 1;
     counters_.assign(static_cast<std::size_t>(size_x_) * static_cast<std::size_t>(size_y_), 0);
@@ -153,7 +155,7 @@ WayMap::Slot* WayMap::find_slot(std::int32_t id)
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = home_slot(id);; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (!slot.used)
+        if (!slot.used())
             return nullptr;
         if (slot.id == id)
             return &slot;
@@ -168,14 +170,14 @@ void WayMap::insert_slot(std::int32_t id, const Rectangle& nodes)
         slot_bits_ = std::countr_zero(slots_.size());
         live_objects_ = 0;
         for (const Slot& slot : old)
-            if (slot.used)
-                insert_slot(slot.id, slot.nodes);
+            if (slot.used())
+                insert_slot(slot.id, slot.nodes());
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = home_slot(id);
-    while (slots_[i].used)
+    while (slots_[i].used())
         i = (i + 1) & mask;
-    slots_[i] = Slot{id, true, nodes};
+    slots_[i] = Slot(id, nodes);
     ++live_objects_;
 }
 
@@ -184,7 +186,7 @@ void WayMap::erase_slot(Slot* slot)
     // Later entries of the probe run move up into the gap, so that no lookup stops short at it.
     const std::size_t mask = slots_.size() - 1;
     std::size_t gap = static_cast<std::size_t>(slot - slots_.data());
-    for (std::size_t i = (gap + 1) & mask; slots_[i].used; i = (i + 1) & mask) {
+    for (std::size_t i = (gap + 1) & mask; slots_[i].used(); i = (i + 1) & mask) {
         const std::size_t home = home_slot(slots_[i].id);
         // The entry may fill the gap when its home does not lie cyclically in (gap, i].
         const bool stays = gap <= i ? (home > gap && home <= i) : (home > gap || home <= i);
@@ -193,7 +195,7 @@ void WayMap::erase_slot(Slot* slot)
             gap = i;
         }
     }
-    slots_[gap].used = false;
+    slots_[gap] = Slot();
     --live_objects_;
 }
 
@@ -237,7 +239,7 @@ void WayMap::release_object(int id)
     if (slot == nullptr)
         return;
     ++version_;
-    change_nodes(slot->nodes, -1);
+    change_nodes(slot->nodes(), -1);
     erase_slot(slot);
     if (reused_ids_.empty())
         return;

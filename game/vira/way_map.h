@@ -40,8 +40,8 @@ public:
     WayMap();
 
     // Nodes of node_width x node_height pixels over a width x height field, reaching one node past its right and
-    // bottom edges; every counter 0, no registrations, ids counted again from 0. A node size below 1 leaves the map
-    // without nodes.
+    // bottom edges; every counter 0, no registrations, ids counted again from 0. A node size below 1, or more than
+    // 65535 nodes a side, leaves the map without nodes.
     void init(int width, int height, int node_width, int node_height);
 
     int size_x() const { return size_x_; }
@@ -113,11 +113,23 @@ private:
     // The registrations in an open-addressed table keyed by id (linear probing, at most half full): every walker
     // gives its square back and takes a new one each frame, so a registration must neither allocate nor lead
     // through a pointer to a node of its own. Ids are handed out in order, so the live ones spread over the slots.
+    // Twelve bytes a slot, so that the table of a crowd takes little of the nearest cache from the walkers: the
+    // corners in 16 bits (a grid has at most 65535 nodes a side), a first column of 0xFFFF marking a free slot.
     struct Slot {
+        static constexpr std::uint16_t free_mark = 0xFFFF;
         std::int32_t id = 0;
-        bool used = false;
-        Rectangle nodes{};
+        std::uint16_t x0 = free_mark, y0 = 0, x1 = 0, y1 = 0;
+
+        Slot() = default;
+        Slot(std::int32_t id_, const Rectangle& r)
+            : id(id_), x0(static_cast<std::uint16_t>(r.x0)), y0(static_cast<std::uint16_t>(r.y0)),
+              x1(static_cast<std::uint16_t>(r.x1)), y1(static_cast<std::uint16_t>(r.y1))
+        {
+        }
+        bool used() const { return x0 != free_mark; }
+        Rectangle nodes() const { return Rectangle{x0, y0, x1, y1}; }
     };
+    static constexpr std::int32_t max_side = 65535;
     std::vector<Slot> slots_;
     int slot_bits_ = 0;
     std::size_t live_objects_ = 0;

@@ -256,10 +256,19 @@ TEST(WayMapGrid, EmptyMapAnswersNothing)
     farm.occupy(Point2<int>(big, big), Dimensions2<int>(big, big));
     EXPECT_TRUE(farm.is_area_free(16, 20, 375));
 
-    // A node size of 0 makes no nodes rather than dividing by it.
+    // A node size of 0 makes no nodes rather than dividing by it; nor does a side of more than 65535 nodes, which
+    // a registration could not hold. One of 65535 is a map.
     map.init(800, 600, 0, 15);
     EXPECT_EQ(map.size_x(), 0);
     EXPECT_EQ(map.add_object(Point2<int>(0, 0), 10), -1);
+    map.init(65535, 0, 1, 1);
+    EXPECT_EQ(map.size_x(), 0);
+    map.init(0, 65534, 1, 1);
+    EXPECT_EQ(map.size_y(), 65535);
+    EXPECT_EQ(map.add_object(Point2<int>(0, 65534), 0), 0);
+    EXPECT_EQ(map.counter(0, 65534), 1);
+    map.release_object(0);
+    EXPECT_EQ(map.counter(0, 65534), 0);
 }
 
 TEST(WayMapPath, SimpleCases)
