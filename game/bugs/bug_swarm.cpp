@@ -68,8 +68,7 @@ void BugSwarm::add_bug(const std::string& kind, const math::Point2<int>& point)
 {
     try {
         // The bug and its count in one block: the frame's pass over the bugs holds each one while it updates.
-        const auto bug =
-            boost::make_shared<Bug>(kind, static_cast<float>(point.x), static_cast<float>(point.y), farm_);
+        const auto bug = boost::make_shared<Bug>(kind, static_cast<float>(point.x), static_cast<float>(point.y), farm_);
         bug->init();
         bugs_.push_back(bug);
     } catch (...) {

@@ -278,8 +278,7 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     // node reachable from here with its distance, and the next goals are read from it. Without this, each goal
     // walled in from the walker cost a flood of its whole part of the field, and a crowded field's update grew
     // with the square of its bugs.
-    const bool whole_wave =
-        search.valid && search.whole_wave && search.version == map.version_ && search.from == from;
+    const bool whole_wave = search.valid && search.whole_wave && search.version == map.version_ && search.from == from;
     // The ring the goal lies in: its step, less one.
     std::size_t goal_ring = 0;
     if (whole_wave) {
@@ -294,8 +293,7 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
         search.ring_rows[static_cast<std::size_t>(from.x / 64)] = std::uint64_t{1} << (from.x % 64);
         // A row of zeros above and below the grid's rows, so that the wave's rows need no test at the edges.
         search.reached.assign(map.free_bits_.size() + 2 * static_cast<std::size_t>(words), 0);
-        search.reached[static_cast<std::size_t>(from.y + 1) * words + from.x / 64] = std::uint64_t{1}
-                                                                                     << (from.x % 64);
+        search.reached[static_cast<std::size_t>(from.y + 1) * words + from.x / 64] = std::uint64_t{1} << (from.x % 64);
         search.from = from;
         search.version = map.version_;
         search.valid = true;
@@ -434,8 +432,7 @@ bool WayMap::grow_narrow_wave(const NodeIndex& to) const
             ++top;
         while (out[bottom] == 0)
             --bottom;
-        search.rings.push_back(
-            Search::Ring{first + top, first + bottom, base + static_cast<std::size_t>(top)});
+        search.rings.push_back(Search::Ring{first + top, first + bottom, base + static_cast<std::size_t>(top)});
         search.ring_rows.resize(base + static_cast<std::size_t>(bottom + 1));
         if (to.y >= first + top && to.y <= first + bottom && (out[to.y - first] & to_bit) != 0)
             return true;
