@@ -9,7 +9,7 @@
 // time per bug at each count, how many walkers looked for a path and the share of them that found one, and the
 // ratio of the time per bug at 400 bugs to that at 25 beside its goal (1.5). Of the walkers that found no path it
 // prints the share that the bugs round them had shut into a corner of the field (a twentieth of its free nodes at
-// most), counted over five seconds more of the farm outside the timing. At 800 the field is so crowded that most
+// most), counted over twenty seconds more of the farm outside the timing. At 800 the field is so crowded that most
 // walkers are shut in.
 #include <benchmark/benchmark.h>
 
@@ -127,9 +127,9 @@ void farm_update(benchmark::State& state, int bugs)
         farm.update(looked, found);
         benchmark::ClobberMemory();
     }
-    // Why the others found none, looked at over five more seconds of the same farm, outside the timing.
+    // Why the others found none, looked at over twenty more seconds of the same farm, outside the timing.
     long census_looked = 0, census_found = 0, shut_in = 0;
-    for (int frame = 0; frame < 300; ++frame)
+    for (int frame = 0; frame < 1200; ++frame)
         farm.update(census_looked, census_found, &shut_in);
     if (looked == 0) {
         state.SkipWithError("no bug looked for a path: the case measures walking alone");
