@@ -7,8 +7,10 @@
 //
 // The update is linear in the bugs when the time per bug does not grow with them; tools/bench-table prints the
 // time per bug at each count, how many walkers looked for a path and the share of them that found one, and the
-// ratio of the time per bug at 400 bugs to that at 25 beside its goal (1.5). At 800 the field is so crowded that
-// many goals are walled in.
+// ratio of the time per bug at 400 bugs to that at 25 beside its goal (1.5). Of the walkers that found no path it
+// prints the share that the bugs round them had shut into a corner of the field (a twentieth of its free nodes at
+// most), counted over twenty seconds more of the farm outside the timing. At 800 the field is so crowded that most
+// walkers are shut in.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -57,21 +59,63 @@ public:
     Farm& operator=(const Farm&) = delete;
 
     // One update of every bug, as the farm's update makes it (a frame at 60 per second); counts the walkers that
-    // stood without a path before their update and those of them that had one after it.
-    void update(long& looked, long& found)
+    // stood without a path before their update and those of them that had one after it. With shut_in, also those
+    // left without one that the bugs round them had shut into a corner of the field (see shut_in_reach).
+    void update(long& looked, long& found, long* shut_in = nullptr)
     {
         for (const boost::shared_ptr<Bug>& bug : farm_->bugs()) {
             const bool searches = bug->walker().path().empty();
             bug->update(1.0f / 60.0f);
-            if (searches) {
-                ++looked;
-                found += bug->walker().path().empty() ? 0 : 1;
-            }
+            if (!searches)
+                continue;
+            ++looked;
+            if (!bug->walker().path().empty())
+                ++found;
+            else if (shut_in != nullptr && reach(*bug) <= shut_in_reach())
+                ++*shut_in;
         }
     }
 
 private:
     void TestBody() override {}
+
+    // A walker shut in: the nodes it can walk to are at most a twentieth of the free ones, so that its twenty
+    // goals drawn over the field nearly all lie beyond the bugs round it (walled in, it reaches none).
+    long shut_in_reach() const
+    {
+        const WayMap& map = farm_->way_map();
+        long free = 0;
+        for (int x = 0; x < map.size_x(); ++x)
+            for (int y = 0; y < map.size_y(); ++y)
+                free += map.is_free(x, y) ? 1 : 0;
+        return free / 20;
+    }
+
+    // The free nodes a walker can walk to from the node it stands on.
+    long reach(const Bug& bug) const
+    {
+        const WayMap& map = farm_->way_map();
+        const WayMap::NodeIndex at =
+            map.node_at(static_cast<int>(bug.walker().x()), static_cast<int>(bug.walker().y()));
+        std::vector<char> seen(static_cast<std::size_t>(map.size_x() * map.size_y()), 0);
+        std::vector<WayMap::NodeIndex> wave{at};
+        seen[static_cast<std::size_t>(at.x * map.size_y() + at.y)] = 1;
+        long reached = 0;
+        while (!wave.empty()) {
+            const WayMap::NodeIndex n = wave.back();
+            wave.pop_back();
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const int x = n.x + dx, y = n.y + dy;
+                    if (!map.is_free(x, y) || seen[static_cast<std::size_t>(x * map.size_y() + y)])
+                        continue;
+                    seen[static_cast<std::size_t>(x * map.size_y() + y)] = 1;
+                    wave.emplace_back(x, y);
+                    ++reached;
+                }
+        }
+        return reached;
+    }
 };
 
 void farm_update(benchmark::State& state, int bugs)
@@ -83,6 +127,10 @@ void farm_update(benchmark::State& state, int bugs)
         farm.update(looked, found);
         benchmark::ClobberMemory();
     }
+    // Why the others found none, looked at over twenty more seconds of the same farm, outside the timing.
+    long census_looked = 0, census_found = 0, shut_in = 0;
+    for (int frame = 0; frame < 1200; ++frame)
+        farm.update(census_looked, census_found, &shut_in);
     if (looked == 0) {
         state.SkipWithError("no bug looked for a path: the case measures walking alone");
         return;
@@ -94,6 +142,10 @@ void farm_update(benchmark::State& state, int bugs)
     // found one are printed.
     state.counters["looked_per_update"] = static_cast<double>(looked) / static_cast<double>(state.iterations());
     state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(looked);
+    // Of the walkers that found none (when any did not), the share the bugs round them had shut in.
+    const long failed = census_looked - census_found;
+    if (failed > 0)
+        state.counters["shut_in_percent"] = 100.0 * static_cast<double>(shut_in) / static_cast<double>(failed);
 }
 
 const bool registered = [] {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <boost/make_shared.hpp>
+
 #include "game/services/game_documents.h"
 #include "game/bugs/bug_animation_selecter.h"
 #include "game/bugs/bug_testing.h"
@@ -38,7 +40,7 @@ void set_failing_bug_kind(const std::string& kind) { failing_kind() = kind; }
 
 } // namespace testing
 
-Bug::Bug(const std::string& kind, float x, float y, Vira* vira) : vira_(vira), name_(kind), walker_(this, x, y) {}
+Bug::Bug(const std::string& kind, float x, float y, Vira* vira) : vira_(vira), walker_(this, x, y), name_(kind) {}
 
 Bug::Bug(Vira* vira) : vira_(vira), walker_(this) {}
 
@@ -96,6 +98,9 @@ void Bug::load_animations()
         load_animation("reincorn", reincorn_anims_);
     else
         reincorn_anims_.clear();
+    const Spots* states[spot_states] = {&move_anims_, &stand_anims_, &eat_anims_, &hit_anims_, &reincorn_anims_};
+    for (int state = 0; state < spot_states; ++state)
+        first_spots_[state] = states[state]->empty() ? nullptr : states[state]->front().get();
 }
 
 void Bug::load_animation(const std::string& state, Spots& spots)
@@ -124,25 +129,34 @@ const Bug::Spots& Bug::animations(const std::string& state) const
     return stand_anims_;
 }
 
-const Bug::Spots& Bug::current_animations() const
+Bug::SpotState Bug::current_state() const
 {
     if (show_hit_)
-        return hit_anims_;
-    if (life_ == 0.0f && !reincorn_anims_.empty())
-        return reincorn_anims_;
+        return spots_hit;
+    if (life_ == 0.0f && first_spots_[spots_reincorn] != nullptr)
+        return spots_reincorn;
     if (!walker_.path().empty())
-        return move_anims_;
+        return spots_move;
     if (walker_.is_eating())
-        return eat_anims_;
-    return stand_anims_;
+        return spots_eat;
+    return spots_stand;
 }
 
-kite::AnimationSpot* Bug::current_spot() const
+const Bug::Spots& Bug::current_animations() const
 {
-    const Spots& spots = current_animations();
-    const auto d = static_cast<std::size_t>(walker_.direction());
-    return d < spots.size() ? spots[d].get() : nullptr;
+    const Spots* states[spot_states] = {&move_anims_, &stand_anims_, &eat_anims_, &hit_anims_, &reincorn_anims_};
+    return *states[current_state()];
 }
+
+kite::AnimationSpot* Bug::spot_of(SpotState state) const
+{
+    // Read from where the state's spots lie rather than through its list, which an update would have to fetch.
+    const auto d = static_cast<std::uint32_t>(walker_.direction());
+    kite::AnimationSpot* first = first_spots_[state];
+    return first != nullptr && d < 8 ? first + d : nullptr;
+}
+
+kite::AnimationSpot* Bug::current_spot() const { return spot_of(current_state()); }
 
 void Bug::place_spot(kite::AnimationSpot& spot) const
 {
@@ -172,6 +186,15 @@ void Bug::draw(Kite::Graphics* graphics)
 
 void Bug::update(float dt)
 {
+    // The spot on show and the walker's next node lie apart from the bug: among hundreds of bugs they are no longer
+    // in the nearest cache when the bug's turn comes. Asked for now, they arrive while the walker moves.
+    if (const kite::AnimationSpot* shown = current_spot()) {
+        const char* bytes = reinterpret_cast<const char*>(shown);
+        for (std::size_t line = 0; line < sizeof(kite::AnimationSpot); line += 64)
+            __builtin_prefetch(bytes + line);
+    }
+    if (!walker_.path().empty())
+        __builtin_prefetch(&walker_.path().front());
     if (hit_pending_) {
         show_hit_ = true;
         hit_pending_ = false;
@@ -186,8 +209,8 @@ void Bug::update(float dt)
             show_hit_ = false;
     }
 
-    const auto d = static_cast<std::size_t>(walker_.direction());
-    if (life_ <= 0.0f && d < reincorn_anims_.size() && !reincorn_anims_[d]->is_playing()) {
+    const kite::AnimationSpot* changing = life_ <= 0.0f ? spot_of(spots_reincorn) : nullptr;
+    if (changing != nullptr && !changing->is_playing()) {
         kite::play_sound("data/sounds/bug_changing", false, true);
         const std::int32_t earned = exp_;
         set_kind(reincorn_);
@@ -274,7 +297,7 @@ void read_bugs(io::IStream& stream, Vira* vira, std::list<boost::shared_ptr<Bug>
     // Counts are signed in the record: a negative one reads nothing.
     const auto n = static_cast<std::int32_t>(count);
     for (std::int32_t i = 0; i < n && stream.good(); ++i) {
-        boost::shared_ptr<Bug> bug(new Bug(vira));
+        const auto bug = boost::make_shared<Bug>(vira);
         Bug::load(stream, *bug);
         if (!stream.good())
             break;

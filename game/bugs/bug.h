@@ -101,23 +101,32 @@ public:
 private:
     friend struct testing::BugAccess;
 
+    enum SpotState { spots_move, spots_stand, spots_eat, spots_hit, spots_reincorn, spot_states };
+
     const Spots& current_animations() const;
+    SpotState current_state() const;
+    // The spot of the state at the walker's facing; null when the state has no spots.
+    kite::AnimationSpot* spot_of(SpotState state) const;
     void place_spot(kite::AnimationSpot& spot) const;
 
+    // What an update reads comes first, together: the state, the walker and where each state's spots lie.
     Vira* vira_;
-    std::string name_;
+    float life_ = 0.0f;
+    float hint_timer_ = 3.0f;
     std::int32_t speed_ = 0;
     std::int32_t attack_ = 0;
-    float life_ = 0.0f;
-    float max_life_ = 0.0f;
-    std::int32_t exp_ = 1;
     std::int32_t obst_radius_ = 1;
-    std::int32_t click_radius_ = 1;
-    std::string reincorn_;
-    float hint_timer_ = 3.0f;
     bool show_hit_ = false;
     bool hit_pending_ = false;
+    // The first of the eight spots of each state (move, stand, eat, hit, reincorn), which lie side by side (see
+    // make_direction_spots); null while the state has none.
+    kite::AnimationSpot* first_spots_[spot_states] = {};
     BugWalker walker_;
+    float max_life_ = 0.0f;
+    std::int32_t exp_ = 1;
+    std::int32_t click_radius_ = 1;
+    std::string name_;
+    std::string reincorn_;
     std::vector<std::string> items_;
     Spots move_anims_;
     Spots stand_anims_;

@@ -1,5 +1,7 @@
 #include "game/bugs/bug_animation_selecter.h"
 
+#include <array>
+
 #include <boost/make_shared.hpp>
 
 #include "appframework/image/image.h"
@@ -97,9 +99,12 @@ make_direction_spots(const std::string& kind, const std::string& state, const Bu
     const bool loop = anim.get_bool("loop", true);
     const bool additive = anim.get_bool("additive", false);
 
+    // The eight spots side by side in one block, which each entry shares: an update reads the one on show at its
+    // place in the block, next to the others of its owner.
+    const auto block = boost::make_shared<std::array<kite::AnimationSpot, 8>>();
     std::vector<boost::shared_ptr<kite::AnimationSpot>> spots(8);
     for (std::size_t d = 0; d < 8; ++d) {
-        auto spot = boost::make_shared<kite::AnimationSpot>();
+        const boost::shared_ptr<kite::AnimationSpot> spot(block, &(*block)[d]);
         spots[d] = spot;
         spot->set_animation(d < images.size() ? images[d] : nullptr);
         place(*spot);

@@ -61,7 +61,8 @@ private:
 };
 
 // The eight direction spots of one state of a bug-table kind over its images, timed as "root/bugs/<kind>/anims/
-// <state>" says (play time, loop, additive), each placed by the caller and playing.
+// <state>" says (play time, loop, additive), each placed by the caller and playing. They lie in one array, in
+// direction order: the spot of direction d is &*spots[0] + d.
 std::vector<boost::shared_ptr<kite::AnimationSpot>>
 make_direction_spots(const std::string& kind, const std::string& state, const BugAnimationSelecter::Images& images,
                      const std::function<void(kite::AnimationSpot&)>& place);

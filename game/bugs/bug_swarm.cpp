@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <boost/make_shared.hpp>
+
 #include "game/bugs/bug.h"
 #include "game/items/farm_game.h"
 #include "game/items/weapon.h"
@@ -65,7 +67,8 @@ void BugSwarm::end_day()
 void BugSwarm::add_bug(const std::string& kind, const math::Point2<int>& point)
 {
     try {
-        boost::shared_ptr<Bug> bug(new Bug(kind, static_cast<float>(point.x), static_cast<float>(point.y), farm_));
+        // The bug and its count in one block: the frame's pass over the bugs holds each one while it updates.
+        const auto bug = boost::make_shared<Bug>(kind, static_cast<float>(point.x), static_cast<float>(point.y), farm_);
         bug->init();
         bugs_.push_back(bug);
     } catch (...) {

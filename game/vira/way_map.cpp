@@ -43,7 +43,9 @@ void WayMap::init(int width, int height, int node_width, int node_height)
     next_object_id_ = 0;
     ++version_;
     // Registrations of the old grid point at nodes that may no longer exist: a new id 0 must start a fresh list.
-    objects_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    live_objects_ = 0;
+    reused_ids_.clear();
     counters_.clear();
     free_bits_.clear();
     row_words_ = 0;
@@ -52,6 +54,8 @@ void WayMap::init(int width, int height, int node_width, int node_height)
     size_x_ = 0;
     size_y_ = 0;
     if (node_width < 1 || node_height < 1 || width < 0 || height < 0)
+        return;
+    if (width / node_width >= max_side || height / node_height >= max_side)
         return;
     size_x_ = width / node_width + 1;
     size_y_ = height / node_height + 1;
@@ -136,6 +140,72 @@ void WayMap::release(const math::Point2<int>& position, const math::Dimensions2<
     mark_rectangle(position, size, -1);
 }
 
+std::size_t WayMap::home_slot(std::int32_t id) const
+{
+    // The ids live at a time are a run of recent ones: their slots taken in order would make one long probe run,
+    // which every removal has to walk. Multiplying by 2^32 / phi spreads a run of ids evenly over the table.
+    const std::uint32_t spread = static_cast<std::uint32_t>(id) * 2654435769u;
+    return static_cast<std::size_t>(spread >> (32 - slot_bits_));
+}
+
+WayMap::Slot* WayMap::find_slot(std::int32_t id)
+{
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = home_slot(id);; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (!slot.used())
+            return nullptr;
+        if (slot.id == id)
+            return &slot;
+    }
+}
+
+void WayMap::insert_slot(std::int32_t id, const Rectangle& nodes)
+{
+    if ((live_objects_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        slot_bits_ = std::countr_zero(slots_.size());
+        live_objects_ = 0;
+        for (const Slot& slot : old)
+            if (slot.used())
+                insert_slot(slot.id, slot.nodes());
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = home_slot(id);
+    while (slots_[i].used())
+        i = (i + 1) & mask;
+    slots_[i] = Slot(id, nodes);
+    ++live_objects_;
+}
+
+void WayMap::erase_slot(Slot* slot)
+{
+    // Later entries of the probe run move up into the gap, so that no lookup stops short at it.
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t gap = static_cast<std::size_t>(slot - slots_.data());
+    for (std::size_t i = (gap + 1) & mask; slots_[i].used(); i = (i + 1) & mask) {
+        const std::size_t home = home_slot(slots_[i].id);
+        // The entry may fill the gap when its home does not lie cyclically in (gap, i].
+        const bool stays = gap <= i ? (home > gap && home <= i) : (home > gap || home <= i);
+        if (!stays) {
+            slots_[gap] = slots_[i];
+            gap = i;
+        }
+    }
+    slots_[gap] = Slot();
+    --live_objects_;
+}
+
+void WayMap::change_nodes(const Rectangle& nodes, std::int32_t delta)
+{
+    for (std::int32_t i = nodes.x0; i <= nodes.x1; ++i)
+        for (std::int32_t j = nodes.y0; j <= nodes.y1; ++j)
+            add_to(i, j, delta);
+}
+
 int WayMap::add_object(const math::Point2<int>& point, int radius)
 {
     if (counters_.empty())
@@ -152,12 +222,11 @@ int WayMap::add_object(const math::Point2<int>& point, int radius)
     ++version_;
     const Rectangle nodes{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1),
                           static_cast<std::int32_t>(y1)};
-    for (std::int32_t i = nodes.x0; i <= nodes.x1; ++i)
-        for (std::int32_t j = nodes.y0; j <= nodes.y1; ++j)
-            add_to(i, j, 1);
-    const auto [entry, added] = objects_.try_emplace(next_object_id_, Registration{nodes, {}});
-    if (!added)
-        entry->second.more.push_back(nodes);
+    change_nodes(nodes, 1);
+    if (find_slot(next_object_id_) == nullptr)
+        insert_slot(next_object_id_, nodes);
+    else
+        reused_ids_.emplace_back(next_object_id_, nodes);
     const int id = next_object_id_;
     // Ids run up in unsigned arithmetic, so a very long run wraps instead of overflowing.
     next_object_id_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(next_object_id_) + 1u);
@@ -166,19 +235,32 @@ int WayMap::add_object(const math::Point2<int>& point, int radius)
 
 void WayMap::release_object(int id)
 {
-    const auto entry = objects_.find(id);
-    if (entry == objects_.end())
+    Slot* slot = find_slot(id);
+    if (slot == nullptr)
         return;
     ++version_;
-    const auto release_nodes = [this](const Rectangle& nodes) {
-        for (std::int32_t i = nodes.x0; i <= nodes.x1; ++i)
-            for (std::int32_t j = nodes.y0; j <= nodes.y1; ++j)
-                add_to(i, j, -1);
-    };
-    release_nodes(entry->second.first);
-    for (const Rectangle& nodes : entry->second.more)
-        release_nodes(nodes);
-    objects_.erase(entry);
+    change_nodes(slot->nodes(), -1);
+    erase_slot(slot);
+    if (reused_ids_.empty())
+        return;
+    for (auto it = reused_ids_.begin(); it != reused_ids_.end();) {
+        if (it->first == id) {
+            change_nodes(it->second, -1);
+            it = reused_ids_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool WayMap::in_ring(std::size_t k, int x, int y) const
+{
+    const Search::Ring& ring = search_.rings[k];
+    if (y < ring.top || y > ring.bottom)
+        return false;
+    const std::uint64_t word =
+        search_.ring_rows[ring.offset + static_cast<std::size_t>(y - ring.top) * row_words_ + x / 64];
+    return ((word >> (x % 64)) & 1u) != 0;
 }
 
 bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, const NodeIndex& to)
@@ -187,200 +269,174 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
     if (!map.is_free(from) || !map.is_free(to))
         return false;
 
-    // Steps of the wave, column by column as the counters; a node the wave has not come to this search (its stamp
-    // is another search's) reads 0. The buffers stay with the map, so a search neither allocates nor clears a
-    // whole grid of steps, however near its goal (its rows of bits are a word or so each).
+    // The buffers stay with the map, so a search neither allocates nor clears a whole grid of steps, however near
+    // its goal (its rows of bits are a word or so each).
     Search& search = map.search_;
+    const int words = map.row_words_;
     // A walker tries goal after goal from where it stands (a wandering bug up to 20), on a grid nothing changes
     // meanwhile: once one search from here has run its wave out without reaching its goal, that wave holds every
     // node reachable from here with its distance, and the next goals are read from it. Without this, each goal
     // walled in from the walker cost a flood of its whole part of the field, and a crowded field's update grew
     // with the square of its bugs.
-    const bool whole_wave = search.whole_wave && search.version == map.version_ && search.from == from &&
-                            search.nodes.size() == map.counters_.size();
-    if (!whole_wave) {
-        if (search.nodes.size() != map.counters_.size()) {
-            search.nodes.assign(map.counters_.size(), Search::Node{});
-            search.stamp = 0;
-        }
-        if (++search.stamp == 0) {
-            // Stamps wrapped: old stamps could read as this search's.
-            std::fill(search.nodes.begin(), search.nodes.end(), Search::Node{});
-            search.stamp = 1;
-        }
-    }
-    const std::uint32_t stamp = search.stamp;
-    const auto step_at = [&](int x, int y) -> std::int32_t {
-        const Search::Node& n = search.nodes[static_cast<std::size_t>(x) * map.size_y_ + y];
-        return n.stamp == stamp ? n.step : 0;
-    };
-    const auto set_step = [&](int x, int y, std::int32_t step) {
-        search.nodes[static_cast<std::size_t>(x) * map.size_y_ + y] = {stamp, step};
-    };
-    // Steps are distances from `from`, final once given: when the goal has one, every node the walk back reads
-    // (those nearer than the goal) has its own, so the wave stops there and the path is the one a full wave gives.
-    bool reached = from == to || (whole_wave && step_at(to.x, to.y) != 0);
-    if (whole_wave && !reached)
-        return false;
-    if (!whole_wave) {
-        set_step(from.x, from.y, 1);
+    const bool whole_wave = search.valid && search.whole_wave && search.version == map.version_ && search.from == from;
+    // The ring the goal lies in: its step, less one.
+    std::size_t goal_ring = 0;
+    if (whole_wave) {
+        const std::uint64_t word = search.reached[static_cast<std::size_t>(to.y + 1) * words + to.x / 64];
+        if (((word >> (to.x % 64)) & 1u) == 0)
+            return false;
+        while (!map.in_ring(goal_ring, to.x, to.y))
+            ++goal_ring;
+    } else {
+        search.rings.assign(1, Search::Ring{from.y, from.y, 0});
+        search.ring_rows.assign(static_cast<std::size_t>(words), 0);
+        search.ring_rows[static_cast<std::size_t>(from.x / 64)] = std::uint64_t{1} << (from.x % 64);
+        // A row of zeros above and below the grid's rows, so that the wave's rows need no test at the edges.
+        search.reached.assign(map.free_bits_.size() + 2 * static_cast<std::size_t>(words), 0);
+        search.reached[static_cast<std::size_t>(from.y + 1) * words + from.x / 64] = std::uint64_t{1} << (from.x % 64);
         search.from = from;
         search.version = map.version_;
+        search.valid = true;
+        // Steps are distances from `from`, final once given: when the goal has one, every node the walk back reads
+        // (those nearer than the goal) has its own, so the wave stops there and the path is the one a full wave
+        // gives. A wave stopped at its goal may leave nodes unreached that another goal needs.
+        const bool reached = from == to || (words == 1 ? map.grow_narrow_wave(to) : map.grow_wave(to));
+        search.whole_wave = !reached;
+        if (!reached)
+            return false;
+        goal_ring = search.rings.size() - 1;
     }
-    if (!whole_wave && !reached)
-        reached = map.row_words_ == 1 ? map.grow_narrow_wave(from, to) : map.grow_wave(from, to);
-    // A wave stopped at its goal may leave nodes unreached that another goal needs.
-    search.whole_wave = whole_wave || !reached;
 
+    // From the goal back, always to the first neighbour in the ring before.
     NodeIndex current = to;
-    for (;;) {
-        path.push_front(current);
-        if (current == from)
-            break;
-        const std::int32_t wanted = step_at(current.x, current.y) - 1;
+    path.push_front(current);
+    for (std::size_t k = goal_ring; k > 0; --k) {
         bool moved = false;
-        for (int k = 0; k < 8 && !moved; ++k) {
-            const int x = current.x + neighbour_dx[k];
-            const int y = current.y + neighbour_dy[k];
-            if (map.inside(x, y) && step_at(x, y) == wanted && wanted > 0) {
+        for (int n = 0; n < 8 && !moved; ++n) {
+            const int x = current.x + neighbour_dx[n];
+            const int y = current.y + neighbour_dy[n];
+            if (map.inside(x, y) && map.in_ring(k - 1, x, y)) {
                 current = NodeIndex(x, y);
                 moved = true;
             }
         }
         if (!moved) {
             path.clear();
-            break;
+            return false;
         }
+        path.push_front(current);
     }
-    return !path.empty();
+    return true;
 }
 
-// The wave grows a ring at a time over whole rows: a ring's nodes spread to their left and right neighbours, each
-// row of the next ring is what the spread rows above, at and below it reach of the free nodes not reached yet, and
-// every node of a ring has the ring's step. A node's step is its distance from `from` however the wave is grown, so
-// the walk back finds the path a node-by-node wave gives.
-bool WayMap::grow_wave(const NodeIndex& from, const NodeIndex& to) const
+// The wave grows a ring at a time over whole rows: the last ring's nodes spread to their left and right
+// neighbours, and each row of the next ring is what the spread rows above, at and below it reach of the free nodes
+// not reached yet. Every node of a ring has the ring's step, its distance from `from`, so the walk back finds the
+// path a node-by-node wave gives.
+bool WayMap::grow_wave(const NodeIndex& to) const
 {
     Search& search = search_;
-    const std::uint32_t stamp = search.stamp;
-    const int words = row_words_;
-    const std::size_t cells = free_bits_.size();
-    const auto set_step = [&](int x, int y, std::int32_t step) {
-        search.nodes[static_cast<std::size_t>(x) * size_y_ + y] = {stamp, step};
-    };
-    bool reached = false;
-    search.reached.assign(cells, 0);
-    search.ring.assign(cells, 0);
-    search.next.assign(cells, 0);
-    search.spread.assign(cells, 0);
-    const std::size_t from_word = static_cast<std::size_t>(from.y) * words + from.x / 64;
-    const std::uint64_t from_bit = std::uint64_t{1} << (from.x % 64);
-    search.reached[from_word] = from_bit;
-    search.ring[from_word] = from_bit;
-    const std::size_t to_word = static_cast<std::size_t>(to.y) * words + to.x / 64;
-    const std::uint64_t to_bit = std::uint64_t{1} << (to.x % 64);
-    int top = from.y, bottom = from.y;
-    std::int32_t step = 1;
-    while (top <= bottom && !reached) {
-        ++step;
-        for (int y = top; y <= bottom; ++y) {
-            const std::uint64_t* ring = &search.ring[static_cast<std::size_t>(y) * words];
-            std::uint64_t* spread = &search.spread[static_cast<std::size_t>(y) * words];
-            for (int w = 0; w < words; ++w) {
-                const std::uint64_t left = w > 0 ? ring[w - 1] >> 63 : 0;
-                const std::uint64_t right = w + 1 < words ? ring[w + 1] << 63 : 0;
-                spread[w] = ring[w] | (ring[w] << 1) | left | (ring[w] >> 1) | right;
+    const std::size_t words = static_cast<std::size_t>(row_words_);
+    for (;;) {
+        const Search::Ring last = search.rings.back();
+        const std::size_t rows = static_cast<std::size_t>(last.bottom - last.top + 1);
+        search.spread.resize(rows * words);
+        const std::uint64_t* ring = search.ring_rows.data() + last.offset;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::uint64_t* row = ring + r * words;
+            std::uint64_t* spread = search.spread.data() + r * words;
+            for (std::size_t w = 0; w < words; ++w) {
+                const std::uint64_t left = w > 0 ? row[w - 1] >> 63 : 0;
+                const std::uint64_t right = w + 1 < words ? row[w + 1] << 63 : 0;
+                spread[w] = row[w] | (row[w] << 1) | left | (row[w] >> 1) | right;
             }
         }
-        const int first = std::max(0, top - 1), last = std::min(size_y_ - 1, bottom + 1);
-        int new_top = last + 1, new_bottom = first - 1;
-        for (int y = first; y <= last; ++y) {
+        const int first = std::max(0, last.top - 1), final = std::min(size_y_ - 1, last.bottom + 1);
+        const std::size_t base = search.ring_rows.size();
+        search.ring_rows.resize(base + static_cast<std::size_t>(final - first + 1) * words);
+        std::uint64_t* out = search.ring_rows.data() + base;
+        int new_top = final + 1, new_bottom = first - 1;
+        for (int y = first; y <= final; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * words;
+            std::uint64_t* fresh_row = out + static_cast<std::size_t>(y - first) * words;
             bool any = false;
-            for (int w = 0; w < words; ++w) {
+            for (std::size_t w = 0; w < words; ++w) {
                 std::uint64_t around = 0;
-                if (y - 1 >= top && y - 1 <= bottom)
-                    around |= search.spread[row - words + w];
-                if (y >= top && y <= bottom)
-                    around |= search.spread[row + w];
-                if (y + 1 >= top && y + 1 <= bottom)
-                    around |= search.spread[row + words + w];
-                std::uint64_t fresh = around & free_bits_[row + w] & ~search.reached[row + w];
-                search.next[row + w] = fresh;
-                if (fresh == 0)
-                    continue;
-                any = true;
-                search.reached[row + w] |= fresh;
-                for (; fresh != 0; fresh &= fresh - 1)
-                    set_step(w * 64 + std::countr_zero(fresh), y, step);
+                for (int near = y - 1; near <= y + 1; ++near)
+                    if (near >= last.top && near <= last.bottom)
+                        around |= search.spread[static_cast<std::size_t>(near - last.top) * words + w];
+                std::uint64_t& reached = search.reached[row + words + w];
+                const std::uint64_t fresh = around & free_bits_[row + w] & ~reached;
+                fresh_row[w] = fresh;
+                reached |= fresh;
+                any = any || fresh != 0;
             }
             if (any) {
                 new_top = std::min(new_top, y);
-                new_bottom = std::max(new_bottom, y);
+                new_bottom = y;
             }
         }
-        reached = (search.next[to_word] & to_bit) != 0;
-        // The old ring's rows are cleared before the new one takes their place.
-        for (int y = top; y <= bottom; ++y)
-            std::fill_n(search.ring.begin() + static_cast<std::ptrdiff_t>(y) * words, words, 0);
-        for (int y = new_top; y <= new_bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * words;
-            std::copy_n(search.next.begin() + static_cast<std::ptrdiff_t>(row), words,
-                        search.ring.begin() + static_cast<std::ptrdiff_t>(row));
+        if (new_top > new_bottom) {
+            search.ring_rows.resize(base);
+            return false;
         }
-        top = new_top;
-        bottom = new_bottom;
+        const bool reached =
+            to.y >= new_top && to.y <= new_bottom &&
+            ((out[static_cast<std::size_t>(to.y - first) * words + static_cast<std::size_t>(to.x / 64)] >>
+              (to.x % 64)) &
+             1u) != 0;
+        search.rings.push_back(
+            Search::Ring{new_top, new_bottom, base + static_cast<std::size_t>(new_top - first) * words});
+        search.ring_rows.resize(base + static_cast<std::size_t>(new_bottom - first + 1) * words);
+        if (reached)
+            return true;
     }
-    return reached;
 }
 
-// A field of at most 64 columns (the farm's): a row is one word, and each ring is grown in place, row after row,
-// from the spread of the last ring's rows above, at and below.
-bool WayMap::grow_narrow_wave(const NodeIndex& from, const NodeIndex& to) const
+// A field of at most 64 columns (the farm's): a row is one word. Every node next to one the wave has reached is
+// reached by now or lies in the next ring (the rings are the wave's distances), so the next ring's row is what the
+// reached rows above, at and below it spread to, less what is reached or not free. The rows are read from the
+// reached rows before any of them takes its new nodes, without a branch, so that the compiler may take several
+// rows at a time.
+bool WayMap::grow_narrow_wave(const NodeIndex& to) const
 {
     Search& search = search_;
-    const std::uint32_t stamp = search.stamp;
-    const std::size_t cells = free_bits_.size();
-    const auto set_step = [&](int x, int y, std::int32_t step) {
-        search.nodes[static_cast<std::size_t>(x) * size_y_ + y] = {stamp, step};
-    };
-    bool reached = false;
-    search.reached.assign(cells, 0);
-    search.ring.assign(cells, 0);
-    std::uint64_t* const reached_rows = search.reached.data();
-    std::uint64_t* const ring = search.ring.data();
     const std::uint64_t* const free_rows = free_bits_.data();
-    const auto spread_of = [](std::uint64_t row) { return row | (row << 1) | (row >> 1); };
-    reached_rows[from.y] = ring[from.y] = std::uint64_t{1} << from.x;
+    // Row y of the wave is reached[y + 1].
+    std::uint64_t* const reached = search.reached.data() + 1;
     const std::uint64_t to_bit = std::uint64_t{1} << to.x;
-    int top = from.y, bottom = from.y;
-    std::int32_t step = 1;
-    while (top <= bottom && !reached) {
-        ++step;
-        const int first = std::max(0, top - 1), last = std::min(size_y_ - 1, bottom + 1);
-        int new_top = last + 1, new_bottom = first - 1;
-        std::uint64_t above = 0;
-        std::uint64_t here = spread_of(ring[first]);
-        for (int y = first; y <= last; ++y) {
-            const std::uint64_t below = y < last ? spread_of(ring[y + 1]) : 0;
-            std::uint64_t fresh = (above | here | below) & free_rows[y] & ~reached_rows[y];
-            ring[y] = fresh;
-            above = here;
-            here = below;
-            if (fresh == 0)
-                continue;
-            reached_rows[y] |= fresh;
-            new_top = std::min(new_top, y);
-            new_bottom = y;
-            if (y == to.y && (fresh & to_bit) != 0)
-                reached = true;
-            for (; fresh != 0; fresh &= fresh - 1)
-                set_step(std::countr_zero(fresh), y, step);
+    for (;;) {
+        const Search::Ring last = search.rings.back();
+        const int first = std::max(0, last.top - 1), final = std::min(size_y_ - 1, last.bottom + 1);
+        const int rows = final - first + 1;
+        const std::size_t base = search.ring_rows.size();
+        search.ring_rows.resize(base + static_cast<std::size_t>(rows));
+        std::uint64_t* const out = search.ring_rows.data() + base;
+        const std::uint64_t* const near = reached + first;
+        const std::uint64_t* const free_here = free_rows + first;
+        std::uint64_t any = 0;
+        for (int i = 0; i < rows; ++i) {
+            const std::uint64_t around = near[i - 1] | near[i] | near[i + 1];
+            const std::uint64_t fresh = (around | (around << 1) | (around >> 1)) & free_here[i] & ~near[i];
+            out[i] = fresh;
+            any |= fresh;
         }
-        top = new_top;
-        bottom = new_bottom;
+        if (any == 0) {
+            search.ring_rows.resize(base);
+            return false;
+        }
+        for (int i = 0; i < rows; ++i)
+            reached[first + i] |= out[i];
+        int top = 0, bottom = rows - 1;
+        while (out[top] == 0)
+            ++top;
+        while (out[bottom] == 0)
+            --bottom;
+        search.rings.push_back(Search::Ring{first + top, first + bottom, base + static_cast<std::size_t>(top)});
+        search.ring_rows.resize(base + static_cast<std::size_t>(bottom + 1));
+        if (to.y >= first + top && to.y <= first + bottom && (out[to.y - first] & to_bit) != 0)
+            return true;
     }
-    return reached;
 }
 
 bool WayMap::nearest_free_node(const WayMap& map, const NodeIndex& node, int max_distance, NodeIndex& found)

@@ -7,8 +7,9 @@
 // only while its counter is 0. The grid and its registrations are rebuilt after loading, never saved; the record
 // that older farm saves hold is read only to be stepped over.
 #include <cstdint>
-#include <list>
-#include <unordered_map>
+#include <cstddef>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "oxlin/utils/math.h"
@@ -32,14 +33,15 @@ public:
         // Row first, then column.
         friend bool operator<(const NodeIndex& a, const NodeIndex& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
     };
-    using Path = std::list<NodeIndex>;
+    // A deque: a search writes its path into blocks of many nodes, and a walker reads its next node from them.
+    using Path = std::deque<NodeIndex>;
 
     // No nodes; every query answers "not free".
     WayMap();
 
     // Nodes of node_width x node_height pixels over a width x height field, reaching one node past its right and
-    // bottom edges; every counter 0, no registrations, ids counted again from 0. A node size below 1 leaves the map
-    // without nodes.
+    // bottom edges; every counter 0, no registrations, ids counted again from 0. A node size below 1, or more than
+    // 65535 nodes a side, leaves the map without nodes.
     void init(int width, int height, int node_width, int node_height);
 
     int size_x() const { return size_x_; }
@@ -86,9 +88,12 @@ private:
     std::int32_t at(int x, int y) const { return counters_[static_cast<std::size_t>(x) * size_y_ + y]; }
     // Changes a node's counter and keeps its bit of free_bits_.
     void add_to(int x, int y, std::int32_t delta);
-    // Grow the search's wave from `from` (its step set) until it reaches `to` or runs out; whether it reached `to`.
-    bool grow_wave(const NodeIndex& from, const NodeIndex& to) const;
-    bool grow_narrow_wave(const NodeIndex& from, const NodeIndex& to) const;
+    // Grow the search's wave from `from` (its first ring set) until it reaches `to` or runs out; whether it
+    // reached `to`.
+    bool grow_wave(const NodeIndex& to) const;
+    bool grow_narrow_wave(const NodeIndex& to) const;
+    // Whether the node is in the ring of the wave's step k + 1.
+    bool in_ring(std::size_t k, int x, int y) const;
 
     // Column by column: node (x, y) is counters_[x * size_y_ + y].
     std::vector<std::int32_t> counters_;
@@ -101,36 +106,62 @@ private:
     std::int32_t node_width_ = 0;
     std::int32_t node_height_ = 0;
     std::int32_t next_object_id_ = 0;
-    // The nodes each registration raised: a rectangle of nodes inside the map (and, when the ids have run round
-    // to one still held, the rectangles registered under it since).
+    // The nodes each registration raised: a rectangle of nodes inside the map.
     struct Rectangle {
         std::int32_t x0, y0, x1, y1;
     };
-    struct Registration {
-        Rectangle first;
-        std::vector<Rectangle> more;
+    // The registrations in an open-addressed table keyed by id (linear probing, at most half full): every walker
+    // gives its square back and takes a new one each frame, so a registration must neither allocate nor lead
+    // through a pointer to a node of its own. Ids are handed out in order, so the live ones spread over the slots.
+    // Twelve bytes a slot, so that the table of a crowd takes little of the nearest cache from the walkers: the
+    // corners in 16 bits (a grid has at most 65535 nodes a side), a first column of 0xFFFF marking a free slot.
+    struct Slot {
+        static constexpr std::uint16_t free_mark = 0xFFFF;
+        std::int32_t id = 0;
+        std::uint16_t x0 = free_mark, y0 = 0, x1 = 0, y1 = 0;
+
+        Slot() = default;
+        Slot(std::int32_t id_, const Rectangle& r)
+            : id(id_), x0(static_cast<std::uint16_t>(r.x0)), y0(static_cast<std::uint16_t>(r.y0)),
+              x1(static_cast<std::uint16_t>(r.x1)), y1(static_cast<std::uint16_t>(r.y1))
+        {
+        }
+        bool used() const { return x0 != free_mark; }
+        Rectangle nodes() const { return Rectangle{x0, y0, x1, y1}; }
     };
-    std::unordered_map<std::int32_t, Registration> objects_;
+    static constexpr std::int32_t max_side = 65535;
+    std::vector<Slot> slots_;
+    int slot_bits_ = 0;
+    std::size_t live_objects_ = 0;
+    // Rectangles registered under an id still held when the ids ran round to it again (after 2^32 registrations).
+    std::vector<std::pair<std::int32_t, Rectangle>> reused_ids_;
+    std::size_t home_slot(std::int32_t id) const;
+    Slot* find_slot(std::int32_t id);
+    void insert_slot(std::int32_t id, const Rectangle& nodes);
+    void erase_slot(Slot* slot);
+    void change_nodes(const Rectangle& nodes, std::int32_t delta);
     // Counts every change of the counters, so that a search can tell the grid its last wave ran on.
     std::uint64_t version_ = 0;
     // The path search's buffers, kept between searches (a search on one map at a time, as the farm's update makes
-    // them): each node's step, valid where its stamp is the current search's.
+    // them). The wave is kept as its rings, each the rows (row_words_ words each) from its top to its bottom row
+    // with a bit for every node of that step: the walk back reads a node's step from them, so a search writes no
+    // step per node.
     struct Search {
-        struct Node {
-            std::uint32_t stamp = 0;
-            std::int32_t step = 0;
+        struct Ring {
+            std::int32_t top = 0;
+            std::int32_t bottom = -1;
+            std::size_t offset = 0;
         };
-        std::vector<Node> nodes;
-        // The wave's nodes so far, its last ring and the ring it grows into, in the rows of free_bits_; and the
-        // last ring's nodes of each row spread to their left and right neighbours.
+        std::vector<Ring> rings;
+        std::vector<std::uint64_t> ring_rows;
+        // The wave's nodes so far, in the rows of free_bits_; and the last ring's nodes of each row spread to their
+        // left and right neighbours (grids of several words a row).
         std::vector<std::uint64_t> reached;
-        std::vector<std::uint64_t> ring;
-        std::vector<std::uint64_t> next;
         std::vector<std::uint64_t> spread;
-        std::uint32_t stamp = 0;
-        // Where the current stamp's wave started, on which grid, and whether it ran out (holds every node reachable).
+        // Where the wave started, on which grid, and whether it ran out (holds every node reachable).
         NodeIndex from;
         std::uint64_t version = 0;
+        bool valid = false;
         bool whole_wave = false;
     };
     mutable Search search_;

@@ -154,7 +154,7 @@ protected:
     // A set-up bug of the kind at the point, on the farm's list.
     boost::shared_ptr<Bug> add(const std::string& kind, float x, float y)
     {
-        boost::shared_ptr<Bug> bug(new Bug(kind, x, y, farm_.get()));
+        const auto bug = boost::make_shared<Bug>(kind, x, y, farm_.get());
         bug->init();
         farm_->bugs().push_back(bug);
         return bug;

@@ -136,6 +136,64 @@ TEST(WayMapGrid, ObjectRegistrations)
             ASSERT_EQ(map.counter(x, y), x == 4 && y == 10 ? 1 : 0);
 }
 
+TEST(WayMapGrid, ManyRegistrationsComeAndGoAsAWalkingCrowdMakesThem)
+{
+    // A crowd that gives its squares back and takes new ones in every frame, some holding theirs for long: each id
+    // must give back exactly its own square, whatever was registered and released around it.
+    std::mt19937 random(12);
+    WayMap map = farm_map();
+    struct Held {
+        int id;
+        Node node;
+        int radius;
+    };
+    std::vector<Held> held;
+    std::vector<std::vector<int>> expected(map.size_x(), std::vector<int>(map.size_y(), 0));
+    const auto apply = [&](const Held& h, int delta) {
+        const int r = h.radius / 25;
+        for (int x = std::max(0, h.node.x - r); x <= std::min(map.size_x() - 1, h.node.x + r); ++x)
+            for (int y = std::max(0, h.node.y - r); y <= std::min(map.size_y() - 1, h.node.y + r); ++y)
+                expected[x][y] += delta;
+    };
+    int next_id = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        // Most of the crowd moves on each frame; about one in eight stays registered.
+        for (std::size_t i = 0; i < held.size();) {
+            if (random() % 8 == 0) {
+                ++i;
+                continue;
+            }
+            map.release_object(held[i].id);
+            apply(held[i], -1);
+            held[i] = held.back();
+            held.pop_back();
+        }
+        while (held.size() < 300) {
+            const Node node(static_cast<int>(random() % map.size_x()), static_cast<int>(random() % map.size_y()));
+            const int radius = random() % 5 == 0 ? 25 : 1;
+            const int id = map.add_object(map.node_position(node.x, node.y), radius);
+            if (id == -1) {
+                ASSERT_GT(expected[node.x][node.y], 0) << frame; // refused only on a taken node
+                continue;
+            }
+            ASSERT_EQ(id, next_id++) << frame;
+            held.push_back(Held{id, node, radius});
+            apply(held.back(), 1);
+        }
+        map.release_object(next_id + 5); // never handed out
+    }
+    for (int x = 0; x < map.size_x(); ++x)
+        for (int y = 0; y < map.size_y(); ++y)
+            ASSERT_EQ(map.counter(x, y), expected[x][y]) << x << "," << y;
+    for (const Held& h : held)
+        map.release_object(h.id);
+    for (const Held& h : held)
+        map.release_object(h.id); // a second release finds nothing
+    for (int x = 0; x < map.size_x(); ++x)
+        for (int y = 0; y < map.size_y(); ++y)
+            ASSERT_EQ(map.counter(x, y), 0) << x << "," << y;
+}
+
 TEST(WayMapGrid, InitDropsRegistrations)
 {
     WayMap map = farm_map();
@@ -198,10 +256,19 @@ TEST(WayMapGrid, EmptyMapAnswersNothing)
     farm.occupy(Point2<int>(big, big), Dimensions2<int>(big, big));
     EXPECT_TRUE(farm.is_area_free(16, 20, 375));
 
-    // A node size of 0 makes no nodes rather than dividing by it.
+    // A node size of 0 makes no nodes rather than dividing by it; nor does a side of more than 65535 nodes, which
+    // a registration could not hold. One of 65535 is a map.
     map.init(800, 600, 0, 15);
     EXPECT_EQ(map.size_x(), 0);
     EXPECT_EQ(map.add_object(Point2<int>(0, 0), 10), -1);
+    map.init(65535, 0, 1, 1);
+    EXPECT_EQ(map.size_x(), 0);
+    map.init(0, 65534, 1, 1);
+    EXPECT_EQ(map.size_y(), 65535);
+    EXPECT_EQ(map.add_object(Point2<int>(0, 65534), 0), 0);
+    EXPECT_EQ(map.counter(0, 65534), 1);
+    map.release_object(0);
+    EXPECT_EQ(map.counter(0, 65534), 0);
 }
 
 TEST(WayMapPath, SimpleCases)
