@@ -39,13 +39,15 @@ struct StageDraw {
     int colour_op = 0, colour_arg1 = 0, colour_arg2 = 0;
     int alpha_op = 0, alpha_arg1 = 0, alpha_arg2 = 0;
     int wrap_s = 0, wrap_t = 0, min_filter = 0, mag_filter = 0;
+    UINT width = 0, height = 0; // the texture's, in texels
     bool operator==(const StageDraw&) const = default;
 };
 
 // Everything a GL draw depends on; draws with equal states share one GL draw.
 struct DrawState {
     GLuint framebuffer = 0;
-    bool keep_alpha = false; // an X8R8G8B8 target: alpha stays 255
+    bool keep_alpha = false;       // an X8R8G8B8 target: alpha stays 255
+    bool opaque_fragments = false; // every fragment leaves the stages with alpha 1 (the unblended variant)
     int viewport[4] = {};
     StageDraw stage[2];
     int alpha_func = 0; // 0: no alpha test
@@ -327,7 +329,8 @@ private:
     // True when every texel it sent has alpha 255.
     bool upload(Store& store, UINT level, const RECT* rect);
     void apply(const DrawState& state);
-    bool use_program(const DrawState& state, Diffuse diffuse);
+    // one_to_one: every triangle of the draw puts a texel of stage 0 on each pixel it covers (see flush).
+    bool use_program(const DrawState& state, Diffuse diffuse, bool one_to_one = false);
     static TargetShape shape_of(const Store& store);
     bool take_spare_target(Store& store);
     void forget_spare_targets();
@@ -451,6 +454,8 @@ private:
         last_batch_ = no_batch;
     }
     Batch& batch_for(const DrawState& state, const int (&box)[4], Diffuse diffuse);
+    // Every triangle of the batch puts one texel of stage 0 on each pixel, centre on centre (use_program).
+    bool one_to_one(const Batch& batch) const;
     // Room for n more at the end of a batch's vertices or indices, counted in; answers where they go.
     GlVertex* add_vertices(Batch& batch, std::size_t n)
     {

@@ -271,6 +271,8 @@ DrawState GlDevice::draw_state(GLenum primitive, bool (&opaque_texel)[2])
             opaque_texel[i] = !d.texture || opaque_format(store.format) || (store.cpu() && store.opaque_texels);
         }
         if (d.texture) {
+            d.width = static_cast<GlTexture*>(textures_[i])->store().levels[0].width;
+            d.height = static_cast<GlTexture*>(textures_[i])->store().levels[0].height;
             const auto& sampler = states_.samplers[i];
             d.wrap_s = wrap_of(sampler[D3DSAMP_ADDRESSU]);
             d.wrap_t = wrap_of(sampler[D3DSAMP_ADDRESSV]);
@@ -402,6 +404,8 @@ const GlDevice::DrawCache& GlDevice::make_draw_cache(GLenum primitive)
     c.unblended_by_diffuse[1] = source_alpha && opaque_fragments(c.base, opaque_texel, true);
     c.opaque_by_diffuse[0] = opaque_fragments(c.base, opaque_texel, false);
     c.opaque_by_diffuse[1] = opaque_fragments(c.base, opaque_texel, true);
+    // Drawn unblended, whatever the diffuse colours: the program may write its fragments as they are.
+    c.base.opaque_fragments = !c.base.blend && c.opaque_by_diffuse[0];
     c.layout = layout_of(states_.fvf);
     const auto matrix = [&](DWORD which) {
         auto it = states_.transforms.find(which);
@@ -453,6 +457,7 @@ const DrawState& GlDevice::variant_state(unsigned variant)
     }
     if (variant & unblended) {
         s.blend = false;
+        s.opaque_fragments = true;
         s.src = s.dst = s.op = s.src_alpha = s.dst_alpha = s.op_alpha = 0;
         s.blend_factor = 0;
     }

@@ -2,6 +2,7 @@
 // state that draws, made at its first use), the GL textures and framebuffers of the stores, the batch's GL draw,
 // and the release queue.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/d3d/gl/gl_device.h"
@@ -221,8 +222,10 @@ GLuint GlDevice::texture_name(Store& s)
             testing_note_gl_textures(1);
             gl.ActiveTexture(GL_TEXTURE0);
             gl.BindTexture(GL_TEXTURE_2D, s.texture);
+            // Unsized, so that the driver keeps the texels in the order they come (B, G, R, A): llvmpipe copies
+            // and blends pictures stored so through a fast path of its own, about twice as fast for the farm's frame.
             for (std::size_t i = 0; i < s.levels.size(); ++i)
-                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8, static_cast<GLsizei>(s.levels[i].width),
+                gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA, static_cast<GLsizei>(s.levels[i].width),
                               static_cast<GLsizei>(s.levels[i].height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(s.levels.size() - 1));
@@ -389,9 +392,46 @@ void GlDevice::apply(const DrawState& st)
     gl.BindVertexArray(vertex_array_);
 }
 
-bool GlDevice::use_program(const DrawState& st, Diffuse diffuse)
+bool GlDevice::one_to_one(const Batch& b) const
 {
-    const std::uint64_t key = shader_key(st, diffuse);
+    const DrawState& st = b.state;
+    if (st.primitive != GL_TRIANGLES || !fast_path_program(st) || b.index_count % 3 != 0)
+        return false;
+    // The vertices back in target pixels (plus half a pixel and the driver's nudge, a few hundredths at most) and
+    // in texels: along each edge of a triangle the two move alike, and a vertex's texel is its pixel's plus a
+    // whole number, so that every pixel centre meets a texel centre.
+    const auto w = static_cast<float>(st.stage[0].width), h = static_cast<float>(st.stage[0].height);
+    const float half_w = static_cast<float>(st.viewport[2]) / 2.0f, half_h = static_cast<float>(st.viewport[3]) / 2.0f;
+    const float flip = context_->clip_control() ? -1.0f : 1.0f;
+    const auto pixel = [&](const GlVertex& v, float(&p)[4]) {
+        p[0] = (v.position[0] + 1.0f) * half_w;
+        p[1] = (flip * v.position[1] + 1.0f) * half_h;
+        p[2] = v.tex0[0] * w;
+        p[3] = v.tex0[1] * h;
+        return v.position[3] == 1.0f && v.tex0[0] >= 0.0f && v.tex0[0] <= 1.0f && v.tex0[1] >= 0.0f &&
+               v.tex0[1] <= 1.0f;
+    };
+    constexpr float near = 1.0f / 32.0f;
+    const auto whole = [&](float d) { return std::fabs(d - std::nearbyint(d)) < near; };
+    for (std::size_t i = 0; i < b.index_count; i += 3) {
+        float p[3][4];
+        for (int k = 0; k < 3; ++k)
+            if (!pixel(b.vertices[b.indices[i + static_cast<std::size_t>(k)]], p[k]))
+                return false;
+        for (int k = 0; k < 3; ++k) {
+            const float(&a)[4] = p[k];
+            const float(&c)[4] = p[(k + 1) % 3];
+            if (std::fabs((c[0] - a[0]) - (c[2] - a[2])) > near || std::fabs((c[1] - a[1]) - (c[3] - a[3])) > near ||
+                !whole(a[2] - a[0]) || !whole(a[3] - a[1]))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool GlDevice::use_program(const DrawState& st, Diffuse diffuse, bool one_to_one)
+{
+    const std::uint64_t key = shader_key(st, diffuse, one_to_one);
     auto it = programs_.find(key);
     if (it == programs_.end()) {
         std::string error;
@@ -448,7 +488,7 @@ void GlDevice::flush()
             before_plain_draw(b);
         }
         apply(b.state);
-        if (!use_program(b.state, b.diffuse))
+        if (!use_program(b.state, b.diffuse, one_to_one(b)))
             continue;
         const Api& gl = context_->use();
         const GLint first = stream(b.vertices.data(), b.vertex_count);

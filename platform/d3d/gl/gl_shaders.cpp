@@ -41,6 +41,8 @@ void main()
 // bound (1). Operations are D3DTOP_DISABLE to D3DTOP_MODULATE, arguments D3DTA_DIFFUSE, CURRENT or TEXTURE.
 constexpr int stage_bits = 15;
 constexpr int diffuse_shift = 2 * stage_bits + 6;
+constexpr int opaque_fragments_shift = diffuse_shift + 2;
+constexpr int general_path_shift = diffuse_shift + 3;
 constexpr int arg_current = static_cast<int>(D3DTA_CURRENT);
 constexpr int arg_texture = static_cast<int>(D3DTA_TEXTURE);
 
@@ -136,7 +138,25 @@ const char* comparison(int func)
 
 bool opaque_write(const DrawState& st) { return st.keep_alpha && !st.blend; }
 
-std::uint64_t shader_key(const DrawState& st, Diffuse diffuse)
+// llvmpipe draws simple programs on pictures stored B, G, R, A through a fast path of its own. Its draws of a
+// picture one texel to a pixel at the nearest texel, unblended or blended by the source's alpha, give the
+// general path's pixels; stretched ones (other texels), linear filtering (off by one here and there), other
+// blends (not checked) and programs that set alpha 1 over a texel's (red and blue swapped) do not. Every other
+// program is kept on the general path.
+bool fast_path_program(const DrawState& st)
+{
+    // Unblended, or blended by the source's alpha (the 2D draws).
+    const bool blend =
+        !st.blend || (st.src == GL_SRC_ALPHA && st.dst == GL_ONE_MINUS_SRC_ALPHA && st.op == GL_FUNC_ADD &&
+                      (st.keep_alpha || (st.src_alpha == st.src && st.dst_alpha == st.dst && st.op_alpha == st.op)));
+    if (!blend || (opaque_write(st) && !st.opaque_fragments) || st.alpha_func != 0 || st.fog ||
+        st.stage[0].colour_op == D3DTOP_DISABLE || !st.stage[0].texture ||
+        (st.stage[1].colour_op != D3DTOP_DISABLE && st.stage[1].texture))
+        return false;
+    return st.stage[0].mag_filter == GL_NEAREST && st.stage[0].min_filter == GL_NEAREST;
+}
+
+std::uint64_t shader_key(const DrawState& st, Diffuse diffuse, bool one_to_one)
 {
     std::uint64_t key = stage_key(st.stage[0]);
     if (st.stage[0].colour_op != D3DTOP_DISABLE)
@@ -149,6 +169,10 @@ std::uint64_t shader_key(const DrawState& st, Diffuse diffuse)
     key |= static_cast<std::uint64_t>(st.fog ? 1 : 0) << (2 * stage_bits + 4);
     key |= static_cast<std::uint64_t>(opaque_write(st) ? 1 : 0) << (2 * stage_bits + 5);
     key |= static_cast<std::uint64_t>(diffuse) << diffuse_shift;
+    key |= static_cast<std::uint64_t>(opaque_write(st) && st.opaque_fragments ? 1 : 0) << opaque_fragments_shift;
+    // An alpha-tested program discards already, which keeps it on the general path.
+    key |= static_cast<std::uint64_t>(func == 0 && !(one_to_one && fast_path_program(st)) ? 1 : 0)
+           << general_path_shift;
     return key;
 }
 
@@ -166,6 +190,8 @@ std::string fragment_shader_source(std::uint64_t key)
     const bool fog = ((key >> (2 * stage_bits + 4)) & 1) != 0;
     const bool opaque = ((key >> (2 * stage_bits + 5)) & 1) != 0;
     const Diffuse diffuse = diffuse_of(key);
+    const bool opaque_fragments = ((key >> opaque_fragments_shift) & 1) != 0;
+    const bool general = ((key >> general_path_shift) & 1) != 0;
 
     std::string s = std::string("#version 330 core\n") + (diffuse == Diffuse::flat ? "flat " : "") +
                     "in vec4 v_diffuse;\nin vec2 v_tex0;\nin vec2 v_tex1;\nin float v_fog;\n"
@@ -178,6 +204,9 @@ std::string fragment_shader_source(std::uint64_t key)
     // A disabled stage ends the cascade: its followers are not run.
     for (int i = 0; i < 2 && stages[i].colour_op != D3DTOP_DISABLE; ++i)
         s += stage_code(stages[i], i, diffuse);
+    // The reference is 0 to 255: a discard that never happens, which keeps the program off the fast path.
+    if (general)
+        s += "    if (u_alpha_ref < -1)\n        discard;\n";
     if (func == D3DCMP_NEVER) {
         s += "    discard;\n";
     } else if (const char* op = comparison(func)) {
@@ -188,7 +217,8 @@ std::string fragment_shader_source(std::uint64_t key)
     if (fog)
         s += "    float f = clamp(exp(-u_fog.w * v_fog), 0.0, 1.0);\n"
              "    current.rgb = mix(u_fog.rgb, current.rgb, f);\n";
-    s += opaque ? "    o_colour = vec4(current.rgb, 1.0);\n}\n" : "    o_colour = current;\n}\n";
+    // Fragments known opaque already have alpha 1: written as they are.
+    s += opaque && !opaque_fragments ? "    o_colour = vec4(current.rgb, 1.0);\n}\n" : "    o_colour = current;\n}\n";
     return s;
 }
 

@@ -19,7 +19,11 @@ inline Diffuse widest(Diffuse a, Diffuse b) { return static_cast<int>(a) < stati
 
 // What a program depends on, packed; equal keys draw with one program. The alpha reference, the fog colour and
 // density stay uniforms, so that draws differing only in those share a program.
-std::uint64_t shader_key(const DrawState& state, Diffuse diffuse);
+// one_to_one: every triangle drawn with it puts one texel of stage 0 on each pixel, centre on centre.
+std::uint64_t shader_key(const DrawState& state, Diffuse diffuse, bool one_to_one = false);
+
+// Whether a program may be drawn on llvmpipe's fast path (a copy of texels) when its draws are one to one.
+bool fast_path_program(const DrawState& state);
 
 // An unblended draw into a target without alpha: its program writes alpha 255 itself, so that every channel is
 // written and the rasterizer need not read the target to keep the alpha it holds (a masked write does).
