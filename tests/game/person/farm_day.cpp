@@ -238,11 +238,15 @@ private:
         return n;
     }
 
-    // A bug is a patch of one of the bugs' body colours where the farm's own picture shows something else.
+    // A bug is a patch of one of the bugs' body colours where the farm's own picture shows something else. The
+    // day's dial under the panel's right end is no part of the field: its face is in a bug's colour, its hand and
+    // its weather move, and the search, which goes down from the top, met it before every bug below it.
     std::optional<std::pair<int, int>> find_bug(const Frame& f) const
     {
         for (int y = 70; y < 590; y += 3)
             for (int x = 4; x < 796; x += 3) {
+                if (dial_.contains(x, y))
+                    continue;
                 const std::uint32_t c = f.at(x, y);
                 for (std::uint32_t body : bug_colours_) {
                     if (distance(c, body) > 8 || distance(c, farm_.at(x, y) & 0xFFFFFF) < 40)
@@ -430,6 +434,11 @@ private:
     std::vector<Rect> ridges_;
     std::vector<std::uint32_t> bug_colours_;
     const Picture farm_ = skin_.picture("game/farms/location_1");
+    // The day's dial with a few pixels about it (its weather's cloud stands on its edge).
+    const Rect dial_ = [this] {
+        const Rect at = skin_.rect("root/game_screen/whether_time_ctrl").value_or(Rect{700, 70, 90, 90});
+        return Rect{at.x - 4, at.y - 4, at.width + 8, at.height + 8};
+    }();
     const Picture product_ = skin_.picture("products/p_romashka_1");
     const Picture shell_ = skin_.picture("quest_items/snail_shell");
     const Picture heart_ = skin_.picture("game/progresses/heart_vegetation");
