@@ -9,8 +9,9 @@
 //
 // The window's framebuffer is used only where it can stand for the back buffer whole: with clip control (the
 // origin can be switched), a swap that does not promise to keep the back buffer (not D3DSWAPEFFECT_COPY), and a
-// drawable of the back buffer's size. When a Present scales or the window stops fitting, the frame is copied into
-// the offscreen store and the device stays offscreen until its next Reset.
+// drawable of the back buffer's size; and, where the back buffer's frames are kept and redrawn where they changed
+// (gl_damage.cpp), a window that keeps its pixels from one frame to the next. When a Present scales or the window
+// stops fitting, the frame is copied into the offscreen store and the device stays offscreen until its next Reset.
 #include <algorithm>
 #include <cstring>
 
