@@ -169,6 +169,8 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
         c->own_window_ = true;
     }
     c->window_ = window;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    c->keeps_pixels_ = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
     {
         Attributes attributes;
         // A context that reports resets is asked for first; a driver without robustness gets a plain one.

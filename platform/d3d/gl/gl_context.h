@@ -47,6 +47,9 @@ public:
     void resize(int width, int height);
     // True when the top-left rule of Direct3D is had through glClipControl.
     bool clip_control() const { return clip_control_; }
+    // True when the window's framebuffer holds its pixels from one frame to the next, swaps included: SDL's
+    // offscreen driver gives each window an EGL pbuffer, which a swap leaves as it was.
+    bool keeps_pixels() const { return keeps_pixels_; }
     // True once the driver reports that the context was reset (it must then be made anew).
     bool was_reset();
     // Shows the frame, then holds the program back while the driver is more than max_frames_ahead frames behind.
@@ -77,6 +80,7 @@ private:
     std::thread::id thread_;
     Api api_;
     bool clip_control_ = false;
+    bool keeps_pixels_ = false;
     bool video_ = false;
     // One fence after each swap still waited for, oldest first.
     std::deque<GLsync> frames_;

@@ -149,8 +149,9 @@ GlDevice::TrackedFrame* GlDevice::tracked(const Store& store)
 
 GlDevice::TrackedFrame* GlDevice::tracked_framebuffer(GLuint framebuffer_name)
 {
+    // The window's framebuffer is the back buffer's while the back buffer is drawn there.
     if (framebuffer_name == 0)
-        return nullptr;
+        return window_target_ && back_buffer_ ? tracked(back_buffer_->store()) : nullptr;
     for (TrackedFrame& f : tracked_)
         if (f.framebuffer == framebuffer_name)
             return &f;
@@ -187,8 +188,9 @@ GlDevice::FrameEntry& GlDevice::next_entry(TrackedFrame& f)
 bool GlDevice::begin_frame(GlSurface& rt, D3DCOLOR colour)
 {
     Store& s = rt.store();
-    if (!damage_ || rt.level() != 0 || !s.render_target() || is_window(s) || forward_.picture || held_clear_.on)
+    if (!damage_ || rt.level() != 0 || !s.render_target() || forward_.picture || held_clear_.on)
         return false;
+    const bool window = is_window(s);
     TrackedFrame* f = tracked(s);
     if (!f) {
         if (tracked_.size() >= max_tracked)
@@ -201,7 +203,7 @@ bool GlDevice::begin_frame(GlSurface& rt, D3DCOLOR colour)
     whole_clear_coming_ = &s;
     const GLuint fb = framebuffer(s, 0);
     whole_clear_coming_ = nullptr;
-    if (!fb || unseen(fb)) {
+    if ((!fb && !window) || unseen(fb)) {
         untrack(s);
         forget_tracked(s);
         return false;
@@ -600,6 +602,8 @@ void GlDevice::resolve(TrackedFrame& f)
 void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rects& clip)
 {
     const Api& gl = context_->use();
+    // The window's rows run from the bottom (gl_window_target.cpp).
+    const bool window = f.framebuffer == 0;
     if (e.kind == EntryKind::clear) {
         const bool opaque = opaque_format(f.store->format);
         gl.BindFramebuffer(GL_FRAMEBUFFER, f.framebuffer);
@@ -609,7 +613,7 @@ void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rect
                       opaque ? 1.0f : static_cast<float>(e.colour >> 24) / 255.0f);
         gl.Enable(GL_SCISSOR_TEST);
         for (const auto& r : clip.r) {
-            gl.Scissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+            gl.Scissor(r[0], window ? window_row(r[1], r[3] - r[1]) : r[1], r[2] - r[0], r[3] - r[1]);
             gl.Clear(GL_COLOR_BUFFER_BIT);
             testing_note_target_clear();
         }
@@ -627,9 +631,11 @@ void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rect
                       y1 = std::min(r[3], static_cast<int>(e.to.bottom));
             if (x1 <= x0 || y1 <= y0)
                 continue;
-            gl.Scissor(x0, y0, x1 - x0, y1 - y0);
-            gl.BlitFramebuffer(e.from.left, e.from.top, e.from.right, e.from.bottom, e.to.left, e.to.top, e.to.right,
-                               e.to.bottom, GL_COLOR_BUFFER_BIT, e.filter);
+            const LONG h = window ? static_cast<LONG>(f.height) : 0;
+            gl.Scissor(x0, window ? window_row(y0, y1 - y0) : y0, x1 - x0, y1 - y0);
+            gl.BlitFramebuffer(e.from.left, e.from.top, e.from.right, e.from.bottom, e.to.left,
+                               window ? h - e.to.top : e.to.top, e.to.right, window ? h - e.to.bottom : e.to.bottom,
+                               GL_COLOR_BUFFER_BIT, e.filter);
             if (opaque) {
                 // A blit copies alpha too; a target without alpha keeps 255.
                 gl.BindFramebuffer(GL_FRAMEBUFFER, f.framebuffer);

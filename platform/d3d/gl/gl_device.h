@@ -638,7 +638,9 @@ private:
         // Puts the elements into the buffer (bound afterwards); answers the index of the first.
         std::size_t put(const Api& gl, const void* data, std::size_t count);
     };
-    static constexpr std::size_t min_stream_elements = 16384;
+    // The first storage, and the least a fresh one holds: an idle screen's frame streams a few hundred vertices,
+    // and each storage stays resident while it is in use (40 bytes a vertex); a batch larger than it grows it.
+    static constexpr std::size_t min_stream_elements = 4096;
     Stream vertex_stream_;
     Stream index_stream_;
     GLint stream(const GlVertex* vertices, std::size_t count)

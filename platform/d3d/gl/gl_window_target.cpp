@@ -9,8 +9,9 @@
 //
 // The window's framebuffer is used only where it can stand for the back buffer whole: with clip control (the
 // origin can be switched), a swap that does not promise to keep the back buffer (not D3DSWAPEFFECT_COPY), and a
-// drawable of the back buffer's size. When a Present scales or the window stops fitting, the frame is copied into
-// the offscreen store and the device stays offscreen until its next Reset.
+// drawable of the back buffer's size; and, where the back buffer's frames are kept and redrawn where they changed
+// (gl_damage.cpp), a window that keeps its pixels from one frame to the next. When a Present scales or the window
+// stops fitting, the frame is copied into the offscreen store and the device stays offscreen until its next Reset.
 #include <algorithm>
 #include <cstring>
 
@@ -40,8 +41,11 @@ void copy_window_into(const Api& gl, GLuint framebuffer, GLint w, GLint h)
 
 bool GlDevice::may_draw_to_window() const
 {
-    // A back buffer redrawn where it changed keeps its pixels in its own store between frames.
-    if (damage_ || !context_ || !context_->clip_control() || !back_buffer_ || !testing_window_target_allowed())
+    if (!context_ || !context_->clip_control() || !back_buffer_ || !testing_window_target_allowed())
+        return false;
+    // A back buffer redrawn where it changed keeps its pixels between frames: in the window where the window
+    // keeps them (a pbuffer, whose store would only be a second copy of the frame), else in its own store.
+    if (damage_ && !context_->keeps_pixels())
         return false;
     if (parameters_.SwapEffect == D3DSWAPEFFECT_COPY)
         return false;
@@ -67,6 +71,8 @@ void GlDevice::leave_window_target()
         return;
     window_needed();
     flush();
+    // Its kept draws go into the window, whose pixels the store takes; its next frame is drawn whole.
+    untrack(back_buffer_->store());
     window_target_ = false;
     forget_draw_state();
     // The offscreen store is made now (black) and takes the frame so far; the window's rows run the other way.
@@ -83,7 +89,8 @@ void GlDevice::leave_window_target()
 
 bool GlDevice::defer_copy(Store& source, const RECT& from, Store& dest, UINT level, const RECT& to)
 {
-    if (!is_window(source) || is_window(dest) || level >= dest.levels.size())
+    // A window whose frame is kept may take draws before the copy is made; it is made at once.
+    if (damage_ || !is_window(source) || is_window(dest) || level >= dest.levels.size())
         return false;
     const Store::Level& l = dest.levels[level];
     const LONG w = to.right - to.left, h = to.bottom - to.top;
@@ -158,7 +165,8 @@ bool GlDevice::read_pending_copy(Store& store, UINT level, std::vector<DWORD>& a
 void GlDevice::hold_window_clear()
 {
     // The window leaves the target with nothing but its whole clear, not yet made: the clear waits aside.
-    if (!window_target_ || !pending_clear_.on || pending_clear_.framebuffer != 0 || batch_count_ != 0 ||
+    // Not where the window's frame is kept: its whole clear begins that frame.
+    if (damage_ || !window_target_ || !pending_clear_.on || pending_clear_.framebuffer != 0 || batch_count_ != 0 ||
         pending_copy_.store || forward_.picture || held_clear_.on || !is_window(target().store()) ||
         testing_discarding_back_buffer() || !testing_picture_in_window_allowed())
         return;
@@ -173,7 +181,7 @@ void GlDevice::start_forward(GlSurface& rt, D3DCOLOR colour)
         forward_.opaque = opaque; // all of it is the clear now
         return;
     }
-    if (!held_clear_.on || forward_.picture || !window_target_ || rt.level() != 0 || is_window(rt.store()) ||
+    if (damage_ || !held_clear_.on || forward_.picture || !window_target_ || rt.level() != 0 || is_window(rt.store()) ||
         !rt.store().render_target() || rt.width() != back_buffer_->width() || rt.height() != back_buffer_->height() ||
         testing_discarding_back_buffer() || !testing_picture_in_window_allowed())
         return;

@@ -1,5 +1,7 @@
 // A target redrawn only where its frame changed gives, pixel for pixel, what drawing the frame whole gives: a frame,
 // a second one that differs from it in some way, read back, against the second frame drawn whole on a fresh target.
+#include <SDL.h>
+
 #include <cctype>
 #include <string>
 
@@ -259,6 +261,36 @@ TEST_F(GlDevice, AFrameThatChangesNothingIsNotPresentedAgain)
     frame(6);
     EXPECT_GT(gt::draw_calls(), 0);
     EXPECT_TRUE(covers(read(back), 6, 4, 14, 12, 0xFFFFFFFF, argb(255, 0, 0, 255)));
+}
+
+// A pbuffer (SDL's offscreen driver) keeps its pixels across swaps: the kept back buffer is drawn in the window,
+// with no store of its own, and still only where its frame changed. A window whose swap may leave anything keeps
+// the frame in a store.
+TEST_F(GlDevice, AKeptBackBufferIsTheWindowWhereTheWindowKeepsItsPixels)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool keeps = driver != nullptr && std::string(driver) == "offscreen" && gt::clip_control(device_);
+    ASSERT_TRUE(gt::redraws_changes(device_));
+    EXPECT_EQ(gt::window_target(device_), keeps);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const int textures = gt::live_gl_textures();
+    const auto frame = [&](float x) {
+        EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
+        clear(argb(255, 0, 0, 255));
+        EXPECT_EQ(quad(x, 4, x + 8, 12, 0xFFFFFFFF), D3D_OK);
+        EXPECT_EQ(device_->EndScene(), D3D_OK);
+        EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(device_->BeginScene(), D3D_OK);
+    };
+    frame(4);
+    frame(20);
+    EXPECT_LT(gt::redrawn_pixels(device_), size * size / 4);
+    EXPECT_TRUE(covers(read(back), 20, 4, 28, 12, 0xFFFFFFFF, argb(255, 0, 0, 255)));
+    if (keeps) {
+        EXPECT_EQ(gt::live_gl_textures(), textures);
+    }
 }
 
 } // namespace
