@@ -119,6 +119,10 @@ struct DamageRects {
     // Clipped to the target; merged with what it overlaps.
     void add(const int (&box)[4], int width, int height);
     void merge();
+    // One rectangle, the whole target.
+    bool covers(int width, int height) const;
+    // Made one rectangle where drawing the list once costs less than a pass for each (see gl_damage.cpp).
+    void as_one_pass(int width, int height);
 };
 
 // Whether devices started from now on redraw only what changed (gl_testing.h).
@@ -545,6 +549,7 @@ private:
         int from_width = 0, from_height = 0;
         DrawState state;
         Diffuse diffuse = Diffuse::white;
+        bool one_to_one = false; // a texel a pixel, as the plain draw found it (use_program)
         std::vector<GlVertex> vertices;
         std::vector<std::uint32_t> indices;
         int box[4] = {};
