@@ -102,6 +102,13 @@ void DamageRects::add(const int (&box)[4], int width, int height)
             return;
     r.push_back(b);
     merge();
+    if (whole_at_half) {
+        std::int64_t sum = 0;
+        for (const auto& have : r)
+            sum += area(have);
+        if (2 * sum >= static_cast<std::int64_t>(width) * height)
+            r.assign(1, {0, 0, width, height});
+    }
 }
 
 void DamageRects::merge()
@@ -480,7 +487,7 @@ void GlDevice::triangle_boxes(const FrameEntry& now, const FrameEntry& before, c
         reach(x0, y0, x1, y1, box);
         add_box(out, box, e.state, f.width, f.height);
     };
-    for (std::size_t i = 0; i + 2 < now.indices.size(); i += 3) {
+    for (std::size_t i = 0; i + 2 < now.indices.size() && !out.covers(f.width, f.height); i += 3) {
         const std::uint32_t* t = now.indices.data() + i;
         if (t[0] >= n || t[1] >= n || t[2] >= n) {
             add_box(out, now.box, now.state, f.width, f.height);
@@ -587,6 +594,8 @@ void GlDevice::resolve(TrackedFrame& f)
         return;
     f.resolving = true;
     Rects fresh;
+    // Nothing of this frame drawn yet: where half the target changed, the frame is drawn whole.
+    fresh.whole_at_half = k == 0;
     const int whole[4] = {0, 0, f.width, f.height};
     if (!f.prev_valid) {
         fresh.add(whole, f.width, f.height);

@@ -116,6 +116,9 @@ VertexLayout layout_of(DWORD fvf);
 // frame's draws (gl_damage.cpp).
 struct DamageRects {
     std::vector<std::array<int, 4>> r;
+    // The whole target once the rectangles take half of it: it is drawn whole then (as_one_pass), and what else
+    // changed need not be found.
+    bool whole_at_half = false;
     // Clipped to the target; merged with what it overlaps.
     void add(const int (&box)[4], int width, int height);
     void merge();
