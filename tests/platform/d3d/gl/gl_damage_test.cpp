@@ -65,6 +65,15 @@ std::vector<Sprite> scattered(float dx, float dy, bool aligned)
     return out;
 }
 
+// A sprite in each quarter of the target, moved by d, apart from each other: their changes stay four rectangles.
+std::vector<Sprite> quarters(float d)
+{
+    return {{1 + d, 1, 25, 25, 0xC0FF8040},
+            {36 + d, 1, 25, 25, 0xC0FF8040},
+            {1 + d, 36, 25, 25, 0xC0FF8040},
+            {36 + d, 36, 25, 25, 0xC0FF8040}};
+}
+
 const Case cases[] = {
     {"a sprite moves", scene({a, b, c}), scene({a_moved, b, c})},
     {"a sprite changes colour", scene({a, b, c}), scene({a, Sprite{30, 30, 16, 16, 0x80FFFF40}, c})},
@@ -87,6 +96,7 @@ const Case cases[] = {
      false, true},
     {"a texel a pixel, many sprites move", scene(scattered(0, 0, true)), scene(scattered(1, 2, true)), false, false,
      true, true},
+    {"four large sprites apart move", scene(quarters(0)), scene(quarters(1)), false, false, false, true},
     {"a texel a pixel, a sprite moves", scene(scattered(0, 0, true)), scene([] {
          auto s = scattered(0, 0, true);
          s[7].x += 3;
