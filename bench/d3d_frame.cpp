@@ -3,6 +3,11 @@
 // 256 x 256 atlas at seeded positions, and 200 coloured 16 x 16 glyphs from one glyph atlas. Every frame ends
 // with a one-pixel read-back and the present, on both sides, so the GPU's work is inside the timing.
 //
+// The frame is one in motion, as a game's is: each frame every sprite and glyph moves a pixel right and down from
+// where it was (wrapping at the frame's edges), the same on both sides. A frame drawn the same each time would let
+// the GL device's kept frames find nothing changed and draw nothing, an easier case than the program's; moving
+// everything changes the frame everywhere, so the case times the whole path of a frame in motion, kept frames on.
+//
 // Runs with SDL_VIDEODRIVER=offscreen and BRACKENFOLD_D3D=gl (make bench sets both). Before timing, both frames
 // are read back whole and must agree: within 2 on red, green and blue everywhere, and within 1 on all but 0.5%
 // of the pixels outside the coloured glyphs. Items are pixels of the frame; the counters give frames per second,
@@ -46,6 +51,12 @@ struct Quad {
     SDL_Rect src;
     std::uint8_t r = 255, g = 255, b = 255;
 };
+
+// Where a quad lies at a frame: `step` pixels right and down from its seeded place, wrapping inside the frame.
+SDL_Rect moved(const Quad& q, int step)
+{
+    return {(q.x + step) % (frame_w - q.src.w), (q.y + step) % (frame_h - q.src.h), q.src.w, q.src.h};
+}
 
 // The frame's content, the same for both sides.
 struct FrameData {
@@ -156,13 +167,17 @@ public:
         ++app_->mDrawsSinceFrame;
         Kite::Graphics g(d3d_->GetScreenImage());
         g.DrawImage(background_.get(), 0, 0);
-        for (const Quad& q : f.sprites)
-            g.DrawImage(atlas_.get(), q.x, q.y, Kite::Rect(q.src.x, q.src.y, q.src.w, q.src.h));
+        for (const Quad& q : f.sprites) {
+            const SDL_Rect at = moved(q, step_);
+            g.DrawImage(atlas_.get(), at.x, at.y, Kite::Rect(q.src.x, q.src.y, q.src.w, q.src.h));
+        }
         g.SetColorizeImages(true);
         for (const Quad& q : f.letters) {
+            const SDL_Rect at = moved(q, step_);
             g.SetColor(Kite::Color(q.r, q.g, q.b, 255));
-            g.DrawImage(glyphs_.get(), q.x, q.y, Kite::Rect(q.src.x, q.src.y, q.src.w, q.src.h));
+            g.DrawImage(glyphs_.get(), at.x, at.y, Kite::Rect(q.src.x, q.src.y, q.src.w, q.src.h));
         }
+        ++step_;
     }
 
     // The back buffer, whole, before presenting.
@@ -242,6 +257,7 @@ private:
     std::unique_ptr<Kite::MemoryImage> background_;
     std::unique_ptr<Kite::MemoryImage> atlas_;
     std::unique_ptr<Kite::MemoryImage> glyphs_;
+    int step_ = 0; // frames drawn: how far every quad has moved
     IDirect3DTexture9* probe_target_ = nullptr;
     IDirect3DSurface9* probe_copy_ = nullptr;
 };
@@ -288,14 +304,15 @@ public:
         const FrameData& f = frame_data();
         SDL_RenderCopy(renderer_, background_, nullptr, nullptr);
         for (const Quad& q : f.sprites) {
-            const SDL_Rect dst{q.x, q.y, q.src.w, q.src.h};
+            const SDL_Rect dst = moved(q, step_);
             SDL_RenderCopy(renderer_, atlas_, &q.src, &dst);
         }
         for (const Quad& q : f.letters) {
-            const SDL_Rect dst{q.x, q.y, q.src.w, q.src.h};
+            const SDL_Rect dst = moved(q, step_);
             SDL_SetTextureColorMod(glyphs_, q.r, q.g, q.b);
             SDL_RenderCopy(renderer_, glyphs_, &q.src, &dst);
         }
+        ++step_;
     }
 
     std::vector<std::uint32_t> read_frame()
@@ -333,6 +350,7 @@ private:
     SDL_Texture* background_ = nullptr;
     SDL_Texture* atlas_ = nullptr;
     SDL_Texture* glyphs_ = nullptr;
+    int step_ = 0; // frames drawn: how far every quad has moved
 };
 
 int channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
@@ -342,11 +360,14 @@ std::string compare(const std::vector<std::uint32_t>& a, const std::vector<std::
 {
     if (a.size() != b.size() || a.empty())
         return "a frame could not be read back";
+    // Both frames compared are each side's first, drawn at step 0.
     std::vector<bool> glyph(a.size(), false);
-    for (const Quad& q : frame_data().letters)
-        for (int y = q.y; y < q.y + q.src.h; ++y)
-            for (int x = q.x; x < q.x + q.src.w; ++x)
+    for (const Quad& q : frame_data().letters) {
+        const SDL_Rect at = moved(q, 0);
+        for (int y = at.y; y < at.y + at.h; ++y)
+            for (int x = at.x; x < at.x + at.w; ++x)
                 glyph[static_cast<std::size_t>(y) * frame_w + x] = true;
+    }
     long compared = 0;
     long beyond_one = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -102,6 +102,13 @@ void DamageRects::add(const int (&box)[4], int width, int height)
             return;
     r.push_back(b);
     merge();
+    if (whole_at_half) {
+        std::int64_t sum = 0;
+        for (const auto& have : r)
+            sum += area(have);
+        if (2 * sum >= static_cast<std::int64_t>(width) * height)
+            r.assign(1, {0, 0, width, height});
+    }
 }
 
 void DamageRects::merge()
@@ -135,6 +142,32 @@ void DamageRects::merge()
         r.erase(r.begin() + static_cast<std::ptrdiff_t>(bj));
         changed = true;
     }
+}
+
+bool DamageRects::covers(int width, int height) const
+{
+    return r.size() == 1 && r[0][0] <= 0 && r[0][1] <= 0 && r[0][2] >= width && r[0][3] >= height;
+}
+
+void DamageRects::as_one_pass(int width, int height)
+{
+    // Each rectangle is a pass over the whole list, its draws and their setup again. Where the rectangles take
+    // half the target or more, the target is drawn whole, once and without a scissor of ours; where their union
+    // adds little to them, the union is drawn once.
+    if (r.empty() || covers(width, height))
+        return;
+    std::int64_t sum = 0;
+    std::array<int, 4> all = r[0];
+    for (const auto& b : r) {
+        sum += area(b);
+        all = united(all, b);
+    }
+    const std::int64_t target = static_cast<std::int64_t>(width) * height;
+    if (2 * sum >= target)
+        all = {0, 0, width, height};
+    else if (r.size() == 1 || 4 * area(all) > 5 * sum)
+        return;
+    r.assign(1, all);
 }
 
 // ---- what is tracked --------------------------------------------------------------------------------------------
@@ -294,6 +327,7 @@ bool GlDevice::keep_batch(const Batch& b)
     e.kind = EntryKind::draw;
     e.state = b.state;
     e.diffuse = b.diffuse;
+    e.one_to_one = one_to_one(b);
     e.vertices.assign(b.vertices.data(), b.vertices.data() + b.vertex_count);
     e.indices.assign(b.indices.data(), b.indices.data() + b.index_count);
     std::copy(std::begin(b.box), std::end(b.box), std::begin(e.box));
@@ -455,7 +489,7 @@ void GlDevice::triangle_boxes(const FrameEntry& now, const FrameEntry& before, c
         reach(x0, y0, x1, y1, box);
         add_box(out, box, e.state, f.width, f.height);
     };
-    for (std::size_t i = 0; i + 2 < now.indices.size(); i += 3) {
+    for (std::size_t i = 0; i + 2 < now.indices.size() && !out.covers(f.width, f.height); i += 3) {
         const std::uint32_t* t = now.indices.data() + i;
         if (t[0] >= n || t[1] >= n || t[2] >= n) {
             add_box(out, now.box, now.state, f.width, f.height);
@@ -562,11 +596,13 @@ void GlDevice::resolve(TrackedFrame& f)
         return;
     f.resolving = true;
     Rects fresh;
+    // Nothing of this frame drawn yet: where half the target changed, the frame is drawn whole.
+    fresh.whole_at_half = k == 0;
     const int whole[4] = {0, 0, f.width, f.height};
     if (!f.prev_valid) {
         fresh.add(whole, f.width, f.height);
     } else {
-        for (std::size_t i = k; i < n; ++i) {
+        for (std::size_t i = k; i < n && !fresh.covers(f.width, f.height); ++i) {
             if (i >= f.prev_count)
                 add_box(fresh, f.cur[i].box, f.cur[i].state, f.width, f.height);
             else
@@ -581,6 +617,8 @@ void GlDevice::resolve(TrackedFrame& f)
         const int b[4] = {r[0], r[1], r[2], r[3]};
         f.damage.add(b, f.width, f.height);
     }
+    if (k == 0)
+        f.damage.as_one_pass(f.width, f.height);
     if (!f.damage.r.empty() && n > k) {
         // Kept draws elsewhere that sample this target draw what it held before.
         texture_changing(f.texture, &f);
@@ -611,6 +649,12 @@ void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rect
         gl.ClearColor(static_cast<float>((e.colour >> 16) & 0xFF) / 255.0f,
                       static_cast<float>((e.colour >> 8) & 0xFF) / 255.0f, static_cast<float>(e.colour & 0xFF) / 255.0f,
                       opaque ? 1.0f : static_cast<float>(e.colour >> 24) / 255.0f);
+        if (clip.covers(f.width, f.height)) {
+            gl.Disable(GL_SCISSOR_TEST);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+            testing_note_target_clear();
+            return;
+        }
         gl.Enable(GL_SCISSOR_TEST);
         for (const auto& r : clip.r) {
             gl.Scissor(r[0], window ? window_row(r[1], r[3] - r[1]) : r[1], r[2] - r[0], r[3] - r[1]);
@@ -650,6 +694,21 @@ void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rect
     }
     const GLint first = stream(e.vertices.data(), e.vertices.size());
     const std::size_t first_index = index_stream_.put(gl, e.indices.data(), e.indices.size());
+    const auto draw = [&](const DrawState& st) {
+        apply(st);
+        if (!use_program(st, e.diffuse, e.one_to_one))
+            return false;
+        gl.DrawElementsBaseVertex(static_cast<GLenum>(st.primitive), static_cast<GLsizei>(e.indices.size()),
+                                  GL_UNSIGNED_INT, reinterpret_cast<const void*>(first_index * sizeof(std::uint32_t)),
+                                  first);
+        testing_note_draw_call();
+        return true;
+    };
+    // The whole target: drawn as the plain draw would be, in its own scissor.
+    if (clip.covers(f.width, f.height)) {
+        draw(e.state);
+        return;
+    }
     for (const auto& r : clip.r) {
         DrawState st = e.state;
         int s[4] = {r[0], r[1], r[2], r[3]};
@@ -664,13 +723,8 @@ void GlDevice::draw_entry(const FrameEntry& e, const TrackedFrame& f, const Rect
             continue;
         st.scissor = true;
         std::copy(std::begin(s), std::end(s), std::begin(st.scissor_rect));
-        apply(st);
-        if (!use_program(st, e.diffuse))
+        if (!draw(st))
             return;
-        gl.DrawElementsBaseVertex(static_cast<GLenum>(st.primitive), static_cast<GLsizei>(e.indices.size()),
-                                  GL_UNSIGNED_INT, reinterpret_cast<const void*>(first_index * sizeof(std::uint32_t)),
-                                  first);
-        testing_note_draw_call();
     }
 }
 

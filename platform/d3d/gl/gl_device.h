@@ -116,9 +116,16 @@ VertexLayout layout_of(DWORD fvf);
 // frame's draws (gl_damage.cpp).
 struct DamageRects {
     std::vector<std::array<int, 4>> r;
+    // The whole target once the rectangles take half of it: it is drawn whole then (as_one_pass), and what else
+    // changed need not be found.
+    bool whole_at_half = false;
     // Clipped to the target; merged with what it overlaps.
     void add(const int (&box)[4], int width, int height);
     void merge();
+    // One rectangle, the whole target.
+    bool covers(int width, int height) const;
+    // Made one rectangle where drawing the list once costs less than a pass for each (see gl_damage.cpp).
+    void as_one_pass(int width, int height);
 };
 
 // Whether devices started from now on redraw only what changed (gl_testing.h).
@@ -545,6 +552,7 @@ private:
         int from_width = 0, from_height = 0;
         DrawState state;
         Diffuse diffuse = Diffuse::white;
+        bool one_to_one = false; // a texel a pixel, as the plain draw found it (use_program)
         std::vector<GlVertex> vertices;
         std::vector<std::uint32_t> indices;
         int box[4] = {};

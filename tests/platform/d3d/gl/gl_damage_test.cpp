@@ -32,6 +32,8 @@ struct Case {
     Scene first, second;
     bool texture_changes = false; // the sprites' texture is written again between the frames
     bool read_mid_frame = false;  // the second frame is read back before its last sprite
+    bool nearest = false;         // sprites drawn at the nearest texel, a texel a pixel where they lie on pixels
+    bool one_pass = false;        // changes everywhere: the kept frame draws no more than the frame drawn whole
 };
 
 Scene scene(std::vector<Sprite> sprites, DWORD clear = argb(255, 10, 20, 30))
@@ -49,6 +51,29 @@ Scene with(Scene s, bool Scene::*flag)
 {
     s.*flag = true;
     return s;
+}
+
+// Sprites over the whole target, each moved by (dx, dy); whole pixels with `aligned` (a texel a pixel).
+std::vector<Sprite> scattered(float dx, float dy, bool aligned)
+{
+    std::vector<Sprite> out;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 6; ++col) {
+            const float x = static_cast<float>(col * 11 + (row % 2) * 3) + dx, y = static_cast<float>(row * 10) + dy;
+            const float w = aligned ? 4.0f : 7.0f, h = aligned ? 4.0f : 6.0f;
+            out.push_back({aligned ? x - 0.5f : x + 0.25f, aligned ? y - 0.5f : y, w, h,
+                           (row + col) % 3 == 0 ? 0xFFFFFFFF : 0xC0FF8040, (row * col) % 5 != 4});
+        }
+    return out;
+}
+
+// A sprite in each quarter of the target, moved by d, apart from each other: their changes stay four rectangles.
+std::vector<Sprite> quarters(float d)
+{
+    return {{1 + d, 1, 25, 25, 0xC0FF8040},
+            {36 + d, 1, 25, 25, 0xC0FF8040},
+            {1 + d, 36, 25, 25, 0xC0FF8040},
+            {36 + d, 36, 25, 25, 0xC0FF8040}};
 }
 
 const Case cases[] = {
@@ -69,6 +94,17 @@ const Case cases[] = {
     {"a picture never cleared, stretched",
      with(with(with(scene({a, b}), &Scene::picture), &Scene::stretched), &Scene::uncleared),
      with(with(with(scene({a_moved, b}), &Scene::picture), &Scene::stretched), &Scene::uncleared)},
+    {"many scattered sprites move", scene(scattered(0, 0, false)), scene(scattered(1.5f, 1, false)), false, false,
+     false, true},
+    {"a texel a pixel, many sprites move", scene(scattered(0, 0, true)), scene(scattered(1, 2, true)), false, false,
+     true, true},
+    {"four large sprites apart move", scene(quarters(0)), scene(quarters(1)), false, false, false, true},
+    {"a texel a pixel, a sprite moves", scene(scattered(0, 0, true)), scene([] {
+         auto s = scattered(0, 0, true);
+         s[7].x += 3;
+         return s;
+     }()),
+     false, false, true},
 };
 
 class GlDamage : public GlDevice, public ::testing::WithParamInterface<Case> {
@@ -136,13 +172,23 @@ protected:
         }
     }
 
+    // The frame's part of a target twice its size: neither that clear nor the background covers the target, so
+    // its frame is not kept and its draws go plainly as the batches come.
+    void clear_corner(DWORD colour)
+    {
+        const D3DRECT corner{0, 0, size, size};
+        ASSERT_EQ(device_->Clear(1, &corner, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    }
+
     // The scene into the target; with read_mid, the target is read back before the last sprite.
     void draw(IDirect3DSurface9* target, const Scene& s, bool read_mid = false)
     {
         const std::size_t most = read_mid ? s.sprites.size() - 1 : s.sprites.size();
         if (!s.picture) {
             ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
-            background(s.clear, s.partial_clear);
+            if (plain_)
+                clear_corner(s.clear);
+            background(s.clear, s.partial_clear, !plain_);
             sprites(s, most);
             if (read_mid) {
                 read(target);
@@ -155,7 +201,10 @@ protected:
         const UINT pw = s.stretched ? size / 2 : size, ph = s.stretched ? size / 2 : size;
         IDirect3DSurface9* picture = picture_level(pw, ph);
         ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
-        clear(s.clear);
+        if (plain_)
+            clear_corner(s.clear);
+        else
+            clear(s.clear);
         ASSERT_EQ(device_->SetRenderTarget(0, picture), D3D_OK);
         D3DVIEWPORT9 view{0, 0, pw, ph, 0, 1};
         ASSERT_EQ(device_->SetViewport(&view), D3D_OK);
@@ -196,20 +245,44 @@ protected:
     IDirect3DTexture9* sprite_ = nullptr;
     IDirect3DTexture9* picture_ = nullptr;
     IDirect3DSurface9* picture_surface_ = nullptr;
+    bool plain_ = false; // the target's frame is not kept (clear_corner)
 };
 
 TEST_P(GlDamage, TheSecondFrameReadsAsTheSameFrameDrawnWhole)
 {
     const Case& k = GetParam();
+    if (k.nearest) {
+        sampler(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
     IDirect3DSurface9* back = back_buffer();
     draw(back, k.first);
     present();
     if (k.texture_changes)
         fill(sprite_, D3DFMT_A8R8G8B8, texels(0x00208040, 40, 4, 4));
+    gt::reset_counters();
     draw(back, k.second, k.read_mid_frame);
     const Pixels kept = read(back);
+    const int kept_draws = gt::draw_calls();
     present();
     const std::int64_t redrawn = gt::redrawn_pixels(device_);
+
+    // The same frame drawn plainly, as the batches go (the fast path of a texel a pixel where it applies).
+    IDirect3DSurface9* larger = target(D3DFMT_X8R8G8B8, 2 * size, 2 * size);
+    plain_ = true;
+    gt::reset_counters();
+    draw(larger, k.second);
+    plain_ = false;
+    const Pixels plain = read(larger);
+    const int plain_draws = gt::draw_calls();
+    ASSERT_FALSE(plain.argb.empty());
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            ASSERT_EQ(kept.at(x, y), plain.at(x, y)) << "drawn plainly, at (" << x << ", " << y << ")";
+    if (k.one_pass) {
+        EXPECT_GT(redrawn, size * size / 2);
+        EXPECT_LE(kept_draws, plain_draws);
+    }
 
     // The same frame on a target that never held another.
     IDirect3DSurface9* whole = target(D3DFMT_X8R8G8B8);
