@@ -312,20 +312,27 @@ INSTANTIATE_TEST_SUITE_P(Frames, GlDamage, ::testing::ValuesIn(cases), [](const 
     return name;
 });
 
-// A frame that changes nothing presents nothing: the window shows it already.
-TEST_F(GlDevice, AFrameThatChangesNothingIsNotPresentedAgain)
-{
-    IDirect3DSurface9* back = nullptr;
-    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
-    hold(back);
-    const auto frame = [&](float x) {
+// Frames of the back buffer presented as a program's are: a blue clear and one white square at x.
+class GlKeptWindow : public GlDevice {
+protected:
+    void present_frame(IDirect3DSurface9* back, float x)
+    {
         EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
         clear(argb(255, 0, 0, 255));
         EXPECT_EQ(quad(x, 4, x + 8, 12, 0xFFFFFFFF), D3D_OK);
         EXPECT_EQ(device_->EndScene(), D3D_OK);
         EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         EXPECT_EQ(device_->BeginScene(), D3D_OK);
-    };
+    }
+};
+
+// A frame that changes nothing presents nothing: the window shows it already.
+TEST_F(GlKeptWindow, AFrameThatChangesNothingIsNotPresentedAgain)
+{
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    hold(back);
+    const auto frame = [&](float x) { present_frame(back, x); };
     frame(4);
     gt::reset_counters();
     frame(4);
@@ -339,7 +346,7 @@ TEST_F(GlDevice, AFrameThatChangesNothingIsNotPresentedAgain)
 // A pbuffer (SDL's offscreen driver) keeps its pixels across swaps: the kept back buffer is drawn in the window,
 // with no store of its own, and still only where its frame changed. A window whose swap may leave anything keeps
 // the frame in a store.
-TEST_F(GlDevice, AKeptBackBufferIsTheWindowWhereTheWindowKeepsItsPixels)
+TEST_F(GlKeptWindow, AKeptBackBufferIsTheWindowWhereTheWindowKeepsItsPixels)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool keeps = driver != nullptr && std::string(driver) == "offscreen" && gt::clip_control(device_);
@@ -349,14 +356,7 @@ TEST_F(GlDevice, AKeptBackBufferIsTheWindowWhereTheWindowKeepsItsPixels)
     ASSERT_EQ(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
     hold(back);
     const int textures = gt::live_gl_textures();
-    const auto frame = [&](float x) {
-        EXPECT_EQ(device_->SetRenderTarget(0, back), D3D_OK);
-        clear(argb(255, 0, 0, 255));
-        EXPECT_EQ(quad(x, 4, x + 8, 12, 0xFFFFFFFF), D3D_OK);
-        EXPECT_EQ(device_->EndScene(), D3D_OK);
-        EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        EXPECT_EQ(device_->BeginScene(), D3D_OK);
-    };
+    const auto frame = [&](float x) { present_frame(back, x); };
     frame(4);
     frame(20);
     EXPECT_LT(gt::redrawn_pixels(device_), size * size / 4);
