@@ -84,6 +84,11 @@ public:
                 p_.pause(700, 1400); // read it
                 p_.click(*button);
                 ++tally_["balloon closed"];
+                // The game holds a level-up back while a balloon stands: one the same click earned (the watering
+                // that emptied the barrels raised the level too) opens as the balloon goes, so the busy hand
+                // presses where its button will stand at once.
+                if (clicks_at_button_ && press_where_level_up_opens())
+                    continue;
                 p_.sleep(400);
                 continue;
             }
