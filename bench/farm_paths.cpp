@@ -9,12 +9,15 @@
 // time per bug at each count, how many walkers looked for a path and the share of them that found one, and the
 // ratio of the time per bug at 400 bugs to that at 25 beside its goal (1.5). Of the walkers that found no path it
 // prints the share that the bugs round them had shut into a corner of the field (a twentieth of its free nodes at
-// most), counted over twenty seconds more of the farm outside the timing. At 800 the field is so crowded that most
-// walkers are shut in.
+// most) and the share walled in on every side (no free neighbour: no goal at all can be reached), and the longest
+// any walker stood without a path, counted over twenty seconds more of the farm outside the timing. At 800 the
+// field is so crowded that most walkers are shut in.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/game/bugs/bug_support.h"
@@ -58,22 +61,39 @@ public:
     Farm(const Farm&) = delete;
     Farm& operator=(const Farm&) = delete;
 
+    // Of the walkers left without a path: those the bugs round them had shut into a corner of the field (see
+    // shut_in_reach), those with no free neighbour, and how long each has stood without one.
+    struct Census {
+        long shut_in = 0;
+        long walled = 0;
+        std::unordered_map<const Bug*, int> standing;
+        int longest = 0;
+    };
+
     // One update of every bug, as the farm's update makes it (a frame at 60 per second); counts the walkers that
-    // stood without a path before their update and those of them that had one after it. With shut_in, also those
-    // left without one that the bugs round them had shut into a corner of the field (see shut_in_reach).
-    void update(long& looked, long& found, long* shut_in = nullptr)
+    // stood without a path before their update and those of them that had one after it, and with a census, why
+    // the others had none.
+    void update(long& looked, long& found, Census* census = nullptr)
     {
-        for (const boost::shared_ptr<Bug>& bug : farm_->bugs()) {
-            const bool searches = bug->walker().path().empty();
-            bug->update(1.0f / 60.0f);
+        oxlin::brackenfold::update_bugs_in_turn(farm_->bugs(), [&](Bug& bug) {
+            const bool searches = bug.walker().path().empty();
+            bug.update(1.0f / 60.0f);
             if (!searches)
-                continue;
+                return;
             ++looked;
-            if (!bug->walker().path().empty())
-                ++found;
-            else if (shut_in != nullptr && reach(*bug) <= shut_in_reach())
-                ++*shut_in;
-        }
+            const bool has_path = !bug.walker().path().empty();
+            found += has_path ? 1 : 0;
+            if (census == nullptr)
+                return;
+            int& standing = census->standing[&bug];
+            standing = has_path ? 0 : standing + 1;
+            census->longest = std::max(census->longest, standing);
+            if (has_path)
+                return;
+            const long reached = reach(bug);
+            census->shut_in += reached <= shut_in_reach() ? 1 : 0;
+            census->walled += reached == 0 ? 1 : 0;
+        });
     }
 
 private:
@@ -128,9 +148,10 @@ void farm_update(benchmark::State& state, int bugs)
         benchmark::ClobberMemory();
     }
     // Why the others found none, looked at over twenty more seconds of the same farm, outside the timing.
-    long census_looked = 0, census_found = 0, shut_in = 0;
+    long census_looked = 0, census_found = 0;
+    Farm::Census census;
     for (int frame = 0; frame < 1200; ++frame)
-        farm.update(census_looked, census_found, &shut_in);
+        farm.update(census_looked, census_found, &census);
     if (looked == 0) {
         state.SkipWithError("no bug looked for a path: the case measures walking alone");
         return;
@@ -142,10 +163,15 @@ void farm_update(benchmark::State& state, int bugs)
     // found one are printed.
     state.counters["looked_per_update"] = static_cast<double>(looked) / static_cast<double>(state.iterations());
     state.counters["found_percent"] = 100.0 * static_cast<double>(found) / static_cast<double>(looked);
-    // Of the walkers that found none (when any did not), the share the bugs round them had shut in.
+    // Of the walkers that found none (when any did not), the share the bugs round them had shut in, the share
+    // walled in on every side, and the longest a walker stood without a path (frames of 1/60 s): a walker waits
+    // while the bugs round it stand in its way, and looks again every frame.
     const long failed = census_looked - census_found;
-    if (failed > 0)
-        state.counters["shut_in_percent"] = 100.0 * static_cast<double>(shut_in) / static_cast<double>(failed);
+    if (failed > 0) {
+        state.counters["shut_in_percent"] = 100.0 * static_cast<double>(census.shut_in) / static_cast<double>(failed);
+        state.counters["walled_percent"] = 100.0 * static_cast<double>(census.walled) / static_cast<double>(failed);
+        state.counters["longest_stand_frames"] = census.longest;
+    }
 }
 
 const bool registered = [] {

@@ -184,17 +184,30 @@ void Bug::draw(Kite::Graphics* graphics)
     spot->draw(graphics);
 }
 
-void Bug::update(float dt)
+void Bug::prefetch_state() const
 {
-    // The spot on show and the walker's next node lie apart from the bug: among hundreds of bugs they are no longer
-    // in the nearest cache when the bug's turn comes. Asked for now, they arrive while the walker moves.
+    // From the shared count just before the bug (one block holds both), which the farm's pass takes a hold of, to
+    // the walker's end.
+    const char* const first = reinterpret_cast<const char*>(this) - 2 * sizeof(void*);
+    const char* const last = reinterpret_cast<const char*>(&walker_ + 1);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last - 1);
+}
+
+void Bug::prefetch_parts() const
+{
     if (const kite::AnimationSpot* shown = current_spot()) {
-        const char* bytes = reinterpret_cast<const char*>(shown);
+        const char* const bytes = reinterpret_cast<const char*>(shown);
         for (std::size_t line = 0; line < sizeof(kite::AnimationSpot); line += 64)
             __builtin_prefetch(bytes + line);
     }
     if (!walker_.path().empty())
         __builtin_prefetch(&walker_.path().front());
+}
+
+void Bug::update(float dt)
+{
     if (hit_pending_) {
         show_hit_ = true;
         hit_pending_ = false;

@@ -60,6 +60,12 @@ public:
 
     // One frame: walking or eating, the animation on show, the change of kind, the delayed hint.
     void update(float dt) override;
+    // Ask the cache for what the next update reads, in two steps: the bug's own state, then, once that has come
+    // (a bug's update later), the spot on show and the next path node, which are found through it. Among
+    // hundreds of bugs the state of the next ones has left the nearest cache by their turn; fetched while the bugs
+    // before them update, it is there when it is read.
+    void prefetch_state() const;
+    void prefetch_parts() const;
     std::int32_t depth() const override;
     void draw(Kite::Graphics* graphics) override;
     // A blow of the player or the helper; at the killing blow the farm drops the bug's items unless it changes kind.
@@ -136,6 +142,34 @@ private:
     std::unique_ptr<kite::KitePropertyHolder> holder_;
     SerialNumber serial_;
 };
+
+// The frame's pass over the farm's bugs, in their order: a bug killed in the last frame leaves now, before it is
+// shown again; every other is handed to `update` (which calls its Bug::update), kept alive through it, since an
+// update may reach back into the farm. Meanwhile the state of the bugs after it is fetched (see
+// Bug::prefetch_state): a bug two ahead, and the parts of the next one.
+template <class Update>
+void update_bugs_in_turn(std::list<boost::shared_ptr<Bug>>& bugs, Update&& update)
+{
+    const auto end = bugs.end();
+    if (bugs.begin() != end)
+        bugs.front()->prefetch_state();
+    for (auto it = bugs.begin(); it != end;) {
+        if ((*it)->is_dead()) {
+            it = bugs.erase(it);
+            continue;
+        }
+        const auto next = std::next(it);
+        if (next != end) {
+            (*next)->prefetch_parts();
+            const auto after = std::next(next);
+            if (after != end)
+                (*after)->prefetch_state();
+        }
+        const boost::shared_ptr<Bug> bug = *it;
+        update(*bug);
+        ++it;
+    }
+}
 
 // The farm's bugs in its saved form: a u32 count, then each bug's record.
 void write_bugs(io::OStream& stream, const std::list<boost::shared_ptr<Bug>>& bugs);

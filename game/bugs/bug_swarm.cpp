@@ -43,17 +43,7 @@ void BugSwarm::load_waves() { arriver_.load(); }
 
 void BugSwarm::update_bugs(float dt)
 {
-    // A bug killed in the last frame leaves now, before it is shown again.
-    for (auto it = bugs_.begin(); it != bugs_.end();) {
-        if ((*it)->is_dead()) {
-            it = bugs_.erase(it);
-        } else {
-            // The bug is kept alive through its update, which may reach back into the farm.
-            const boost::shared_ptr<Bug> bug = *it;
-            bug->update(dt);
-            ++it;
-        }
-    }
+    update_bugs_in_turn(bugs_, [dt](Bug& bug) { bug.update(dt); });
 }
 
 void BugSwarm::update_waves(float dt) { arriver_.update(dt); }

@@ -263,6 +263,21 @@ bool WayMap::in_ring(std::size_t k, int x, int y) const
     return ((word >> (x % 64)) & 1u) != 0;
 }
 
+inline std::uint32_t WayMap::ring_triple(std::size_t k, int x, int y) const
+{
+    const Search::Ring& ring = search_.rings[k];
+    // A row outside the ring (above or below the map among them) holds none of its nodes.
+    if (static_cast<unsigned>(y - ring.top) > static_cast<unsigned>(ring.bottom - ring.top))
+        return 0;
+    const std::uint64_t* const row =
+        search_.ring_rows.data() + ring.offset + static_cast<std::size_t>(y - ring.top) * row_words_;
+    const auto bit = [row](int column) { return static_cast<std::uint32_t>(row[column / 64] >> (column % 64)) & 1u; };
+    // A ring holds free nodes only: no bit is set right of the map's last column.
+    const std::uint32_t west = x > 0 ? bit(x - 1) : 0u;
+    const std::uint32_t east = x + 1 < size_x_ ? bit(x + 1) : 0u;
+    return west | bit(x) << 1 | east << 2;
+}
+
 bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, const NodeIndex& to)
 {
     path.clear();
@@ -289,8 +304,10 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
             ++goal_ring;
     } else {
         search.rings.assign(1, Search::Ring{from.y, from.y, 0});
-        search.ring_rows.assign(static_cast<std::size_t>(words), 0);
-        search.ring_rows[static_cast<std::size_t>(from.x / 64)] = std::uint64_t{1} << (from.x % 64);
+        std::uint64_t* const first_ring = search.take_rows(0, static_cast<std::size_t>(words));
+        std::fill_n(first_ring, words, std::uint64_t{0});
+        first_ring[from.x / 64] = std::uint64_t{1} << (from.x % 64);
+        search.rows_used = static_cast<std::size_t>(words);
         // A row of zeros above and below the grid's rows, so that the wave's rows need no test at the edges.
         search.reached.assign(map.free_bits_.size() + 2 * static_cast<std::size_t>(words), 0);
         search.reached[static_cast<std::size_t>(from.y + 1) * words + from.x / 64] = std::uint64_t{1} << (from.x % 64);
@@ -307,23 +324,24 @@ bool WayMap::find_path(Path& path, const WayMap& map, const NodeIndex& from, con
         goal_ring = search.rings.size() - 1;
     }
 
-    // From the goal back, always to the first neighbour in the ring before.
+    // From the goal back, always to the first neighbour in the ring before. Which of the eight lie in it is read at
+    // once, and the first of them in the walk-back order is the lowest bit: the neighbour a step takes follows the
+    // field's shape, and a test of each neighbour in turn left the processor guessing at every step.
     NodeIndex current = to;
     path.push_front(current);
     for (std::size_t k = goal_ring; k > 0; --k) {
-        bool moved = false;
-        for (int n = 0; n < 8 && !moved; ++n) {
-            const int x = current.x + neighbour_dx[n];
-            const int y = current.y + neighbour_dy[n];
-            if (map.inside(x, y) && map.in_ring(k - 1, x, y)) {
-                current = NodeIndex(x, y);
-                moved = true;
-            }
-        }
-        if (!moved) {
+        const std::uint32_t above = map.ring_triple(k - 1, current.x, current.y - 1);
+        const std::uint32_t here = map.ring_triple(k - 1, current.x, current.y);
+        const std::uint32_t below = map.ring_triple(k - 1, current.x, current.y + 1);
+        // Bit n for neighbour n: west, north-west, north, north-east, east, south-east, south, south-west.
+        const std::uint32_t around = (here & 1u) | (above & 7u) << 1 | (here & 4u) << 2 | (below & 4u) << 3 |
+                                     (below & 2u) << 5 | (below & 1u) << 7;
+        if (around == 0) {
             path.clear();
             return false;
         }
+        const int n = std::countr_zero(around);
+        current = NodeIndex(current.x + neighbour_dx[n], current.y + neighbour_dy[n]);
         path.push_front(current);
     }
     return true;
@@ -352,9 +370,8 @@ bool WayMap::grow_wave(const NodeIndex& to) const
             }
         }
         const int first = std::max(0, last.top - 1), final = std::min(size_y_ - 1, last.bottom + 1);
-        const std::size_t base = search.ring_rows.size();
-        search.ring_rows.resize(base + static_cast<std::size_t>(final - first + 1) * words);
-        std::uint64_t* out = search.ring_rows.data() + base;
+        const std::size_t base = search.rows_used;
+        std::uint64_t* out = search.take_rows(base, static_cast<std::size_t>(final - first + 1) * words);
         int new_top = final + 1, new_bottom = first - 1;
         for (int y = first; y <= final; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * words;
@@ -376,10 +393,8 @@ bool WayMap::grow_wave(const NodeIndex& to) const
                 new_bottom = y;
             }
         }
-        if (new_top > new_bottom) {
-            search.ring_rows.resize(base);
+        if (new_top > new_bottom)
             return false;
-        }
         const bool reached =
             to.y >= new_top && to.y <= new_bottom &&
             ((out[static_cast<std::size_t>(to.y - first) * words + static_cast<std::size_t>(to.x / 64)] >>
@@ -387,7 +402,7 @@ bool WayMap::grow_wave(const NodeIndex& to) const
              1u) != 0;
         search.rings.push_back(
             Search::Ring{new_top, new_bottom, base + static_cast<std::size_t>(new_top - first) * words});
-        search.ring_rows.resize(base + static_cast<std::size_t>(new_bottom - first + 1) * words);
+        search.rows_used = base + static_cast<std::size_t>(new_bottom - first + 1) * words;
         if (reached)
             return true;
     }
@@ -409,9 +424,8 @@ bool WayMap::grow_narrow_wave(const NodeIndex& to) const
         const Search::Ring last = search.rings.back();
         const int first = std::max(0, last.top - 1), final = std::min(size_y_ - 1, last.bottom + 1);
         const int rows = final - first + 1;
-        const std::size_t base = search.ring_rows.size();
-        search.ring_rows.resize(base + static_cast<std::size_t>(rows));
-        std::uint64_t* const out = search.ring_rows.data() + base;
+        const std::size_t base = search.rows_used;
+        std::uint64_t* const out = search.take_rows(base, static_cast<std::size_t>(rows));
         const std::uint64_t* const near = reached + first;
         const std::uint64_t* const free_here = free_rows + first;
         std::uint64_t any = 0;
@@ -421,10 +435,8 @@ bool WayMap::grow_narrow_wave(const NodeIndex& to) const
             out[i] = fresh;
             any |= fresh;
         }
-        if (any == 0) {
-            search.ring_rows.resize(base);
+        if (any == 0)
             return false;
-        }
         for (int i = 0; i < rows; ++i)
             reached[first + i] |= out[i];
         int top = 0, bottom = rows - 1;
@@ -433,7 +445,7 @@ bool WayMap::grow_narrow_wave(const NodeIndex& to) const
         while (out[bottom] == 0)
             --bottom;
         search.rings.push_back(Search::Ring{first + top, first + bottom, base + static_cast<std::size_t>(top)});
-        search.ring_rows.resize(base + static_cast<std::size_t>(bottom + 1));
+        search.rows_used = base + static_cast<std::size_t>(bottom + 1);
         if (to.y >= first + top && to.y <= first + bottom && (out[to.y - first] & to_bit) != 0)
             return true;
     }

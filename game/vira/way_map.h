@@ -6,6 +6,7 @@
 // standing next to a ridge) stay independent: every mark adds one, its removal takes one away, and a node is free
 // only while its counter is 0. The grid and its registrations are rebuilt after loading, never saved; the record
 // that older farm saves hold is read only to be stepped over.
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <deque>
@@ -94,6 +95,8 @@ private:
     bool grow_narrow_wave(const NodeIndex& to) const;
     // Whether the node is in the ring of the wave's step k + 1.
     bool in_ring(std::size_t k, int x, int y) const;
+    // Whether nodes (x - 1, y), (x, y) and (x + 1, y) are in that ring, as bits 0, 1 and 2.
+    std::uint32_t ring_triple(std::size_t k, int x, int y) const;
 
     // Column by column: node (x, y) is counters_[x * size_y_ + y].
     std::vector<std::int32_t> counters_;
@@ -153,7 +156,17 @@ private:
             std::size_t offset = 0;
         };
         std::vector<Ring> rings;
+        // The rings' rows, rows_used words of them; beyond that, room kept for the next ones (never cleared: a
+        // ring writes every word of its rows).
         std::vector<std::uint64_t> ring_rows;
+        std::size_t rows_used = 0;
+        // Room for `count` words from `at` on.
+        std::uint64_t* take_rows(std::size_t at, std::size_t count)
+        {
+            if (ring_rows.size() < at + count)
+                ring_rows.resize(std::max(at + count, 2 * ring_rows.size()));
+            return ring_rows.data() + at;
+        }
         // The wave's nodes so far, in the rows of free_bits_; and the last ring's nodes of each row spread to their
         // left and right neighbours (grids of several words a row).
         std::vector<std::uint64_t> reached;

@@ -108,13 +108,18 @@ private:
     // True when the frame changed.
     bool select_frame();
 
+    // What a frame's update and placing read and write come first, together, so that they take as few cache lines
+    // as may be: a farm advances hundreds of spots a frame, one of each bug.
     std::shared_ptr<Kite::Image> image_;
     std::shared_ptr<AnimationData> frame_data_;
     int time_ = 0;
     int play_time_ = 0;
     int frame_time_ = 0;
-    Kite::Rect frame_rect_;
     int frame_index_ = -1;
+    Kite::Rect frame_rect_;
+    float fraction_x_ = 0;
+    float fraction_y_ = 0;
+    int direction_ = 0;
     bool playing_ = false;
     bool stopped_ = false;
     bool paused_ = false;
@@ -122,12 +127,9 @@ private:
     bool mirrored_ = false;
     bool additive_ = false;
     bool hide_when_stopped_ = true;
-    int direction_ = 0;
     Kite::Color color_{255, 255, 255, 255};
     float angle_ = 0;
     float scale_ = 1;
-    float fraction_x_ = 0;
-    float fraction_y_ = 0;
     math::Matrix4 matrix_;
     bool matrix_is_identity_ = true;
 };

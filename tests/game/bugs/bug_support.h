@@ -107,6 +107,9 @@ protected:
             auto image = std::make_shared<Kite::MemoryImage>();
             std::vector<std::uint32_t> pixels(64 * 16, 0xFF808080u);
             image->SetBits(pixels.data(), 64, 16, true);
+            // As the game's loader does: the skin keeps an image's frames by its path, so that every spot of the
+            // picture shares them (without one, each spot got frames of its own).
+            image->mPath = path;
             return image;
         });
         oxlin::kite::testing::record_played_sounds(true);
