@@ -286,10 +286,9 @@ void TextureData::draw_pieces(Device& device, float x, float y, const Rect& src,
         const float y0 = top + static_cast<float>(p.offset_y);
         const float x1 = x0 + static_cast<float>(p.width);
         const float y1 = y0 + static_cast<float>(p.height);
-        const _D3DTLVERTEX v[4] = {tl_vertex(x0, y0, color, p.u0, p.v0), tl_vertex(x1, y0, color, p.u1, p.v0),
-                                   tl_vertex(x0, y1, color, p.u0, p.v1), tl_vertex(x1, y1, color, p.u1, p.v1)};
         SetTextureIfNeeded(device, 0, p.tile->mTexture);
-        device.draw_primitive_up(D3DPT_TRIANGLESTRIP, 2, v, sizeof(_D3DTLVERTEX));
+        // The strip of tl_vertex corners, which a device may draw without making them.
+        device.draw_rectangle_up(D3DTLRECT{x0, y0, x1, y1, p.u0, p.v0, p.u1, p.v1, color});
     });
 }
 

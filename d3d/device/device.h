@@ -102,6 +102,9 @@ public:
     void clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, DWORD stencil, float z);
     void draw_primitive(D3DPRIMITIVETYPE type, UINT start, UINT count);
     void draw_primitive_up(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride);
+    // The strip of a rectangle's corners in one colour (IDirect3DDevice9::DrawRectangleUP), counted as its two
+    // triangles.
+    void draw_rectangle_up(const D3DTLRECT& rect);
 
     // ---- states
     void set_render_state(D3DRENDERSTATETYPE state, DWORD value);

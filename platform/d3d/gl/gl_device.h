@@ -237,6 +237,8 @@ private:
 
     // gl_draw.cpp: the vertices of one draw, the batch.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
+    // A blit's rectangle straight into the batch, as draw_quad would take its strip: one colour, a known box.
+    bool draw_rectangle(const D3DTLRECT& rect) override;
     void flush();
 
     // gl_draw_state.cpp: the states of a draw. opaque_texel: per stage, whether what it samples has alpha 255

@@ -454,9 +454,70 @@ bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, U
     return true;
 }
 
+bool GlDevice::draw_rectangle(const D3DTLRECT& r)
+{
+    // draw's conditions for its quad, and the layout of the strip DrawRectangleUP stands for: else the strip.
+    if (lost_ || !gl_ready() || pending_clear_.on || forward_.picture || held_clear_.on)
+        return false;
+    const DrawCache& cache = draw_cache(GL_TRIANGLES);
+    // Both coordinate sets of the strip hold the corner's (u, v): a stage may read either.
+    const auto corner_uv = [](int offset) { return offset == 24 || offset == 32; };
+    if (!cache.quad_path || cache.layout.size > 40 || cache.quad_diffuse != 16 || !corner_uv(cache.quad_tex0) ||
+        !corner_uv(cache.quad_tex1))
+        return false;
+    const float limit = 1e6f;
+    if (!(std::fabs(r.left) <= limit && std::fabs(r.right) <= limit && std::fabs(r.top) <= limit &&
+          std::fabs(r.bottom) <= limit))
+        return false;
+    const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const float top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    bool inside_scissor = false;
+    if (cache.quad_scissor) {
+        const int* s = cache.base.scissor_rect;
+        inside_scissor = left >= static_cast<float>(s[0]) - 0.5f && right <= static_cast<float>(s[2]) - 0.5f &&
+                         top >= static_cast<float>(s[1]) - 0.5f && bottom <= static_cast<float>(s[3]) - 0.5f;
+    }
+    const int box[4] = {floor_int(left) - 2, floor_int(top) - 2, ceil_int(right) + 2, ceil_int(bottom) + 2};
+    const Diffuse diffuse = r.diffuse == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
+    Batch& batch = join_batch(draw_variant(inside_scissor, (r.diffuse & 0xFF000000u) == 0xFF000000u), box, diffuse);
+    const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
+    GlVertex* out = add_vertices(batch, 4);
+
+    // The columns and rows as draw_quad converts them: x of the left, right, left, right corners; y of the top,
+    // top, bottom, bottom ones.
+    const bool clip = context_->clip_control();
+    const bool window = cache.base.framebuffer == 0 && window_target_;
+    const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
+    const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
+    alignas(16) float xs[4], ys[4];
+    _mm_store_ps(xs, axis_to_clip(_mm_setr_ps(r.left, r.right, r.left, r.right), window ? window_nudge_x_ : nudge_x_,
+                                  static_cast<float>(viewport_.X), vw));
+    __m128 ny = axis_to_clip(_mm_setr_ps(r.top, r.top, r.bottom, r.bottom), window ? window_nudge_y_ : nudge_y_,
+                             static_cast<float>(viewport_.Y), vh);
+    if (clip)
+        ny = _mm_xor_ps(ny, _mm_set1_ps(-0.0f));
+    _mm_store_ps(ys, ny);
+    const float z = clip ? 0.0f : -1.0f; // z 0 clamped, then into GL's depth range
+    const float u[4] = {r.u0, r.u1, r.u0, r.u1}, v[4] = {r.v0, r.v0, r.v1, r.v1};
+    for (int i = 0; i < 4; ++i) {
+        GlVertex& o = out[i];
+        o.position[0] = xs[i];
+        o.position[1] = ys[i];
+        o.position[2] = z;
+        o.position[3] = 1.0f;
+        o.diffuse = r.diffuse;
+        o.tex0[0] = o.tex1[0] = u[i];
+        o.tex0[1] = o.tex1[1] = v[i];
+        o.fog = 1.0f;
+    }
+    add_quad_indices(batch, base_index);
+    return true;
+}
+
 #else
 
 bool GlDevice::draw_quad(const DrawCache&, const std::uint8_t*, UINT) { return false; }
+bool GlDevice::draw_rectangle(const D3DTLRECT&) { return false; }
 
 #endif
 
