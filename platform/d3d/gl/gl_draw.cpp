@@ -457,7 +457,7 @@ bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, U
 bool GlDevice::draw_rectangle(const D3DTLRECT& r)
 {
     // draw's conditions for its quad, and the layout of the strip DrawRectangleUP stands for: else the strip.
-    if (lost_ || !gl_ready() || pending_clear_.on || forward_.picture || held_clear_.on)
+    if (lost_ || !gl_ready() || pending_clear_.on || forward_.picture || held_clear_.on || frame_probe_)
         return false;
     const DrawCache& cache = draw_cache(GL_TRIANGLES);
     // Both coordinate sets of the strip hold the corner's (u, v): a stage may read either.
