@@ -73,9 +73,9 @@ void Device::draw_primitive_up(D3DPRIMITIVETYPE type, UINT count, const void* da
             set_stream_source(i, nullptr, 0, 0);
 }
 
-void Device::draw_rectangle_up(const D3DTLRECT& rect)
+void Device::rectangle_drawn(HRESULT result)
 {
-    check_res(device_->DrawRectangleUP(&rect));
+    check_res(result);
     count_primitives(D3DPT_TRIANGLESTRIP, 2);
     if (bound_streams_ != 0)
         for (UINT i = 0; i < stream_limit(); ++i)

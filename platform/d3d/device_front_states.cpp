@@ -264,19 +264,22 @@ HRESULT DeviceFront::DrawRectangleUP(const D3DTLRECT* rect)
     if (rect == nullptr)
         return D3DERR_INVALIDCALL;
     // A backend that records or refuses draws sees the strip itself, and so does one that leaves it to draw.
-    if (!draws_arrive() && in_scene_ && draw_rectangle(*rect)) {
-        if (streams_[0].buffer != nullptr)
-            replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
-        streams_[0] = Stream{};
-        return D3D_OK;
-    }
+    if (!in_scene_ || draws_arrive() || !draw_rectangle(*rect))
+        return rectangle_strip(*rect);
+    if (streams_[0].buffer != nullptr)
+        replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
+    streams_[0] = Stream{};
+    return D3D_OK;
+}
+
+HRESULT DeviceFront::rectangle_strip(const D3DTLRECT& r)
+{
     struct Corner {
         float x, y, z, rhw;
         DWORD diffuse, specular;
         float u, v, u2, v2;
     };
     static_assert(sizeof(Corner) == 40);
-    const D3DTLRECT& r = *rect;
     const Corner strip[4] = {{r.left, r.top, 0.0f, 1.0f, r.diffuse, 0, r.u0, r.v0, r.u0, r.v0},
                              {r.right, r.top, 0.0f, 1.0f, r.diffuse, 0, r.u1, r.v0, r.u1, r.v0},
                              {r.left, r.bottom, 0.0f, 1.0f, r.diffuse, 0, r.u0, r.v1, r.u0, r.v1},

@@ -279,6 +279,11 @@ private:
         bool quad_path = false;
         bool quad_scissor = false; // the scissor test is on and the draw is of triangles
         int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
+        // Set when a DrawRectangleUP's strip (40-byte corners, the colour at 16, both coordinate sets the
+        // corner's) may take draw_rectangle, with the scissor's edges as it compares them: left and top minus
+        // half a pixel, right and bottom minus half a pixel and negated.
+        bool rect_path = false;
+        float rect_scissor[4] = {};
     };
     HRESULT arrived(const char* method, CallArgs args) override;
     // A draw changes no state a draw reads: arrived has nothing to do for one.
@@ -511,8 +516,9 @@ private:
     template <UINT Fixed>
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
-    // Inline: nearly every draw joins the batch the last one went into.
-    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+    // Inline, always: nearly every draw joins the batch the last one went into, and the call would cost about
+    // as much as the join.
+    [[gnu::always_inline]] Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
     {
         if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
             // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.

@@ -460,51 +460,64 @@ bool GlDevice::draw_rectangle(const D3DTLRECT& r)
     if (lost_ || !gl_ready() || pending_clear_.on || forward_.picture || held_clear_.on || frame_probe_)
         return false;
     const DrawCache& cache = draw_cache(GL_TRIANGLES);
-    // Both coordinate sets of the strip hold the corner's (u, v): a stage may read either.
-    const auto corner_uv = [](int offset) { return offset == 24 || offset == 32; };
-    if (!cache.quad_path || cache.layout.size > 40 || cache.quad_diffuse != 16 || !corner_uv(cache.quad_tex0) ||
-        !corner_uv(cache.quad_tex1))
+    if (!cache.rect_path)
         return false;
-    const float limit = 1e6f;
-    if (!(std::fabs(r.left) <= limit && std::fabs(r.right) <= limit && std::fabs(r.top) <= limit &&
-          std::fabs(r.bottom) <= limit))
+    // The edges as (left, right, top, bottom), and the same ordered with the far edges negated: one compare
+    // then asks each edge against the scissor, and one floor gives the floors and (negated) the ceilings.
+    const __m128 edges = _mm_setr_ps(r.left, r.right, r.top, r.bottom);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(edges, abs_mask), _mm_set1_ps(1e6f))) != 0xF)
         return false;
-    const float left = std::min(r.left, r.right), right = std::max(r.left, r.right);
-    const float top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
-    bool inside_scissor = false;
-    if (cache.quad_scissor) {
-        const int* s = cache.base.scissor_rect;
-        inside_scissor = left >= static_cast<float>(s[0]) - 0.5f && right <= static_cast<float>(s[2]) - 0.5f &&
-                         top >= static_cast<float>(s[1]) - 0.5f && bottom <= static_cast<float>(s[3]) - 0.5f;
-    }
-    const int box[4] = {floor_int(left) - 2, floor_int(top) - 2, ceil_int(right) + 2, ceil_int(bottom) + 2};
+    const __m128 low = _mm_min_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 high = _mm_max_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
+    // (left, top, -right, -bottom) of the ordered rectangle.
+    const __m128 near_far = _mm_xor_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    const bool inside_scissor =
+        cache.quad_scissor && _mm_movemask_ps(_mm_cmpge_ps(near_far, _mm_loadu_ps(cache.rect_scissor))) == 0xF;
+    // floor of each lane: truncation, one less where that went up.
+    const __m128i truncated = _mm_cvttps_epi32(near_far);
+    const __m128i floors =
+        _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), near_far)));
+    alignas(16) int floors_of[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(floors_of), floors);
+    // Two pixels past the floors and the ceilings (the negated far edges' floors, negated).
+    const int box[4] = {floors_of[0] - 2, floors_of[1] - 2, 2 - floors_of[2], 2 - floors_of[3]};
     const Diffuse diffuse = r.diffuse == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
     Batch& batch = join_batch(draw_variant(inside_scissor, (r.diffuse & 0xFF000000u) == 0xFF000000u), box, diffuse);
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
     GlVertex* out = add_vertices(batch, 4);
 
-    // The columns and rows as draw_quad converts them: x of the left, right, left, right corners; y of the top,
-    // top, bottom, bottom ones.
+    // The columns and rows as draw_quad converts them (axis_to_clip, lane for lane): left, right, top, bottom.
     const bool clip = context_->clip_control();
     const bool window = cache.base.framebuffer == 0 && window_target_;
     const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
     const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
-    alignas(16) float xs[4], ys[4];
-    _mm_store_ps(xs, axis_to_clip(_mm_setr_ps(r.left, r.right, r.left, r.right), window ? window_nudge_x_ : nudge_x_,
-                                  static_cast<float>(viewport_.X), vw));
-    __m128 ny = axis_to_clip(_mm_setr_ps(r.top, r.top, r.bottom, r.bottom), window ? window_nudge_y_ : nudge_y_,
-                             static_cast<float>(viewport_.Y), vh);
+    const float nx = window ? window_nudge_x_ : nudge_x_, ny = window ? window_nudge_y_ : nudge_y_;
+    const float ox = static_cast<float>(viewport_.X), oy = static_cast<float>(viewport_.Y);
+    __m128 moved = _mm_setzero_ps();
+    if (nx != 0.0f || ny != 0.0f) {
+        const __m128 magic = _mm_set1_ps(12582912.0f);
+        const __m128 nearest = _mm_sub_ps(_mm_add_ps(edges, magic), magic);
+        const __m128 off = _mm_and_ps(_mm_sub_ps(edges, nearest), abs_mask);
+        moved = _mm_and_ps(_mm_cmplt_ps(off, _mm_set1_ps(1.0f / 512.0f)), _mm_setr_ps(nx, nx, ny, ny));
+    }
+    __m128 t = _mm_add_ps(_mm_add_ps(edges, _mm_set1_ps(0.5f)), moved);
+    t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(t, _mm_setr_ps(ox, ox, oy, oy)));
+    __m128 c = _mm_sub_ps(_mm_div_ps(t, _mm_setr_ps(vw, vw, vh, vh)), _mm_set1_ps(1.0f));
     if (clip)
-        ny = _mm_xor_ps(ny, _mm_set1_ps(-0.0f));
-    _mm_store_ps(ys, ny);
+        c = _mm_xor_ps(c, _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
     const float z = clip ? 0.0f : -1.0f; // z 0 clamped, then into GL's depth range
+    const __m128 zw = _mm_setr_ps(z, 1.0f, z, 1.0f);
+    const __m128 left_pairs = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 0));  // (l, t, l, b)
+    const __m128 right_pairs = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 1, 2, 1)); // (r, t, r, b)
+    _mm_storeu_ps(out[0].position, _mm_movelh_ps(left_pairs, zw));
+    _mm_storeu_ps(out[1].position, _mm_movelh_ps(right_pairs, zw));
+    _mm_storeu_ps(out[2].position, _mm_shuffle_ps(left_pairs, zw, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(out[3].position, _mm_shuffle_ps(right_pairs, zw, _MM_SHUFFLE(1, 0, 3, 2)));
     const float u[4] = {r.u0, r.u1, r.u0, r.u1}, v[4] = {r.v0, r.v0, r.v1, r.v1};
     for (int i = 0; i < 4; ++i) {
         GlVertex& o = out[i];
-        o.position[0] = xs[i];
-        o.position[1] = ys[i];
-        o.position[2] = z;
-        o.position[3] = 1.0f;
         o.diffuse = r.diffuse;
         o.tex0[0] = o.tex1[0] = u[i];
         o.tex0[1] = o.tex1[1] = v[i];
