@@ -137,8 +137,8 @@ bool one_texture_blt(TextureData& data, Device& device, float x, float y, const 
     const float tw = static_cast<float>(tile.mWidth);
     const float th = static_cast<float>(tile.mHeight);
 #if defined(__SSE2__)
-    _mm_storeu_ps(&r.u0, _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(src.x, src.y, right, bottom)),
-                                    _mm_setr_ps(tw, th, tw, th)));
+    _mm_storeu_ps(
+        &r.u0, _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(src.x, src.y, right, bottom)), _mm_setr_ps(tw, th, tw, th)));
 #else
     r.u0 = static_cast<float>(src.x) / tw;
     r.v0 = static_cast<float>(src.y) / th;

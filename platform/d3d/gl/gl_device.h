@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
@@ -523,10 +527,20 @@ private:
         if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
             // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
             Batch& joined = batches_[last_batch_];
+#if defined(__SSE2__)
+            // The smaller left and top, the larger right and bottom, four at once: where the batch's edge is
+            // greater (left, top) or not (right, bottom), the draw's is taken.
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(joined.box));
+            const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box));
+            const __m128i take = _mm_xor_si128(_mm_cmpgt_epi32(have, add), _mm_setr_epi32(0, 0, -1, -1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(joined.box),
+                             _mm_or_si128(_mm_and_si128(take, add), _mm_andnot_si128(take, have)));
+#else
             joined.box[0] = std::min(joined.box[0], box[0]);
             joined.box[1] = std::min(joined.box[1], box[1]);
             joined.box[2] = std::max(joined.box[2], box[2]);
             joined.box[3] = std::max(joined.box[3], box[3]);
+#endif
             joined.diffuse = widest(joined.diffuse, diffuse);
             return joined;
         }

@@ -471,8 +471,8 @@ bool GlDevice::draw_rectangle(const D3DTLRECT& r)
     const __m128 low = _mm_min_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
     const __m128 high = _mm_max_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
     // (left, top, -right, -bottom) of the ordered rectangle.
-    const __m128 near_far = _mm_xor_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)),
-                                       _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    const __m128 near_far =
+        _mm_xor_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
     const bool inside_scissor =
         cache.quad_scissor && _mm_movemask_ps(_mm_cmpge_ps(near_far, _mm_loadu_ps(cache.rect_scissor))) == 0xF;
     // floor of each lane: truncation, one less where that went up.
