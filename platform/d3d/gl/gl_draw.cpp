@@ -3,6 +3,7 @@
 // fans turned into lists. The GL state of a draw is made (and kept) in gl_draw_state.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -479,10 +480,12 @@ bool GlDevice::draw_rectangle(const D3DTLRECT& r)
     const __m128i truncated = _mm_cvttps_epi32(near_far);
     const __m128i floors =
         _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), near_far)));
-    alignas(16) int floors_of[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(floors_of), floors);
-    // Two pixels past the floors and the ceilings (the negated far edges' floors, negated).
-    const int box[4] = {floors_of[0] - 2, floors_of[1] - 2, 2 - floors_of[2], 2 - floors_of[3]};
+    // Two pixels past the floors and the ceilings (the negated far edges' floors, negated back).
+    const __m128i far_lanes = _mm_setr_epi32(0, 0, -1, -1);
+    alignas(16) int box[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(box),
+        _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(floors, far_lanes), far_lanes), _mm_setr_epi32(-2, -2, 2, 2)));
     const Diffuse diffuse = r.diffuse == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
     Batch& batch = join_batch(draw_variant(inside_scissor, (r.diffuse & 0xFF000000u) == 0xFF000000u), box, diffuse);
     const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
@@ -491,10 +494,17 @@ bool GlDevice::draw_rectangle(const D3DTLRECT& r)
     // The columns and rows as draw_quad converts them (axis_to_clip, lane for lane): left, right, top, bottom.
     const bool clip = context_->clip_control();
     const bool window = cache.base.framebuffer == 0 && window_target_;
-    const float vw = static_cast<float>(std::max<DWORD>(viewport_.Width, 1));
-    const float vh = static_cast<float>(std::max<DWORD>(viewport_.Height, 1));
+    // The viewport's X, Y, Width and Height (a size of 0 taken as 1) as floats, exactly as each converts alone:
+    // the upper and lower 16 bits apart, so that only their sum rounds.
+    static_assert(offsetof(D3DVIEWPORT9, Y) == 4 && offsetof(D3DVIEWPORT9, Width) == 8 &&
+                  offsetof(D3DVIEWPORT9, Height) == 12);
+    __m128i port = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&viewport_));
+    port = _mm_sub_epi32(port, _mm_and_si128(_mm_cmpeq_epi32(port, _mm_setzero_si128()), far_lanes));
+    const __m128 port_f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(port, 16)), _mm_set1_ps(65536.0f)),
+                                     _mm_cvtepi32_ps(_mm_and_si128(port, _mm_set1_epi32(0xFFFF))));
+    const __m128 origin = _mm_shuffle_ps(port_f, port_f, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128 size = _mm_shuffle_ps(port_f, port_f, _MM_SHUFFLE(3, 3, 2, 2));
     const float nx = window ? window_nudge_x_ : nudge_x_, ny = window ? window_nudge_y_ : nudge_y_;
-    const float ox = static_cast<float>(viewport_.X), oy = static_cast<float>(viewport_.Y);
     __m128 moved = _mm_setzero_ps();
     if (nx != 0.0f || ny != 0.0f) {
         const __m128 magic = _mm_set1_ps(12582912.0f);
@@ -503,8 +513,8 @@ bool GlDevice::draw_rectangle(const D3DTLRECT& r)
         moved = _mm_and_ps(_mm_cmplt_ps(off, _mm_set1_ps(1.0f / 512.0f)), _mm_setr_ps(nx, nx, ny, ny));
     }
     __m128 t = _mm_add_ps(_mm_add_ps(edges, _mm_set1_ps(0.5f)), moved);
-    t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(t, _mm_setr_ps(ox, ox, oy, oy)));
-    __m128 c = _mm_sub_ps(_mm_div_ps(t, _mm_setr_ps(vw, vw, vh, vh)), _mm_set1_ps(1.0f));
+    t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(t, origin));
+    __m128 c = _mm_sub_ps(_mm_div_ps(t, size), _mm_set1_ps(1.0f));
     if (clip)
         c = _mm_xor_ps(c, _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
     const float z = clip ? 0.0f : -1.0f; // z 0 clamped, then into GL's depth range

@@ -637,6 +637,8 @@ TEST_F(GlDraw, ARectangleDrawsAsItsStripDoes)
         {{33.5f, 33.5f, 38.5f, 38.5f, 0.2f, 0.2f, 0.6f, 0.6f, tint}, true},         // inside it
         {{63.0f, 0.0f, 64.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, white}, false},         // a pixel on its centre
         {{-2e6f, 50.5f, 60.5f, 55.5f, 0.0f, 0.0f, 1.0f, 1.0f, tint}, false},        // from far off
+        {{46.5f, 45.5f, 34.5f, 36.5f, 0.0f, 0.0f, 1.0f, 1.0f, half}, true},         // right and bottom first
+        {{47.0f, 40.0f, 31.0f, 36.0f, 0.1f, 0.2f, 0.9f, 0.8f, tint}, true},         // and past the scissor
     };
     const RECT scissor{32, 32, 48, 48};
     const auto draw = [&](bool strip) {
