@@ -3,6 +3,10 @@
 #include <cmath>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "appframework/d3d/d3d_draw_state.h"
 #include "appframework/d3d/d3d_interface.h"
 #include "appframework/d3d/texture_data.h"
@@ -99,15 +103,66 @@ void for_each_piece(const TextureData& data, const Rect& s, F&& f)
 // Image operations need a memory image with textures.
 MemoryImage* textured(D3DInterface& d3d, Image* image)
 {
-    // Most pictures are memory images themselves, told by their type alone; the cast walks the hierarchy.
-    auto* memory =
-        typeid(*image) == typeid(MemoryImage) ? static_cast<MemoryImage*>(image) : dynamic_cast<MemoryImage*>(image);
+    // Most pictures are memory images themselves, told by their type alone (and then no render target); the
+    // cast walks the hierarchy.
+    if (typeid(*image) == typeid(MemoryImage)) {
+        auto* memory = static_cast<MemoryImage*>(image);
+        return d3d.current_texture_data(memory) ? memory : nullptr;
+    }
+    auto* memory = dynamic_cast<MemoryImage*>(image);
     if (memory == nullptr || !d3d.GetTextureData(memory))
         return nullptr;
     return memory;
 }
 
+// TextureData::Blt's piece for a rectangle inside an image of one texture (nearly every blit), drawn at once with
+// its texture coordinates divided as four together; false, having done nothing, for any other.
+bool one_texture_blt(TextureData& data, Device& device, float x, float y, const Rect& src, std::uint32_t color)
+{
+    if (data.mColumns != 1 || data.mRows != 1 || data.mTiles.empty() || src.x < 0 || src.y < 0 || src.width <= 0 ||
+        src.height <= 0 || src.width > data.mWidth - src.x || src.height > data.mHeight - src.y ||
+        data.mTileWidth <= 0 || data.mTileHeight <= 0)
+        return false;
+    const TextureTile& tile = data.mTiles[0];
+    const int right = src.x + src.width;
+    const int bottom = src.y + src.height;
+    if (right > data.mTileWidth || bottom > data.mTileHeight || right > tile.mWidth || bottom > tile.mHeight)
+        return false;
+    oxlin::g::d3d::set_fvf_if_needed(device, _D3DTLVERTEX::fvf);
+    D3DTLRECT r;
+    r.left = x - 0.5f;
+    r.top = y - 0.5f;
+    r.right = r.left + static_cast<float>(src.width);
+    r.bottom = r.top + static_cast<float>(src.height);
+    const float tw = static_cast<float>(tile.mWidth);
+    const float th = static_cast<float>(tile.mHeight);
+#if defined(__SSE2__)
+    _mm_storeu_ps(
+        &r.u0, _mm_div_ps(_mm_cvtepi32_ps(_mm_setr_epi32(src.x, src.y, right, bottom)), _mm_setr_ps(tw, th, tw, th)));
+#else
+    r.u0 = static_cast<float>(src.x) / tw;
+    r.v0 = static_cast<float>(src.y) / th;
+    r.u1 = static_cast<float>(right) / tw;
+    r.v1 = static_cast<float>(bottom) / th;
+#endif
+    r.diffuse = color;
+    SetTextureIfNeeded(device, 0, tile.mTexture);
+    device.draw_rectangle_up(r);
+    return true;
+}
+
 } // namespace
+
+bool D3DInterface::current_texture_data(MemoryImage* image)
+{
+    TextureData* data = image->mTextureData;
+    if (data == nullptr || data->mFormatKind == TextureKindNone || data->mWidth != image->mWidth ||
+        data->mHeight != image->mHeight || data->mChangeCount != image->mChangeCount ||
+        data->mImageFlags != image->mTextureFlags)
+        return GetTextureData(image);
+    data->mLastUsedFrame = frames_presented_;
+    return true;
+}
 
 // ---- fills and lines ---------------------------------------------------------------------------------------------
 
@@ -176,9 +231,13 @@ void D3DInterface::Blt(Image* image, float x, float y, const Rect& src, const Co
         return;
     if (!held || mDevice->state_epoch() != blt_state_epoch_)
         SetupDrawMode(drawMode, color, image, g);
-    memory->mTextureData->mTextureDrawFlag = image->GetTextureDrawFlag();
+    TextureData& data = *memory->mTextureData;
+    data.mTextureDrawFlag = image->GetTextureDrawFlag();
     SetLinearFilter(*mDevice, linear);
-    memory->mTextureData->Blt(*mDevice, x, y, src, color.ToUInt());
+    // An opaque picture drawn white changes the blend for its draw: TextureData::Blt's steps.
+    const std::uint32_t c = color.ToUInt();
+    if ((data.mTextureDrawFlag && c == 0xFFFFFFFFu) || !one_texture_blt(data, *mDevice, x, y, src, c))
+        data.Blt(*mDevice, x, y, src, c);
     // What the texture data's blit changed it set back (its blend), and the filter is outside the key: the
     // device holds this blit's state, the kept one when it held. The frame's first draw also set the fixed
     // states, which the next ApplyGraphicsState changes.
@@ -286,10 +345,9 @@ void TextureData::draw_pieces(Device& device, float x, float y, const Rect& src,
         const float y0 = top + static_cast<float>(p.offset_y);
         const float x1 = x0 + static_cast<float>(p.width);
         const float y1 = y0 + static_cast<float>(p.height);
-        const _D3DTLVERTEX v[4] = {tl_vertex(x0, y0, color, p.u0, p.v0), tl_vertex(x1, y0, color, p.u1, p.v0),
-                                   tl_vertex(x0, y1, color, p.u0, p.v1), tl_vertex(x1, y1, color, p.u1, p.v1)};
         SetTextureIfNeeded(device, 0, p.tile->mTexture);
-        device.draw_primitive_up(D3DPT_TRIANGLESTRIP, 2, v, sizeof(_D3DTLVERTEX));
+        // The strip of tl_vertex corners, which a device may draw without making them.
+        device.draw_rectangle_up(D3DTLRECT{x0, y0, x1, y1, p.u0, p.v0, p.u1, p.v1, color});
     });
 }
 

@@ -96,6 +96,9 @@ public:
     void ReleaseVideoMemory();
     // The image's texture data, made or refreshed; true when the image has usable textures.
     bool GetTextureData(MemoryImage* image);
+    // GetTextureData for an image that is no render target, without the call while its textures are current
+    // (nearly every blit's); defined where the blits are.
+    inline bool current_texture_data(MemoryImage* image);
     // The pixel (x, y) of the image as its texture holds it; false when the image has no texture there.
     bool ReadTexturePixel(MemoryImage* image, int x, int y, Color* out);
 

@@ -102,6 +102,18 @@ public:
     void clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, DWORD stencil, float z);
     void draw_primitive(D3DPRIMITIVETYPE type, UINT start, UINT count);
     void draw_primitive_up(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride);
+    // The strip of a rectangle's corners in one colour (IDirect3DDevice9::DrawRectangleUP), counted as its two
+    // triangles. Inline: a 2D frame draws a thousand of them, nearly all answered D3D_OK with no stream bound.
+    void draw_rectangle_up(const D3DTLRECT& rect)
+    {
+        const HRESULT result = device_->DrawRectangleUP(&rect);
+        if (result != D3D_OK || bound_streams_ != 0) {
+            rectangle_drawn(result);
+            return;
+        }
+        ++stats_.draw_calls;
+        stats_.primitives += 2;
+    }
 
     // ---- states
     void set_render_state(D3DRENDERSTATETYPE state, DWORD value);
@@ -201,6 +213,8 @@ private:
     void update_texture_vals();
     void reapply_all_states();
     void count_primitives(D3DPRIMITIVETYPE type, UINT count);
+    // draw_rectangle_up's steps after its call, for a result other than D3D_OK or a stream bound.
+    void rectangle_drawn(HRESULT result);
     void change_scissor_rect(const RECT& rect);
     void log_pool_summary() const;
 

@@ -73,6 +73,15 @@ void Device::draw_primitive_up(D3DPRIMITIVETYPE type, UINT count, const void* da
             set_stream_source(i, nullptr, 0, 0);
 }
 
+void Device::rectangle_drawn(HRESULT result)
+{
+    check_res(result);
+    count_primitives(D3DPT_TRIANGLESTRIP, 2);
+    if (bound_streams_ != 0)
+        for (UINT i = 0; i < stream_limit(); ++i)
+            set_stream_source(i, nullptr, 0, 0);
+}
+
 void Device::set_render_state(D3DRENDERSTATETYPE state, DWORD value)
 {
     check_res(device_->SetRenderState(state, value));

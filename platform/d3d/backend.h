@@ -179,6 +179,9 @@ public:
     virtual HRESULT clear(const std::vector<RECT>& areas, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) = 0;
     // count primitives of a known type whose vertices (stride bytes each) are all there.
     virtual HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) = 0;
+    // A DrawRectangleUP in a scene, for a backend whose arrived hook leaves draws out: true when the backend
+    // drew it as draw would have drawn its strip; false sends the strip to draw.
+    virtual bool draw_rectangle(const D3DTLRECT& /*rect*/) { return false; }
 };
 
 } // namespace platform::d3d

@@ -77,6 +77,7 @@ public:
     HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) final;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) final;
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader) final;
+    HRESULT DrawRectangleUP(const D3DTLRECT* rect) final;
 
     static constexpr UINT stage_count = DeviceStates::stage_count;
     static constexpr UINT sampler_count = DeviceStates::sampler_count;
@@ -117,6 +118,12 @@ protected:
 
 private:
     using Guard = std::lock_guard<DeviceLock>;
+
+    // DrawPrimitiveUP's steps after its lock.
+    HRESULT draw_up(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride);
+    // DrawRectangleUP as the strip it stands for, the lock held: kept apart, so that the rectangle a backend
+    // takes itself needs none of its room.
+    [[gnu::noinline]] HRESULT rectangle_strip(const D3DTLRECT& rect);
 
     // The checks a render target and a depth buffer share, and the surface made of the usage when they pass.
     HRESULT create_target(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DMULTISAMPLE_TYPE multisample,

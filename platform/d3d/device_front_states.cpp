@@ -240,6 +240,11 @@ HRESULT DeviceFront::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start_vertex, UIN
 HRESULT DeviceFront::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride)
 {
     Guard guard(lock_);
+    return draw_up(type, primitive_count, vertices, stride);
+}
+
+HRESULT DeviceFront::draw_up(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride)
+{
     if (draws_arrive())
         if (const HRESULT hr = arrived("DrawPrimitiveUP", {type, primitive_count, vertices, stride}); FAILED(hr))
             return hr;
@@ -247,9 +252,39 @@ HRESULT DeviceFront::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count
         return D3DERR_INVALIDCALL;
     const HRESULT hr = draw(type, primitive_count, static_cast<const std::uint8_t*>(vertices), stride);
     // A draw from a user pointer leaves stream 0 unbound, as Direct3D 9 documents.
-    replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
+    if (streams_[0].buffer != nullptr)
+        replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
     streams_[0] = Stream{};
     return hr;
+}
+
+HRESULT DeviceFront::DrawRectangleUP(const D3DTLRECT* rect)
+{
+    Guard guard(lock_);
+    if (rect == nullptr)
+        return D3DERR_INVALIDCALL;
+    // A backend that records or refuses draws sees the strip itself, and so does one that leaves it to draw.
+    if (!in_scene_ || draws_arrive() || !draw_rectangle(*rect))
+        return rectangle_strip(*rect);
+    if (streams_[0].buffer != nullptr)
+        replace<IDirect3DVertexBuffer9>(streams_[0].buffer, nullptr);
+    streams_[0] = Stream{};
+    return D3D_OK;
+}
+
+HRESULT DeviceFront::rectangle_strip(const D3DTLRECT& r)
+{
+    struct Corner {
+        float x, y, z, rhw;
+        DWORD diffuse, specular;
+        float u, v, u2, v2;
+    };
+    static_assert(sizeof(Corner) == 40);
+    const Corner strip[4] = {{r.left, r.top, 0.0f, 1.0f, r.diffuse, 0, r.u0, r.v0, r.u0, r.v0},
+                             {r.right, r.top, 0.0f, 1.0f, r.diffuse, 0, r.u1, r.v0, r.u1, r.v0},
+                             {r.left, r.bottom, 0.0f, 1.0f, r.diffuse, 0, r.u0, r.v1, r.u0, r.v1},
+                             {r.right, r.bottom, 0.0f, 1.0f, r.diffuse, 0, r.u1, r.v1, r.u1, r.v1}};
+    return draw_up(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(Corner));
 }
 
 HRESULT DeviceFront::SetFVF(DWORD fvf)

@@ -88,6 +88,13 @@ protected:
     ~IDirect3D9() = default;
 };
 
+// A rectangle for DrawRectangleUP: its corners' positions and texture coordinates, its one colour.
+struct D3DTLRECT {
+    float left, top, right, bottom;
+    float u0, v0, u1, v1;
+    D3DCOLOR diffuse;
+};
+
 struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT GetDirect3D(IDirect3D9** direct3d) = 0;
@@ -149,6 +156,12 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) = 0;
     virtual HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UINT* offset, UINT* stride) = 0;
     virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+    // This system's own, not of Direct3D: DrawPrimitiveUP of the two-triangle strip of the rectangle's four
+    // corners (left-top, right-top, left-bottom, right-bottom) as pre-transformed vertices at z 0 and rhw 1, all
+    // in the one colour with no specular, both coordinate sets the corner's (u, v), the stride that of those
+    // vertices with two sets (40 bytes). A device may draw it without making the vertices; what it draws, and
+    // what it answers, is that call's.
+    virtual HRESULT DrawRectangleUP(const D3DTLRECT* rect) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

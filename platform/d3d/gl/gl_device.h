@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d/device_front.h"
 #include "platform/d3d/gl/gl_context.h"
 #include "platform/d3d/gl/gl_d3d.h"
@@ -237,6 +241,8 @@ private:
 
     // gl_draw.cpp: the vertices of one draw, the batch.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride) override;
+    // A blit's rectangle straight into the batch, as draw_quad would take its strip: one colour, a known box.
+    bool draw_rectangle(const D3DTLRECT& rect) override;
     void flush();
 
     // gl_draw_state.cpp: the states of a draw. opaque_texel: per stage, whether what it samples has alpha 255
@@ -277,6 +283,11 @@ private:
         bool quad_path = false;
         bool quad_scissor = false; // the scissor test is on and the draw is of triangles
         int quad_diffuse = 0, quad_tex0 = 0, quad_tex1 = 0;
+        // Set when a DrawRectangleUP's strip (40-byte corners, the colour at 16, both coordinate sets the
+        // corner's) may take draw_rectangle, with the scissor's edges as it compares them: left and top minus
+        // half a pixel, right and bottom minus half a pixel and negated.
+        bool rect_path = false;
+        float rect_scissor[4] = {};
     };
     HRESULT arrived(const char* method, CallArgs args) override;
     // A draw changes no state a draw reads: arrived has nothing to do for one.
@@ -509,16 +520,27 @@ private:
     template <UINT Fixed>
     FirstLook first_look(const DrawCache& cache, GLenum primitive, const std::uint8_t* vertices, UINT n,
                          UINT stride) const;
-    // Inline: nearly every draw joins the batch the last one went into.
-    Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
+    // Inline, always: nearly every draw joins the batch the last one went into, and the call would cost about
+    // as much as the join.
+    [[gnu::always_inline]] Batch& join_batch(unsigned variant, const int (&box)[4], Diffuse diffuse)
     {
         if (last_batch_ != no_batch && last_variant_ == variant && last_batch_ + 1 == batch_count_) {
             // The last draw's batch, in the state this one has, is the newest: nothing after it to pass.
             Batch& joined = batches_[last_batch_];
+#if defined(__SSE2__)
+            // The smaller left and top, the larger right and bottom, four at once: where the batch's edge is
+            // greater (left, top) or not (right, bottom), the draw's is taken.
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(joined.box));
+            const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box));
+            const __m128i take = _mm_xor_si128(_mm_cmpgt_epi32(have, add), _mm_setr_epi32(0, 0, -1, -1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(joined.box),
+                             _mm_or_si128(_mm_and_si128(take, add), _mm_andnot_si128(take, have)));
+#else
             joined.box[0] = std::min(joined.box[0], box[0]);
             joined.box[1] = std::min(joined.box[1], box[1]);
             joined.box[2] = std::max(joined.box[2], box[2]);
             joined.box[3] = std::max(joined.box[3], box[3]);
+#endif
             joined.diffuse = widest(joined.diffuse, diffuse);
             return joined;
         }

@@ -3,6 +3,7 @@
 // fans turned into lists. The GL state of a draw is made (and kept) in gl_draw_state.cpp.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -454,9 +455,92 @@ bool GlDevice::draw_quad(const DrawCache& cache, const std::uint8_t* vertices, U
     return true;
 }
 
+bool GlDevice::draw_rectangle(const D3DTLRECT& r)
+{
+    // draw's conditions for its quad, and the layout of the strip DrawRectangleUP stands for: else the strip.
+    if (lost_ || !gl_ready() || pending_clear_.on || forward_.picture || held_clear_.on || frame_probe_)
+        return false;
+    const DrawCache& cache = draw_cache(GL_TRIANGLES);
+    if (!cache.rect_path)
+        return false;
+    // The edges as (left, right, top, bottom), and the same ordered with the far edges negated: one compare
+    // then asks each edge against the scissor, and one floor gives the floors and (negated) the ceilings.
+    const __m128 edges = _mm_setr_ps(r.left, r.right, r.top, r.bottom);
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    if (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(edges, abs_mask), _mm_set1_ps(1e6f))) != 0xF)
+        return false;
+    const __m128 low = _mm_min_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128 high = _mm_max_ps(edges, _mm_shuffle_ps(edges, edges, _MM_SHUFFLE(2, 3, 0, 1)));
+    // (left, top, -right, -bottom) of the ordered rectangle.
+    const __m128 near_far =
+        _mm_xor_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    const bool inside_scissor =
+        cache.quad_scissor && _mm_movemask_ps(_mm_cmpge_ps(near_far, _mm_loadu_ps(cache.rect_scissor))) == 0xF;
+    // floor of each lane: truncation, one less where that went up.
+    const __m128i truncated = _mm_cvttps_epi32(near_far);
+    const __m128i floors =
+        _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), near_far)));
+    // Two pixels past the floors and the ceilings (the negated far edges' floors, negated back).
+    const __m128i far_lanes = _mm_setr_epi32(0, 0, -1, -1);
+    alignas(16) int box[4];
+    _mm_store_si128(
+        reinterpret_cast<__m128i*>(box),
+        _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(floors, far_lanes), far_lanes), _mm_setr_epi32(-2, -2, 2, 2)));
+    const Diffuse diffuse = r.diffuse == 0xFFFFFFFFu ? Diffuse::white : Diffuse::flat;
+    Batch& batch = join_batch(draw_variant(inside_scissor, (r.diffuse & 0xFF000000u) == 0xFF000000u), box, diffuse);
+    const auto base_index = static_cast<std::uint32_t>(batch.vertex_count);
+    GlVertex* out = add_vertices(batch, 4);
+
+    // The columns and rows as draw_quad converts them (axis_to_clip, lane for lane): left, right, top, bottom.
+    const bool clip = context_->clip_control();
+    const bool window = cache.base.framebuffer == 0 && window_target_;
+    // The viewport's X, Y, Width and Height (a size of 0 taken as 1) as floats, exactly as each converts alone:
+    // the upper and lower 16 bits apart, so that only their sum rounds.
+    static_assert(offsetof(D3DVIEWPORT9, Y) == 4 && offsetof(D3DVIEWPORT9, Width) == 8 &&
+                  offsetof(D3DVIEWPORT9, Height) == 12);
+    __m128i port = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&viewport_));
+    port = _mm_sub_epi32(port, _mm_and_si128(_mm_cmpeq_epi32(port, _mm_setzero_si128()), far_lanes));
+    const __m128 port_f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(port, 16)), _mm_set1_ps(65536.0f)),
+                                     _mm_cvtepi32_ps(_mm_and_si128(port, _mm_set1_epi32(0xFFFF))));
+    const __m128 origin = _mm_shuffle_ps(port_f, port_f, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128 size = _mm_shuffle_ps(port_f, port_f, _MM_SHUFFLE(3, 3, 2, 2));
+    const float nx = window ? window_nudge_x_ : nudge_x_, ny = window ? window_nudge_y_ : nudge_y_;
+    __m128 moved = _mm_setzero_ps();
+    if (nx != 0.0f || ny != 0.0f) {
+        const __m128 magic = _mm_set1_ps(12582912.0f);
+        const __m128 nearest = _mm_sub_ps(_mm_add_ps(edges, magic), magic);
+        const __m128 off = _mm_and_ps(_mm_sub_ps(edges, nearest), abs_mask);
+        moved = _mm_and_ps(_mm_cmplt_ps(off, _mm_set1_ps(1.0f / 512.0f)), _mm_setr_ps(nx, nx, ny, ny));
+    }
+    __m128 t = _mm_add_ps(_mm_add_ps(edges, _mm_set1_ps(0.5f)), moved);
+    t = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(t, origin));
+    __m128 c = _mm_sub_ps(_mm_div_ps(t, size), _mm_set1_ps(1.0f));
+    if (clip)
+        c = _mm_xor_ps(c, _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    const float z = clip ? 0.0f : -1.0f; // z 0 clamped, then into GL's depth range
+    const __m128 zw = _mm_setr_ps(z, 1.0f, z, 1.0f);
+    const __m128 left_pairs = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 0));  // (l, t, l, b)
+    const __m128 right_pairs = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 1, 2, 1)); // (r, t, r, b)
+    _mm_storeu_ps(out[0].position, _mm_movelh_ps(left_pairs, zw));
+    _mm_storeu_ps(out[1].position, _mm_movelh_ps(right_pairs, zw));
+    _mm_storeu_ps(out[2].position, _mm_shuffle_ps(left_pairs, zw, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(out[3].position, _mm_shuffle_ps(right_pairs, zw, _MM_SHUFFLE(1, 0, 3, 2)));
+    const float u[4] = {r.u0, r.u1, r.u0, r.u1}, v[4] = {r.v0, r.v0, r.v1, r.v1};
+    for (int i = 0; i < 4; ++i) {
+        GlVertex& o = out[i];
+        o.diffuse = r.diffuse;
+        o.tex0[0] = o.tex1[0] = u[i];
+        o.tex0[1] = o.tex1[1] = v[i];
+        o.fog = 1.0f;
+    }
+    add_quad_indices(batch, base_index);
+    return true;
+}
+
 #else
 
 bool GlDevice::draw_quad(const DrawCache&, const std::uint8_t*, UINT) { return false; }
+bool GlDevice::draw_rectangle(const D3DTLRECT&) { return false; }
 
 #endif
 

@@ -440,6 +440,15 @@ const GlDevice::DrawCache& GlDevice::make_draw_cache(GLenum primitive)
     c.quad_path = primitive == GL_TRIANGLES && c.layout.transformed && !c.stage[0].transformed &&
                   !c.stage[1].transformed && c.quad_diffuse >= 0 && c.quad_tex0 >= 0 && c.quad_tex1 >= 0;
     c.quad_scissor = c.base.scissor;
+    // Both coordinate sets of the rectangle's corners hold its (u, v): a stage may read either.
+    const auto corner_uv = [](int offset) { return offset == 24 || offset == 32; };
+    c.rect_path =
+        c.quad_path && c.layout.size <= 40 && c.quad_diffuse == 16 && corner_uv(c.quad_tex0) && corner_uv(c.quad_tex1);
+    const int* sr = c.base.scissor_rect;
+    c.rect_scissor[0] = static_cast<float>(sr[0]) - 0.5f;
+    c.rect_scissor[1] = static_cast<float>(sr[1]) - 0.5f;
+    c.rect_scissor[2] = -(static_cast<float>(sr[2]) - 0.5f);
+    c.rect_scissor[3] = -(static_cast<float>(sr[3]) - 0.5f);
     c.valid = true;
     return c;
 }

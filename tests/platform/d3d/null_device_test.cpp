@@ -342,6 +342,36 @@ TEST_F(NullDevice, CallLogTextsAndVertexCopies)
 
 // A texture set is logged with a hash of what it holds, so that two runs compare whatever order their objects
 // were made in: equal contents give equal hashes, and a change through a lock gives a new one.
+// The recording device logs a rectangle as the strip it stands for, bytes and all, and refuses it where it
+// refuses the strip.
+TEST_F(NullDevice, ARectangleIsLoggedAsItsStrip)
+{
+    const D3DTLRECT r{1.5f, 2.5f, 11.5f, 7.5f, 0.25f, 0.0f, 0.0f, 0.75f, 0x80FF2010};
+    EXPECT_EQ(device_->DrawRectangleUP(&r), D3DERR_INVALIDCALL); // outside a scene
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    EXPECT_EQ(device_->DrawRectangleUP(nullptr), D3DERR_INVALIDCALL);
+    t::clear_calls();
+    ASSERT_EQ(device_->DrawRectangleUP(&r), D3D_OK);
+    const struct {
+        float x, y, z, rhw;
+        DWORD diffuse, specular;
+        float u, v, u2, v2;
+    } strip[4] = {{1.5f, 2.5f, 0, 1, r.diffuse, 0, 0.25f, 0.0f, 0.25f, 0.0f},
+                  {11.5f, 2.5f, 0, 1, r.diffuse, 0, 0.0f, 0.0f, 0.0f, 0.0f},
+                  {1.5f, 7.5f, 0, 1, r.diffuse, 0, 0.25f, 0.75f, 0.25f, 0.75f},
+                  {11.5f, 7.5f, 0, 1, r.diffuse, 0, 0.0f, 0.75f, 0.0f, 0.75f}};
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]), D3D_OK);
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+    const std::vector<t::Call> calls = t::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(calls[i].text, "DrawPrimitiveUP(5, 2, ptr, 40)");
+        EXPECT_EQ(calls[i].stride, 40u);
+        ASSERT_EQ(calls[i].vertices.size(), sizeof strip);
+        EXPECT_EQ(std::memcmp(calls[i].vertices.data(), strip, sizeof strip), 0) << i;
+    }
+}
+
 TEST_F(NullDevice, SetTextureLogsTheHashOfTheContent)
 {
     IDirect3DTexture9* a = texture(4, 4, 1, 0, D3DPOOL_MANAGED);

@@ -607,6 +607,78 @@ TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
     ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
 }
 
+// A rectangle through DrawRectangleUP is its strip through DrawPrimitiveUP, pixel for pixel, whether the device
+// takes it straight into the batch or sends it the long way (a place far off).
+TEST_F(GlDraw, ARectangleDrawsAsItsStripDoes)
+{
+    std::vector<DWORD> texels(16 * 16);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = argb(static_cast<DWORD>(96 + i % 160), static_cast<DWORD>(i * 37 % 256),
+                         static_cast<DWORD>(i * 91 % 256), static_cast<DWORD>(i * 13 % 256));
+    IDirect3DTexture9* picture = texture(16, 16, D3DFMT_A8R8G8B8, texels);
+    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
+    state(D3DRS_ALPHABLENDENABLE, TRUE);
+    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    sampler(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    struct Case {
+        D3DTLRECT rect;
+        bool scissor;
+    };
+    const DWORD white = 0xFFFFFFFF, tint = argb(255, 200, 120, 40), half = argb(128, 0, 255, 64);
+    const Case cases[] = {
+        {{9.5f, 19.5f, 14.5f, 24.5f, 0.0f, 0.0f, 0.3125f, 0.3125f, white}, false},  // a blit's rectangle
+        {{10.0f, 20.0f, 15.0f, 25.0f, 0.1f, 0.2f, 0.9f, 0.8f, tint}, false},        // edges on centres, tinted
+        {{3.25f, 7.125f, 40.875f, 33.5f, 0.1f, 0.2f, 0.9f, 0.8f, half}, false},     // odd sizes, alpha
+        {{20.5f, 40.5f, 27.5f, 49.5f, 0.4375f, 0.0f, 0.0f, 0.5625f, white}, false}, // mirrored texels
+        {{-8.5f, -3.5f, 20.5f, 70.5f, 0.0f, 0.0f, 1.0f, 1.0f, half}, false},        // off the target
+        {{30.5f, 30.5f, 61.5f, 45.5f, 0.0f, 0.0f, 1.0f, 1.0f, white}, true},        // cut by the scissor
+        {{33.5f, 33.5f, 38.5f, 38.5f, 0.2f, 0.2f, 0.6f, 0.6f, tint}, true},         // inside it
+        {{63.0f, 0.0f, 64.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, white}, false},         // a pixel on its centre
+        {{-2e6f, 50.5f, 60.5f, 55.5f, 0.0f, 0.0f, 1.0f, 1.0f, tint}, false},        // from far off
+        {{46.5f, 45.5f, 34.5f, 36.5f, 0.0f, 0.0f, 1.0f, 1.0f, half}, true},         // right and bottom first
+        {{47.0f, 40.0f, 31.0f, 36.0f, 0.1f, 0.2f, 0.9f, 0.8f, tint}, true},         // and past the scissor
+    };
+    const RECT scissor{32, 32, 48, 48};
+    const auto draw = [&](bool strip) {
+        for (const Case& c : cases) {
+            state(D3DRS_SCISSORTESTENABLE, c.scissor ? TRUE : FALSE);
+            ASSERT_EQ(device_->SetScissorRect(&scissor), D3D_OK);
+            const D3DTLRECT& r = c.rect;
+            const TLVertex v[4] = {{r.left, r.top, 0, 1, r.diffuse, 0, r.u0, r.v0, r.u0, r.v0},
+                                   {r.right, r.top, 0, 1, r.diffuse, 0, r.u1, r.v0, r.u1, r.v0},
+                                   {r.left, r.bottom, 0, 1, r.diffuse, 0, r.u0, r.v1, r.u0, r.v1},
+                                   {r.right, r.bottom, 0, 1, r.diffuse, 0, r.u1, r.v1, r.u1, r.v1}};
+            // Drawn twice, so that the second joins the batch of the first.
+            for (int twice = 0; twice < 2; ++twice)
+                ASSERT_EQ(strip ? device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TLVertex))
+                                : device_->DrawRectangleUP(&r),
+                          D3D_OK);
+        }
+    };
+    IDirect3DSurface9* as_strips = target();
+    clear(argb(255, 20, 40, 60));
+    read(as_strips); // nothing pending: a clear waiting sends every draw the long way
+    draw(true);
+    const Pixels strips = read(as_strips);
+    IDirect3DSurface9* as_rectangles = target();
+    clear(argb(255, 20, 40, 60));
+    read(as_rectangles);
+    draw(false);
+    const Pixels rectangles = read(as_rectangles);
+    ASSERT_EQ(strips.argb.size(), rectangles.argb.size());
+    int differing = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (strips.at(x, y) != rectangles.at(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << strips.at(x, y) << " as a strip, "
+                              << rectangles.at(x, y) << " as a rectangle";
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(device_->DrawRectangleUP(nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+}
+
 TEST(GlNearestInteger, IsNearbyintInTheDefaultRoundingMode)
 {
     std::vector<float> values = {0.0f,       -0.0f,       0.5f,       1.5f,        2.5f,       -0.5f,       -1.5f,
