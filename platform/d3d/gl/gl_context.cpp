@@ -119,6 +119,18 @@ void release_video()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+// The probe's context, kept for the first device made on the probe's thread: a context costs the driver about as
+// much as a frame, and the probe's would otherwise be made only to be dropped.
+std::unique_ptr<Context>& spare_context()
+{
+    static std::unique_ptr<Context>* spare = new std::unique_ptr<Context>;
+    return *spare;
+}
+
+} // namespace
+
 const Probe& probe()
 {
     static Probe result;
@@ -144,6 +156,8 @@ const Probe& probe()
                 context->use().GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
                 result.max_texture_size = size;
                 result.ok = true;
+                Guard guard(lock());
+                spare_context() = std::move(context);
             } else {
                 result.error = error;
             }
@@ -155,11 +169,18 @@ const Probe& probe()
 
 std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int height, std::string* error)
 {
-    std::unique_ptr<Context> c(new Context);
-    if (!acquire_video(error))
-        return nullptr;
-    c->video_ = true;
-    c->thread_ = std::this_thread::get_id();
+    // The probe's context, where it may be had, is moved onto this window: every window of ours is made with one
+    // pixel format. Everything else is done for it as for a new one.
+    SDL_Window* const asked = window;
+    std::unique_ptr<Context> c = take_spare();
+    const bool fresh = !c;
+    if (fresh) {
+        c.reset(new Context);
+        if (!acquire_video(error))
+            return nullptr;
+        c->video_ = true;
+        c->thread_ = std::this_thread::get_id();
+    }
     if (!window) {
         window = make_hidden_window(width > 0 ? width : 1, height > 0 ? height : 1);
         if (!window) {
@@ -171,7 +192,7 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
     c->window_ = window;
     const char* driver = SDL_GetCurrentVideoDriver();
     c->keeps_pixels_ = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
-    {
+    if (fresh) {
         Attributes attributes;
         // A context that reports resets is asked for first; a driver without robustness gets a plain one.
         Attributes::core(true);
@@ -186,29 +207,52 @@ std::unique_ptr<Context> Context::create(SDL_Window* window, int width, int heig
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(window, c->context_) != 0) {
+        if (!fresh) {
+            c.reset(); // a window the probe's context does not take gets a context of its own
+            return create(asked, width, height, error);
+        }
         *error = sdl_error("OpenGL make current");
         return nullptr;
     }
-    const char* missing = nullptr;
-    if (!c->api_.load(&missing)) {
-        *error = std::string("OpenGL 3.3 core context: no entry point ") + missing;
-        return nullptr;
-    }
-    if (!version_at_least(c->api_, 3, 3)) {
-        *error = std::string("OpenGL 3.3 core context: the driver gives ") +
-                 reinterpret_cast<const char*>(c->api_.GetString(GL_VERSION));
-        return nullptr;
-    }
-    if (!c->api_.ClipControl && version_at_least(c->api_, 4, 5))
-        c->api_.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
-    if (c->api_.ClipControl) {
-        c->api_.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        c->clip_control_ = true;
+    if (fresh) {
+        const char* missing = nullptr;
+        if (!c->api_.load(&missing)) {
+            *error = std::string("OpenGL 3.3 core context: no entry point ") + missing;
+            return nullptr;
+        }
+        if (!version_at_least(c->api_, 3, 3)) {
+            *error = std::string("OpenGL 3.3 core context: the driver gives ") +
+                     reinterpret_cast<const char*>(c->api_.GetString(GL_VERSION));
+            return nullptr;
+        }
+        if (!c->api_.ClipControl && version_at_least(c->api_, 4, 5))
+            c->api_.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+        if (c->api_.ClipControl) {
+            c->api_.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+            c->clip_control_ = true;
+        }
     }
     SDL_GL_SetSwapInterval(0);
     c->window_id_ = SDL_GetWindowID(window);
     SDL_AddEventWatch(&Context::watch_window, c.get());
     c->watching_ = true;
+    return c;
+}
+
+std::unique_ptr<Context> Context::take_spare()
+{
+    std::unique_ptr<Context> c;
+    {
+        Guard guard(lock());
+        std::unique_ptr<Context>& spare = spare_context();
+        if (!spare || !spare->on_thread())
+            return nullptr;
+        c = std::move(spare);
+    }
+    // It watched the probe's window.
+    SDL_DelEventWatch(&Context::watch_window, c.get());
+    c->watching_ = false;
+    c->window_id_ = 0;
     return c;
 }
 

@@ -20,7 +20,8 @@ namespace platform::d3d::gl {
 bool acquire_video(std::string* error);
 void release_video();
 
-// What a context of this machine offers, found once per process with a throw-away context.
+// What a context of this machine offers, found once per process; the context it was found with is the first
+// device's made on the same thread.
 struct Probe {
     bool ok = false;
     std::string error; // SDL's or GL's text when !ok
@@ -73,6 +74,8 @@ public:
 
 private:
     Context() = default;
+    // The probe's context, when it was made on this thread and no device took it yet; null otherwise.
+    static std::unique_ptr<Context> take_spare();
 
     SDL_Window* window_ = nullptr;
     bool own_window_ = false;

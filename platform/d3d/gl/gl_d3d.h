@@ -3,6 +3,7 @@
 // and surfaces, and the resource and adapter classes. The device is in gl_device.h; gl_testing.h has the hooks.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ class GlDevice;
 // The pixels of a texture or of a stand-alone surface: a CPU copy of every level in its Direct3D format unless
 // it is a render target, and one GL texture of all levels (RGBA8) where it lives in video memory (default and
 // managed pools), with one framebuffer per level that was drawn into or read.
+struct PackJob;
+
 class Store {
 public:
     struct Level {
@@ -90,10 +93,14 @@ public:
         UINT pitch = 0;
         // The pixels in the Direct3D format; empty while the level is packed. Read them through Store::pixels
         // or Store::read, never directly.
-        std::vector<std::uint8_t> bytes;
+        // Mutable with packed and job: a read takes the packer's finished work in, which changes no pixel.
+        mutable std::vector<std::uint8_t> bytes;
         // The same pixels deflated: a level uploaded and left alone since keeps only these, and is unpacked
         // again for a lock, a copy, or the upload after a context reset.
-        std::vector<std::uint8_t> packed;
+        mutable std::vector<std::uint8_t> packed;
+        // While the packer thread deflates the level, its bytes are with it (gl_resources.cpp): a lock takes
+        // them back at once if it has not started, anything else that reads the level waits for it.
+        mutable std::shared_ptr<PackJob> job;
         bool locked = false;
         bool read_only = false;
     };
@@ -118,7 +125,13 @@ public:
     // After an upload of every level: packs the levels of a store whose CPU copy only a later lock or a reset
     // of the context would read. A store being changed (locked after a pack) stays as it is.
     void pack_uploaded();
-    bool packed(UINT level) const { return level < levels.size() && !levels[level].packed.empty(); }
+    bool packed(UINT level) const
+    {
+        if (level >= levels.size())
+            return false;
+        settle(levels[level], false);
+        return !levels[level].packed.empty();
+    }
 
     std::vector<Level> levels;
     D3DFORMAT format;
@@ -142,8 +155,11 @@ public:
 
 private:
     // Adds (1) or takes back (-1) this store's bytes in the process-wide figures of gl_testing.h.
-    void count_bytes(int sign);
+    void count_bytes(int sign) const;
     std::int64_t cpu_bytes() const;
+    // The packer's work on the level taken in: its packed bytes, or its own bytes back where packing did not
+    // pay or, with take_back, had not started.
+    void settle(const Level& level, bool take_back) const;
 
     bool cpu_;
     bool gpu_;
@@ -151,7 +167,7 @@ private:
     bool pack_tried_ = false;
     bool changing_ = false;
     // The CPU bytes this store has in the process-wide count.
-    std::int64_t counted_cpu_ = 0;
+    mutable std::int64_t counted_cpu_ = 0;
 };
 
 HRESULT lock_level(Store& store, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);

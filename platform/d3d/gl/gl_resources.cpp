@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d/gl/gl_testing.h"
@@ -168,6 +173,105 @@ bool pack(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& pac
 }
 } // namespace
 
+// One level's deflating, handed to the packer thread: the upload that made the level's GL texture returns at
+// once, and the thread that drew goes on drawing (the first frame of a screen packs most of its pictures).
+struct PackJob {
+    std::mutex mutex;
+    std::condition_variable finished_cv;
+    bool started = false;
+    bool finished = false;
+    bool cancelled = false;
+    std::vector<std::uint8_t> bytes;  // the level's, until packed
+    std::vector<std::uint8_t> packed; // empty when packing did not pay
+};
+
+namespace {
+
+// The packer: one thread for the process, whose queue outlives every static destructor, so that a job still
+// queued at exit is never met by a destroyed lock.
+class Packer {
+public:
+    static Packer& get()
+    {
+        static Packer* packer = new Packer;
+        return *packer;
+    }
+    void add(std::shared_ptr<PackJob> job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!started_) {
+                std::thread([this] { run(); }).detach();
+                started_ = true;
+            }
+            queue_.push_back(std::move(job));
+        }
+        work_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::shared_ptr<PackJob> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock, [&] { return !queue_.empty(); });
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            {
+                std::lock_guard<std::mutex> guard(job->mutex);
+                if (job->cancelled)
+                    continue;
+                job->started = true;
+            }
+            // The bytes are the job's alone from its start: no one else reads or writes them until it finishes.
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<std::uint8_t> packed;
+            const bool paid = pack(job->bytes, packed);
+            all_pack_ns.fetch_add(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+                std::memory_order_relaxed);
+            {
+                std::lock_guard<std::mutex> guard(job->mutex);
+                if (paid)
+                    std::vector<std::uint8_t>().swap(job->bytes);
+                job->packed = std::move(packed);
+                job->finished = true;
+            }
+            job->finished_cv.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::shared_ptr<PackJob>> queue_;
+    bool started_ = false;
+};
+
+} // namespace
+
+void Store::settle(const Level& level, bool take_back) const
+{
+    if (!level.job)
+        return;
+    std::shared_ptr<PackJob> job = std::move(level.job);
+    level.job.reset();
+    {
+        std::unique_lock<std::mutex> lock(job->mutex);
+        if (take_back && !job->started)
+            job->cancelled = true;
+        else
+            job->finished_cv.wait(lock, [&] { return job->finished || job->cancelled; });
+        if (job->finished && !job->packed.empty())
+            level.packed = std::move(job->packed);
+        else
+            level.bytes = std::move(job->bytes);
+    }
+    count_bytes(0);
+}
+
 namespace testing {
 std::int64_t cpu_copy_bytes() { return all_cpu_bytes.load(std::memory_order_relaxed); }
 std::int64_t texture_bytes() { return all_texture_bytes.load(std::memory_order_relaxed); }
@@ -183,12 +287,19 @@ bool packed(IDirect3DBaseTexture9* texture, UINT level)
 std::int64_t Store::cpu_bytes() const
 {
     std::int64_t cpu = 0;
-    for (const Level& level : levels)
+    for (const Level& level : levels) {
         cpu += static_cast<std::int64_t>(level.bytes.size() + level.packed.size());
+        if (level.job) {
+            // Counted as the level was handed over until its work is taken in.
+            std::lock_guard<std::mutex> guard(level.job->mutex);
+            cpu += static_cast<std::int64_t>(level.job->finished ? level.job->bytes.size() + level.job->packed.size()
+                                                                 : level.job->bytes.size());
+        }
+    }
     return cpu;
 }
 
-void Store::count_bytes(int sign)
+void Store::count_bytes(int sign) const
 {
     std::int64_t texture = 0;
     if (gpu_ && sign != 0)
@@ -204,6 +315,7 @@ void Store::count_bytes(int sign)
 std::uint8_t* Store::pixels(UINT index)
 {
     Level& level = levels[index];
+    settle(level, true);
     // Locked after its upload, packed or not (a picture too busy to shrink): its pixels change, and trying to
     // pack them at each upload again would only cost time.
     if (pack_tried_)
@@ -220,6 +332,7 @@ std::uint8_t* Store::pixels(UINT index)
 const std::uint8_t* Store::read(UINT index, std::vector<std::uint8_t>& scratch) const
 {
     const Level& level = levels[index];
+    settle(level, false);
     if (level.packed.empty())
         return level.bytes.data();
     scratch.resize(static_cast<std::size_t>(level.pitch) * level.height);
@@ -232,21 +345,17 @@ void Store::pack_uploaded()
     if (!cpu_ || !gpu_ || changing_)
         return;
     pack_tried_ = true;
-    const auto start = std::chrono::steady_clock::now();
-    bool any = false;
     for (Level& level : levels) {
-        if (level.locked || !level.packed.empty() || level.bytes.size() < smallest_packed)
+        if (level.locked || level.job || !level.packed.empty() || level.bytes.size() < smallest_packed)
             continue;
-        if (!pack(level.bytes, level.packed))
-            continue; // not worth it: noise, or a picture too busy to shrink
-        std::vector<std::uint8_t>().swap(level.bytes);
-        any = true;
+        // Packed on the packer thread; a level not worth it (noise, a picture too busy to shrink) comes back as
+        // it was.
+        auto job = std::make_shared<PackJob>();
+        job->bytes = std::move(level.bytes);
+        level.bytes = {};
+        level.job = job;
+        Packer::get().add(std::move(job));
     }
-    if (any)
-        count_bytes(0);
-    all_pack_ns.fetch_add(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
-        std::memory_order_relaxed);
 }
 
 Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, DWORD u, D3DPOOL p, bool user)
@@ -280,6 +389,12 @@ Store::Store(GlDevice* owner, UINT width, UINT height, UINT count, D3DFORMAT f, 
 
 Store::~Store()
 {
+    // Work not started is dropped; work under way finishes into a job no one reads.
+    for (Level& level : levels)
+        if (level.job) {
+            std::lock_guard<std::mutex> guard(level.job->mutex);
+            level.job->cancelled = true;
+        }
     count_bytes(-1);
     if (device) {
         device->discard(*this);

@@ -82,6 +82,62 @@ TEST_F(GlPackedStore, ALockFromAnotherThreadReadsTheBytesAndTheTextureThenStaysU
     }
 }
 
+// Levels are packed on a thread of their own, after the upload returned. Pictures large enough to queue there,
+// each locked or released as soon as it is drawn, whether its packing has started, finished or not: a lock reads
+// the exact bytes and the picture draws them again, and what the released ones held is counted out.
+TEST_F(GlPackedStore, PicturesLockedOrReleasedWhileBeingPackedKeepTheirBytes)
+{
+    constexpr UINT side = 512;
+    std::vector<DWORD> texels;
+    for (UINT y = 0; y < side; ++y)
+        for (UINT x = 0; x < side; ++x)
+            texels.push_back(argb(255, (x / 16) * 13, (y / 16) * 7, (x ^ y) & 0xF0));
+    IDirect3DSurface9* rt = target();
+    const std::int64_t before = gt::cpu_copy_bytes();
+    const auto draw_big = [&](IDirect3DTexture9* t) {
+        ASSERT_EQ(device_->SetTexture(0, t), D3D_OK);
+        ASSERT_EQ(
+            quad(-0.5f, -0.5f, size - 0.5f, size - 0.5f, 0xFFFFFFFF, 0, 0, float(size) / side, float(size) / side),
+            D3D_OK);
+        ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    };
+    const auto make = [&] {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(device_->CreateTexture(side, side, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        fill(t, D3DFMT_A8R8G8B8, texels);
+        return t;
+    };
+    for (int i = 0; i < 6; ++i) {
+        IDirect3DTexture9* released = make();
+        draw_big(released);
+        released->Release();
+    }
+    std::vector<IDirect3DTexture9*> kept;
+    for (int i = 0; i < 6; ++i) {
+        kept.push_back(make());
+        hold(kept.back());
+        draw_big(kept.back());
+    }
+    for (IDirect3DTexture9* t : kept) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(t->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<DWORD> read_back(texels.size());
+        for (UINT y = 0; y < side; ++y)
+            std::memcpy(&read_back[y * side], static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, side * 4);
+        ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+        EXPECT_EQ(read_back, texels);
+        EXPECT_FALSE(gt::packed(t, 0));
+        clear(0);
+        draw_big(t);
+        const Pixels shown = read(rt);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(shown.at(x, y), texels[y * side + x]) << x << ", " << y;
+    }
+    // The kept ones' CPU copies are whole again (locked after their pack), the released ones' gone.
+    EXPECT_EQ(gt::cpu_copy_bytes(), before + static_cast<std::int64_t>(kept.size() * side * side * 4));
+}
+
 // A picture too busy to shrink is tried once: changed and drawn again and again (a video's frames), it costs no
 // further packing.
 TEST_F(GlPackedStore, ABusyTextureChangedAtEachFrameIsNotPackedAgain)
