@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "tests/platform/d3d/gl/gl_fixture.h"
@@ -10,7 +11,34 @@
 namespace gl_test {
 namespace {
 
-class GlDraw : public GlDevice {};
+class GlDraw : public GlDevice {
+protected:
+    // The same draws made two ways (draw(true), then draw(false)), each on a fresh target cleared alike and read
+    // once before, so that nothing is pending and no draw may replace the clear; every pixel of the second way is
+    // expected to be the first's. The first way's pixels.
+    Pixels alike_both_ways(const std::function<void(bool)>& draw, const char* first_way, const char* second_way)
+    {
+        Pixels seen[2];
+        for (int way = 0; way < 2; ++way) {
+            IDirect3DSurface9* rt = target();
+            clear(argb(255, 20, 40, 60));
+            read(rt);
+            draw(way == 0);
+            seen[way] = read(rt);
+        }
+        EXPECT_EQ(seen[0].argb.size(), seen[1].argb.size());
+        if (seen[0].argb.size() != seen[1].argb.size())
+            return seen[0];
+        int differing = 0;
+        for (int y = 0; y < static_cast<int>(seen[0].height); ++y)
+            for (int x = 0; x < static_cast<int>(seen[0].width); ++x)
+                if (seen[0].at(x, y) != seen[1].at(x, y) && differing++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << seen[0].at(x, y) << " "
+                                  << first_way << ", " << seen[1].at(x, y) << " " << second_way;
+        EXPECT_EQ(differing, 0);
+        return seen[0];
+    }
+};
 
 TEST_F(GlDraw, FillCoversThePixelsWhoseCentresItHolds)
 {
@@ -583,24 +611,7 @@ TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
                           D3D_OK);
         }
     };
-    IDirect3DSurface9* as_strips = target();
-    clear(argb(255, 20, 40, 60));
-    read(as_strips); // nothing pending: the draws below are not the ones that may replace the clear
-    draw(true);
-    const Pixels strips = read(as_strips);
-    IDirect3DSurface9* as_lists = target();
-    clear(argb(255, 20, 40, 60));
-    read(as_lists);
-    draw(false);
-    const Pixels lists = read(as_lists);
-    ASSERT_EQ(strips.argb.size(), lists.argb.size());
-    int differing = 0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (strips.at(x, y) != lists.at(x, y) && differing++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << strips.at(x, y) << " as strips, "
-                              << lists.at(x, y) << " as lists";
-    EXPECT_EQ(differing, 0);
+    const Pixels strips = alike_both_ways(draw, "as strips", "as lists");
     // Something of every case was drawn.
     EXPECT_NE(strips.at(12, 22), argb(255, 20, 40, 60));
     EXPECT_NE(strips.at(40, 40), argb(255, 20, 40, 60));
@@ -657,24 +668,8 @@ TEST_F(GlDraw, ARectangleDrawsAsItsStripDoes)
                           D3D_OK);
         }
     };
-    IDirect3DSurface9* as_strips = target();
-    clear(argb(255, 20, 40, 60));
-    read(as_strips); // nothing pending: a clear waiting sends every draw the long way
-    draw(true);
-    const Pixels strips = read(as_strips);
-    IDirect3DSurface9* as_rectangles = target();
-    clear(argb(255, 20, 40, 60));
-    read(as_rectangles);
-    draw(false);
-    const Pixels rectangles = read(as_rectangles);
-    ASSERT_EQ(strips.argb.size(), rectangles.argb.size());
-    int differing = 0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (strips.at(x, y) != rectangles.at(x, y) && differing++ < 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << strips.at(x, y) << " as a strip, "
-                              << rectangles.at(x, y) << " as a rectangle";
-    EXPECT_EQ(differing, 0);
+    // Nothing pending on either target: a clear waiting would send every rectangle the long way.
+    alike_both_ways(draw, "as a strip", "as a rectangle");
     EXPECT_EQ(device_->DrawRectangleUP(nullptr), D3DERR_INVALIDCALL);
     ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
 }
