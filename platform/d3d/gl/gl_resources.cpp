@@ -13,6 +13,7 @@
 
 #include "platform/d3d/gl/gl_device.h"
 #include "platform/d3d/gl/gl_testing.h"
+#include "platform/debug/crash_stack.h"
 
 namespace platform::d3d::gl {
 
@@ -212,6 +213,7 @@ public:
 private:
     void run()
     {
+        platform::debug::prepare_thread_for_crash();
         for (;;) {
             std::shared_ptr<PackJob> job;
             {
