@@ -13,6 +13,22 @@ namespace {
 
 class GlDraw : public GlDevice {
 protected:
+    // A 16 x 16 picture whose texels differ in every channel, blended by its alpha and filtered linearly: a blit's
+    // state.
+    void use_blended_picture()
+    {
+        std::vector<DWORD> texels(16 * 16);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = argb(static_cast<DWORD>(96 + i % 160), static_cast<DWORD>(i * 37 % 256),
+                             static_cast<DWORD>(i * 91 % 256), static_cast<DWORD>(i * 13 % 256));
+        ASSERT_EQ(device_->SetTexture(0, texture(16, 16, D3DFMT_A8R8G8B8, texels)), D3D_OK);
+        state(D3DRS_ALPHABLENDENABLE, TRUE);
+        state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        sampler(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    }
+
     // The same draws made two ways (draw(true), then draw(false)), each on a fresh target cleared alike and read
     // once before, so that nothing is pending and no draw may replace the clear; every pixel of the second way is
     // expected to be the first's. The first way's pixels.
@@ -567,17 +583,7 @@ TEST_F(GlDraw, ABatchThatOutgrowsItsStoreKeepsEveryDrawAndSoDoesTheSlotItTookALa
 // the target, through the scissor rectangle), whatever its colours, depth and coordinates.
 TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
 {
-    std::vector<DWORD> texels(16 * 16);
-    for (std::size_t i = 0; i < texels.size(); ++i)
-        texels[i] = argb(static_cast<DWORD>(96 + i % 160), static_cast<DWORD>(i * 37 % 256),
-                         static_cast<DWORD>(i * 91 % 256), static_cast<DWORD>(i * 13 % 256));
-    IDirect3DTexture9* picture = texture(16, 16, D3DFMT_A8R8G8B8, texels);
-    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
-    state(D3DRS_ALPHABLENDENABLE, TRUE);
-    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    sampler(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    use_blended_picture();
     struct Case {
         float x0, y0, x1, y1;
         float z;
@@ -622,17 +628,7 @@ TEST_F(GlDraw, AStripOfTwoDrawsAsItsTwoTrianglesDoAsAList)
 // takes it straight into the batch or sends it the long way (a place far off).
 TEST_F(GlDraw, ARectangleDrawsAsItsStripDoes)
 {
-    std::vector<DWORD> texels(16 * 16);
-    for (std::size_t i = 0; i < texels.size(); ++i)
-        texels[i] = argb(static_cast<DWORD>(96 + i % 160), static_cast<DWORD>(i * 37 % 256),
-                         static_cast<DWORD>(i * 91 % 256), static_cast<DWORD>(i * 13 % 256));
-    IDirect3DTexture9* picture = texture(16, 16, D3DFMT_A8R8G8B8, texels);
-    ASSERT_EQ(device_->SetTexture(0, picture), D3D_OK);
-    state(D3DRS_ALPHABLENDENABLE, TRUE);
-    state(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    state(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    sampler(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    sampler(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    use_blended_picture();
     struct Case {
         D3DTLRECT rect;
         bool scissor;
